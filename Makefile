@@ -1,0 +1,28 @@
+# The two commands of the README: `make run` (build and start the editor) and
+# `make test` (build and run every test). Both install missing Debian packages.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps bench fuzz clean
+
+run: build
+	$(BUILD)/pelinor
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j2
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	scripts/install-deps
+
+bench: build
+	scripts/run-bench $(BUILD)
+
+fuzz: deps
+	scripts/run-fuzz
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,54 @@
+// The RTF engine: reads RTF (or plain text) into a QTextDocument and writes a
+// QTextDocument as RTF. It knows nothing of windows and never throws: every
+// outcome is a Result.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QTextDocument;
+
+namespace rtf {
+
+enum class Status {
+    Ok,
+    OutOfMemory,   // the document would not fit (allocation failed or over our limits)
+    Malformed,     // input the reader could not make a document of
+    Cancelled,     // the caller's progress callback asked to stop
+};
+
+struct Result {
+    Status status = Status::Ok;
+    qsizetype offset = 0;   // byte offset in the input where reading stopped
+    QString message;        // one line for humans; empty on success
+    explicit operator bool() const { return status == Status::Ok; }
+};
+
+// Called now and then while reading with the bytes consumed so far; return
+// false to cancel the load.
+using Progress = bool (*)(qsizetype done, qsizetype total, void *context);
+
+struct ReadOptions {
+    Progress progress = nullptr;
+    void *context = nullptr;
+};
+
+// True where the bytes start as RTF does ("{\rtf").
+bool isRtf(QByteArrayView bytes);
+
+// Replaces the whole content of `into` with the document in `bytes`: RTF where
+// isRtf(), plain text otherwise. Undo is off while loading and the undo stack
+// is empty afterwards; the modified flag is cleared.
+Result read(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options = {});
+
+Result readRtf(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options = {});
+
+// Plain text: UTF-8/UTF-16 BOMs honoured, valid UTF-8 as UTF-8, anything else
+// as Windows-1251. CR, LF and CR LF each end a paragraph.
+Result readPlainText(QByteArrayView bytes, QTextDocument &into);
+
+// The document as RTF: {\rtf1\ansi\ansicpg1251\deff0 ...}, 7-bit ASCII only.
+QByteArray write(const QTextDocument &doc);
+
+} // namespace rtf

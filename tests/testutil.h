@@ -1,0 +1,49 @@
+// Small helpers shared by the QtTest suites.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace testutil {
+
+// Runs `answer` on the next modal widget that appears (polling every 20 ms, up
+// to `timeoutMs`). Use before the call that opens the dialog.
+inline void whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
+{
+    auto *timer = new QTimer;
+    auto elapsed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, elapsed, timeoutMs] {
+        *elapsed += 20;
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(w);
+        } else if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+inline QString corpusDir()
+{
+    return QStringLiteral(PELINOR_CORPUS "/rtf");
+}
+
+inline QString dataPath(const QString &name)
+{
+    return QStringLiteral(PELINOR_TEST_DATA "/") + name;
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace testutil
