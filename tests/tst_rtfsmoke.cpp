@@ -12,4 +12,4 @@ private slots:
     }
 };
 QTEST_MAIN(TstSmoke)
-#include "tst_smoke.moc"
+#include "tst_rtfsmoke.moc"
