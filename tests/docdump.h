@@ -1,0 +1,223 @@
+// A canonical text dump of a QTextDocument: frames, tables and their cells,
+// blocks with their paragraph format and list, and runs with the character
+// format properties the RTF engine reads and writes. Two documents that hold
+// the same text and formats give the same dump, however their fragments
+// happen to be split, so tests compare dumps rather than HTML.
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QUrl>
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+namespace docdump {
+
+namespace detail {
+
+inline QString num(qreal v)
+{
+    // Two decimals absorb the rounding of a unit conversion done exactly once.
+    return QString::number(qRound64(v * 100) / 100.0, 'g', 12);
+}
+
+inline QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u == 0x7f || u == 0x2028 || u == 0x2029 || u == 0xfffc || u == '\\')
+            out += u == '\\' ? QStringLiteral("\\\\") : QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+inline QString color(const QBrush &brush)
+{
+    if (brush.style() == Qt::NoBrush)
+        return QStringLiteral("auto");
+    return brush.color().name(QColor::HexRgb);
+}
+
+inline QString family(const QTextCharFormat &f, const QTextDocument &doc)
+{
+    const QVariant families = f.property(QTextFormat::FontFamilies);
+    if (families.isValid()) {
+        const QStringList list = families.toStringList();
+        if (!list.isEmpty() && !list.first().isEmpty())
+            return list.first();
+    }
+    if (!f.stringProperty(QTextFormat::FontFamily).isEmpty())
+        return f.stringProperty(QTextFormat::FontFamily);
+    return doc.defaultFont().family();
+}
+
+inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
+{
+    QStringList p;
+    p << QStringLiteral("font=") + family(f, doc);
+    const qreal size = f.fontPointSize() > 0 ? f.fontPointSize() : doc.defaultFont().pointSizeF();
+    p << QStringLiteral("size=") + num(size);
+    if (f.fontWeight() >= QFont::DemiBold)
+        p << QStringLiteral("bold");
+    if (f.fontItalic())
+        p << QStringLiteral("italic");
+    int underline = f.underlineStyle();
+    if (underline == QTextCharFormat::NoUnderline && f.boolProperty(QTextFormat::FontUnderline))
+        underline = QTextCharFormat::SingleUnderline;
+    if (underline != QTextCharFormat::NoUnderline)
+        p << QStringLiteral("underline=%1").arg(underline);
+    if (f.fontStrikeOut())
+        p << QStringLiteral("strike");
+    p << QStringLiteral("fg=") + color(f.foreground());
+    p << QStringLiteral("bg=") + color(f.background());
+    if (f.verticalAlignment() != QTextCharFormat::AlignNormal)
+        p << QStringLiteral("valign=%1").arg(int(f.verticalAlignment()));
+    if (f.isAnchor() || !f.anchorHref().isEmpty())
+        p << QStringLiteral("href=") + f.anchorHref();
+    if (f.isImageFormat()) {
+        // The resource name is the reader's own choice; the picture is what counts.
+        const QTextImageFormat img = f.toImageFormat();
+        const QImage pixels = doc.resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
+        p << QStringLiteral("image=%1x%2 pixels=%3x%4")
+                 .arg(num(img.width()), num(img.height()))
+                 .arg(pixels.width()).arg(pixels.height());
+    }
+    return p.join(QLatin1Char(' '));
+}
+
+inline QString alignment(Qt::Alignment a)
+{
+    a &= Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignJustify)
+        return QStringLiteral("J");
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("C");
+    if (a & (Qt::AlignRight | Qt::AlignTrailing))
+        return QStringLiteral("R");
+    return QStringLiteral("L");
+}
+
+struct State {
+    const QTextDocument &doc;
+    QHash<const QTextList *, int> lists;   // list -> order of first appearance
+    QString out;
+};
+
+inline void indent(State &s, int depth)
+{
+    s.out += QString(depth * 2, QLatin1Char(' '));
+}
+
+inline void block(State &s, const QTextBlock &b, int depth)
+{
+    const QTextBlockFormat f = b.blockFormat();
+    indent(s, depth);
+    QStringList p;
+    p << QStringLiteral("block ") + alignment(f.alignment());
+    if (f.leftMargin() != 0)
+        p << QStringLiteral("li=") + num(f.leftMargin());
+    if (f.rightMargin() != 0)
+        p << QStringLiteral("ri=") + num(f.rightMargin());
+    if (f.textIndent() != 0)
+        p << QStringLiteral("fi=") + num(f.textIndent());
+    if (f.topMargin() != 0)
+        p << QStringLiteral("sb=") + num(f.topMargin());
+    if (f.bottomMargin() != 0)
+        p << QStringLiteral("sa=") + num(f.bottomMargin());
+    if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
+        p << QStringLiteral("line=%1:%2").arg(f.lineHeightType()).arg(num(f.lineHeight()));
+    const QList<QTextOption::Tab> tabs = f.tabPositions();
+    for (const QTextOption::Tab &t : tabs)
+        p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        p << QStringLiteral("pagebreak");
+    if (QTextList *list = b.textList()) {
+        const int n = s.lists.value(list, s.lists.size());
+        s.lists.insert(list, n);
+        p << QStringLiteral("list=%1 style=%2 level=%3")
+                 .arg(n)
+                 .arg(int(list->format().style()))
+                 .arg(list->format().indent());
+    }
+    s.out += p.join(QLatin1Char(' '));
+    s.out += QLatin1Char('\n');
+
+    // Runs: adjacent fragments with equal formats are one run.
+    QString lastFormat, text;
+    auto flush = [&] {
+        if (text.isEmpty())
+            return;
+        indent(s, depth + 1);
+        s.out += QStringLiteral("\"%1\" %2\n").arg(escaped(text), lastFormat);
+        text.clear();
+    };
+    for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        if (!frag.isValid() || frag.text().isEmpty())
+            continue;
+        const QString fmt = charFormat(frag.charFormat(), s.doc);
+        if (fmt != lastFormat)
+            flush();
+        lastFormat = fmt;
+        text += frag.text();
+    }
+    flush();
+}
+
+inline void frame(State &s, QTextFrame::iterator it, int depth);
+
+inline void table(State &s, QTextTable *t, int depth)
+{
+    indent(s, depth);
+    s.out += QStringLiteral("table %1x%2\n").arg(t->rows()).arg(t->columns());
+    for (int r = 0; r < t->rows(); ++r) {
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;   // covered by a merged cell
+            indent(s, depth + 1);
+            s.out += QStringLiteral("cell %1,%2 span %3x%4\n")
+                         .arg(r).arg(c).arg(cell.rowSpan()).arg(cell.columnSpan());
+            frame(s, cell.begin(), depth + 2);
+        }
+    }
+}
+
+inline void frame(State &s, QTextFrame::iterator it, int depth)
+{
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame *child = it.currentFrame()) {
+            if (QTextTable *t = qobject_cast<QTextTable *>(child)) {
+                table(s, t, depth);
+            } else {
+                indent(s, depth);
+                s.out += QStringLiteral("frame\n");
+                frame(s, child->begin(), depth + 1);
+            }
+        } else {
+            block(s, it.currentBlock(), depth);
+        }
+    }
+}
+
+} // namespace detail
+
+// The dump, one line per block, run, table, cell or frame, nested by indentation.
+inline QString dump(const QTextDocument &doc)
+{
+    detail::State s{doc, {}, {}};
+    detail::frame(s, doc.rootFrame()->begin(), 0);
+    return s.out;
+}
+
+} // namespace docdump
