@@ -15,9 +15,14 @@ namespace platform {
 void printWithDialog(QWidget *parent, const QTextDocument &doc, const QString &title);
 
 // Shows the printer set-up dialog; on OK its choices become the current printer's.
+// Both dialogs raise "There is no default printer currently selected" before
+// they show where the system has no printer, and "Printing in progress" while
+// a job is being sent.
 void printerSetup(QWidget *parent);
 
-// Prints `doc` exactly as printWithDialog does, but into a PDF file.
+// Prints `doc` exactly as printWithDialog does, but into a PDF file of A4
+// pages printed to their edges (a PDF page has no unprintable border, as a
+// cups-pdf queue has none).
 void printToPdf(const QTextDocument &doc, const QString &path, const QString &title);
 
 } // namespace platform

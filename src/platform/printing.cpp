@@ -1,0 +1,210 @@
+// The current printer, the two printer dialogs and the page loop.
+//
+// A document is printed from a deep copy laid out on the printer itself: the
+// copy's page is the printer's printable area in device pixels and its own
+// margin is zero, so the text fills the printable area exactly. Each page of
+// that layout is drawn through the layout, and the event loop runs between
+// pages, so the user can go on working (and even close the window whose
+// document is being printed) while the job is sent.
+#include "platform/printing.h"
+#include "platform/error.h"
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QPainter>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+const char *const noDefaultPrinter = "There is no default printer currently selected";
+const char *const printerNotValid = "Printer selected is not valid";
+const char *const printingInProgress = "Printing in progress";
+
+// True while a job is being sent; the event loop runs then, so the commands
+// that use the printer may be asked for again.
+bool jobRunning = false;
+
+class JobGuard {
+public:
+    JobGuard()
+    {
+        if (jobRunning)
+            throw Error(QString::fromLatin1(printingInProgress));
+        jobRunning = true;
+    }
+    ~JobGuard() { jobRunning = false; }
+    JobGuard(const JobGuard &) = delete;
+    JobGuard &operator=(const JobGuard &) = delete;
+};
+
+QPrinter *thePrinter = nullptr;
+
+void deletePrinter()
+{
+    delete thePrinter;
+    thePrinter = nullptr;
+}
+
+// The program-wide printer, opened on the system's default printer the first
+// time it is needed. A printer that has gone from the system (the print
+// server was stopped, the queue deleted) is replaced by the default again.
+QPrinter &currentPrinter()
+{
+    if (thePrinter && !QPrinterInfo::printerInfo(thePrinter->printerName()).isNull())
+        return *thePrinter;
+    const QPrinterInfo system = QPrinterInfo::defaultPrinter();
+    if (system.isNull())
+        throw Error(QString::fromLatin1(noDefaultPrinter));
+    if (!thePrinter) {
+        thePrinter = new QPrinter(system, QPrinter::HighResolution);
+        qAddPostRoutine(deletePrinter);
+    } else {
+        thePrinter->setPrinterName(system.printerName());
+    }
+    // Our page is the printable area: no margins beyond what the device
+    // itself cannot print on.
+    thePrinter->setFullPage(false);
+    thePrinter->setPageMargins(thePrinter->pageLayout().minimumMargins(),
+                               thePrinter->pageLayout().units());
+    return *thePrinter;
+}
+
+// A copy of `source` that owns everything it draws: clone() takes the text,
+// the formats and the resources added with addResource(); pictures the
+// source got some other way (a loadResource() of its editor) are copied too.
+std::unique_ptr<QTextDocument> copyForPrinting(const QTextDocument &source)
+{
+    std::unique_ptr<QTextDocument> copy(source.clone());
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            if (copy->resource(QTextDocument::ImageResource, name).isValid())
+                continue;
+            const QVariant picture = source.resource(QTextDocument::ImageResource, name);
+            if (picture.isValid())
+                copy->addResource(QTextDocument::ImageResource, name, picture);
+        }
+    }
+    return copy;
+}
+
+void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
+{
+    painter.save();
+    painter.translate(0, -page.top());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = page;
+    // Ink on paper: text without a colour of its own is black, whatever the
+    // screen's palette says.
+    context.palette.setColor(QPalette::Text, Qt::black);
+    painter.setClipRect(page);
+    doc.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+// Prints `source` as one job on `printer`, whose paint rect (the printable
+// area, or the page less its margins) is the page.
+void printDocument(QPrinter &printer, const QTextDocument &source, const QString &title,
+                   const QString &failure)
+{
+    const std::unique_ptr<QTextDocument> doc = copyForPrinting(source);
+    printer.setDocName(title);
+    if (!printer.isValid())
+        throw Error(failure);
+    const QSizeF area = printer.pageRect(QPrinter::DevicePixel).size();
+    if (area.width() < 1 || area.height() < 1)
+        throw Error(failure);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw Error(failure);
+    doc->documentLayout()->setPaintDevice(&printer);
+    doc->setDocumentMargin(0);
+    doc->setPageSize(area);
+
+    // The layout has split the text into pages of exactly `area`; each step
+    // moves one page height down, so the loop always ends, even where a
+    // picture taller than a page overflows its page.
+    const int pages = doc->pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0 && !printer.newPage()) {
+            printer.abort();
+            throw Error(failure);
+        }
+        drawPage(painter, *doc, QRectF(QPointF(0, index * area.height()), area));
+        QCoreApplication::processEvents();
+    }
+    if (!painter.end())
+        throw Error(failure);
+}
+
+} // namespace
+
+void printWithDialog(QWidget *parent, const QTextDocument &doc, const QString &title)
+{
+    if (jobRunning)
+        throw Error(QString::fromLatin1(printingInProgress));
+    QPrinter &printer = currentPrinter();
+    {
+        QPrintDialog dialog(&printer, parent);
+        // The whole document is the only range; copies and collation stay.
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+        dialog.setOption(QAbstractPrintDialog::PrintShowPageSize, true);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    printer.setPrintRange(QPrinter::AllPages);
+    JobGuard guard;
+    printDocument(printer, doc, title, QString::fromLatin1(printerNotValid));
+}
+
+void printerSetup(QWidget *parent)
+{
+    if (jobRunning)
+        throw Error(QString::fromLatin1(printingInProgress));
+    QPrinter &printer = currentPrinter();
+    // The platform's print dialog in set-up mode: printer, its properties
+    // (paper, orientation) and nothing of a job.
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        for (QAbstractButton *button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                button->setText(QStringLiteral("OK"));
+        }
+    }
+    dialog.exec();
+}
+
+void printToPdf(const QTextDocument &doc, const QString &path, const QString &title)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setFullPage(false);
+    // A PDF page is printable to its edges; the page is the whole A4 sheet.
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    printDocument(printer, doc, title, QStringLiteral("Cannot create file %1").arg(path));
+}
+
+} // namespace platform
