@@ -1,0 +1,613 @@
+// The RTF writer: one walk over the document's frames, tables and blocks that
+// appends the body to a byte buffer while it collects the font, colour and list
+// tables, which are then written in front of it. Formats are turned into
+// control words once per format index and reused.
+#include "rtf/rtf.h"
+#include "rtf/writer_text.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <QVector>
+
+namespace rtf {
+namespace {
+
+// Document units (what QTextFormat lengths are given in) are points to us:
+// one point is twenty twips.
+constexpr double TwipsPerUnit = 20.0;
+// Width a top-level table takes where its columns say nothing: 6.5 inches.
+constexpr int DefaultTableTwips = 9360;
+
+int twips(qreal units)
+{
+    return int(qRound64(units * TwipsPerUnit));
+}
+
+QString fontFamily(const QTextCharFormat &f)
+{
+    const QVariant families = f.property(QTextFormat::FontFamilies);
+    if (families.isValid()) {
+        const QStringList list = families.toStringList();
+        if (!list.isEmpty() && !list.first().isEmpty())
+            return list.first();
+    }
+    return f.stringProperty(QTextFormat::FontFamily);
+}
+
+// The family keyword of the font table, guessed from the name.
+const char *familyKeyword(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
+    if (has("courier") || has("mono") || has("consol") || has("fixed") || has("typewriter"))
+        return "\\fmodern";
+    if (has("symbol") || has("wingding") || has("webding"))
+        return "\\ftech";
+    if (has("sans") || has("arial") || has("helvet") || has("verdana") || has("tahoma") || has("calibri")
+        || has("segoe") || has("liberation sans"))
+        return "\\fswiss";
+    if (has("times") || has("serif") || has("georgia") || has("roman") || has("cambria") || has("garamond"))
+        return "\\froman";
+    return "\\fnil";
+}
+
+bool isSymbolFont(const QString &name)
+{
+    const QString n = name.toLower();
+    return n.contains(QLatin1String("symbol")) || n.contains(QLatin1String("wingding"))
+        || n.contains(QLatin1String("webding"));
+}
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument &doc) : m_doc(doc), m_text(m_body)
+    {
+        m_defaultFamily = doc.defaultFont().family();
+        m_defaultHalfPoints = doc.defaultFont().pointSizeF() > 0 ? qRound(doc.defaultFont().pointSizeF() * 2) : 24;
+        fontIndex(m_defaultFamily);
+        // Most of the body is text, and most text is a few bytes a character.
+        m_body.reserve(qsizetype(doc.characterCount()) * 2 + 1024);
+    }
+
+    QByteArray run()
+    {
+        frameItems(m_doc.rootFrame()->begin(), 0, DefaultTableTwips, false);
+        QByteArray out;
+        out.reserve(m_body.size() + 4096);
+        out += "{\\rtf1\\ansi\\ansicpg1251\\deff0";
+        header(out);
+        out += "\\uc1\r\n";
+        out += m_body;
+        out += "}\r\n";
+        return out;
+    }
+
+private:
+    // ---- tables written in front of the body
+
+    void header(QByteArray &out)
+    {
+        out += "{\\fonttbl";
+        for (int i = 0; i < m_fonts.size(); ++i) {
+            out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(m_fonts[i]);
+            out += isSymbolFont(m_fonts[i]) ? "\\fcharset2 " : "\\fcharset204 ";
+            QString name = m_fonts[i];
+            name.remove(QLatin1Char(';'));
+            TextEncoder::appendPlain(out, name);
+            out += ";}";
+        }
+        out += "}\r\n{\\colortbl;";
+        for (int i = 0; i < m_colors.size(); ++i) {
+            const QRgb c = m_colors[i];
+            if (i % 8 == 7)
+                out += "\r\n";
+            out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue"
+                + QByteArray::number(qBlue(c)) + ';';
+        }
+        out += "}\r\n";
+        if (!m_lists.isEmpty())
+            listTables(out);
+        out += "{\\*\\generator Pelinor;}";
+    }
+
+    struct ListInfo {
+        const QTextList *list;
+        int levels;   // how many levels the definition holds (the list's indent)
+    };
+
+    static int levelNfc(QTextListFormat::Style style)
+    {
+        switch (style) {
+        case QTextListFormat::ListDecimal: return 0;
+        case QTextListFormat::ListUpperRoman: return 1;
+        case QTextListFormat::ListLowerRoman: return 2;
+        case QTextListFormat::ListUpperAlpha: return 3;
+        case QTextListFormat::ListLowerAlpha: return 4;
+        default: return 23;   // bullet
+        }
+    }
+
+    static const char *bulletText(QTextListFormat::Style style)
+    {
+        switch (style) {
+        case QTextListFormat::ListCircle: return "\\u9702 o";
+        case QTextListFormat::ListSquare: return "\\u9642 ?";
+        default: return "\\u8226 \\'95";
+        }
+    }
+
+    void listTables(QByteArray &out)
+    {
+        out += "{\\*\\listtable";
+        for (int i = 0; i < m_lists.size(); ++i) {
+            const QTextListFormat lf = m_lists[i].list->format();
+            const int nfc = levelNfc(lf.style());
+            const QByteArray id = QByteArray::number(i + 1);
+            out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
+            for (int level = 0; level < m_lists[i].levels; ++level) {
+                out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
+                    + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1";
+                if (nfc == 23) {
+                    out += "{\\leveltext\\'01";
+                    out += bulletText(lf.style());
+                    out += ";}{\\levelnumbers;}";
+                } else {
+                    out += "{\\leveltext\\'02\\'0" + QByteArray::number(level) + ".;}{\\levelnumbers\\'01;}";
+                }
+                out += "\\fi-360\\li" + QByteArray::number(720 + 360 * level) + '}';
+            }
+            out += "\\listid" + id + '}';
+        }
+        out += "}\r\n{\\*\\listoverridetable";
+        for (int i = 0; i < m_lists.size(); ++i) {
+            const QByteArray id = QByteArray::number(i + 1);
+            out += "\r\n{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
+        }
+        out += "}\r\n";
+    }
+
+    int fontIndex(const QString &family)
+    {
+        auto it = m_fontIndex.constFind(family);
+        if (it != m_fontIndex.constEnd())
+            return *it;
+        const int i = m_fonts.size();
+        m_fonts.append(family);
+        m_fontIndex.insert(family, i);
+        return i;
+    }
+
+    int colorIndex(const QColor &color)
+    {
+        const QRgb rgb = color.rgb() | 0xff000000u;
+        auto it = m_colorIndex.constFind(rgb);
+        if (it != m_colorIndex.constEnd())
+            return *it;
+        m_colors.append(rgb);
+        const int i = m_colors.size();   // 0 is the automatic colour
+        m_colorIndex.insert(rgb, i);
+        return i;
+    }
+
+    // ---- character formats
+
+    const QByteArray &charFormatWords(int index, const QTextCharFormat &f)
+    {
+        auto it = m_charCache.constFind(index);
+        if (it != m_charCache.constEnd())
+            return *it;
+        QByteArray w = "\\plain";
+        const QString family = fontFamily(f);
+        w += "\\f" + QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
+        const int half = f.fontPointSize() > 0 ? qRound(f.fontPointSize() * 2) : m_defaultHalfPoints;
+        w += "\\fs" + QByteArray::number(qBound(1, half, 3276));
+        if (f.fontWeight() >= QFont::DemiBold)
+            w += "\\b";
+        if (f.fontItalic())
+            w += "\\i";
+        int underline = f.underlineStyle();
+        if (underline == QTextCharFormat::NoUnderline && f.boolProperty(QTextFormat::FontUnderline))
+            underline = QTextCharFormat::SingleUnderline;
+        switch (underline) {
+        case QTextCharFormat::NoUnderline: break;
+        case QTextCharFormat::DashUnderline: w += "\\uldash"; break;
+        case QTextCharFormat::DotLine: w += "\\uld"; break;
+        case QTextCharFormat::DashDotLine: w += "\\uldashd"; break;
+        case QTextCharFormat::DashDotDotLine: w += "\\uldashdd"; break;
+        case QTextCharFormat::WaveUnderline:
+        case QTextCharFormat::SpellCheckUnderline: w += "\\ulwave"; break;
+        default: w += "\\ul"; break;
+        }
+        if (f.fontStrikeOut())
+            w += "\\strike";
+        if (f.foreground().style() != Qt::NoBrush)
+            w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
+        if (f.background().style() != Qt::NoBrush) {
+            const QByteArray c = QByteArray::number(colorIndex(f.background().color()));
+            w += "\\chcbpat" + c + "\\highlight" + c;
+        }
+        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            w += "\\super";
+        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            w += "\\sub";
+        return *m_charCache.insert(index, w);
+    }
+
+    // ---- paragraph formats
+
+    const QByteArray &blockFormatWords(int index, const QTextBlockFormat &f)
+    {
+        auto it = m_blockCache.constFind(index);
+        if (it != m_blockCache.constEnd())
+            return *it;
+        QByteArray w;
+        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignJustify)
+            w += "\\qj";
+        else if (a & Qt::AlignHCenter)
+            w += "\\qc";
+        else if (a & (Qt::AlignRight | Qt::AlignTrailing))
+            w += "\\qr";
+        else
+            w += "\\ql";
+        auto length = [&w](const char *word, qreal v) {
+            const int t = twips(v);
+            if (t != 0)
+                w += word + QByteArray::number(t);
+        };
+        length("\\li", f.leftMargin());
+        length("\\ri", f.rightMargin());
+        length("\\fi", f.textIndent());
+        length("\\sb", f.topMargin());
+        length("\\sa", f.bottomMargin());
+        switch (f.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            w += "\\sl" + QByteArray::number(qRound(f.lineHeight() * 2.4)) + "\\slmult1";
+            break;
+        case QTextBlockFormat::FixedHeight:
+            w += "\\sl-" + QByteArray::number(qAbs(twips(f.lineHeight()))) + "\\slmult0";
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            w += "\\sl" + QByteArray::number(qAbs(twips(f.lineHeight()))) + "\\slmult0";
+            break;
+        default:
+            break;
+        }
+        const QList<QTextOption::Tab> tabs = f.tabPositions();
+        for (const QTextOption::Tab &t : tabs) {
+            switch (t.type) {
+            case QTextOption::RightTab: w += "\\tqr"; break;
+            case QTextOption::CenterTab: w += "\\tqc"; break;
+            case QTextOption::DelimiterTab: w += "\\tqdec"; break;
+            default: break;
+            }
+            w += "\\tx" + QByteArray::number(twips(t.position));
+        }
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            w += "\\pagebb";
+        return *m_blockCache.insert(index, w);
+    }
+
+    int listIndex(const QTextList *list)
+    {
+        auto it = m_listIndex.constFind(list);
+        const int level = qBound(1, list->format().indent(), 9);
+        if (it != m_listIndex.constEnd()) {
+            return *it;
+        }
+        m_lists.append({list, level});
+        const int i = m_lists.size();
+        m_listIndex.insert(list, i);
+        return i;
+    }
+
+    // ---- structure
+
+    // Writes the blocks and tables of one frame (the root, a cell, or a plain
+    // frame whose content is written as ordinary paragraphs). `depth` is the
+    // table nesting (0 outside tables). The last block of the frame ends with
+    // \par only where `parAfterLast` says so; otherwise the caller ends it
+    // (with \cell or \nestcell, or not at all at the end of the document).
+    void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
+    {
+        while (!it.atEnd()) {
+            QTextFrame::iterator next = it;
+            ++next;
+            const bool isLast = next.atEnd();
+            if (QTextFrame *child = it.currentFrame()) {
+                if (QTextTable *t = qobject_cast<QTextTable *>(child))
+                    table(t, depth + 1, widthTwips);
+                else
+                    frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
+            } else {
+                paragraph(it.currentBlock(), depth);
+                if (!isLast || parAfterLast)
+                    word("\\par");
+            }
+            it = next;
+        }
+    }
+
+    void paragraph(const QTextBlock &block, int depth)
+    {
+        lineBreakIfLong();
+        m_body += "\\pard";
+        if (depth > 0) {
+            m_body += "\\intbl";
+            if (depth > 1)
+                m_body += "\\itap" + QByteArray::number(depth);
+        }
+        m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat());
+        m_text.needDelimiter();
+        QTextList *list = block.textList();
+        if (list) {
+            const int ls = listIndex(list);
+            const int level = qBound(1, list->format().indent(), 9) - 1;
+            m_body += "\\ls" + QByteArray::number(ls) + "\\ilvl" + QByteArray::number(level);
+            m_text.needDelimiter();
+            // The number or bullet as text for readers that know no list table.
+            m_body += "{\\listtext\\pard\\plain\\f" + QByteArray::number(fontIndex(m_defaultFamily));
+            const QTextListFormat::Style style = list->format().style();
+            if (levelNfc(style) == 23) {
+                m_body += ' ';
+                m_body += bulletText(style);
+            } else {
+                m_body += ' ';
+                TextEncoder::appendPlain(m_body, list->itemText(block));
+            }
+            m_body += "\\tab}";
+            m_text.noDelimiter();
+        }
+        m_lastCharFormat = -1;
+        QString href;
+        for (QTextBlock::iterator fi = block.begin(); !fi.atEnd(); ++fi) {
+            const QTextFragment frag = fi.fragment();
+            if (!frag.isValid())
+                continue;
+            const QTextCharFormat f = frag.charFormat();
+            const QString fragHref = f.isAnchor() || f.hasProperty(QTextFormat::AnchorHref) ? f.anchorHref() : QString();
+            if (fragHref != href) {
+                if (!href.isEmpty())
+                    closeLink();
+                href = fragHref;
+                if (!href.isEmpty())
+                    openLink(href);
+            }
+            const int index = frag.charFormatIndex();
+            if (index != m_lastCharFormat) {
+                lineBreakIfLong();
+                m_body += charFormatWords(index, f);
+                m_text.needDelimiter();
+                m_lastCharFormat = index;
+            }
+            if (f.isImageFormat())
+                pictures(f.toImageFormat(), frag.length());
+            else
+                m_text.append(frag.text());
+        }
+        if (!href.isEmpty())
+            closeLink();
+    }
+
+    void openLink(const QString &href)
+    {
+        lineBreakIfLong();
+        m_body += "{\\field{\\*\\fldinst HYPERLINK \"";
+        QString target = href;
+        target.replace(QLatin1Char('"'), QLatin1String("%22"));
+        TextEncoder::appendPlain(m_body, target);
+        m_body += "\"}{\\fldrslt";
+        m_text.needDelimiter();
+        m_lastCharFormat = -1;
+    }
+
+    void closeLink()
+    {
+        m_body += "}}";
+        m_text.noDelimiter();
+        m_lastCharFormat = -1;   // the group's formats ended with it
+    }
+
+    struct Span {
+        int row, column, rowSpan, columnSpan;
+    };
+
+    void table(QTextTable *t, int depth, int widthTwips)
+    {
+        const int rows = t->rows();
+        const int columns = t->columns();
+        if (rows <= 0 || columns <= 0)
+            return;
+        const QVector<int> edges = columnEdges(t, columns, widthTwips);
+        const bool borders = t->format().border() > 0;
+        for (int r = 0; r < rows; ++r) {
+            const QByteArray rowWords = rowDefinition(t, r, edges, borders);
+            if (depth == 1) {
+                m_text.newline();
+                m_body += rowWords;
+                m_text.needDelimiter();
+                m_text.newline();
+            }
+            for (int c = 0; c < columns; ++c) {
+                const QTextTableCell cell = t->cellAt(r, c);
+                const int cellWidth = edges[c + 1] - edges[c];
+                if (cell.row() == r && cell.column() == c) {
+                    const int spanWidth = edges[qMin(columns, c + cell.columnSpan())] - edges[c];
+                    frameItems(cell.begin(), depth, qMax(cellWidth, spanWidth), false);
+                } else {
+                    // A position covered by a merged cell: an empty cell of its own.
+                    m_body += "\\pard\\intbl";
+                    if (depth > 1)
+                        m_body += "\\itap" + QByteArray::number(depth);
+                }
+                word(depth == 1 ? "\\cell" : "\\nestcell");
+            }
+            if (depth == 1) {
+                word("\\row");
+            } else {
+                m_body += "{\\*\\nesttableprops" + rowWords + "\\nestrow}{\\nonesttables\\par}";
+                m_text.noDelimiter();
+            }
+            m_text.newline();
+        }
+    }
+
+    QVector<int> columnEdges(QTextTable *t, int columns, int widthTwips)
+    {
+        const QList<QTextLength> constraints = t->format().columnWidthConstraints();
+        QVector<int> widths(columns, 0);
+        int fixed = 0, open = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (c < constraints.size() && constraints[c].type() == QTextLength::FixedLength)
+                widths[c] = twips(constraints[c].rawValue());
+            else if (c < constraints.size() && constraints[c].type() == QTextLength::PercentageLength)
+                widths[c] = int(widthTwips * constraints[c].rawValue() / 100.0);
+            if (widths[c] > 0)
+                fixed += widths[c];
+            else
+                ++open;
+        }
+        const int share = open > 0 ? qMax(360, (widthTwips - fixed) / open) : 0;
+        QVector<int> edges(columns + 1, 0);
+        for (int c = 0; c < columns; ++c)
+            edges[c + 1] = edges[c] + qMax(widths[c] > 0 ? widths[c] : share, 60);
+        return edges;
+    }
+
+    QByteArray rowDefinition(QTextTable *t, int r, const QVector<int> &edges, bool borders)
+    {
+        QByteArray w = "\\trowd\\trgaph108\\trleft0";
+        for (int c = 0; c < edges.size() - 1; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.rowSpan() > 1)
+                w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
+            if (cell.columnSpan() > 1)
+                w += cell.column() == c ? "\\clmgf" : "\\clmrg";
+            if (borders)
+                w += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
+            w += "\\cellx" + QByteArray::number(edges[c + 1]);
+        }
+        return w;
+    }
+
+    // ---- pictures
+
+    void pictures(const QTextImageFormat &f, int count)
+    {
+        const QByteArray &pict = picture(f);
+        for (int i = 0; i < count; ++i) {
+            if (pict.isEmpty()) {
+                m_text.append(QString(QLatin1Char('?')));
+                continue;
+            }
+            m_text.newline();
+            m_body += pict;
+            m_text.noDelimiter();
+            m_text.newline();
+        }
+    }
+
+    const QByteArray &picture(const QTextImageFormat &f)
+    {
+        const QString name = f.name();
+        const QString key = name + QLatin1Char('\n') + QString::number(f.width()) + QLatin1Char('x')
+            + QString::number(f.height());
+        auto it = m_pictures.constFind(key);
+        if (it != m_pictures.constEnd())
+            return *it;
+
+        QByteArray data;
+        QSize pixels;
+        const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
+        if (res.typeId() == QMetaType::QByteArray) {
+            data = res.toByteArray();
+            QImage probe;
+            probe.loadFromData(data);
+            pixels = probe.size();
+        } else {
+            QImage image;
+            if (res.typeId() == QMetaType::QImage)
+                image = res.value<QImage>();
+            else if (res.typeId() == QMetaType::QPixmap)
+                image = res.value<QPixmap>().toImage();
+            if (!image.isNull()) {
+                pixels = image.size();
+                QBuffer buffer(&data);
+                buffer.open(QIODevice::WriteOnly);
+                QImageWriter writer(&buffer, "png");
+                if (!writer.write(image))
+                    data.clear();
+            }
+        }
+        const char *blip = nullptr;
+        if (data.startsWith("\x89PNG"))
+            blip = "\\pngblip";
+        else if (data.startsWith("\xff\xd8\xff"))
+            blip = "\\jpegblip";
+        QByteArray pict;
+        if (blip && pixels.isValid()) {
+            const qreal w = f.width() > 0 ? f.width() : (f.height() > 0 ? f.height() * pixels.width() / pixels.height() : pixels.width());
+            const qreal h = f.height() > 0 ? f.height() : (f.width() > 0 ? f.width() * pixels.height() / pixels.width() : pixels.height());
+            pict.reserve(data.size() * 2 + data.size() / 64 + 128);
+            pict += "{\\pict";
+            pict += blip;
+            pict += "\\picw" + QByteArray::number(pixels.width()) + "\\pich" + QByteArray::number(pixels.height());
+            pict += "\\picwgoal" + QByteArray::number(twips(w)) + "\\pichgoal" + QByteArray::number(twips(h));
+            static const char hex[] = "0123456789abcdef";
+            for (qsizetype i = 0; i < data.size(); ++i) {
+                if (i % 64 == 0)
+                    pict += "\r\n";
+                const uchar b = uchar(data[i]);
+                pict += hex[b >> 4];
+                pict += hex[b & 15];
+            }
+            pict += '}';
+        }
+        return *m_pictures.insert(key, pict);
+    }
+
+    // ---- output helpers
+
+    void word(const char *w)
+    {
+        m_body += w;
+        m_text.needDelimiter();
+    }
+
+    void lineBreakIfLong() { m_text.lineBreakIfLong(); }
+
+    const QTextDocument &m_doc;
+    QByteArray m_body;
+    TextEncoder m_text;   // appends text to m_body
+    QString m_defaultFamily;
+    int m_defaultHalfPoints = 24;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    QVector<QRgb> m_colors;
+    QHash<QRgb, int> m_colorIndex;
+    QVector<ListInfo> m_lists;
+    QHash<const QTextList *, int> m_listIndex;
+    QHash<int, QByteArray> m_charCache;
+    QHash<int, QByteArray> m_blockCache;
+    QHash<QString, QByteArray> m_pictures;
+    int m_lastCharFormat = -1;
+};
+
+} // namespace
+
+QByteArray write(const QTextDocument &doc)
+{
+    return Writer(doc).run();
+}
+
+} // namespace rtf

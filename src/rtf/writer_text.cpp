@@ -1,0 +1,128 @@
+#include "rtf/writer_text.h"
+
+#include <QStringDecoder>
+
+#include <array>
+
+namespace rtf {
+namespace {
+
+// Windows-1251 byte of each BMP character that has one, else 0. Built once by
+// decoding the upper half of the code page, which is one-to-one.
+const std::array<uchar, 0x10000> &cp1251Bytes()
+{
+    static const std::array<uchar, 0x10000> table = [] {
+        std::array<uchar, 0x10000> t{};
+        QByteArray high(128, '\0');
+        for (int i = 0; i < 128; ++i)
+            high[i] = char(0x80 + i);
+        QStringDecoder decode("windows-1251");
+        const QString chars = decode(high);
+        if (chars.size() == 128) {
+            for (int i = 0; i < 128; ++i) {
+                const ushort u = chars[i].unicode();
+                if (u >= 0x80 && u != 0xfffd)
+                    t[u] = uchar(0x80 + i);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+const char hexDigits[] = "0123456789abcdef";
+
+// \uN with its fallback byte. N is the UTF-16 unit as a signed 16-bit number.
+void appendUnicode(QByteArray &out, ushort u, const std::array<uchar, 0x10000> &bytes)
+{
+    out += "\\u";
+    out += QByteArray::number(int(short(u)));
+    if (const uchar b = bytes[u]) {
+        out += "\\'";
+        out += hexDigits[b >> 4];
+        out += hexDigits[b & 15];
+    } else {
+        out += '?';
+    }
+}
+
+// A character that needs a token of its own; returns nullptr for ordinary text.
+// `word` tells whether the token is a control word (which wants a delimiter).
+const char *specialToken(ushort u, bool &word)
+{
+    word = false;
+    switch (u) {
+    case '\\': return "\\\\";
+    case '{': return "\\{";
+    case '}': return "\\}";
+    case 0x00a0: return "\\~";
+    case 0x00ad: return "\\-";
+    case 0x2011: return "\\_";
+    case '\t': word = true; return "\\tab";
+    case '\n':
+    case '\v':
+    case 0x2028:
+    case 0x2029: word = true; return "\\line";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+void TextEncoder::newline()
+{
+    if (m_pending)
+        m_out += ' ';
+    m_out += "\r\n";
+    m_lineStart = m_out.size();
+    m_pending = false;
+}
+
+void TextEncoder::append(const QString &text)
+{
+    const auto &bytes = cp1251Bytes();
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        const qsizetype line = m_out.size() - m_lineStart;
+        if (u >= 0x20 && u < 0x7f && u != '\\' && u != '{' && u != '}') {
+            if (line > HardLimit || (u == ' ' && line > SoftLimit))
+                newline();
+            if (m_pending) {
+                m_out += ' ';
+                m_pending = false;
+            }
+            m_out += char(u);
+            continue;
+        }
+        if (line > SoftLimit)
+            newline();
+        bool word;
+        if (const char *token = specialToken(u, word)) {
+            m_out += token;
+            m_pending = word;
+        } else if (u < 0x20 || u == 0x7f || u == 0xfffc) {
+            // Control characters and stray object marks carry nothing a reader could use.
+        } else {
+            appendUnicode(m_out, u, bytes);
+            m_pending = false;
+        }
+    }
+}
+
+void TextEncoder::appendPlain(QByteArray &out, const QString &text)
+{
+    const auto &bytes = cp1251Bytes();
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u >= 0x20 && u < 0x7f && u != '\\' && u != '{' && u != '}') {
+            out += char(u);
+        } else if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u >= 0x80) {
+            appendUnicode(out, u, bytes);
+        }
+    }
+}
+
+} // namespace rtf
