@@ -1,9 +1,17 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "MDIFrame.h"
+#include "Unit2.h"
+#include "platform/application.h"
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    platform::Application app(argc, argv);
+    app.setTitle(QStringLiteral("Pelinor 6.0"));
+    FrameForm = new TFrameForm;
+    Form2 = new TForm2;
+    app.setSessionCloseQuery([] { return FrameForm->QueryCloseDocuments(); });
+    FrameForm->show();
+    const int status = app.exec();
+    delete Form2;
+    delete FrameForm;
+    return status;
 }

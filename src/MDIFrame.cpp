@@ -1,0 +1,136 @@
+#include "MDIFrame.h"
+#include "MDIEdit.h"
+#include "platform/mdiwindows.h"
+#include "platform/richedit.h"
+#include "platform/menumerge.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+TFrameForm *FrameForm = nullptr;
+
+TFrameForm::TFrameForm(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Pelinor v.5.8"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    createClientArea();
+    createMenus();
+    createDialogs();
+}
+
+void TFrameForm::createClientArea()
+{
+    ClientArea = new QMdiArea(this);
+    ClientArea->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ClientArea->setBackground(palette().button());
+    setCentralWidget(ClientArea);
+    connect(ClientArea, &QMdiArea::subWindowActivated, this, &TFrameForm::subWindowActivated);
+}
+
+void TFrameForm::createMenus()
+{
+    MainMenu1 = new platform::MainMenu(this);
+    File1 = MainMenu1->addMenu(QStringLiteral("&Файл"), 0);
+    New1 = File1->addAction(QStringLiteral("&Новый"), this, [this] { New1Click(New1); });
+    Open1 = File1->addAction(QStringLiteral("Откр&ыть"), this, [this] { Open1Click(Open1); });
+    N1 = File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("&Выход"), this, [this] { Exit1Click(Exit1); });
+
+    Window1 = MainMenu1->addMenu(QStringLiteral("&Окно"), 9);
+    Tile1 = Window1->addAction(QStringLiteral("Разв&ернуть"), this, [this] { Tile1Click(Tile1); });
+    Cascade1 = Window1->addAction(QStringLiteral("&Каскадом"), this, [this] { Cascade1Click(Cascade1); });
+    Arrangeicons1 = Window1->addAction(QStringLiteral("&Упорядочить значки"), this,
+                                       [this] { Arrangeicons1Click(Arrangeicons1); });
+    platform::attachWindowList(Window1, ClientArea);
+
+    menuBar()->setNativeMenuBar(false);
+    m_merger = new platform::MenuMerger(menuBar(), MainMenu1);
+}
+
+void TFrameForm::createDialogs()
+{
+    OpenFileDialog = new QFileDialog(this);
+    OpenFileDialog->setOption(QFileDialog::DontUseNativeDialog);
+    OpenFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenFileDialog->setFileMode(QFileDialog::AnyFile);   // a name typed that does not exist is returned too
+    OpenFileDialog->setNameFilters({QStringLiteral("Богатый текстовый формат (*.rtf)"),
+                                    QStringLiteral("Текстовые файлы (*.txt)"),
+                                    QStringLiteral("Все файлы (*)")});
+}
+
+TEditForm *TFrameForm::createEditForm()
+{
+    auto *form = new TEditForm(this);
+    QMdiSubWindow *window = ClientArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->showNormal();
+    ClientArea->setActiveSubWindow(window);
+    form->Editor->setFocus();
+    m_newest = form;
+    return form;
+}
+
+void TFrameForm::subWindowActivated()
+{
+    if (QMdiSubWindow *window = ClientArea->activeSubWindow())
+        if (auto *form = qobject_cast<TEditForm *>(window->widget()))
+            m_merger->activate(form->MainMenu1);
+}
+
+void TFrameForm::New1Click(QObject *)
+{
+    createEditForm();
+}
+
+void TFrameForm::Open1Click(QObject *)
+{
+    if (OpenFileDialog->exec() != QDialog::Accepted)
+        return;
+    const QString path = OpenFileDialog->selectedFiles().value(0);
+    OpenFileDialog->selectFile(path);   // proposed again next time
+    createEditForm()->OpenFile(path);
+}
+
+void TFrameForm::Exit1Click(QObject *)
+{
+    close();
+}
+
+void TFrameForm::Tile1Click(QObject *)
+{
+    ClientArea->tileSubWindows();
+}
+
+void TFrameForm::Cascade1Click(QObject *)
+{
+    ClientArea->cascadeSubWindows();
+}
+
+void TFrameForm::Arrangeicons1Click(QObject *)
+{
+    platform::arrangeIcons(ClientArea);
+}
+
+bool TFrameForm::QueryCloseDocuments()
+{
+    QList<QMdiSubWindow *> windows = ClientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    std::reverse(windows.begin(), windows.end());
+    for (QMdiSubWindow *window : windows)
+        if (auto *form = qobject_cast<TEditForm *>(window->widget()))
+            if (!form->FormCloseQuery())
+                return false;
+    return true;
+}
+
+void TFrameForm::closeEvent(QCloseEvent *event)
+{
+    event->ignore();   // stays ignored when a close query throws
+    if (QueryCloseDocuments())
+        event->accept();
+}

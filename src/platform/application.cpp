@@ -1,0 +1,121 @@
+#include "platform/application.h"
+#include "platform/error.h"
+
+#include <QCloseEvent>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QProxyStyle>
+#include <QSessionManager>
+#include <QToolTip>
+
+namespace platform {
+
+namespace {
+
+// Only the tooltip delays differ from the platform's style.
+class ToolTipStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        switch (hint) {
+        case SH_ToolTip_WakeUpDelay:
+            return ToolTipShowDelay;
+        default:
+            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        }
+    }
+};
+
+} // namespace
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setStyle(new ToolTipStyle);
+    setQuitOnLastWindowClosed(true);
+    connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &session) {
+        if (!m_sessionCloseQuery || !session.allowsInteraction())
+            return;
+        bool agreed = false;
+        try {
+            agreed = m_sessionCloseQuery();
+        } catch (const Error &e) {   // a save that failed keeps the session going
+            showError(e.message());
+        } catch (const std::exception &e) {
+            showError(QString::fromLocal8Bit(e.what()));
+        }
+        session.release();
+        if (!agreed)
+            session.cancel();
+    });
+}
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::setTitle(const QString &title)
+{
+    // The application name, not the display name: Qt appends a display name
+    // to every window caption.
+    setApplicationName(title);
+}
+
+QString Application::title() const
+{
+    return applicationName();
+}
+
+void Application::setSessionCloseQuery(std::function<bool()> query)
+{
+    m_sessionCloseQuery = std::move(query);
+}
+
+void Application::showError(const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok,
+                    activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        if (event->type() == QEvent::ToolTip && receiver->isWidgetType()
+            && showToolTip(static_cast<QWidget *>(receiver), event))
+            return true;
+        return QApplication::notify(receiver, event);
+    } catch (const Error &e) {
+        if (event->type() == QEvent::Close)
+            event->ignore();   // a close query that failed keeps the window
+        showError(e.message());
+    } catch (const std::exception &e) {
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+// Shows a control's own tooltip for the fixed time; Qt's own time grows with
+// the length of the text.
+bool Application::showToolTip(QWidget *widget, QEvent *event)
+{
+    if (widget->toolTip().isEmpty())
+        return false;
+    auto *help = static_cast<QHelpEvent *>(event);
+    QToolTip::showText(help->globalPos(), widget->toolTip(), widget, widget->rect(),
+                       ToolTipHideDelay);
+    return true;
+}
+
+} // namespace platform

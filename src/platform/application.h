@@ -1,0 +1,48 @@
+// The application object: runs the message loop, shows what a command handler
+// throws in the error box and goes on, times the tooltips, and puts the
+// program's close queries to the desktop session when it ends.
+#pragma once
+
+#include <QApplication>
+#include <functional>
+
+namespace platform {
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+
+    // The application title: the name of the program in the task bar and the
+    // caption of the error box. It is never appended to window captions.
+    void setTitle(const QString &title);
+    QString title() const;
+
+    // Asked when the desktop session ends; returning false vetoes the log-off.
+    void setSessionCloseQuery(std::function<bool()> query);
+
+    // Shows `message` in the error box, application-modal, and returns when
+    // the user has dismissed it.
+    void showError(const QString &message);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    static Application *instance();
+
+private:
+    bool showToolTip(QWidget *widget, QEvent *event);
+
+    std::function<bool()> m_sessionCloseQuery;
+};
+
+// The error box's text: the message with a full stop appended where its last
+// character sorts after "." (letters, digits, ":" and "?" get one; ".", "!",
+// ")", ",", "-" and a space do not).
+QString errorBoxText(const QString &message);
+
+// Tooltip timing: shown after this long at rest over a control, hidden this
+// long after showing.
+constexpr int ToolTipShowDelay = 500;
+constexpr int ToolTipHideDelay = 2500;
+
+} // namespace platform

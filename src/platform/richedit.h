@@ -1,0 +1,45 @@
+// The rich-text edit control of a document window: a QTextEdit that reads and
+// writes files through the RTF engine.
+//
+// - Modified flag: the document's own (isModified()/setModified()); set by
+//   every change, cleared by loading.
+// - changed(): the change notification; sent for edits, not for loading.
+// - Tab and Shift+Tab move the keyboard focus; they insert nothing.
+// - The selection is kept but not drawn while the control has no focus.
+// - Base font "MS Sans Serif" 8 pt in the window-text colour, which is also
+//   the automatic colour of text without a colour of its own.
+// - Word wrap at the control's width, a vertical scroll bar only when needed,
+//   no horizontal one, no border.
+#pragma once
+
+#include <QTextEdit>
+
+namespace platform {
+
+class RichEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit RichEdit(QWidget *parent = nullptr);
+
+    bool isModified() const;
+    void setModified(bool modified);
+
+    // Replaces the content by the file's (see loadDocument); the caret goes to
+    // the start and the modified flag is cleared. Throws platform::Error.
+    void loadFromFile(const QString &path);
+
+    // Writes the content as RTF (see saveDocument). The modified flag is left
+    // alone. Throws platform::Error.
+    void saveToFile(const QString &path) const;
+
+signals:
+    void changed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_loading = false;
+};
+
+} // namespace platform
