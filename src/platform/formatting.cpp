@@ -1,0 +1,251 @@
+#include "platform/formatting.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr qreal UnitsPerPoint = 96.0 / 72.0;
+
+void mergeCharFormat(QTextEdit *edit, const QTextCharFormat &format)
+{
+    edit->mergeCurrentCharFormat(format);
+}
+
+// Runs `f` on every block the edit's selection touches (the caret's block
+// when nothing is selected), as QTextCursor::mergeBlockFormat counts them.
+template <typename F>
+void forTouchedBlocks(QTextEdit *edit, F f)
+{
+    const QTextCursor c = edit->textCursor();
+    QTextDocument *doc = edit->document();
+    const QTextBlock last = doc->findBlock(c.selectionEnd());
+    for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+        f(b);
+        if (b == last)
+            break;
+    }
+}
+
+bool isBulleted(const QTextList *list)
+{
+    if (!list)
+        return false;
+    const QTextListFormat::Style s = list->format().style();
+    return s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle || s == QTextListFormat::ListSquare;
+}
+
+// Takes `block` out of its list without the block indent QTextList::remove
+// adds to keep the text in place.
+void leaveList(const QTextBlock &block)
+{
+    QTextList *list = block.textList();
+    if (!list)
+        return;
+    const int indent = block.blockFormat().indent();
+    list->remove(block);
+    QTextBlockFormat f = block.blockFormat();
+    f.setIndent(indent);
+    QTextCursor(block).setBlockFormat(f);
+}
+
+// Sets the hanging indent (the first line's lead over the others) to
+// `hanging` units, moving the other lines so that the first one stays put.
+void setHangingIndent(const QTextBlock &block, qreal hanging)
+{
+    QTextBlockFormat f = block.blockFormat();
+    const qreal current = std::max<qreal>(0, -f.textIndent());
+    f.setLeftMargin(std::max<qreal>(0, f.leftMargin() + hanging - current));
+    f.setTextIndent(f.textIndent() + current - hanging);
+    QTextCursor(block).setBlockFormat(f);
+}
+
+qreal hangingIndent(const QTextBlock &block)
+{
+    return std::max<qreal>(0, -block.blockFormat().textIndent());
+}
+
+} // namespace
+
+qreal pointsToDocumentUnits(qreal points)
+{
+    return points * UnitsPerPoint;
+}
+
+qreal documentUnitsToPoints(qreal units)
+{
+    return units / UnitsPerPoint;
+}
+
+void setParagraphAlignment(QTextEdit *edit, Qt::Alignment alignment)
+{
+    QTextBlockFormat f;
+    f.setAlignment(alignment);
+    edit->textCursor().mergeBlockFormat(f);
+}
+
+void setStyleSet(QTextEdit *edit, bool bold, bool italic, bool underline, bool strikeOut)
+{
+    QTextCharFormat f;
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(italic);
+    f.setFontUnderline(underline);
+    f.setFontStrikeOut(strikeOut);
+    mergeCharFormat(edit, f);
+}
+
+void setTextColor(QTextEdit *edit, const QColor &color)
+{
+    if (color.isValid()) {
+        QTextCharFormat f;
+        f.setForeground(color);
+        mergeCharFormat(edit, f);
+        return;
+    }
+
+    // A merge can only add properties; taking the foreground away means
+    // rewriting each run's format, and the format of each paragraph mark the
+    // selection covers (it colours text typed into an empty paragraph).
+    QTextCursor c = edit->textCursor();
+    if (!c.hasSelection()) {
+        QTextCharFormat f = edit->currentCharFormat();
+        f.clearForeground();
+        edit->setCurrentCharFormat(f);
+        return;
+    }
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    QTextDocument *doc = edit->document();
+    struct Run { int from, to; QTextCharFormat format; };
+    QList<Run> runs;              // gathered first: rewriting formats moves fragments
+    QList<QTextBlock> marks;
+    const QTextBlock last = doc->findBlock(end);
+    for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) {
+        if (b.position() - 1 >= start && b.position() - 1 < end)
+            marks.append(b);
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const int from = std::max(start, frag.position());
+            const int to = std::min(end, frag.position() + frag.length());
+            if (from < to && frag.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                runs.append({from, to, frag.charFormat()});
+        }
+        if (b == last)
+            break;
+    }
+    c.beginEditBlock();
+    for (const QTextBlock &b : marks) {
+        QTextCharFormat f = b.charFormat();
+        f.clearForeground();
+        QTextCursor(b).setBlockCharFormat(f);
+    }
+    for (Run &r : runs) {
+        r.format.clearForeground();
+        QTextCursor run(doc);
+        run.setPosition(r.from);
+        run.setPosition(r.to, QTextCursor::KeepAnchor);
+        run.setCharFormat(r.format);
+    }
+    c.endEditBlock();
+}
+
+void setFontSize(QTextEdit *edit, int points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(std::clamp(points, MinFontPoints, MaxFontPoints));
+    mergeCharFormat(edit, f);
+}
+
+void setTypeface(QTextEdit *edit, const QFont &font)
+{
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{font.family()});
+    mergeCharFormat(edit, f);
+}
+
+void applyFont(QTextEdit *edit, const QFont &font, const QColor &color)
+{
+    QTextCursor group = edit->textCursor();   // one undo step for the whole font
+    group.beginEditBlock();
+    setTextColor(edit, color);
+    setTypeface(edit, font);
+    // The character set: Qt fonts carry none, a typeface covers every script
+    // it has glyphs for, so there is nothing to apply.
+    setStyleSet(edit, font.bold(), font.italic(), font.underline(), font.strikeOut());
+    const int points = font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF());
+    setFontSize(edit, points);
+    group.endEditBlock();
+}
+
+QFont baseFontForDialog()
+{
+    QFont f(QStringLiteral("MS Sans Serif"), 8);
+    f.setWeight(QFont::Normal);
+    f.setItalic(false);
+    f.setUnderline(false);
+    f.setStrikeOut(false);
+    return f;
+}
+
+void setBullets(QTextEdit *edit)
+{
+    QTextCursor group = edit->textCursor();
+    group.beginEditBlock();
+    const qreal minimum = pointsToDocumentUnits(MinBulletIndentPoints);
+    QTextList *list = nullptr;   // the list the next paragraph joins
+    bool first = true;
+    forTouchedBlocks(edit, [&](const QTextBlock &b) {
+        if (first) {
+            first = false;
+            if (isBulleted(b.previous().textList()))
+                list = b.previous().textList();
+        }
+        if (isBulleted(b.textList())) {
+            list = b.textList();
+        } else {
+            leaveList(b);
+            if (list) {
+                list->add(b);
+            } else {
+                QTextListFormat f;
+                f.setStyle(QTextListFormat::ListDisc);
+                f.setIndent(1);
+                list = QTextCursor(b).createList(f);
+            }
+        }
+        if (hangingIndent(b) < minimum)
+            setHangingIndent(b, minimum);
+    });
+    group.endEditBlock();
+}
+
+void removeBullets(QTextEdit *edit)
+{
+    QTextCursor group = edit->textCursor();
+    group.beginEditBlock();
+    forTouchedBlocks(edit, [](const QTextBlock &b) {
+        leaveList(b);
+        setHangingIndent(b, 0);
+    });
+    group.endEditBlock();
+}
+
+void setWordWrap(QTextEdit *edit, bool wrap)
+{
+    edit->setLineWrapMode(wrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+bool wordWrap(const QTextEdit *edit)
+{
+    return edit->lineWrapMode() != QTextEdit::NoWrap;
+}
+
+} // namespace platform
