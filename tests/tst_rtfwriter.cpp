@@ -1,0 +1,359 @@
+#include <QtTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <functional>
+
+#include "docdump.h"
+#include "rtf/rtf.h"
+
+using Builder = std::function<void(QTextCursor &)>;
+Q_DECLARE_METATYPE(Builder)
+
+namespace {
+
+QTextCharFormat charFormat(const std::function<void(QTextCharFormat &)> &set)
+{
+    QTextCharFormat f;
+    set(f);
+    return f;
+}
+
+QTextBlockFormat blockFormat(const std::function<void(QTextBlockFormat &)> &set)
+{
+    QTextBlockFormat f;
+    set(f);
+    return f;
+}
+
+void build(QTextDocument &doc, const Builder &builder)
+{
+    QTextCursor cursor(&doc);
+    builder(cursor);
+}
+
+bool isSevenBit(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+QImage testImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setPixel(0, 0, qRgb(0, 0, 255));
+    return image;
+}
+
+} // namespace
+
+class TstRtfWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void exactBytes_data();
+    void exactBytes();
+    void structure_data();
+    void structure();
+    void linesStayShort();
+    void emptyDocument();
+};
+
+void TstRtfWriter::roundTrip_data()
+{
+    QTest::addColumn<Builder>("builder");
+
+    QTest::newRow("cyrillic") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("Привет, мир! Съешь же ещё этих мягких французских булок. Ёё Ўў Її"));
+    });
+    QTest::newRow("outside 1251 and surrogate pairs") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("中文 ∑ € “quotes” — smile \U0001F600 and \U0001F44D end"));
+    });
+    QTest::newRow("escapes and special characters") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("back\\slash {braces} tab\there"));
+        c.insertText(QString(QChar::LineSeparator) + QStringLiteral("line two"));
+        c.insertText(QStringLiteral("no\u00a0break soft\u00adhyphen non\u2011breaking"));
+        c.insertText(QStringLiteral(" \\par not a word; \\u1055 neither"));
+    });
+    QTest::newRow("character formats") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("plain "));
+        c.insertText(QStringLiteral("times "), charFormat([](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times New Roman")}); }));
+        c.insertText(QStringLiteral("courier "), charFormat([](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Courier New")}); }));
+        c.insertText(QStringLiteral("big "), charFormat([](QTextCharFormat &f) { f.setFontPointSize(14.5); }));
+        c.insertText(QStringLiteral("bold "), charFormat([](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }));
+        c.insertText(QStringLiteral("italic "), charFormat([](QTextCharFormat &f) { f.setFontItalic(true); }));
+        for (auto style : {QTextCharFormat::SingleUnderline, QTextCharFormat::DashUnderline, QTextCharFormat::DotLine,
+                           QTextCharFormat::DashDotLine, QTextCharFormat::DashDotDotLine, QTextCharFormat::WaveUnderline}) {
+            c.insertText(QStringLiteral("under "), charFormat([style](QTextCharFormat &f) { f.setUnderlineStyle(style); }));
+        }
+        c.insertText(QStringLiteral("strike "), charFormat([](QTextCharFormat &f) { f.setFontStrikeOut(true); }));
+        c.insertText(QStringLiteral("red "), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(200, 10, 20)); }));
+        c.insertText(QStringLiteral("on yellow "), charFormat([](QTextCharFormat &f) { f.setBackground(QColor(255, 255, 0)); }));
+        c.insertText(QStringLiteral("up"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
+        c.insertText(QStringLiteral("down"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
+        c.insertText(QStringLiteral(" все сразу"), charFormat([](QTextCharFormat &f) {
+            f.setFontFamilies({QStringLiteral("Arial")});
+            f.setFontPointSize(20);
+            f.setFontWeight(QFont::Bold);
+            f.setFontItalic(true);
+            f.setFontUnderline(true);
+            f.setFontStrikeOut(true);
+            f.setForeground(QColor(0, 0, 255));
+            f.setBackground(QColor(0, 255, 0));
+        }));
+    });
+    QTest::newRow("paragraph formats") << Builder([](QTextCursor &c) {
+        const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+        for (Qt::Alignment a : aligns) {
+            c.insertBlock(blockFormat([a](QTextBlockFormat &f) { f.setAlignment(a); }));
+            c.insertText(QStringLiteral("aligned"));
+        }
+        c.insertBlock(blockFormat([](QTextBlockFormat &f) {
+            f.setLeftMargin(36);
+            f.setRightMargin(18);
+            f.setTextIndent(-18);
+            f.setTopMargin(6);
+            f.setBottomMargin(12);
+        }));
+        c.insertText(QStringLiteral("indents and spacing"));
+        c.insertBlock(blockFormat([](QTextBlockFormat &f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); }));
+        c.insertText(QStringLiteral("one and a half"));
+        c.insertBlock(blockFormat([](QTextBlockFormat &f) { f.setLineHeight(20, QTextBlockFormat::FixedHeight); }));
+        c.insertText(QStringLiteral("exactly 20"));
+        c.insertBlock(blockFormat([](QTextBlockFormat &f) { f.setLineHeight(14, QTextBlockFormat::MinimumHeight); }));
+        c.insertText(QStringLiteral("at least 14"));
+        c.insertBlock(blockFormat([](QTextBlockFormat &f) {
+            f.setTabPositions({QTextOption::Tab(72, QTextOption::LeftTab), QTextOption::Tab(144, QTextOption::RightTab),
+                               QTextOption::Tab(216, QTextOption::CenterTab)});
+        }));
+        c.insertText(QStringLiteral("a\tb\tc\td"));
+        c.insertBlock(blockFormat([](QTextBlockFormat &f) { f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); }));
+        c.insertText(QStringLiteral("new page"));
+        c.insertBlock();
+        c.insertBlock();
+        c.insertText(QStringLiteral("after two empty paragraphs"));
+    });
+    QTest::newRow("lists") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("before"));
+        c.insertBlock();
+        QTextList *bullets = c.createList(QTextListFormat::ListDisc);
+        c.insertText(QStringLiteral("пункт один"));
+        c.insertBlock();
+        c.insertText(QStringLiteral("пункт два"));
+        QTextListFormat nested;
+        nested.setStyle(QTextListFormat::ListLowerAlpha);
+        nested.setIndent(2);
+        c.insertList(nested);
+        c.insertText(QStringLiteral("nested a"));
+        c.insertBlock();
+        c.insertText(QStringLiteral("nested b"));
+        c.insertBlock();
+        bullets->add(c.block());
+        c.insertText(QStringLiteral("back to bullets"));
+        c.insertBlock(QTextBlockFormat());
+        c.insertText(QStringLiteral("between"));
+        for (auto style : {QTextListFormat::ListDecimal, QTextListFormat::ListUpperRoman, QTextListFormat::ListLowerRoman,
+                           QTextListFormat::ListUpperAlpha}) {
+            c.insertBlock(QTextBlockFormat());
+            c.createList(style);
+            c.insertText(QStringLiteral("first"));
+            c.insertBlock();
+            c.insertText(QStringLiteral("second"));
+        }
+        c.insertBlock(QTextBlockFormat());
+        c.insertText(QStringLiteral("after"));
+    });
+    QTest::newRow("table") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("before"));
+        QTextTable *t = c.insertTable(2, 3);
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 3; ++col)
+                t->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("ячейка %1.%2").arg(r).arg(col));
+        QTextCursor cell = t->cellAt(1, 2).lastCursorPosition();
+        cell.insertBlock();
+        cell.insertText(QStringLiteral("second paragraph"), charFormat([](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }));
+        c.movePosition(QTextCursor::End);
+        c.insertText(QStringLiteral("after"));
+    });
+    QTest::newRow("merged cells") << Builder([](QTextCursor &c) {
+        QTextTable *t = c.insertTable(3, 3);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                t->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("%1%2").arg(r).arg(col));
+        t->mergeCells(0, 0, 1, 2);
+        t->mergeCells(1, 2, 2, 1);
+        t->mergeCells(1, 0, 2, 2);
+    });
+    QTest::newRow("nested table") << Builder([](QTextCursor &c) {
+        QTextTable *outer = c.insertTable(2, 2);
+        outer->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("outer"));
+        QTextCursor inCell = outer->cellAt(0, 1).firstCursorPosition();
+        inCell.insertText(QStringLiteral("above"));
+        QTextTable *inner = inCell.insertTable(2, 2);
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 2; ++col)
+                inner->cellAt(r, col).firstCursorPosition().insertText(QStringLiteral("inner %1%2").arg(r).arg(col));
+        QTextTable *deepest = inner->cellAt(1, 1).lastCursorPosition().insertTable(1, 2);
+        deepest->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("deep"));
+        outer->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("below"));
+    });
+    QTest::newRow("png picture") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), testImage(8, 6));
+        c.insertText(QStringLiteral("see "));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("pic"));
+        image.setWidth(40);
+        image.setHeight(30);
+        c.insertImage(image);
+        c.insertText(QStringLiteral(" and again "));
+        c.insertImage(image);
+    });
+    QTest::newRow("link") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("go to "));
+        c.insertText(QStringLiteral("ссылка"), charFormat([](QTextCharFormat &f) {
+            f.setAnchor(true);
+            f.setAnchorHref(QStringLiteral("https://example.org/path?q=1&r=\\x"));
+            f.setForeground(QColor(0, 0, 255));
+            f.setFontUnderline(true);
+        }));
+        c.insertText(QStringLiteral(" now "));
+        c.insertText(QStringLiteral("second"), charFormat([](QTextCharFormat &f) {
+            f.setAnchor(true);
+            f.setAnchorHref(QStringLiteral("mailto:a@example.org"));
+        }));
+    });
+}
+
+void TstRtfWriter::roundTrip()
+{
+    QFETCH(Builder, builder);
+    QTextDocument doc;
+    build(doc, builder);
+
+    const QByteArray rtf = rtf::write(doc);
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0"));
+    QVERIFY(isSevenBit(rtf));
+
+    QTextDocument back;
+    const rtf::Result result = rtf::read(rtf, back);
+    QVERIFY2(bool(result), qPrintable(result.message));
+    QCOMPARE(docdump::dump(back), docdump::dump(doc));
+
+    // What we read back writes the same bytes again.
+    QCOMPARE(rtf::write(back), rtf);
+}
+
+void TstRtfWriter::exactBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("cyrillic with 1251 fallback") << QStringLiteral("ПЁя") << QByteArray("\\u1055\\'cf\\u1025\\'a8\\u1103\\'ff");
+    QTest::newRow("euro sign is in 1251") << QStringLiteral("€") << QByteArray("\\u8364\\'88");
+    QTest::newRow("no 1251 byte") << QStringLiteral("中") << QByteArray("\\u20013?");
+    QTest::newRow("above 32767 is negative") << QStringLiteral("\uff01") << QByteArray("\\u-255?");
+    QTest::newRow("surrogate pair") << QStringLiteral("\U0001F600") << QByteArray("\\u-10179?\\u-8704?");
+    QTest::newRow("braces and backslash") << QStringLiteral("{a\\b}") << QByteArray("\\{a\\\\b\\}");
+    QTest::newRow("tab and line") << QStringLiteral("a\tb") + QChar(QChar::LineSeparator) + QStringLiteral("c")
+                                  << QByteArray("a\\tab b\\line c");
+    QTest::newRow("special spaces and hyphens") << QStringLiteral("a\u00a0b\u00adc\u2011d") << QByteArray("a\\~b\\-c\\_d");
+}
+
+void TstRtfWriter::exactBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(text);
+    const QByteArray rtf = rtf::write(doc);
+    QVERIFY2(rtf.contains(expected), rtf.constData());
+}
+
+void TstRtfWriter::structure_data()
+{
+    QTest::addColumn<Builder>("builder");
+    QTest::addColumn<QByteArrayList>("present");
+
+    QTest::newRow("paragraphs") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("one"));
+        c.insertBlock();
+        c.insertText(QStringLiteral("two"));
+    }) << QByteArrayList{"one\\par", "\\fonttbl", "\\fcharset204", "{\\colortbl;"};
+    QTest::newRow("colours") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
+    }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    QTest::newRow("list") << Builder([](QTextCursor &c) {
+        c.createList(QTextListFormat::ListDecimal);
+        c.insertText(QStringLiteral("x"));
+        c.insertBlock();
+        c.insertText(QStringLiteral("y"));
+    }) << QByteArrayList{"\\listtable", "\\listoverridetable", "\\ls1\\ilvl0", "{\\listtext", "2.\\tab}"};
+    QTest::newRow("nested table") << Builder([](QTextCursor &c) {
+        QTextTable *t = c.insertTable(1, 2);
+        t->cellAt(0, 1).firstCursorPosition().insertTable(1, 1);
+    }) << QByteArrayList{"\\trowd", "\\cellx", "\\intbl", "\\cell", "\\row", "\\itap2", "\\nestcell", "\\nesttableprops", "\\nestrow"};
+    QTest::newRow("merge") << Builder([](QTextCursor &c) {
+        QTextTable *t = c.insertTable(2, 2);
+        t->mergeCells(0, 0, 1, 2);
+        t->mergeCells(0, 1, 2, 1);
+    }) << QByteArrayList{"\\clmgf", "\\clmrg"};
+    QTest::newRow("picture") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(3, 2));
+        c.insertImage(QStringLiteral("p"));
+    }) << QByteArrayList{"{\\pict\\pngblip\\picw3\\pich2\\picwgoal", "89504e47"};
+    QTest::newRow("link") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("here"), charFormat([](QTextCharFormat &f) {
+            f.setAnchor(true);
+            f.setAnchorHref(QStringLiteral("http://e.org/\"x\""));
+        }));
+    }) << QByteArrayList{"{\\field{\\*\\fldinst HYPERLINK \"http://e.org/%22x%22\"}{\\fldrslt", "here}}"};
+}
+
+void TstRtfWriter::structure()
+{
+    QFETCH(Builder, builder);
+    QFETCH(QByteArrayList, present);
+    QTextDocument doc;
+    build(doc, builder);
+    const QByteArray rtf = rtf::write(doc);
+    for (const QByteArray &p : present)
+        QVERIFY2(rtf.contains(p), (p + " missing in:\n" + rtf).constData());
+    // The last paragraph is closed by the document's brace, not by \par.
+    QVERIFY2(!rtf.trimmed().endsWith("\\par}"), rtf.constData());
+}
+
+void TstRtfWriter::linesStayShort()
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QString(3000, QChar(0x0416)));   // one long word of Ж
+    c.insertBlock();
+    c.insertText(QStringLiteral("слово и word ").repeated(400));
+    c.insertBlock();
+    c.insertText(QString(5000, QLatin1Char('x')));
+    const QByteArray rtf = rtf::write(doc);
+    for (const QByteArray &line : rtf.split('\n'))
+        QVERIFY2(line.size() <= 300, line.left(80).constData());
+
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(rtf, back)));
+    QCOMPARE(back.toPlainText(), doc.toPlainText());
+}
+
+void TstRtfWriter::emptyDocument()
+{
+    QTextDocument doc;
+    const QByteArray rtf = rtf::write(doc);
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1251\\deff0"));
+    QTextDocument back;
+    back.setPlainText(QStringLiteral("old content"));
+    QVERIFY(bool(rtf::read(rtf, back)));
+    QCOMPARE(back.toPlainText(), QString());
+    QCOMPARE(docdump::dump(back), docdump::dump(doc));
+}
+
+QTEST_MAIN(TstRtfWriter)
+#include "tst_rtfwriter.moc"
