@@ -220,4 +220,18 @@ inline QString dump(const QTextDocument &doc)
     return s.out;
 }
 
+// Where two dumps part: the first differing line of each with its number, for
+// failure messages that show the fault rather than the start of the document.
+inline QString firstDifference(const QString &actual, const QString &expected)
+{
+    const QStringList a = actual.split(QLatin1Char('\n'));
+    const QStringList e = expected.split(QLatin1Char('\n'));
+    for (int i = 0; i < qMax(a.size(), e.size()); ++i) {
+        const QString x = a.value(i, QStringLiteral("<end>")), y = e.value(i, QStringLiteral("<end>"));
+        if (x != y)
+            return QStringLiteral("line %1:\n  actual:   %2\n  expected: %3").arg(i + 1).arg(x, y);
+    }
+    return QString();
+}
+
 } // namespace docdump

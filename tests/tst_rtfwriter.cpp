@@ -240,7 +240,8 @@ void TstRtfWriter::roundTrip()
     QTextDocument back;
     const rtf::Result result = rtf::read(rtf, back);
     QVERIFY2(bool(result), qPrintable(result.message));
-    QCOMPARE(docdump::dump(back), docdump::dump(doc));
+    const QString actual = docdump::dump(back), expected = docdump::dump(doc);
+    QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
 
     // What we read back writes the same bytes again.
     QCOMPARE(rtf::write(back), rtf);
