@@ -1,14 +1,21 @@
 // Small helpers shared by the QtTest suites.
 #pragma once
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
-#include <QWidget>
 #include <functional>
 
+// The engine's suites link no widgets; they get the file helpers only.
+#if __has_include(<QApplication>)
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#define PELINOR_TESTUTIL_WIDGETS 1
+#endif
+
 namespace testutil {
+
+#ifdef PELINOR_TESTUTIL_WIDGETS
 
 // Runs `answer` on the next modal widget that appears (polling every 20 ms, up
 // to `timeoutMs`). Use before the call that opens the dialog.
@@ -29,6 +36,7 @@ inline void whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 500
     });
     timer->start(20);
 }
+#endif
 
 inline QString corpusDir()
 {
