@@ -35,15 +35,28 @@ const char hexDigits[] = "0123456789abcdef";
 // \uN with its fallback byte. N is the UTF-16 unit as a signed 16-bit number.
 void appendUnicode(QByteArray &out, ushort u, const std::array<uchar, 0x10000> &bytes)
 {
-    out += "\\u";
-    out += QByteArray::number(int(short(u)));
+    // Formatted by hand: this runs once for every non-ASCII character.
+    char buf[16];
+    char *p = buf + sizeof buf;
+    const int n = short(u);
     if (const uchar b = bytes[u]) {
-        out += "\\'";
-        out += hexDigits[b >> 4];
-        out += hexDigits[b & 15];
+        *--p = hexDigits[b & 15];
+        *--p = hexDigits[b >> 4];
+        *--p = '\'';
+        *--p = '\\';
     } else {
-        out += '?';
+        *--p = '?';
     }
+    unsigned v = unsigned(n < 0 ? -n : n);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (n < 0)
+        *--p = '-';
+    *--p = 'u';
+    *--p = '\\';
+    out.append(p, buf + sizeof buf - p);
 }
 
 // A character that needs a token of its own; returns nullptr for ordinary text.
