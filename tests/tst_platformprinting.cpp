@@ -1,0 +1,479 @@
+// Printing on a real print server: a private cupsd with a cups-pdf queue as
+// the default printer, started here and stopped by its process id. What the
+// server received is read back over IPP (ipptool Get-Jobs): the job's name and
+// the pages it counted.
+#include "platform/error.h"
+#include "platform/printing.h"
+#include "testutil.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QImage>
+#include <QPrintDialog>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Job {
+    int id = 0;
+    QString state;
+    int pages = -1;
+    QString name;
+};
+
+// A document of `pages` short paragraphs, each starting a new page.
+std::unique_ptr<QTextDocument> pagedDocument(int pages)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    QTextCursor cursor(doc.get());
+    QTextBlockFormat breakBefore;
+    breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            cursor.insertBlock(breakBefore);
+        cursor.insertText(QStringLiteral("Страница %1").arg(page));
+    }
+    return doc;
+}
+
+int pagesInPdf(const QByteArray &pdf)
+{
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+void answerNextDialog(bool accept, int timeoutMs = 5000)
+{
+    testutil::whenModal([accept](QWidget *w) {
+        if (auto *dialog = qobject_cast<QDialog *>(w))
+            accept ? dialog->accept() : dialog->reject();
+    }, timeoutMs);
+}
+
+// Runs `action` once, at the first turn of the event loop with no dialog up:
+// during a print that is inside the page loop.
+void duringJob(std::function<void()> action)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QApplication::activeModalWidget())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(0);
+}
+
+QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const platform::Error &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class PlatformPrinting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void jobCarriesTitle_data();
+    void jobCarriesTitle();
+    void cancellingPrintsNothing();
+    void longJobSurvivesClosedSource();
+    void printerBusyDuringJob();
+    void setupChoicesStay();
+    void pdfPageCount_data();
+    void pdfPageCount();
+    void pdfFillsWholePage();
+    void pdfUnwritablePath();
+    void noDefaultPrinter();
+
+private:
+    QList<Job> jobs();
+    Job waitForNewJob(int after);
+    int lastJobId();
+    void stopServer();
+
+    QTemporaryDir m_dir;
+    QString m_uri;
+    pid_t m_pid = 0;
+    QDateTime m_started;
+    QSet<int> m_jobIds;   // every job this run has seen on the server
+};
+
+void PlatformPrinting::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
+        QSKIP("ipptool (cups-ipp-utils) is not installed");
+    const QString root = m_dir.path();
+    // The client side (Qt's print support, libcups) talks to our server only.
+    qputenv("CUPS_SERVER", QFile::encodeName(root + QStringLiteral("/cups.sock")));
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(root));
+
+    m_started = QDateTime::currentDateTime().addSecs(-1);
+    QProcess start;
+    start.start(QStringLiteral("bash"), {QStringLiteral(PELINOR_TEST_DATA "/../cups/start-cups.sh"), root});
+    QVERIFY(start.waitForFinished(60000));
+    if (start.exitCode() == 77)
+        QSKIP(start.readAllStandardError().trimmed().constData());
+    QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
+    m_pid = pid_t(testutil::readAll(root + QStringLiteral("/cupsd.pid")).trimmed().toLongLong());
+    QVERIFY(m_pid > 0);
+    m_uri = QStringLiteral("ipp://%1/printers/PDF")
+                .arg(QString::fromLatin1(QUrl::toPercentEncoding(root + QStringLiteral("/cups.sock"))));
+}
+
+void PlatformPrinting::stopServer()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);   // cupsd was started by the script, which has gone: wait if we can
+    for (int i = 0; i < 100 && ::kill(m_pid, 0) == 0; ++i)
+        QTest::qWait(50);
+    m_pid = 0;
+}
+
+void PlatformPrinting::cleanupTestCase()
+{
+    if (m_pid > 0)
+        jobs();
+    stopServer();
+    // cups-pdf writes each job to the job owner's PDF folder as "<title>-job_<id>.pdf";
+    // remove the ones this run made.
+    const passwd *user = ::getpwuid(::getuid());
+    if (!user)
+        return;
+    QDir out(QFile::decodeName(user->pw_dir) + QStringLiteral("/PDF"));
+    for (int id : std::as_const(m_jobIds)) {
+        const auto files = out.entryInfoList({QStringLiteral("*-job_%1.pdf").arg(id)}, QDir::Files);
+        for (const QFileInfo &file : files) {
+            if (file.lastModified() >= m_started)
+                QFile::remove(file.filePath());
+        }
+    }
+}
+
+QList<Job> PlatformPrinting::jobs()
+{
+    QProcess ipptool;
+    ipptool.start(QStringLiteral("ipptool"),
+                  {QStringLiteral("-c"), m_uri, QStringLiteral(PELINOR_TEST_DATA "/../cups/get-jobs.test")});
+    if (!ipptool.waitForFinished(30000) || ipptool.exitCode() != 0)
+        return {};
+    QList<Job> result;
+    const QList<QByteArray> lines = ipptool.readAllStandardOutput().split('\n');
+    for (const QByteArray &line : lines.mid(1)) {
+        const QString text = QString::fromUtf8(line);
+        const QStringList fields = text.split(QLatin1Char(','));
+        if (fields.size() < 4)
+            continue;
+        Job job;
+        job.id = fields[0].toInt();
+        job.state = fields[1];
+        job.pages = fields[2].toInt();
+        job.name = fields.mid(3).join(QLatin1Char(','));
+        if (job.name.size() >= 2 && job.name.startsWith(QLatin1Char('"')) && job.name.endsWith(QLatin1Char('"')))
+            job.name = job.name.mid(1, job.name.size() - 2);
+        result.append(job);
+        m_jobIds.insert(job.id);
+    }
+    return result;
+}
+
+int PlatformPrinting::lastJobId()
+{
+    int last = 0;
+    for (const Job &job : jobs())
+        last = qMax(last, job.id);
+    return last;
+}
+
+// The first job after `after`, once the server has finished with it.
+Job PlatformPrinting::waitForNewJob(int after)
+{
+    Job found;
+    const auto done = [&] {
+        for (const Job &job : jobs()) {
+            if (job.id > after && (job.state == QLatin1String("completed") || job.state == QLatin1String("aborted")
+                                   || job.state == QLatin1String("canceled") || job.state == QLatin1String("processing-stopped"))) {
+                found = job;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < 1200 && !done(); ++i)
+        QTest::qWait(100);
+    return found;
+}
+
+void PlatformPrinting::jobCarriesTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("never saved") << QStringLiteral("Новый текст.rtf") << true;
+    QTest::newRow("saved path") << QStringLiteral("/home/пользователь/Документы/письмо 1.rtf") << false;
+}
+
+void PlatformPrinting::jobCarriesTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, modified);
+    const auto doc = pagedDocument(1);
+    doc->setModified(modified);
+    const QString before = doc->toHtml();
+    const int last = lastJobId();
+
+    QAbstractPrintDialog::PrintDialogOptions options;
+    testutil::whenModal([&options](QWidget *w) {
+        auto *dialog = qobject_cast<QPrintDialog *>(w);
+        QVERIFY(dialog);
+        options = dialog->options();
+        dialog->accept();
+    });
+    platform::printWithDialog(nullptr, *doc, title);
+
+    // The whole document is the only range; no print-to-file.
+    QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintPageRange));
+    QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintSelection));
+    QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintCurrentPage));
+    QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintToFile));
+
+    const Job job = waitForNewJob(last);
+    QCOMPARE(job.state, QStringLiteral("completed"));
+    QCOMPARE(job.name, title);
+    QCOMPARE(job.pages, 1);
+    QCOMPARE(doc->isModified(), modified);
+    QCOMPARE(doc->toHtml(), before);
+}
+
+void PlatformPrinting::cancellingPrintsNothing()
+{
+    const auto doc = pagedDocument(2);
+    const int last = lastJobId();
+    answerNextDialog(false);
+    platform::printWithDialog(nullptr, *doc, QStringLiteral("Новый текст.rtf"));
+    QTest::qWait(500);   // a job, had one been sent, would be listed by now
+    QCOMPARE(lastJobId(), last);
+}
+
+// Every page of a long document reaches the printer, even though the window
+// (here: the document) goes away while the pages are being sent.
+void PlatformPrinting::longJobSurvivesClosedSource()
+{
+    auto *doc = pagedDocument(200).release();
+    QPointer<QTextDocument> source(doc);
+    const int last = lastJobId();
+    answerNextDialog(true);
+    duringJob([&source] { delete source.data(); });
+    platform::printWithDialog(nullptr, *doc, QStringLiteral("Новый текст.rtf"));
+    QVERIFY(source.isNull());
+
+    const Job job = waitForNewJob(last);
+    QCOMPARE(job.state, QStringLiteral("completed"));
+    QCOMPARE(job.pages, 200);
+}
+
+void PlatformPrinting::printerBusyDuringJob()
+{
+    const auto doc = pagedDocument(5);
+    const int last = lastJobId();
+    QString secondPrint, setup;
+    answerNextDialog(true);
+    duringJob([&] {
+        // Should either call show a dialog, the test fails rather than hangs.
+        answerNextDialog(false, 200);
+        secondPrint = errorOf([&] { platform::printWithDialog(nullptr, *doc, QStringLiteral("второе")); });
+        setup = errorOf([] { platform::printerSetup(nullptr); });
+    });
+    platform::printWithDialog(nullptr, *doc, QStringLiteral("первое"));
+    QCOMPARE(secondPrint, QStringLiteral("Printing in progress"));
+    QCOMPARE(setup, QStringLiteral("Printing in progress"));
+
+    const Job job = waitForNewJob(last);
+    QCOMPARE(job.name, QStringLiteral("первое"));
+    QCOMPARE(job.pages, 5);
+    QCOMPARE(lastJobId(), job.id);   // the refused print sent nothing
+
+    // Once the job has ended, printing works again.
+    answerNextDialog(false);
+    QCOMPARE(errorOf([&] { platform::printWithDialog(nullptr, *doc, QStringLiteral("третье")); }), QString());
+}
+
+// What the set-up dialog chose is what the next print dialog starts with, and
+// what the printer gets.
+void PlatformPrinting::setupChoicesStay()
+{
+    const auto setCopies = [](int copies) {
+        testutil::whenModal([copies](QWidget *w) {
+            auto *spin = w->findChild<QSpinBox *>(QStringLiteral("copies"));
+            QVERIFY(spin);
+            spin->setValue(copies);
+            qobject_cast<QDialog *>(w)->accept();
+        });
+        platform::printerSetup(nullptr);
+    };
+    setCopies(2);
+
+    int shown = 0;
+    testutil::whenModal([&shown](QWidget *w) {
+        if (auto *spin = w->findChild<QSpinBox *>(QStringLiteral("copies")))
+            shown = spin->value();
+        qobject_cast<QDialog *>(w)->accept();
+    });
+    const auto doc = pagedDocument(1);
+    const int last = lastJobId();
+    platform::printWithDialog(nullptr, *doc, QStringLiteral("копии"));
+    QCOMPARE(shown, 2);
+    const Job job = waitForNewJob(last);
+    QCOMPARE(job.state, QStringLiteral("completed"));
+    QCOMPARE(job.pages, 2);   // one page, two copies
+
+    setCopies(1);
+}
+
+void PlatformPrinting::pdfPageCount_data()
+{
+    QTest::addColumn<int>("breaks");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("pictureHeight");   // in pages; 0 for none
+    QTest::addColumn<int>("minPages");
+    QTest::addColumn<int>("maxPages");
+    QTest::newRow("empty") << 0 << 0 << 0 << 1 << 1;
+    QTest::newRow("page breaks") << 7 << 0 << 0 << 7 << 7;
+    // 2000 lines of 12-point text at roughly 60 a page.
+    QTest::newRow("flowing text") << 0 << 2000 << 0 << 25 << 45;
+    // A picture that fits on no page still lets the loop end.
+    QTest::newRow("picture taller than a page") << 0 << 3 << 3 << 3 << 6;
+}
+
+void PlatformPrinting::pdfPageCount()
+{
+    QFETCH(int, breaks);
+    QFETCH(int, lines);
+    QFETCH(int, pictureHeight);
+    QFETCH(int, minPages);
+    QFETCH(int, maxPages);
+
+    auto doc = breaks ? pagedDocument(breaks) : std::make_unique<QTextDocument>();
+    QTextCursor cursor(doc.get());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat text;
+    text.setFontPointSize(12);
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("Строка %1").arg(i), text);
+    }
+    if (pictureHeight) {
+        // A4 is 842 points high; the screen's 96 dpi makes that 1123 pixels.
+        QImage picture(200, 1123 * pictureHeight, QImage::Format_RGB32);
+        picture.fill(Qt::darkGray);
+        doc->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("picture")), picture);
+        cursor.insertImage(QStringLiteral("picture"));
+    }
+
+    const QString path = m_dir.filePath(QStringLiteral("count.pdf"));
+    platform::printToPdf(*doc, path, QStringLiteral("Новый текст.rtf"));
+    const int pages = pagesInPdf(testutil::readAll(path));
+    QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
+}
+
+// The page is the whole A4 sheet: the text starts at its top left corner, with
+// no margin of the program's own, and nothing of the text is lost.
+void PlatformPrinting::pdfFillsWholePage()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    QTextCharFormat big;
+    big.setFontPointSize(40);
+    cursor.insertText(QStringLiteral("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"), big);
+    const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
+    platform::printToPdf(doc, pdf, QStringLiteral("page"));
+    static const QRegularExpression a4(QStringLiteral("/MediaBox \\[0 0 595(\\.0*)? 842(\\.0*)?\\]"));
+    QCOMPARE(QString::fromLatin1(testutil::readAll(pdf)).count(a4), 1);
+
+    QProcess render;
+    render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-gray"),
+                            QStringLiteral("-singlefile"), pdf, m_dir.filePath(QStringLiteral("page"))});
+    QVERIFY(render.waitForFinished(60000));
+    QImage page(m_dir.filePath(QStringLiteral("page.pgm")));
+    QVERIFY(!page.isNull());
+    int top = page.height(), left = page.width(), right = -1;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                top = qMin(top, y);
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    // 36 dpi: a 2 cm margin would be 28 pixels; 40-point letters are 20 high.
+    QVERIFY2(top < 10, qPrintable(QString::number(top)));
+    QVERIFY2(left < 5, qPrintable(QString::number(left)));
+    // The long line wraps at the right edge of the sheet.
+    QVERIFY2(right > page.width() - 40, qPrintable(QString::number(right)));
+}
+
+void PlatformPrinting::pdfUnwritablePath()
+{
+    QTextDocument doc(QStringLiteral("текст"));
+    const QString path = m_dir.filePath(QStringLiteral("missing/folder/out.pdf"));
+    QCOMPARE(errorOf([&] { platform::printToPdf(doc, path, QStringLiteral("x")); }),
+             QStringLiteral("Cannot create file %1").arg(path));
+}
+
+// With the print server gone there is no default printer: both commands fail
+// before showing anything.
+void PlatformPrinting::noDefaultPrinter()
+{
+    stopServer();
+    bool dialogShown = false;
+    const auto noteDialog = [&dialogShown] {
+        testutil::whenModal([&dialogShown](QWidget *w) {
+            dialogShown = true;
+            if (auto *dialog = qobject_cast<QDialog *>(w))
+                dialog->reject();
+        }, 1000);
+    };
+    QTextDocument doc(QStringLiteral("текст"));
+    noteDialog();
+    QCOMPARE(errorOf([&] { platform::printWithDialog(nullptr, doc, QStringLiteral("Новый текст.rtf")); }),
+             QStringLiteral("There is no default printer currently selected"));
+    noteDialog();
+    QCOMPARE(errorOf([] { platform::printerSetup(nullptr); }),
+             QStringLiteral("There is no default printer currently selected"));
+    QTest::qWait(100);
+    QVERIFY(!dialogShown);
+}
+
+QTEST_MAIN(PlatformPrinting)
+#include "tst_platformprinting.moc"
