@@ -155,7 +155,7 @@ private:
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
             for (int level = 0; level < m_lists[i].levels; ++level) {
-                out += "{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
+                out += "\r\n{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                     + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1";
                 if (nfc == 23) {
                     out += "{\\leveltext\\'01";
@@ -435,8 +435,7 @@ private:
             if (depth == 1) {
                 m_text.newline();
                 m_body += rowWords;
-                m_text.needDelimiter();
-                m_text.newline();
+                m_text.noDelimiter();
             }
             for (int c = 0; c < columns; ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
@@ -450,11 +449,13 @@ private:
                     if (depth > 1)
                         m_body += "\\itap" + QByteArray::number(depth);
                 }
+                lineBreakIfLong();
                 word(depth == 1 ? "\\cell" : "\\nestcell");
             }
             if (depth == 1) {
                 word("\\row");
             } else {
+                m_text.newline();
                 m_body += "{\\*\\nesttableprops" + rowWords + "\\nestrow}{\\nonesttables\\par}";
                 m_text.noDelimiter();
             }
@@ -496,6 +497,7 @@ private:
             if (borders)
                 w += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
             w += "\\cellx" + QByteArray::number(edges[c + 1]);
+            w += "\r\n";   // one cell definition a line; readers skip line ends
         }
         return w;
     }
