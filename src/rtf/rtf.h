@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QTextFormat>
 
 class QTextDocument;
 
@@ -33,6 +34,14 @@ struct ReadOptions {
     Progress progress = nullptr;
     void *context = nullptr;
 };
+
+// Lengths in the documents the engine builds and writes are in points
+// (twips / 20). A picture the reader cannot show (a metafile, data of an
+// unknown kind) becomes a grey placeholder image whose QTextImageFormat
+// keeps the original so that it can be written again:
+constexpr int PictureDataProperty = QTextFormat::UserProperty + 0x100;   // QByteArray: the bytes
+constexpr int PictureTypeProperty = QTextFormat::UserProperty + 0x101;   // QByteArray: "wmetafile8", "emfblip", ...
+constexpr int PictureExtentProperty = QTextFormat::UserProperty + 0x102; // QSize: \picw, \pich
 
 // True where the bytes start as RTF does ("{\rtf").
 bool isRtf(QByteArrayView bytes);

@@ -1,0 +1,130 @@
+#include "rtf/codepage.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QStringDecoder>
+
+namespace rtf {
+
+namespace {
+
+// The ICU names QStringDecoder knows for the pages RTF files use.
+QByteArray icuName(int cp)
+{
+    switch (cp) {
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 852: return "IBM852";
+    case 860: return "IBM860";
+    case 862: return "IBM862";
+    case 863: return "IBM863";
+    case 865: return "IBM865";
+    case 866: return "IBM866";
+    case 874: return "windows-874";
+    case 932: return "windows-31j";
+    case 936: return "GBK";
+    case 949: return "windows-949";
+    case 950: return "windows-950";
+    case 10000: return "macintosh";
+    case 10001: return "windows-31j";   // Mac Japanese: Shift-JIS with a few extra symbols
+    case 10006: return "x-mac-greek";
+    case 10007: return "x-mac-cyrillic";
+    case 10029: return "x-mac-ce";
+    case 10081: return "x-mac-turkish";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 28591: return "ISO-8859-1";
+    case 28595: return "ISO-8859-5";
+    case 65001: return "UTF-8";
+    default:
+        if (cp >= 1250 && cp <= 1258)
+            return "windows-" + QByteArray::number(cp);
+        return QByteArray();
+    }
+}
+
+} // namespace
+
+CodePage::CodePage(int number) : m_number(number), m_name(icuName(number))
+{
+    for (int b = 0; b < 0x100; ++b) {
+        m_table[b] = QChar(b);
+        m_length[b] = 1;
+    }
+    if (number == 65001) {
+        m_multiByte = true;
+        for (int b = 0xC2; b <= 0xF4; ++b)
+            m_length[b] = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        for (int b = 0x80; b < 0x100; ++b)
+            if (m_length[b] > 1)
+                m_table[b] = QChar(QChar::ReplacementCharacter);
+        return;
+    }
+    if (number == 28591)
+        return;
+    for (int b = 0x80; b < 0x100; ++b) {
+        QStringDecoder decoder(m_name.constData());
+        const char c = char(b);
+        const QString s = decoder.decode(QByteArrayView(&c, 1));
+        if (s.isEmpty() && !decoder.hasError()) {
+            // Nothing came out: the decoder waits for a trail byte.
+            m_length[b] = 2;
+            m_multiByte = true;
+            m_table[b] = QChar(QChar::ReplacementCharacter);
+        } else {
+            m_table[b] = s.size() == 1 ? s.at(0) : QChar(QChar::ReplacementCharacter);
+        }
+    }
+}
+
+void CodePage::appendSequence(const uchar *bytes, int n, QString &out) const
+{
+    QStringDecoder decoder(m_name.constData());
+    const QString s = decoder.decode(QByteArrayView(reinterpret_cast<const char *>(bytes), n));
+    if (s.isEmpty() || decoder.hasError())
+        out += QChar(QChar::ReplacementCharacter);
+    else
+        out += s;
+}
+
+const CodePage *CodePage::forNumber(int cp)
+{
+    static QMutex mutex;
+    static QHash<int, const CodePage *> pages;
+    if (icuName(cp).isEmpty())
+        cp = 1252;
+    QMutexLocker lock(&mutex);
+    const CodePage *&page = pages[cp];
+    if (!page)
+        page = new CodePage(cp);
+    return page;
+}
+
+int CodePage::numberForCharset(int charset)
+{
+    switch (charset) {
+    case 0: return 1252;
+    case 2: return 28591;   // Symbol: the bytes stay as they are (Latin-1)
+    case 77: return 10000;
+    case 78: return 10001;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 949;   // Johab has no decoder here; Korean is the closest
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    case 255: return 437;
+    default: return 0;
+    }
+}
+
+} // namespace rtf

@@ -1,0 +1,167 @@
+// The RTF tokenizer: one forward pass over the raw bytes, yielding braces,
+// control words (with their optional signed parameter), control symbols,
+// \'hh bytes, \bin payloads and runs of plain text. Line ends and NUL bytes
+// outside \bin carry no meaning in RTF and never reach the reader.
+#pragma once
+
+#include <QByteArrayView>
+#include <climits>
+#include <cstring>
+
+namespace rtf {
+
+struct Token {
+    enum Kind : unsigned char { End, Open, Close, Word, Symbol, Hex, Text, Bin };
+    Kind kind = End;
+    bool hasParam = false;
+    bool badHex = false;      // a \' whose two digits were not both hex
+    unsigned char hex = 0;    // Hex: the byte; Symbol: the character after the backslash
+    int param = 0;            // Word: the parameter, saturated to the int range
+    const char *data = nullptr;   // Word: its name; Text: the run; Bin: the payload
+    qsizetype size = 0;
+    qsizetype offset = 0;     // where the token starts in the input
+
+    bool is(const char *word, qsizetype n) const { return size == n && std::memcmp(data, word, n) == 0; }
+};
+
+class Tokenizer {
+public:
+    explicit Tokenizer(QByteArrayView bytes)
+        : m_begin(bytes.data()), m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+
+    qsizetype position() const { return m_p - m_begin; }
+    qsizetype size() const { return m_end - m_begin; }
+
+    Token next()
+    {
+        Token t;
+        // Skip what RTF ignores between tokens.
+        while (m_p < m_end && (*m_p == '\r' || *m_p == '\n' || *m_p == '\0'))
+            ++m_p;
+        t.offset = m_p - m_begin;
+        if (m_p >= m_end)
+            return t;
+        const char c = *m_p;
+        if (c == '{') {
+            ++m_p;
+            t.kind = Token::Open;
+            return t;
+        }
+        if (c == '}') {
+            ++m_p;
+            t.kind = Token::Close;
+            return t;
+        }
+        if (c != '\\') {
+            const char *start = m_p;
+            while (m_p < m_end && !isSpecial(uchar(*m_p)))
+                ++m_p;
+            t.kind = Token::Text;
+            t.data = start;
+            t.size = m_p - start;
+            return t;
+        }
+        ++m_p;
+        if (m_p >= m_end) {
+            t.kind = Token::Symbol;
+            t.hex = '\\';
+            return t;
+        }
+        const char d = *m_p;
+        if (isLetter(d)) {
+            const char *start = m_p;
+            while (m_p < m_end && isLetter(*m_p))
+                ++m_p;
+            t.kind = Token::Word;
+            t.data = start;
+            t.size = m_p - start;
+            readParameter(t);
+            if (m_p < m_end && *m_p == ' ')
+                ++m_p;
+            if (t.is("bin", 3))
+                readBinary(t);
+            return t;
+        }
+        ++m_p;
+        if (d == '\'') {
+            t.kind = Token::Hex;
+            int value = 0;
+            int digits = 0;
+            // Two characters belong to the byte even where they are no hex
+            // digits (`\'3?`), but never a brace or backslash.
+            while (digits < 2 && m_p < m_end && *m_p != '\\' && *m_p != '{' && *m_p != '}') {
+                const int v = hexValue(*m_p);
+                if (v < 0)
+                    t.badHex = true;
+                value = value * 16 + (v < 0 ? 0 : v);
+                ++digits;
+                ++m_p;
+            }
+            if (digits < 2)
+                t.badHex = true;
+            t.hex = uchar(value);
+            return t;
+        }
+        t.kind = Token::Symbol;
+        // "\<CR><LF>" and "\<LF>" are paragraph marks.
+        t.hex = (d == '\r' || d == '\n') ? uchar('\n') : uchar(d);
+        if (d == '\r' && m_p < m_end && *m_p == '\n')
+            ++m_p;
+        return t;
+    }
+
+private:
+    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    static bool isSpecial(uchar c) { return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 0; }
+    static int hexValue(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    void readParameter(Token &t)
+    {
+        const char *p = m_p;
+        bool negative = false;
+        if (p < m_end && *p == '-') {
+            negative = true;
+            ++p;
+        }
+        if (p >= m_end || *p < '0' || *p > '9')
+            return;   // a lone '-' is text, not part of the word
+        long long value = 0;
+        while (p < m_end && *p >= '0' && *p <= '9') {
+            if (value <= INT_MAX)
+                value = value * 10 + (*p - '0');
+            ++p;
+        }
+        if (value > INT_MAX)
+            value = INT_MAX;
+        t.hasParam = true;
+        t.param = negative ? int(-value) : int(value);
+        m_p = p;
+    }
+
+    // \binN: N raw bytes follow, bounded by what is left of the input.
+    void readBinary(Token &t)
+    {
+        qsizetype n = t.hasParam && t.param > 0 ? t.param : 0;
+        if (n > m_end - m_p)
+            n = m_end - m_p;
+        t.kind = Token::Bin;
+        t.data = m_p;
+        t.size = n;
+        m_p += n;
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+};
+
+} // namespace rtf
