@@ -23,7 +23,6 @@
 #include <csignal>
 #include <memory>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +78,12 @@ void duringJob(std::function<void()> action)
     timer->start(0);
 }
 
+// The server's scripts live beside this file.
+QString cupsFile(const char *name)
+{
+    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/cups/") + QLatin1String(name);
+}
+
 QString errorOf(const std::function<void()> &call)
 {
     try {
@@ -108,6 +113,7 @@ private slots:
     void pdfPageCount();
     void pdfFillsWholePage();
     void pdfUnwritablePath();
+    void serverGoneDuringJob();
     void noDefaultPrinter();
 
 private:
@@ -135,7 +141,8 @@ void PlatformPrinting::initTestCase()
 
     m_started = QDateTime::currentDateTime().addSecs(-1);
     QProcess start;
-    start.start(QStringLiteral("bash"), {QStringLiteral(PELINOR_TEST_DATA "/../cups/start-cups.sh"), root});
+    start.start(QStringLiteral("bash"), {cupsFile("start-cups.sh"), root,
+                                         QString::number(QCoreApplication::applicationPid())});
     QVERIFY(start.waitForFinished(60000));
     if (start.exitCode() == 77)
         QSKIP(start.readAllStandardError().trimmed().constData());
@@ -151,9 +158,16 @@ void PlatformPrinting::stopServer()
     if (m_pid <= 0)
         return;
     ::kill(m_pid, SIGTERM);
-    ::waitpid(m_pid, nullptr, 0);   // cupsd was started by the script, which has gone: wait if we can
-    for (int i = 0; i < 100 && ::kill(m_pid, 0) == 0; ++i)
+    // cupsd is not our child (the script started it): wait until it has
+    // gone or is only a zombie waiting for its new parent.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(m_pid);
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray line = testutil::readAll(stat);
+        const qsizetype close = line.lastIndexOf(')');
+        if (line.isEmpty() || (close >= 0 && line.mid(close + 2, 1) == "Z"))
+            break;
         QTest::qWait(50);
+    }
     m_pid = 0;
 }
 
@@ -181,7 +195,7 @@ QList<Job> PlatformPrinting::jobs()
 {
     QProcess ipptool;
     ipptool.start(QStringLiteral("ipptool"),
-                  {QStringLiteral("-c"), m_uri, QStringLiteral(PELINOR_TEST_DATA "/../cups/get-jobs.test")});
+                  {QStringLiteral("-c"), m_uri, cupsFile("get-jobs.test")});
     if (!ipptool.waitForFinished(30000) || ipptool.exitCode() != 0)
         return {};
     QList<Job> result;
@@ -449,6 +463,16 @@ void PlatformPrinting::pdfUnwritablePath()
     const QString path = m_dir.filePath(QStringLiteral("missing/folder/out.pdf"));
     QCOMPARE(errorOf([&] { platform::printToPdf(doc, path, QStringLiteral("x")); }),
              QStringLiteral("Cannot create file %1").arg(path));
+}
+
+// A job the server never took is an error, not a silent success.
+void PlatformPrinting::serverGoneDuringJob()
+{
+    const auto doc = pagedDocument(3);
+    answerNextDialog(true);
+    duringJob([this] { stopServer(); });
+    QCOMPARE(errorOf([&] { platform::printWithDialog(nullptr, *doc, QStringLiteral("Новый текст.rtf")); }),
+             QStringLiteral("Printer selected is not valid"));
 }
 
 // With the print server gone there is no default printer: both commands fail

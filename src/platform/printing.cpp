@@ -23,6 +23,7 @@
 #include <QTextFragment>
 #include <QUrl>
 
+#include <dlfcn.h>
 #include <memory>
 
 namespace platform {
@@ -103,6 +104,21 @@ std::unique_ptr<QTextDocument> copyForPrinting(const QTextDocument &source)
     return copy;
 }
 
+// Qt hands a finished job to CUPS when the painter ends, and says nothing if
+// the server turned it down (it went away, the queue was deleted). libcups,
+// loaded by Qt's print support, keeps the status of that last request.
+bool printServerRefusedJob()
+{
+    void *cups = ::dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!cups)
+        return false;
+    using LastError = int (*)();
+    const auto lastError = reinterpret_cast<LastError>(::dlsym(cups, "cupsLastError"));
+    const bool refused = lastError && lastError() >= 0x0400;   // IPP client and server errors
+    ::dlclose(cups);
+    return refused;
+}
+
 void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
 {
     painter.save();
@@ -150,6 +166,8 @@ void printDocument(QPrinter &printer, const QTextDocument &source, const QString
         QCoreApplication::processEvents();
     }
     if (!painter.end())
+        throw Error(failure);
+    if (printer.outputFormat() == QPrinter::NativeFormat && printServerRefusedJob())
         throw Error(failure);
 }
 

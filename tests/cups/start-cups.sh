@@ -2,17 +2,20 @@
 # Starts a private CUPS server for the printing tests and gives it one queue,
 # "PDF" on cups-pdf, as the default printer.
 #
-#   start-cups.sh DIR
+#   start-cups.sh DIR [OWNER_PID]
 #
 # DIR (created if missing) holds the configuration, spool, logs and the
 # server's socket DIR/cups.sock. On success the server runs in the background,
 # its process id is in DIR/cupsd.pid, and the last line printed is the value
-# for CUPS_SERVER. Stop it with: kill "$(cat DIR/cupsd.pid)".
+# for CUPS_SERVER. Stop it with: kill "$(cat DIR/cupsd.pid)". With OWNER_PID
+# the server also stops by itself once that process has gone (a test that
+# crashed leaves no server behind).
 # Exit 77 where CUPS or cups-pdf is not installed or we are not root, 1 on
 # any other failure.
 set -euo pipefail
 
-dir=${1:?usage: start-cups.sh DIR}
+dir=${1:?usage: start-cups.sh DIR [OWNER_PID]}
+owner=${2:-}
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 
 for tool in cupsd lpadmin lpstat; do
@@ -90,6 +93,13 @@ if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   echo "start-cups: cupsd did not answer" >&2
   kill "$pid"
   exit 1
+fi
+
+if [ -n "$owner" ]; then
+  (
+    while kill -0 "$owner" 2>/dev/null && kill -0 "$pid" 2>/dev/null; do sleep 1; done
+    kill "$pid" 2>/dev/null
+  ) </dev/null >/dev/null 2>&1 &
 fi
 
 # -P installs the PPD directly (the lsb/... driver name needs cups-driverd).
