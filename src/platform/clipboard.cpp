@@ -20,12 +20,14 @@ namespace platform {
 
 namespace {
 
-// A scratch document answers resource requests only from what was added to
-// it: without this QTextDocument would read local files named by a picture.
-void neverLoadResources(QTextDocument &doc)
-{
-    doc.setResourceProvider([](const QUrl &) { return QVariant(); });
-}
+// A scratch document knows only the resources added to it. A plain
+// QTextDocument would read a local file named by a picture it has no data
+// for (relative names against the working folder), and a resource provider
+// does not stop that: it is asked only after the file has been tried.
+class ScratchDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
 
 struct ImageRun {
     int position;
@@ -108,8 +110,7 @@ QMimeData *mimeFromSelection(const QTextCursor &cursor)
     if (cursor.isNull() || !cursor.hasSelection())
         return mime;
     const QTextDocumentFragment fragment = cursor.selection();
-    QTextDocument doc;
-    neverLoadResources(doc);
+    ScratchDocument doc;
     doc.setDefaultFont(cursor.document()->defaultFont());
     QTextCursor(&doc).insertFragment(fragment);
     copyImagesFrom(*cursor.document(), doc);
@@ -141,8 +142,7 @@ void insertFromMime(QTextCursor &cursor, const QMimeData *source)
         const QByteArray bytes = source->data(type);
         if (bytes.isEmpty())
             continue;
-        QTextDocument scratch;
-        neverLoadResources(scratch);
+        ScratchDocument scratch;
         if (!rtf::read(bytes, scratch))
             break;   // unreadable RTF: fall back to the plain text
         moveImagesTo(scratch, *cursor.document());

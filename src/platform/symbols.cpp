@@ -34,8 +34,13 @@ void appendLine(QTextEdit *edit, const QString &text, qsizetype maxLength)
         taken.truncate(room);
     }
     if (!taken.isEmpty()) {
+        // Switching undo off clears the history and, on a modified document,
+        // forgets the state that counted as unmodified, so no later undo can
+        // make the document look unmodified again.
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
         cursor.insertText(taken);
-        doc->clearUndoRedoStacks();
+        doc->setUndoRedoEnabled(undo);
         doc->setModified(true);
     }
     edit->setTextCursor(cursor);
