@@ -18,6 +18,8 @@ public:
     QColor color(int index) const;
     QColor currentColor() const { return color(currentIndex()); }
 
+    void showPopup() override;
+
     // Typing searches entries by the beginning of their names; keys further
     // apart than this start a new search.
     static constexpr int SearchIntervalMs = 500;
@@ -27,8 +29,6 @@ signals:
     // Home, End and page keys, the wheel, or by typing the beginning of a
     // name. Never emitted for a selection made by the program.
     void colorChosen(const QColor &color);
-
-    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
