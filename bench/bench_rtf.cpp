@@ -100,7 +100,10 @@ Recipe recipeOf(const QTextDocument &doc)
     std::vector<const QTextList *> seen;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         Block block;
+        // A list member's format names its list by an object index of the
+        // source document; the copy joins its own list instead.
         block.blockFormat = b.blockFormat();
+        block.blockFormat.setObjectIndex(-1);
         block.charFormat = b.charFormat();
         if (QTextList *l = b.textList()) {
             auto it = std::find(seen.begin(), seen.end(), l);
@@ -129,6 +132,9 @@ void build(const Recipe &r, QTextDocument &doc)
     doc.clear();
     doc.setUndoRedoEnabled(false);
     QTextCursor c(&doc);
+    // One edit block: outside one, every insertion lays out the cursor's
+    // block to find its x position.
+    c.beginEditBlock();
     std::vector<QTextList *> lists(r.lists.size(), nullptr);
     bool first = true;
     for (const Block &b : r.blocks) {
@@ -149,6 +155,7 @@ void build(const Recipe &r, QTextDocument &doc)
         for (const Run &run : b.runs)
             c.insertText(run.text, run.format);
     }
+    c.endEditBlock();
 }
 
 // One vectorised pass over every byte: what no tokenizer can beat.
