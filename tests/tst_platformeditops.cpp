@@ -219,6 +219,8 @@ private slots:
     void ctrlOOpensDocument_data();
     void ctrlOOpensDocument();
     void noMenuShortcutWhileModal();
+    void liveShortcutsStayWithTheRouter_data();
+    void liveShortcutsStayWithTheRouter();
 
     void copyOffersRtfAndText();
     void copyPasteKeepsFormatting_data();
@@ -399,6 +401,41 @@ void TestPlatformEditOps::noMenuShortcutWhileModal()
     QCOMPARE(w.triggered, QStringList());
     QCOMPARE(w.opened, 0);
     QCOMPARE(w.editor->toPlainText(), QString("Hello world"));
+}
+
+// A menu entry that carries a live shortcut is still judged by the router
+// alone, after the menu's enabling handler: it fires once when enabled, and
+// when the handler disables it (it was left enabled) it takes the key and
+// does nothing.
+void TestPlatformEditOps::liveShortcutsStayWithTheRouter_data()
+{
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<QString>("editorText");
+    QTest::addColumn<QString>("menuEntry");
+    QTest::newRow("enabled") << true << " world" << "Delete1";
+    QTest::newRow("disabled at key time") << false << "Hello world" << "";
+}
+
+void TestPlatformEditOps::liveShortcutsStayWithTheRouter()
+{
+    QFETCH(bool, selection);
+    QFETCH(QString, editorText);
+    QFETCH(QString, menuEntry);
+
+    EditWindow w;
+    QAction *entry = w.entries["Delete1"];
+    entry->setText(QStringLiteral("У&далить"));
+    entry->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    w.frame.addAction(entry);   // live in the window even with the menu closed
+    entry->setEnabled(true);     // stale until the enabling handler runs
+    w.editor->setPlainText("Hello world");
+    w.select(selection ? 0 : 5, 5);
+    QVERIFY(w.showAndFocus(w.editor));
+
+    QTest::keyClick(w.editor, Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(w.editor->toPlainText(), editorText);
+    QCOMPARE(w.triggered.join(","), menuEntry);
+    QCOMPARE(w.probe.presses, 0);
 }
 
 void TestPlatformEditOps::copyOffersRtfAndText()
