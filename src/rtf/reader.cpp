@@ -40,7 +40,7 @@ constexpr qreal MaxPicturePoints = 4000;   // about 1.4 m, far beyond any page
 // so a long run of items is split into lists of this many. For bullets the
 // split cannot be seen; numbered lists restart their count after it.
 constexpr int MaxBulletItems = 64;
-constexpr int MaxNumberedItems = 2048;
+constexpr int MaxNumberedItems = 1024;
 
 constexpr qreal TwipsPerPoint = 20.0;
 
@@ -344,18 +344,20 @@ private:
     void unicode(int value);
 
     // ---- text
+    QString *textTarget();
     void appendChar(QChar c);
     void appendUtf16(const QString &s);
     void flushMultiByte();
     void resolveHigh();
     void flush();
     void updatePage();
-    const CodePage *pageForFont(int font) const;
+    const CodePage *pageForFont(int font);
     const QTextCharFormat &charFormat(const CharProps &p);
 
     // ---- structure
     void prepareInsert(int depth);
     void paragraphEnd();
+    void newBlock();
     void finishBlock();
     void openTable();
     void closeTable();
@@ -384,12 +386,19 @@ private:
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
     int m_skip = 0;                  // fallback units still to skip after \u
+    bool m_ready = false;            // body text of a single-byte page may be appended as is
+    const CodePage *m_readyPage = nullptr;
     int m_pendingHigh = -1;          // a high surrogate waiting for its low half
     uchar m_mb[4] = {};              // a multi-byte sequence in progress
     int m_mbLen = 0, m_mbWant = 0;
     const CodePage *m_mbPage = nullptr;
 
     const CodePage *m_ansiPage;
+    // The last answer of pageForFont(), while the fonts and \ansicpg stay.
+    int m_pageFont = INT_MIN;
+    const CodePage *m_page = nullptr;
+    const CodePage *m_pageFor = nullptr;
+    qsizetype m_pageFontsSize = -1;
     int m_defaultFont = -1;
     QHash<int, Font> m_fonts;
     int m_fontEntry = -1;            // font table entry being read
@@ -414,7 +423,8 @@ private:
     ListLevel m_level;                       // the \listlevel being read
     int m_listId = 0;
     int m_overrideListId = 0;
-    QHash<quint64, ListRun> m_lists;         // \ls/\ilvl -> the list it is in
+    QHash<int, ListRun> m_lists;             // \ilvl -> the run of items of list m_listsOf
+    int m_listsOf = 0;
     ListRun m_pnRun;                         // the old-style list of the paragraphs just before
     PnProps m_pnKey;
 
@@ -426,6 +436,10 @@ private:
     bool m_blockPropsValid = false;
     QTextBlockFormat m_blockFormat;
     bool m_pageBreakNext = false;
+    // What paragraphEnd() gave the block it made, so finishBlock() can tell
+    // whether the block's format must change.
+    ParaProps m_givenProps;
+    bool m_givenValid = false;
 
     // tables
     std::vector<OpenTable> m_tables;
@@ -439,6 +453,7 @@ private:
 
 void Reader::open()
 {
+    m_ready = false;
     m_skip = 0;
     m_star = false;
     if (m_overflow > 0 || int(m_stack.size()) >= MaxGroupDepth) {
@@ -453,6 +468,7 @@ void Reader::open()
 
 void Reader::close()
 {
+    m_ready = false;
     m_skip = 0;
     m_star = false;
     if (m_overflow > 0) {
@@ -577,6 +593,7 @@ Result Reader::run()
 
 void Reader::word(const Token &t)
 {
+    m_ready = false;
     flushMultiByte();
     State &s = top();
     const W w = lookup(t);
@@ -713,11 +730,13 @@ void Reader::destinationWord(W w, const Token &t)
                 const int cp = CodePage::numberForCharset(param);
                 if (cp != 0 && m_fonts[m_fontEntry].codePage == 0)
                     m_fonts[m_fontEntry].codePage = cp;
+                m_pageFont = INT_MIN;
             }
             return;
         case W::cpg:
             if (m_fontEntry >= 0 && param > 0)
                 m_fonts[m_fontEntry].codePage = param;
+            m_pageFont = INT_MIN;
             return;
         default:
             return;
@@ -994,9 +1013,11 @@ void Reader::symbol(const Token &t)
     const uchar c = t.hex;
     if (c == '*') {
         m_star = true;
+        m_ready = false;
         return;
     }
     m_star = false;
+    m_ready = false;
     if (c != '\\' && c != '{' && c != '}')
         flushMultiByte();
     if (s.dest == Dest::Skip || s.dest == Dest::Upr || s.dest == Dest::Object)
@@ -1105,6 +1126,10 @@ void Reader::bytes(const char *p, qsizetype n)
         QChar *d = out.data() + base;
         for (qsizetype i = 0; i < n; ++i)
             d[i] = page->single(uchar(p[i]));
+        if (s.dest == Dest::Text) {
+            m_ready = true;
+            m_readyPage = page;
+        }
         return;
     }
     for (qsizetype i = 0; i < n; ++i)
@@ -1113,6 +1138,11 @@ void Reader::bytes(const char *p, qsizetype n)
 
 void Reader::hexByte(uchar b, bool bad)
 {
+    if (m_ready && m_skip == 0 && !bad) {
+        // The common case: one more byte of body text in a single-byte page.
+        m_text.append(m_readyPage->single(b));
+        return;
+    }
     State &s = top();
     if (m_skip > 0) {
         --m_skip;
@@ -1202,9 +1232,38 @@ void Reader::unicode(int value)
     appendChar(QChar(u));
 }
 
+// Where text of the current group goes: the document's buffer (made ready
+// for the group's format and place) or a field instruction; null for none.
+QString *Reader::textTarget()
+{
+    State &s = top();
+    if (s.dest == Dest::Text) {
+        if (s.chars.hidden)
+            return nullptr;
+        if (m_textProps != s.chars)
+            flush();
+        prepareInsert(s.para.tableDepth());
+        return &m_text;
+    }
+    return s.dest == Dest::FieldInst ? &m_instruction : nullptr;
+}
+
 void Reader::appendChar(QChar c)
 {
-    appendUtf16(QString(c));
+    QString *out = textTarget();
+    if (!out)
+        return;
+    if (m_pendingHigh >= 0) {
+        out->append(QChar(QChar::ReplacementCharacter));
+        m_pendingHigh = -1;
+    }
+    out->append(c);
+    // Until the next brace or control word, bytes may go straight to the buffer.
+    const State &s = top();
+    if (out == &m_text && !s.page->isMultiByte() && m_mbLen == 0) {
+        m_ready = true;
+        m_readyPage = s.page;
+    }
 }
 
 void Reader::appendUtf16(const QString &str)
@@ -1236,12 +1295,16 @@ void Reader::updatePage()
     s.page = pageForFont(s.chars.font >= 0 ? s.chars.font : m_defaultFont);
 }
 
-const CodePage *Reader::pageForFont(int font) const
+const CodePage *Reader::pageForFont(int font)
 {
+    if (font == m_pageFont && m_pageFor == m_ansiPage && m_pageFontsSize == m_fonts.size())
+        return m_page;
     const auto it = m_fonts.constFind(font);
-    if (it != m_fonts.constEnd() && it->codePage != 0)
-        return CodePage::forNumber(it->codePage);
-    return m_ansiPage;
+    m_page = it != m_fonts.constEnd() && it->codePage != 0 ? CodePage::forNumber(it->codePage) : m_ansiPage;
+    m_pageFont = font;
+    m_pageFor = m_ansiPage;
+    m_pageFontsSize = m_fonts.size();
+    return m_page;
 }
 
 const QTextCharFormat &Reader::charFormat(const CharProps &p)
@@ -1286,7 +1349,7 @@ void Reader::flush()
 {
     if (!m_text.isEmpty()) {
         m_cursor.insertText(m_text, charFormat(m_textProps));
-        m_text.clear();
+        m_text.resize(0);   // keeps the buffer for the next run
     }
     m_textProps = top().chars;
 }
@@ -1586,10 +1649,17 @@ void Reader::finishBlock()
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_pageBreakNext = false;
     }
-    if (m_cursor.blockFormat() != bf || m_cursor.currentList())
-        m_cursor.setBlockFormat(bf);
+    // A block made by paragraphEnd() has the cached format already.
+    const bool given = m_givenValid && !isList && m_givenProps.sameBlock(p)
+        && !bf.hasProperty(QTextFormat::PageBreakPolicy);
+    m_givenValid = false;
     if (!isList) {
+        if (!given)
+            m_cursor.setBlockFormat(bf);
+        // A paragraph outside lists ends the runs of items.
         m_pnRun = ListRun();
+        m_lists.clear();
+        m_listsOf = 0;
         return;
     }
     ListRun *run;
@@ -1598,20 +1668,30 @@ void Reader::finishBlock()
         ? MaxBulletItems
         : MaxNumberedItems;
     if (p.ls > 0) {
+        // Items of one \ls, at whatever level, keep the runs of its levels
+        // going; another list ends them.
         m_pnRun = ListRun();
-        run = &m_lists[(quint64(quint32(p.ls)) << 8) | quint64(p.ilvl)];
+        if (m_listsOf != p.ls)
+            m_lists.clear();
+        m_listsOf = p.ls;
+        run = &m_lists[p.ilvl];
     } else {
         if (!(m_pnKey == p.pn))
             m_pnRun = ListRun();
         m_pnKey = p.pn;
         run = &m_pnRun;
+        m_lists.clear();
+        m_listsOf = 0;
     }
     if (run->list && (run->items >= limit || run->list->format() != lf))
         *run = ListRun();
     if (!run->list) {
+        m_cursor.setBlockFormat(bf);
         run->list = m_cursor.createList(lf);
     } else {
-        run->list->add(m_cursor.block());
+        // What QTextList::add() does, in the one format change.
+        bf.setObjectIndex(run->list->objectIndex());
+        m_cursor.setBlockFormat(bf);
     }
     ++run->items;
 }
@@ -1630,7 +1710,21 @@ void Reader::paragraphEnd()
     flush();
     prepareInsert(top().para.tableDepth());
     finishBlock();
-    m_cursor.insertBlock(m_blockPropsValid ? m_blockFormat : QTextBlockFormat());
+    newBlock();
+}
+
+// Starts the next paragraph with the format the last one had, the likeliest
+// one for it.
+void Reader::newBlock()
+{
+    if (m_blockPropsValid) {
+        m_cursor.insertBlock(m_blockFormat);
+        m_givenProps = m_blockProps;
+        m_givenValid = !m_blockFormat.hasProperty(QTextFormat::PageBreakPolicy);
+    } else {
+        m_cursor.insertBlock(QTextBlockFormat());
+        m_givenValid = false;
+    }
 }
 
 void Reader::pageBreak()
@@ -1639,7 +1733,7 @@ void Reader::pageBreak()
     prepareInsert(top().para.tableDepth());
     if (m_cursor.block().length() > 1) {
         finishBlock();
-        m_cursor.insertBlock(m_blockPropsValid ? m_blockFormat : QTextBlockFormat());
+        newBlock();
     }
     m_pageBreakNext = true;
 }
@@ -1665,7 +1759,7 @@ void Reader::prepareInsert(int depth)
     if (!m_text.isEmpty()) {
         // Text gathered for the old place goes there first.
         m_cursor.insertText(m_text, charFormat(m_textProps));
-        m_text.clear();
+        m_text.resize(0);   // keeps the buffer for the next run
     }
     while (int(m_tables.size()) > depth)
         closeTable();
@@ -1706,7 +1800,7 @@ void Reader::openTable()
     t.vmergeStart = QVector<int>(MaxColumns, -1);
     t.vmergeEnd = QVector<int>(MaxColumns, -1);
     m_tables.push_back(std::move(t));
-    m_blockPropsValid = false;
+    m_givenValid = false;   // the cursor is in a block of Qt's making
 }
 
 void Reader::closeTable()
@@ -1725,7 +1819,7 @@ void Reader::closeTable()
     }
     m_cursor.setPosition(table->lastPosition() + 1);
     m_tables.pop_back();
-    m_blockPropsValid = false;
+    m_givenValid = false;   // the cursor is in a block of Qt's making
 }
 
 void Reader::openRow(OpenTable &t)
@@ -1748,7 +1842,7 @@ void Reader::moveToCell(OpenTable &t)
     const QTextTableCell cell = t.table->cellAt(t.row, t.col);
     m_cursor = cell.lastCursorPosition();
     t.cursorCol = t.col;
-    m_blockPropsValid = false;
+    m_givenValid = false;   // the cursor is in a block of Qt's making
 }
 
 void Reader::cellEnd(bool nested)
