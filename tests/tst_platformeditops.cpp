@@ -218,6 +218,7 @@ private slots:
     void keys();
     void ctrlOOpensDocument_data();
     void ctrlOOpensDocument();
+    void noMenuShortcutWhileModal_data();
     void noMenuShortcutWhileModal();
     void liveShortcutsStayWithTheRouter_data();
     void liveShortcutsStayWithTheRouter();
@@ -377,8 +378,19 @@ void TestPlatformEditOps::ctrlOOpensDocument()
     QCOMPARE(w.editor->toPlainText(), QString("abc"));
 }
 
+// While a modal window is up no menu shortcut fires: neither for the keys
+// typed in the dialog nor for a key that still reaches the document window
+// (a modal window shown without taking the focus).
+void TestPlatformEditOps::noMenuShortcutWhileModal_data()
+{
+    QTest::addColumn<bool>("activated");
+    QTest::newRow("dialog has the focus") << true;
+    QTest::newRow("focus left in the editor") << false;
+}
+
 void TestPlatformEditOps::noMenuShortcutWhileModal()
 {
+    QFETCH(bool, activated);
     EditWindow w;
     w.editor->setPlainText("Hello world");
     w.select(0, 5);
@@ -386,18 +398,30 @@ void TestPlatformEditOps::noMenuShortcutWhileModal()
 
     QDialog dialog(&w.frame);
     auto *line = new QLineEdit(&dialog);
-    bool answered = false;
-    testutil::whenModal([&](QWidget *) {
+    auto pressKeys = [&] {
         for (QWidget *target : {static_cast<QWidget *>(line), static_cast<QWidget *>(w.editor)}) {
             QTest::keyClick(target, Qt::Key_D, Qt::ControlModifier);
             QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
         }
-        answered = true;
-        dialog.reject();
-    });
-    dialog.exec();
+    };
+    if (activated) {
+        bool answered = false;
+        testutil::whenModal([&](QWidget *) {
+            pressKeys();
+            answered = true;
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY(answered);
+    } else {
+        dialog.setAttribute(Qt::WA_ShowWithoutActivating);
+        dialog.setModal(true);
+        dialog.show();
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        QCOMPARE(QApplication::focusWidget(), w.editor);
+        pressKeys();
+    }
 
-    QVERIFY(answered);
     QCOMPARE(w.triggered, QStringList());
     QCOMPARE(w.opened, 0);
     QCOMPARE(w.editor->toPlainText(), QString("Hello world"));
