@@ -401,6 +401,8 @@ void TestPlatformFormat::colorBoxSearchInOpenList()
     box.showPopup();
     QAbstractItemView *list = box.view();
     QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->viewport()->height() / list->sizeHintForRow(0), 8);   // eight at a time, scrolling
+    QVERIFY(list->verticalScrollBar()->isVisible());
     QTest::keyClicks(list, QStringLiteral("clY"));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(box.currentText(), QStringLiteral("clYellow"));
@@ -676,15 +678,11 @@ void TestPlatformFormat::bullets()
 {
     QTextEdit edit;
     edit.setPlainText(QStringLiteral("one\ntwo\nthree\nfour"));
-    QTextBlockFormat wide = blockNo(edit, 1).blockFormat();
-    wide.setLeftMargin(40);
-    wide.setTextIndent(-30);   // a hanging indent wider than the minimum
-    QTextCursor(blockNo(edit, 1)).setBlockFormat(wide);
-    QTextBlockFormat indented = blockNo(edit, 2).blockFormat();
-    indented.setLeftMargin(20);   // no hanging indent, first line at 20
-    QTextCursor(blockNo(edit, 2)).setBlockFormat(indented);
+    QTextBlockFormat hanging = blockNo(edit, 1).blockFormat();
+    hanging.setLeftMargin(36);
+    hanging.setTextIndent(-18);   // a hanging paragraph: its lines start together once bulleted
+    QTextCursor(blockNo(edit, 1)).setBlockFormat(hanging);
 
-    const qreal minimum = pointsToDocumentUnits(MinBulletIndentPoints);
     select(edit, 1, 10);   // "one" to "three"
     for (int click = 0; click < 2; ++click) {   // a second click keeps everything
         setBullets(&edit);
@@ -695,22 +693,18 @@ void TestPlatformFormat::bullets()
         QCOMPARE(blockNo(edit, 1).textList(), list);
         QCOMPARE(blockNo(edit, 2).textList(), list);
         QVERIFY(!blockNo(edit, 3).textList());
-
-        QCOMPARE(blockNo(edit, 0).blockFormat().textIndent(), -minimum);
-        QCOMPARE(blockNo(edit, 0).blockFormat().leftMargin(), minimum);
-        QCOMPARE(blockNo(edit, 1).blockFormat().textIndent(), -30.0);
-        QCOMPARE(blockNo(edit, 1).blockFormat().leftMargin(), 40.0);
-        QCOMPARE(blockNo(edit, 2).blockFormat().textIndent(), -minimum);
-        QCOMPARE(blockNo(edit, 2).blockFormat().leftMargin(), 20 + minimum);   // first line stays at 20
+        for (int n = 0; n < 3; ++n)
+            QVERIFY(bulletIndent(blockNo(edit, n)) >= MinBulletIndentPoints);
+        QCOMPARE(blockNo(edit, 1).blockFormat().leftMargin(), 36.0);
+        QCOMPARE(blockNo(edit, 1).blockFormat().textIndent(), 0.0);
     }
 
     removeBullets(&edit);
     for (int n = 0; n < 3; ++n) {
         QVERIFY(!blockNo(edit, n).textList());
-        QCOMPARE(blockNo(edit, n).blockFormat().textIndent(), 0.0);
+        QCOMPARE(bulletIndent(blockNo(edit, n)), 0.0);
         QCOMPARE(blockNo(edit, n).blockFormat().indent(), 0);
     }
-    QCOMPARE(blockNo(edit, 2).blockFormat().leftMargin(), 20.0);
 
     // One undo step per click.
     edit.undo();
@@ -720,22 +714,33 @@ void TestPlatformFormat::bullets()
 void TestPlatformFormat::bulletsJoinAndConvert()
 {
     QTextEdit edit;
-    edit.setPlainText(QStringLiteral("a\nb\nc\nd"));
+    edit.document()->setIndentWidth(4);   // a narrow room: the list's level goes up
+    edit.setPlainText(QStringLiteral("a\nb\nc\nd\ne"));
     select(edit, 0, 0);
     setBullets(&edit);
     QTextList *bulleted = blockNo(edit, 0).textList();
+    QCOMPARE(bulleted->format().indent(), 3);
+    QCOMPARE(bulletIndent(blockNo(edit, 0)), 12.0);
 
     // A numbered paragraph becomes bulleted.
     QTextListFormat numbers;
     numbers.setStyle(QTextListFormat::ListDecimal);
     numbers.setIndent(1);
     QTextCursor(blockNo(edit, 2)).createList(numbers);
+    // A paragraph of another bulleted list keeps its own.
+    QTextListFormat squares;
+    squares.setStyle(QTextListFormat::ListSquare);
+    squares.setIndent(4);
+    QTextList *other = QTextCursor(blockNo(edit, 3)).createList(squares);
 
-    select(edit, 2, 6);   // "b" to "d": joins the bulleted list just above
+    select(edit, 2, 8);   // "b" to "e": "b" and "c" join the list just above, "e" the squares
     setBullets(&edit);
-    for (int n = 0; n < 4; ++n)
+    for (int n = 0; n < 3; ++n)
         QCOMPARE(blockNo(edit, n).textList(), bulleted);
-    QCOMPARE(bulleted->count(), 4);
+    QCOMPARE(blockNo(edit, 3).textList(), other);
+    QCOMPARE(blockNo(edit, 4).textList(), other);
+    QCOMPARE(other->format().style(), QTextListFormat::ListSquare);
+    QCOMPARE(other->format().indent(), 4);
     QCOMPARE(blockNo(edit, 2).blockFormat().indent(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
@@ -153,11 +154,27 @@ public:
     }
 };
 
+// Styles that drop the list down as a menu show every entry at once; this one
+// keeps the scrolling list of eight.
+class ScrollingListStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 ColorBox::ColorBox(QWidget *parent)
     : QComboBox(parent)
 {
+    auto *style = new ScrollingListStyle;
+    style->setParent(this);
+    setStyle(style);
     setView(new SearchList(this));
     setItemDelegate(new SwatchDelegate(this));
     setEditable(false);

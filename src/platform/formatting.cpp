@@ -6,12 +6,11 @@
 #include <QTextEdit>
 #include <QTextList>
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
 namespace {
-
-constexpr qreal UnitsPerPoint = 96.0 / 72.0;
 
 void mergeCharFormat(QTextEdit *edit, const QTextCharFormat &format)
 {
@@ -55,32 +54,37 @@ void leaveList(const QTextBlock &block)
     QTextCursor(block).setBlockFormat(f);
 }
 
-// Sets the hanging indent (the first line's lead over the others) to
-// `hanging` units, moving the other lines so that the first one stays put.
-void setHangingIndent(const QTextBlock &block, qreal hanging)
+// Raises the indent level of a bulleted list until its room holds the
+// smallest hanging indent.
+void raiseBulletIndent(QTextList *list)
 {
-    QTextBlockFormat f = block.blockFormat();
-    const qreal current = std::max<qreal>(0, -f.textIndent());
-    f.setLeftMargin(std::max<qreal>(0, f.leftMargin() + hanging - current));
-    f.setTextIndent(f.textIndent() + current - hanging);
-    QTextCursor(block).setBlockFormat(f);
+    const qreal width = list->document()->indentWidth();
+    QTextListFormat f = list->format();
+    int level = std::max(1, f.indent());
+    if (width > 0)
+        level = std::max(level, int(std::ceil(MinBulletIndentPoints / width)));
+    if (level != f.indent()) {
+        f.setIndent(level);
+        list->setFormat(f);
+    }
 }
 
-qreal hangingIndent(const QTextBlock &block)
+// A paragraph joining a list drops its negative first-line indent.
+void alignFirstLine(const QTextBlock &block)
 {
-    return std::max<qreal>(0, -block.blockFormat().textIndent());
+    QTextBlockFormat f = block.blockFormat();
+    if (f.textIndent() >= 0)
+        return;
+    f.setTextIndent(0);
+    QTextCursor(block).setBlockFormat(f);
 }
 
 } // namespace
 
-qreal pointsToDocumentUnits(qreal points)
+qreal bulletIndent(const QTextBlock &block)
 {
-    return points * UnitsPerPoint;
-}
-
-qreal documentUnitsToPoints(qreal units)
-{
-    return units / UnitsPerPoint;
+    const QTextList *list = block.textList();
+    return list ? list->format().indent() * block.document()->indentWidth() : 0;
 }
 
 void setParagraphAlignment(QTextEdit *edit, Qt::Alignment alignment)
@@ -195,9 +199,8 @@ QFont baseFontForDialog()
 
 void setBullets(QTextEdit *edit)
 {
-    QTextCursor group = edit->textCursor();
+    QTextCursor group = edit->textCursor();   // one undo step
     group.beginEditBlock();
-    const qreal minimum = pointsToDocumentUnits(MinBulletIndentPoints);
     QTextList *list = nullptr;   // the list the next paragraph joins
     bool first = true;
     forTouchedBlocks(edit, [&](const QTextBlock &b) {
@@ -210,6 +213,7 @@ void setBullets(QTextEdit *edit)
             list = b.textList();
         } else {
             leaveList(b);
+            alignFirstLine(b);
             if (list) {
                 list->add(b);
             } else {
@@ -219,8 +223,7 @@ void setBullets(QTextEdit *edit)
                 list = QTextCursor(b).createList(f);
             }
         }
-        if (hangingIndent(b) < minimum)
-            setHangingIndent(b, minimum);
+        raiseBulletIndent(list);
     });
     group.endEditBlock();
 }
@@ -229,10 +232,7 @@ void removeBullets(QTextEdit *edit)
 {
     QTextCursor group = edit->textCursor();
     group.beginEditBlock();
-    forTouchedBlocks(edit, [](const QTextBlock &b) {
-        leaveList(b);
-        setHangingIndent(b, 0);
-    });
+    forTouchedBlocks(edit, [](const QTextBlock &b) { leaveList(b); });
     group.endEditBlock();
 }
 

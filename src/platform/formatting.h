@@ -10,6 +10,7 @@
 #include <QFont>
 #include <Qt>
 
+class QTextBlock;
 class QTextEdit;
 
 namespace platform {
@@ -23,11 +24,6 @@ constexpr int MaxFontPoints = 1638;
 
 // The smallest hanging indent of a bulleted paragraph, in points.
 constexpr qreal MinBulletIndentPoints = 10;
-
-// Text edits measure paragraph indents in 96-dpi pixels (as Qt's own HTML
-// import does); these convert from and to points.
-qreal pointsToDocumentUnits(qreal points);
-qreal documentUnitsToPoints(qreal units);
 
 // Alignment of the touched paragraphs (Qt::AlignLeft, AlignHCenter, AlignRight).
 void setParagraphAlignment(QTextEdit *edit, Qt::Alignment alignment);
@@ -55,16 +51,24 @@ void applyFont(QTextEdit *edit, const QFont &font, const QColor &color);
 // Serif" 8 points regular (in the automatic colour), never the selection's.
 QFont baseFontForDialog();
 
+// The hanging indent of a list paragraph, in points: the room left of its
+// text in which the layout draws the bullet, that is the list's indent level
+// times the document's indent width (lengths in a document are points, as
+// the RTF engine reads and writes them). 0 outside lists.
+qreal bulletIndent(const QTextBlock &block);
+
 // Bullets for the touched paragraphs: each becomes part of a disc-bulleted
-// list, its hanging indent (textIndent < 0, the room before the text where
-// the bullet sits) raised to MinBulletIndentPoints where smaller, its first
-// line staying where it is. Paragraphs already bulleted keep their list;
-// consecutive paragraphs share one list, which also takes in the paragraphs
-// of a bulleted list just above. Never removes bullets.
+// list whose hanging indent is raised to MinBulletIndentPoints where smaller.
+// Paragraphs already bulleted keep their list and their format; the others
+// leave a numbered list if they are in one, and join the list of the bulleted
+// paragraph before them (within the selection, or just above it) or else a new
+// one, so consecutive paragraphs share one list. A paragraph that joins loses
+// a negative first-line indent of its own: the list's room now holds the
+// bullet, and all its lines start together. Never removes bullets.
 void setBullets(QTextEdit *edit);
 
-// No numbering for the touched paragraphs, hanging indent 0, first line where
-// it is.
+// No numbering for the touched paragraphs: they leave their lists (hanging
+// indent 0) and keep their own indent level.
 void removeBullets(QTextEdit *edit);
 
 // Word wrap at the editor's edge, or none. While wrapping only a vertical
