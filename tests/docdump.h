@@ -88,8 +88,9 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         // The resource name is the reader's own choice; the picture is what counts.
         const QTextImageFormat img = f.toImageFormat();
         const QImage pixels = doc.resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
-        p << QStringLiteral("image=%1x%2 pixels=%3x%4")
-                 .arg(num(img.width()), num(img.height()))
+        // Sizes scaled by the file come to any fraction of a point; RTF keeps them in twips.
+        p << QStringLiteral("image=%1x%2tw pixels=%3x%4")
+                 .arg(qRound64(img.width() * 20)).arg(qRound64(img.height() * 20))
                  .arg(pixels.width()).arg(pixels.height());
     }
     return p.join(QLatin1Char(' '));

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -18,6 +20,8 @@
 #include <QTextTable>
 #include <QUrl>
 #include <QVector>
+
+#include <algorithm>
 
 namespace rtf {
 namespace {
@@ -68,6 +72,66 @@ bool isSymbolFont(const QString &name)
         || n.contains(QLatin1String("webding"));
 }
 
+// A font's name in the code page of its character set, as readers of every
+// age expect it: Cyrillic in Windows-1251, CJK names in their double-byte
+// page. Null bytes where no page takes the name whole (then it goes as \uN).
+struct FontName {
+    int charset = 204;
+    QByteArray bytes;
+};
+
+FontName encodeFontName(const QString &name)
+{
+    bool kana = false, hangul = false, fullwidthLatin = false;
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        kana |= u >= 0x3040 && u <= 0x30ff;
+        hangul |= (u >= 0xac00 && u <= 0xd7a3) || (u >= 0x1100 && u <= 0x11ff) || (u >= 0x3130 && u <= 0x318f);
+        fullwidthLatin |= u >= 0xff01 && u <= 0xff5e;
+    }
+    struct Page {
+        int charset;
+        const char *codec;
+    };
+    QVector<Page> order = {{204, "windows-1251"}};
+    if (kana || fullwidthLatin)
+        order += {{128, "Shift_JIS"}, {134, "GBK"}, {136, "Big5"}};
+    else if (hangul)
+        order += {{129, "windows-949"}};
+    else
+        order += {{134, "GBK"}, {136, "Big5"}, {128, "Shift_JIS"}, {129, "windows-949"}};
+    for (const Page &page : std::as_const(order)) {
+        QStringEncoder encode(page.codec);
+        QStringDecoder decode(page.codec);
+        if (!encode.isValid() || !decode.isValid())
+            continue;
+        const QByteArray bytes = encode(name);
+        if (encode.hasError())
+            continue;
+        const QString back = decode(bytes);
+        if (!decode.hasError() && back == name)
+            return {page.charset, bytes};
+    }
+    return {204, QByteArray()};
+}
+
+// Letters and digits as they are, every other byte as \'hh, so no byte of a
+// double-byte name can be taken for RTF's own characters.
+void appendFontBytes(QByteArray &out, const QByteArray &bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (const char ch : bytes) {
+        const uchar b = uchar(ch);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '-') {
+            out += char(b);
+        } else {
+            out += "\\'";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+}
+
 class Writer {
 public:
     explicit Writer(const QTextDocument &doc) : m_doc(doc), m_text(m_body)
@@ -99,11 +163,15 @@ private:
     {
         out += "{\\fonttbl";
         for (int i = 0; i < m_fonts.size(); ++i) {
-            out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(m_fonts[i]);
-            out += isSymbolFont(m_fonts[i]) ? "\\fcharset2 " : "\\fcharset204 ";
             QString name = m_fonts[i];
             name.remove(QLatin1Char(';'));
-            TextEncoder::appendPlain(out, name);
+            const FontName encoded = encodeFontName(name);
+            out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
+            out += "\\fcharset" + QByteArray::number(isSymbolFont(name) ? 2 : encoded.charset) + ' ';
+            if (encoded.bytes.isNull())
+                TextEncoder::appendPlain(out, name);
+            else
+                appendFontBytes(out, encoded.bytes);
             out += ";}";
         }
         out += "}\r\n{\\colortbl;";
@@ -528,6 +596,16 @@ private:
         if (it != m_pictures.constEnd())
             return *it;
 
+        QByteArray pict;
+        // A picture the reader could only show as a placeholder goes back as it came.
+        const QByteArray kept = f.property(PictureDataProperty).toByteArray();
+        const QByteArray keptType = f.property(PictureTypeProperty).toByteArray();
+        if (!kept.isEmpty() && isKeyword(keptType)) {
+            const QSize extent = f.property(PictureExtentProperty).toSize();
+            pictureGroup(pict, "\\" + keptType, extent, f.width(), f.height(), kept);
+            return *m_pictures.insert(key, pict);
+        }
+
         QByteArray data;
         QSize pixels;
         const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
@@ -556,26 +634,40 @@ private:
             blip = "\\pngblip";
         else if (data.startsWith("\xff\xd8\xff"))
             blip = "\\jpegblip";
-        QByteArray pict;
-        if (blip && pixels.isValid()) {
-            const qreal w = f.width() > 0 ? f.width() : (f.height() > 0 ? f.height() * pixels.width() / pixels.height() : pixels.width());
-            const qreal h = f.height() > 0 ? f.height() : (f.width() > 0 ? f.width() * pixels.height() / pixels.width() : pixels.height());
-            pict.reserve(data.size() * 2 + data.size() / 64 + 128);
-            pict += "{\\pict";
-            pict += blip;
-            pict += "\\picw" + QByteArray::number(pixels.width()) + "\\pich" + QByteArray::number(pixels.height());
-            pict += "\\picwgoal" + QByteArray::number(twips(w)) + "\\pichgoal" + QByteArray::number(twips(h));
-            static const char hex[] = "0123456789abcdef";
-            for (qsizetype i = 0; i < data.size(); ++i) {
-                if (i % 64 == 0)
-                    pict += "\r\n";
-                const uchar b = uchar(data[i]);
-                pict += hex[b >> 4];
-                pict += hex[b & 15];
-            }
-            pict += '}';
-        }
+        if (blip && !pixels.isEmpty())
+            pictureGroup(pict, blip, pixels, f.width(), f.height(), data);
         return *m_pictures.insert(key, pict);
+    }
+
+    static bool isKeyword(const QByteArray &word)
+    {
+        return !word.isEmpty() && word.size() < 32
+            && std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+    }
+
+    // {\pict<type>\picw\pich\picwgoal\pichgoal hex}, 128 hex digits a line.
+    // `extent` is the picture's own size; the goal size is the format's,
+    // completed from the other side's aspect where only one is given.
+    static void pictureGroup(QByteArray &pict, const QByteArray &type, QSize extent, qreal width, qreal height,
+                             const QByteArray &data)
+    {
+        const qreal ew = qMax(1, extent.width()), eh = qMax(1, extent.height());
+        const qreal w = width > 0 ? width : (height > 0 ? height * ew / eh : ew);
+        const qreal h = height > 0 ? height : (width > 0 ? width * eh / ew : eh);
+        pict.reserve(data.size() * 2 + data.size() / 64 * 2 + 160);
+        pict += "{\\pict";
+        pict += type;
+        pict += "\\picw" + QByteArray::number(extent.width()) + "\\pich" + QByteArray::number(extent.height());
+        pict += "\\picwgoal" + QByteArray::number(twips(w)) + "\\pichgoal" + QByteArray::number(twips(h));
+        static const char hex[] = "0123456789abcdef";
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (i % 64 == 0)
+                pict += "\r\n";
+            const uchar b = uchar(data[i]);
+            pict += hex[b >> 4];
+            pict += hex[b & 15];
+        }
+        pict += '}';
     }
 
     // ---- output helpers

@@ -113,9 +113,9 @@ void TextEncoder::append(const QString &text)
         if (const char *token = specialToken(u, word)) {
             m_out += token;
             m_pending = word;
-        } else if (u < 0x20 || u == 0x7f || u == 0xfffc) {
-            // Control characters and stray object marks carry nothing a reader could use.
         } else {
+            // Everything else, control characters included, as \uN: what the
+            // document holds comes back when it is read again.
             appendUnicode(m_out, u, bytes);
             m_pending = false;
         }
