@@ -84,6 +84,8 @@ private slots:
     void picturesShowTextureFromTheirOwnCorner();
     void picturesLieBeneathOtherChildren();
     void panelWithoutTextureShowsPlainFace();
+    void captionShowsOnlyBeyondThePictures_data();
+    void captionShowsOnlyBeyondThePictures();
 };
 
 void TestPlatformWidgets::clicks_data()
@@ -327,6 +329,33 @@ void TestPlatformWidgets::panelWithoutTextureShowsPlainFace()
     QCOMPARE(rgb(image, 299, 24), p.color(QPalette::Dark).rgb());
     QCOMPARE(rgb(image, 1, 1), p.color(QPalette::Dark).rgb());     // lowered inside
     QCOMPARE(rgb(image, 298, 23), p.color(QPalette::Light).rgb());
+}
+
+void TestPlatformWidgets::captionShowsOnlyBeyondThePictures_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("centre under the pictures") << 1000 << false;
+    QTest::newRow("centre beyond them") << 1900 << true;
+}
+
+void TestPlatformWidgets::captionShowsOnlyBeyondThePictures()
+{
+    QFETCH(int, width);
+    QFETCH(bool, visible);
+    Panel panel;
+    panel.setCaption(QStringLiteral("Panel1"));
+    panel.resize(width, 25);
+    QList<QPoint> places;
+    for (int left = -8; left < 887; left += 128)
+        places << QPoint(left, -64);
+    panel.addTexturePictures(places, QSize(129, 105), platform::texture());
+    const QImage image = panel.grab(QRect(width / 2 - 40, 2, 80, 21)).toImage();
+    bool text = false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            text |= qGray(image.pixel(x, y)) < 100;
+    QCOMPARE(text, visible);
 }
 
 QTEST_MAIN(TestPlatformWidgets)

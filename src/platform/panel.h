@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include "platform/texture.h"
+
 namespace platform {
 
 // Shows an image at its natural size from its own top-left corner, clipped to
@@ -45,9 +47,11 @@ public:
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
 
-    // Adds one picture control of `size` showing `image` at each of `places`,
-    // beneath every other child, later places above earlier ones.
-    QList<Picture *> addTexturePictures(const QList<QPoint> &places, QSize size, const QImage &image);
+    // Adds one picture control of `size` showing `image` (the program's
+    // texture unless told otherwise) at each of `places`, beneath every other
+    // child, later places above earlier ones.
+    QList<Picture *> addTexturePictures(const QList<QPoint> &places, QSize size,
+                                        const QImage &image = texture());
 
 protected:
     void paintEvent(QPaintEvent *event) override;
