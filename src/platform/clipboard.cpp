@@ -3,6 +3,7 @@
 #include "rtf/rtf.h"
 
 #include <QClipboard>
+#include <QFont>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMimeData>
@@ -74,26 +75,71 @@ void moveImagesTo(QTextDocument &scratch, QTextDocument &target)
     }
 }
 
-// The pictures of `copy` (made from a fragment of `source`) get their data
-// from `source`, so that the writer finds it.
-void copyImagesFrom(const QTextDocument &source, QTextDocument &copy)
-{
-    for (const ImageRun &run : imageRuns(copy)) {
-        const QUrl name(run.format.name());
-        if (copy.resource(QTextDocument::ImageResource, name).isValid())
-            continue;
-        const QVariant data = source.resource(QTextDocument::ImageResource, name);
-        if (data.isValid())
-            copy.addResource(QTextDocument::ImageResource, name, data);
-    }
-}
-
 QString plainTextOf(const QTextDocumentFragment &fragment)
 {
     QString text = fragment.toPlainText();
     text.remove(QChar::ObjectReplacementCharacter);   // pictures have no text
     return text;
 }
+
+// The selection as it was when copied. Qt asks for the selection's data on
+// every selection change (the X11 selection clipboard), so the RTF is
+// written only when someone reads it; the pictures' data is taken at once,
+// since the source may change or go away before that.
+class SelectionMimeData : public QMimeData {
+public:
+    explicit SelectionMimeData(const QTextCursor &cursor)
+        : m_fragment(cursor.selection()), m_font(cursor.document()->defaultFont())
+    {
+        const QTextDocument *source = cursor.document();
+        const int start = cursor.selectionStart(), end = cursor.selectionEnd();
+        for (QTextBlock b = source->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (f.position() >= end || f.position() + f.length() <= start || !f.charFormat().isImageFormat())
+                    continue;
+                const QString name = f.charFormat().toImageFormat().name();
+                if (!m_images.contains(name))
+                    m_images.insert(name, source->resource(QTextDocument::ImageResource, QUrl(name)));
+            }
+        }
+    }
+
+    QStringList formats() const override
+    {
+        return rtfMimeTypes() + QStringList{QStringLiteral("text/plain")};
+    }
+
+    bool hasFormat(const QString &type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType wanted) const override
+    {
+        if (type == QLatin1String("text/plain")) {
+            const QString text = plainTextOf(m_fragment);
+            return wanted.id() == QMetaType::QByteArray ? QVariant(text.toUtf8()) : QVariant(text);
+        }
+        if (!rtfMimeTypes().contains(type))
+            return {};
+        if (m_rtf.isNull()) {
+            ScratchDocument doc;
+            doc.setDefaultFont(m_font);
+            QTextCursor(&doc).insertFragment(m_fragment);
+            for (auto it = m_images.cbegin(); it != m_images.cend(); ++it) {
+                if (it.value().isValid())
+                    doc.addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+            }
+            m_rtf = rtf::write(doc);
+        }
+        return m_rtf;
+    }
+
+private:
+    QTextDocumentFragment m_fragment;
+    QFont m_font;
+    QHash<QString, QVariant> m_images;
+    mutable QByteArray m_rtf;
+};
 
 } // namespace
 
@@ -106,19 +152,9 @@ const QStringList &rtfMimeTypes()
 
 QMimeData *mimeFromSelection(const QTextCursor &cursor)
 {
-    auto *mime = new QMimeData;
     if (cursor.isNull() || !cursor.hasSelection())
-        return mime;
-    const QTextDocumentFragment fragment = cursor.selection();
-    ScratchDocument doc;
-    doc.setDefaultFont(cursor.document()->defaultFont());
-    QTextCursor(&doc).insertFragment(fragment);
-    copyImagesFrom(*cursor.document(), doc);
-    const QByteArray rtf = rtf::write(doc);
-    for (const QString &type : rtfMimeTypes())
-        mime->setData(type, rtf);
-    mime->setText(plainTextOf(fragment));
-    return mime;
+        return new QMimeData;
+    return new SelectionMimeData(cursor);
 }
 
 bool canInsertFromMime(const QMimeData *source)

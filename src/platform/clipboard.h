@@ -31,7 +31,8 @@ namespace platform {
 const QStringList &rtfMimeTypes();
 
 // The selection of `cursor` as RTF (every type of rtfMimeTypes()) and as plain
-// text. Pictures in the selection travel inside the RTF. The caller owns the
+// text. Pictures in the selection travel inside the RTF. The content is taken
+// at once; the RTF is written when it is first read. The caller owns the
 // result. An empty selection gives empty data.
 QMimeData *mimeFromSelection(const QTextCursor &cursor);
 
