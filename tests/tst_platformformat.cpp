@@ -5,6 +5,9 @@
 #include "platform/formatting.h"
 #include "platform/sizecombobox.h"
 #include "platform/strtoint.h"
+#include "rtf/rtf.h"
+
+#include "docdump.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -100,6 +103,7 @@ private slots:
     void bullets();
     void bulletsJoinAndConvert();
     void wordWrapScrollBars();
+    void formatsSurviveRtf();
 };
 
 // ---------------------------------------------------------------- strToInt
@@ -786,6 +790,33 @@ void TestPlatformFormat::wordWrapScrollBars()
     QCOMPARE(bars(), QStringLiteral("HV"));
     QCOMPARE(edit.toPlainText(), QStringLiteral("line\n").repeated(30) + longLine);
     QVERIFY(edit.hasFocus());
+}
+
+// What these operations make of a document, the RTF engine writes and reads
+// back unchanged.
+void TestPlatformFormat::formatsSurviveRtf()
+{
+    QTextEdit edit;
+    edit.setPlainText(QStringLiteral("Обычный жирный красный\nсправа\nпо центру\nпервый пункт\nвторой пункт\nкрупно"));
+    auto run = [&](int from, int to, auto operation) {
+        select(edit, from, to);
+        operation();
+    };
+    run(8, 14, [&] { setStyleSet(&edit, true, false, false, false); });
+    run(15, 22, [&] { setTextColor(&edit, QColor(128, 0, 0)); setStyleSet(&edit, false, true, true, true); });
+    run(0, 7, [&] { applyFont(&edit, QFont(QStringLiteral("DejaVu Serif"), 14), QColor()); });
+    const int right = blockNo(edit, 1).position();
+    run(right, right, [&] { setParagraphAlignment(&edit, Qt::AlignRight); });
+    const int centre = blockNo(edit, 2).position();
+    run(centre, centre, [&] { setParagraphAlignment(&edit, Qt::AlignHCenter); });
+    run(blockNo(edit, 3).position(), blockNo(edit, 4).position() + 2, [&] { setBullets(&edit); });
+    const int big = blockNo(edit, 5).position();
+    run(big, big + 6, [&] { setFontSize(&edit, 100000); });
+
+    const QByteArray bytes = rtf::write(*edit.document());
+    QTextDocument back;
+    QVERIFY(rtf::read(bytes, back));
+    QCOMPARE(docdump::dump(back), docdump::dump(*edit.document()));
 }
 
 QTEST_MAIN(TestPlatformFormat)
