@@ -188,9 +188,12 @@ private:
         out += "{\\*\\generator Pelinor;}";
     }
 
-    struct ListInfo {
-        const QTextList *list;
-        int levels;   // how many levels the definition holds (the list's indent)
+    // One \ls: the lists of an outline, each at the level its indent gives.
+    // A list nested in another shares its \ls, so that readers continue the
+    // outer list's numbering after the nested items.
+    struct ListGroup {
+        const QTextList *levels[9] = {};
+        int used = 0;   // levels the definition holds
     };
 
     static int levelNfc(QTextListFormat::Style style)
@@ -218,16 +221,18 @@ private:
     {
         out += "{\\*\\listtable";
         for (int i = 0; i < m_lists.size(); ++i) {
-            const QTextListFormat lf = m_lists[i].list->format();
-            const int nfc = levelNfc(lf.style());
+            const ListGroup &group = m_lists[i];
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
-            for (int level = 0; level < m_lists[i].levels; ++level) {
+            for (int level = 0; level < group.used; ++level) {
+                const QTextListFormat::Style style =
+                    group.levels[level] ? group.levels[level]->format().style() : QTextListFormat::ListDecimal;
+                const int nfc = levelNfc(style);
                 out += "\r\n{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
                     + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1";
                 if (nfc == 23) {
                     out += "{\\leveltext\\'01";
-                    out += bulletText(lf.style());
+                    out += bulletText(style);
                     out += ";}{\\levelnumbers;}";
                 } else {
                     out += "{\\leveltext\\'02\\'0" + QByteArray::number(level) + ".;}{\\levelnumbers\\'01;}";
@@ -366,17 +371,27 @@ private:
         return *m_blockCache.insert(index, w);
     }
 
+    static int listLevel(const QTextList *list) { return qBound(1, list->format().indent(), 9) - 1; }
+
+    // The \ls of a list: that of the list just before it where the two nest
+    // (the previous paragraph was a list item and its outline has this level
+    // free), else a new one.
     int listIndex(const QTextList *list)
     {
         auto it = m_listIndex.constFind(list);
-        const int level = qBound(1, list->format().indent(), 9);
-        if (it != m_listIndex.constEnd()) {
+        if (it != m_listIndex.constEnd())
             return *it;
+        const int level = listLevel(list);
+        int ls = m_previousLs;
+        if (ls == 0 || m_lists[ls - 1].levels[level]) {
+            m_lists.append(ListGroup());
+            ls = m_lists.size();
         }
-        m_lists.append({list, level});
-        const int i = m_lists.size();
-        m_listIndex.insert(list, i);
-        return i;
+        ListGroup &group = m_lists[ls - 1];
+        group.levels[level] = list;
+        group.used = qMax(group.used, level + 1);
+        m_listIndex.insert(list, ls);
+        return ls;
     }
 
     // ---- structure
@@ -420,7 +435,8 @@ private:
         QTextList *list = block.textList();
         if (list) {
             const int ls = listIndex(list);
-            const int level = qBound(1, list->format().indent(), 9) - 1;
+            const int level = listLevel(list);
+            m_previousLs = ls;
             m_body += "\\ls" + QByteArray::number(ls) + "\\ilvl" + QByteArray::number(level);
             m_text.needDelimiter();
             // The number or bullet as text for readers that know no list table.
@@ -435,6 +451,8 @@ private:
             }
             m_body += "\\tab}";
             m_text.noDelimiter();
+        } else {
+            m_previousLs = 0;
         }
         m_lastCharFormat = -1;
         QString href;
@@ -689,7 +707,8 @@ private:
     QHash<QString, int> m_fontIndex;
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
-    QVector<ListInfo> m_lists;
+    QVector<ListGroup> m_lists;
+    int m_previousLs = 0;   // \ls of the paragraph just written, 0 where it was no list item
     QHash<const QTextList *, int> m_listIndex;
     QHash<int, QByteArray> m_charCache;
     QHash<int, QByteArray> m_blockCache;
