@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/keyrouter.h"
 #include "platform/symbols.h"
+#include "platform/texture.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
 
@@ -684,6 +685,10 @@ void TestPlatformEditOps::symbolTable()
     QCOMPARE(symbol.top, 8 + 16 * (button - 20));
     QCOMPARE(symbol.caption ? QString::fromUtf16(symbol.caption) : QString(), caption);
     QCOMPARE(symbol.picture != nullptr, caption.isNull());
+    if (symbol.picture) {
+        platform::ensureResources();
+        QVERIFY2(QFile::exists(QString::fromLatin1(symbol.picture)), symbol.picture);
+    }
 
     QStringDecoder cp1251("windows-1251");
     QVERIFY(cp1251.isValid());

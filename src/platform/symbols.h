@@ -13,7 +13,7 @@ struct Symbol {
     int button;               // number of the button, SpeedButton20 ... SpeedButton40
     int top;                  // its top in the panel (17 by 17 at left 0)
     const char16_t *caption;  // the face's caption, or nullptr for a picture face
-    const char *picture;      // name of the face's picture, or nullptr for a caption face
+    const char *picture;      // the face's picture (resource path), or nullptr for a caption face
     const char16_t *text;     // what the button appends to the document
 };
 
@@ -30,18 +30,18 @@ inline constexpr std::array<Symbol, 21> symbols{{
     {26, 104, u"8)", nullptr, u"8)"},
     {27, 120, u")>(", nullptr, u")>("},
     {28, 136, u"TM", nullptr, u"\u2122"},
-    {29, 152, nullptr, "degree", u"\u00B0"},
-    {30, 168, nullptr, "dagger", u"\u2020"},
-    {31, 184, nullptr, "doubledagger", u"\u2021"},
-    {32, 200, nullptr, "section", u"\u00A7"},
-    {33, 216, nullptr, "micro", u"\u00B5"},
-    {34, 232, nullptr, "euro", u"\u20AC"},
-    {35, 248, nullptr, "permille", u"\u2030"},
-    {36, 264, nullptr, "yi", u"\u0457"},
-    {37, 280, nullptr, "bar", u"|"},
-    {38, 296, nullptr, "plusminus", u"\u00B1"},
-    {39, 312, nullptr, "pilcrow", u"\u00B6 "},
-    {40, 328, nullptr, "box", u"\u25A1"},
+    {29, 152, nullptr, ":/buttons/degree.svg", u"\u00B0"},
+    {30, 168, nullptr, ":/buttons/dagger.svg", u"\u2020"},
+    {31, 184, nullptr, ":/buttons/double-dagger.svg", u"\u2021"},
+    {32, 200, nullptr, ":/buttons/section.svg", u"\u00A7"},
+    {33, 216, nullptr, ":/buttons/micro.svg", u"\u00B5"},
+    {34, 232, nullptr, ":/buttons/euro.svg", u"\u20AC"},
+    {35, 248, nullptr, ":/buttons/permille.svg", u"\u2030"},
+    {36, 264, nullptr, ":/buttons/yi.svg", u"\u0457"},
+    {37, 280, nullptr, ":/buttons/bar.svg", u"|"},
+    {38, 296, nullptr, ":/buttons/plus-minus.svg", u"\u00B1"},
+    {39, 312, nullptr, ":/buttons/pilcrow.svg", u"\u00B6 "},
+    {40, 328, nullptr, ":/buttons/white-square.svg", u"\u25A1"},
 }};
 
 // The text button `button` (20 ... 40) appends; empty for any other number.
