@@ -56,7 +56,6 @@ SizeComboBox::SizeComboBox(QWidget *parent)
     setLineEdit(new SizeLineEdit(this));
     setCompleter(nullptr);              // completion is ours, from the start of the list
     setInsertPolicy(QComboBox::NoInsert);
-    setDuplicatesEnabled(true);
     setMaxVisibleItems(8);
     setFixedSize(41, 21);
     addItems(sizes());
