@@ -73,6 +73,8 @@ private slots:
     void mouseMovedWhileHeldOutside();
     void takesNoFocus();
     void edgesAndShift();
+    void crispAtWholePixelRatios_data();
+    void crispAtWholePixelRatios();
     void bitmapBottomLeftColourIsTransparent();
     void accessibleName();
 
@@ -195,6 +197,39 @@ void TestPlatformWidgets::edgesAndShift()
     QCOMPARE(rgb(held, held.width() - 1, held.height() - 1), light.rgb());
     QCOMPARE(blackBox(held), restBox.translated(1, 1));
     QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+void TestPlatformWidgets::crispAtWholePixelRatios_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1x, toolbar") << 1.0 << QSize(23, 22);
+    QTest::newRow("1x, symbol panel") << 1.0 << QSize(17, 17);
+    QTest::newRow("2x, toolbar") << 2.0 << QSize(23, 22);
+    QTest::newRow("2x, symbol panel") << 2.0 << QSize(17, 17);
+}
+
+// A picture drawn on whole pixels stays black and white: a blurred or
+// half-pixel placement would leave greys.
+void TestPlatformWidgets::crispAtWholePixelRatios()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, size);
+    SpeedButton b;
+    b.resize(size);
+    b.setPicture(QStringLiteral(":/buttons/white-square.svg"));
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::white);
+    b.render(&pixmap, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QImage image = pixmap.toImage();
+    const QRect box = blackBox(image);
+    QCOMPARE(box.size(), QSize(7, 11) * ratio);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            QVERIFY2(grey == 0 || grey == 255, qPrintable(QString("grey %1 at %2,%3").arg(grey).arg(x).arg(y)));
+        }
 }
 
 void TestPlatformWidgets::bitmapBottomLeftColourIsTransparent()

@@ -126,7 +126,8 @@ void SpeedButton::paintEvent(QPaintEvent *)
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         p.drawText(r.translated(shift, shift), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
     } else {
-        const QPixmap pixmap = pictureFor(devicePixelRatioF());
+        // The device may be a high-density pixmap (grab, printing) rather than the screen.
+        const QPixmap pixmap = pictureFor(p.device()->devicePixelRatioF());
         if (!pixmap.isNull()) {
             const QSize size = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
             // Whole-pixel placement keeps the picture crisp.

@@ -27,7 +27,9 @@ public:
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
 
-    // The tooltip; empty for none.
+    // The tooltip; empty for none. The accessible name follows the hint,
+    // else the status text, else the caption; a name set afterwards with
+    // setAccessibleName() stands until the next of these setters.
     void setHint(const QString &hint);
     QString hint() const { return toolTip(); }
 
