@@ -127,25 +127,37 @@ private:
     pid_t m_pid = 0;
     QDateTime m_started;
     QSet<int> m_jobIds;   // every job this run has seen on the server
+    QByteArray m_noServer;   // why there is no print server, where there is none
 };
+
+// The tests that print on the server skip where it could not be started.
+#define REQUIRE_SERVER()                    \
+    do {                                    \
+        if (!m_noServer.isEmpty())          \
+            QSKIP(m_noServer.constData());  \
+    } while (false)
 
 void PlatformPrinting::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
-        QSKIP("ipptool (cups-ipp-utils) is not installed");
     const QString root = m_dir.path();
     // The client side (Qt's print support, libcups) talks to our server only.
     qputenv("CUPS_SERVER", QFile::encodeName(root + QStringLiteral("/cups.sock")));
     qputenv("CUPS_SERVERROOT", QFile::encodeName(root));
+    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty()) {
+        m_noServer = "ipptool (cups-ipp-utils) is not installed";
+        return;
+    }
 
     m_started = QDateTime::currentDateTime().addSecs(-1);
     QProcess start;
     start.start(QStringLiteral("bash"), {cupsFile("start-cups.sh"), root,
                                          QString::number(QCoreApplication::applicationPid())});
     QVERIFY(start.waitForFinished(60000));
-    if (start.exitCode() == 77)
-        QSKIP(start.readAllStandardError().trimmed().constData());
+    if (start.exitCode() == 77) {
+        m_noServer = start.readAllStandardError().trimmed();
+        return;
+    }
     QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
     m_pid = pid_t(testutil::readAll(root + QStringLiteral("/cupsd.pid")).trimmed().toLongLong());
     QVERIFY(m_pid > 0);
@@ -255,6 +267,7 @@ void PlatformPrinting::jobCarriesTitle_data()
 
 void PlatformPrinting::jobCarriesTitle()
 {
+    REQUIRE_SERVER();
     QFETCH(QString, title);
     QFETCH(bool, modified);
     const auto doc = pagedDocument(1);
@@ -287,6 +300,7 @@ void PlatformPrinting::jobCarriesTitle()
 
 void PlatformPrinting::cancellingPrintsNothing()
 {
+    REQUIRE_SERVER();
     const auto doc = pagedDocument(2);
     const int last = lastJobId();
     answerNextDialog(false);
@@ -299,6 +313,7 @@ void PlatformPrinting::cancellingPrintsNothing()
 // (here: the document) goes away while the pages are being sent.
 void PlatformPrinting::longJobSurvivesClosedSource()
 {
+    REQUIRE_SERVER();
     auto *doc = pagedDocument(200).release();
     QPointer<QTextDocument> source(doc);
     const int last = lastJobId();
@@ -314,6 +329,7 @@ void PlatformPrinting::longJobSurvivesClosedSource()
 
 void PlatformPrinting::printerBusyDuringJob()
 {
+    REQUIRE_SERVER();
     const auto doc = pagedDocument(5);
     const int last = lastJobId();
     QString secondPrint, setup;
@@ -342,6 +358,7 @@ void PlatformPrinting::printerBusyDuringJob()
 // what the printer gets.
 void PlatformPrinting::setupChoicesStay()
 {
+    REQUIRE_SERVER();
     const auto setCopies = [](int copies) {
         testutil::whenModal([copies](QWidget *w) {
             auto *spin = w->findChild<QSpinBox *>(QStringLiteral("copies"));
@@ -468,6 +485,7 @@ void PlatformPrinting::pdfUnwritablePath()
 // A job the server never took is an error, not a silent success.
 void PlatformPrinting::serverGoneDuringJob()
 {
+    REQUIRE_SERVER();
     const auto doc = pagedDocument(3);
     answerNextDialog(true);
     duringJob([this] { stopServer(); });
