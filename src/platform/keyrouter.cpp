@@ -67,14 +67,6 @@ void KeyRouter::addAction(const QKeySequence &key, const QString &name, Predicat
     m_actions.push_back({key, name, std::move(enabled), std::move(trigger), requiresTextFocus});
 }
 
-QStringList KeyRouter::actionNames() const
-{
-    QStringList names;
-    for (const Action &action : m_actions)
-        names << action.name;
-    return names;
-}
-
 void KeyRouter::setMenuBar(std::function<QMenuBar *()> menuBar)
 {
     m_menuBar = std::move(menuBar);

@@ -30,7 +30,6 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -59,7 +58,6 @@ public:
     // other focus widget.
     void addAction(const QKeySequence &key, const QString &name, Predicate enabled,
                    Command trigger, bool requiresTextFocus);
-    QStringList actionNames() const;
 
     // Where the menu bar is looked up at key time (the frame's bar changes
     // with every merge). Top-level menus whose action is hidden are skipped.
