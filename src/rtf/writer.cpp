@@ -472,14 +472,24 @@ private:
             const int index = frag.charFormatIndex();
             if (index != m_lastCharFormat) {
                 lineBreakIfLong();
+                // LibreOffice keeps \super and \sub across \plain and then loses
+                // the text after them; an explicit end of the script helps it.
+                if (m_script)
+                    m_body += "\\nosupersub";
                 m_body += charFormatWords(index, f);
                 m_text.needDelimiter();
                 m_lastCharFormat = index;
+                m_script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript
+                    || f.verticalAlignment() == QTextCharFormat::AlignSubScript;
             }
             if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else
                 m_text.append(frag.text());
+        }
+        if (m_script) {
+            word("\\nosupersub");
+            m_script = false;
         }
         if (!href.isEmpty())
             closeLink();
@@ -714,6 +724,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    bool m_script = false;   // the run just written is super- or subscript
 };
 
 } // namespace
