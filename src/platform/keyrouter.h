@@ -16,12 +16,13 @@
 // widget; for a key the router may take (an action or a menu entry matches)
 // the router accepts it, which keeps Qt's shortcut map out of the way, and Qt
 // then delivers the key as a KeyPress, which the router sees before the
-// focused widget does. Menu entries therefore carry their shortcut only as
-// display text after a tab ("Выре&зать\tCtrl+X"), not as a live QShortcut, so
-// the router alone decides; an entry with a live QAction::shortcut() is
-// matched by that key as well. With a non-Latin keyboard layout Qt reports
-// Ctrl+letter keys by their Latin letter, so Ctrl+X works in the Russian
-// layout too.
+// focused widget does. Menu entries should carry their shortcut only as
+// display text after a tab ("Выре&зать\tCtrl+X"), not as a live shortcut;
+// an entry that does have a live QAction::shortcut() is matched by it too,
+// and since the router accepts the override Qt's shortcut map never fires it
+// behind the router's back. With a non-Latin keyboard layout Qt's X11 plugin
+// reports Ctrl+letter keys by their Latin letter, so Ctrl+X works in the
+// Russian layout too.
 //
 // Only keys delivered first to the focus widget are routed (the propagation
 // of an ignored key to the parents is not routed again).
