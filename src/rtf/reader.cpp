@@ -337,6 +337,7 @@ private:
     void open();
     void close();
     void word(const Token &t);
+    void overflowWord(const Token &t);
     void symbol(const Token &t);
     void destinationWord(W w, const Token &t);
     void bytes(const char *p, qsizetype n);
@@ -383,6 +384,8 @@ private:
 
     std::vector<State> m_stack;
     int m_overflow = 0;              // groups opened beyond MaxGroupDepth
+    int m_overflowSkip = 0;          // the overflow level of a destination being skipped there, 0 none
+    bool m_overflowFresh = false;    // an overflow group has just opened
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
     int m_skip = 0;                  // fallback units still to skip after \u
@@ -399,7 +402,7 @@ private:
     const CodePage *m_page = nullptr;
     const CodePage *m_pageFor = nullptr;
     qsizetype m_pageFontsSize = -1;
-    int m_defaultFont = -1;
+    int m_defaultFont = 0;   // \deff, 0 where not given
     QHash<int, Font> m_fonts;
     int m_fontEntry = -1;            // font table entry being read
     QByteArray m_fontName;
@@ -458,6 +461,7 @@ void Reader::open()
     m_star = false;
     if (m_overflow > 0 || int(m_stack.size()) >= MaxGroupDepth) {
         ++m_overflow;
+        m_overflowFresh = true;
         return;
     }
     State s = top();
@@ -473,6 +477,9 @@ void Reader::close()
     m_star = false;
     if (m_overflow > 0) {
         --m_overflow;
+        if (m_overflow < m_overflowSkip)
+            m_overflowSkip = 0;
+        m_overflowFresh = false;
         return;
     }
     if (m_stack.size() <= 1)
@@ -548,23 +555,34 @@ Result Reader::run()
         case Token::Word:
             if (m_overflow == 0)
                 word(t);
+            else
+                overflowWord(t);
             break;
         case Token::Symbol:
-            if (m_overflow == 0)
+            if (m_overflow == 0) {
                 symbol(t);
+            } else if (m_overflowSkip == 0) {
+                if (t.hex == '*' && m_overflowFresh)
+                    m_overflowSkip = m_overflow;
+                else if (t.hex != '*')
+                    symbol(t);
+                m_overflowFresh = false;
+            }
             break;
         case Token::Hex:
-            if (m_overflow == 0)
+            if (m_overflowSkip == 0)
                 hexByte(t.hex, t.badHex);
+            m_overflowFresh = false;
             break;
         case Token::Text:
-            if (m_overflow == 0)
+            if (m_overflowSkip == 0)
                 bytes(t.data, t.size);
+            m_overflowFresh = false;
             break;
         case Token::Bin:
             if (m_skip > 0)
                 --m_skip;   // the payload counts as one fallback character
-            else if (m_overflow == 0 && top().dest == Dest::Picture) {
+            else if (m_overflowSkip == 0 && top().dest == Dest::Picture) {
                 m_picData.append(t.data, t.size);
                 m_picNibble = -1;
             }
@@ -576,6 +594,7 @@ Result Reader::run()
     flushMultiByte();
     // A truncated file: close what is open, so its last picture or field counts.
     m_overflow = 0;
+    m_overflowSkip = 0;
     while (m_stack.size() > 1)
         close();
     resolveHigh();
@@ -590,6 +609,34 @@ Result Reader::run()
 }
 
 // ---------------------------------------------------------------- words
+
+// Past the depth limit a group has no state of its own: its text goes on in
+// the enclosing one, the words that would change formats are dropped (they
+// would outlive the group), and destinations are skipped whole.
+void Reader::overflowWord(const Token &t)
+{
+    if (m_overflowSkip > 0)
+        return;
+    const bool fresh = m_overflowFresh;
+    m_overflowFresh = false;
+    const W w = lookup(t);
+    switch (w) {
+    case W::par: case W::sect: case W::line: case W::tab: case W::page: case W::u:
+    case W::cell: case W::nestcell: case W::row: case W::emdash: case W::endash: case W::lquote:
+    case W::rquote: case W::ldblquote: case W::rdblquote: case W::bullet: case W::emspace:
+    case W::enspace: case W::qmspace: case W::zwj: case W::zwnj: case W::ltrmark: case W::rtlmark:
+        word(t);
+        return;
+    case W::Unknown:
+        return;
+    default:
+        if (fresh && (isSkippedDestination(w) || w == W::fonttbl || w == W::colortbl || w == W::pict
+                      || w == W::fldinst || w == W::object || w == W::listtable || w == W::listoverridetable
+                      || w == W::pn || w == W::nesttableprops || w == W::upr))
+            m_overflowSkip = m_overflow;
+        return;
+    }
+}
 
 void Reader::word(const Token &t)
 {
@@ -1469,22 +1516,22 @@ void Reader::pictureEnd(const State &s)
         kind = "jpeg";
         image.loadFromData(data, "JPEG");
     }
-    // The size it is shown at, in points.
-    qreal w = m_picwGoal > 0 ? m_picwGoal / TwipsPerPoint : 0;
-    qreal h = m_pichGoal > 0 ? m_pichGoal / TwipsPerPoint : 0;
-    if (w <= 0 || h <= 0) {
-        if (!image.isNull()) {
-            w = image.width() * 0.75;
-            h = image.height() * 0.75;
-        } else if (m_picType == W::wmetafile || m_picType == W::emfblip) {
-            // Metafile extents are in hundredths of a millimetre.
-            w = m_picw * 72.0 / 2540.0;
-            h = m_pich * 72.0 / 2540.0;
-        } else {
-            w = m_picw * 0.75;
-            h = m_pich * 0.75;
-        }
+    // The size it is shown at, in points: the goal the file gives, else the
+    // picture's own size (pixels at 96 dpi; metafile extents are in
+    // hundredths of a millimetre).
+    qreal naturalW, naturalH;
+    if (!image.isNull()) {
+        naturalW = image.width() * 0.75;
+        naturalH = image.height() * 0.75;
+    } else if (m_picType == W::wmetafile || m_picType == W::emfblip) {
+        naturalW = m_picw * 72.0 / 2540.0;
+        naturalH = m_pich * 72.0 / 2540.0;
+    } else {
+        naturalW = m_picw * 0.75;
+        naturalH = m_pich * 0.75;
     }
+    qreal w = m_picwGoal > 0 ? m_picwGoal / TwipsPerPoint : naturalW;
+    qreal h = m_pichGoal > 0 ? m_pichGoal / TwipsPerPoint : naturalH;
     w = w * qBound(1, m_scaleX, 10000) / 100.0;
     h = h * qBound(1, m_scaleY, 10000) / 100.0;
     if (!(w >= 1))
@@ -1494,7 +1541,8 @@ void Reader::pictureEnd(const State &s)
     w = qMin(w, MaxPicturePoints);
     h = qMin(h, MaxPicturePoints);
 
-    if (image.isNull()) {
+    const bool shown = !image.isNull();
+    if (!shown) {
         // Something we cannot show: a grey box of the picture's size.
         image = QImage(32, 32, QImage::Format_RGB32);
         image.fill(QColor(0xd8, 0xd8, 0xd8));
@@ -1511,7 +1559,7 @@ void Reader::pictureEnd(const State &s)
     f.setName(name);
     f.setWidth(w);
     f.setHeight(h);
-    if (kind.isEmpty()) {
+    if (!shown) {
         QByteArray type;
         switch (m_picType) {
         case W::wmetafile: type = "wmetafile" + QByteArray::number(m_picParam); break;

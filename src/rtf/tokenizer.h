@@ -63,8 +63,7 @@ public:
         }
         ++m_p;
         if (m_p >= m_end) {
-            t.kind = Token::Symbol;
-            t.hex = '\\';
+            t.kind = Token::Symbol;   // a backslash cut off by the end: nothing
             return t;
         }
         const char d = *m_p;

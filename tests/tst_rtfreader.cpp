@@ -1,0 +1,738 @@
+// The RTF reader on small inline documents: text and code pages, character
+// and paragraph formats, lists, tables, pictures, fields, and hostile input.
+#include <QtTest>
+#include <QBuffer>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include "rtf/rtf.h"
+
+namespace {
+
+// The document's text, blocks joined by '\n', characters exactly as stored
+// (no-break spaces and line separators stay what they are).
+QString text(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    return blocks.join(QLatin1Char('\n'));
+}
+
+QTextDocument *load(const QByteArray &rtf)
+{
+    auto *doc = new QTextDocument;
+    const rtf::Result r = rtf::read(rtf, *doc);
+    if (!r)
+        qWarning() << "read failed:" << r.message;
+    return doc;
+}
+
+// The character format at the first character of `needle`, as a short line.
+QString charSignature(const QTextDocument &doc, const QString &needle)
+{
+    const QTextCursor found = doc.find(needle);
+    if (found.isNull())
+        return QStringLiteral("<not found>");
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(found.selectionStart() + 1);
+    const QTextCharFormat f = c.charFormat();
+    QStringList s;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        s << families.first();
+    if (f.hasProperty(QTextFormat::FontPointSize))
+        s << QString::number(f.fontPointSize()) + QStringLiteral("pt");
+    if (f.fontWeight() >= QFont::Bold)
+        s << QStringLiteral("b");
+    if (f.fontItalic())
+        s << QStringLiteral("i");
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline)
+        s << QStringLiteral("u%1").arg(int(f.underlineStyle()));
+    if (f.fontStrikeOut())
+        s << QStringLiteral("s");
+    if (f.foreground().style() != Qt::NoBrush)
+        s << QStringLiteral("fg") + f.foreground().color().name();
+    if (f.background().style() != Qt::NoBrush)
+        s << QStringLiteral("bg") + f.background().color().name();
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        s << QStringLiteral("sup");
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        s << QStringLiteral("sub");
+    if (f.fontCapitalization() == QFont::AllUppercase)
+        s << QStringLiteral("caps");
+    if (f.isAnchor())
+        s << QStringLiteral("href=") + f.anchorHref();
+    return s.join(QLatin1Char(' '));
+}
+
+// The paragraph format of the block holding `needle`.
+QString blockSignature(const QTextDocument &doc, const QString &needle)
+{
+    const QTextCursor found = doc.find(needle);
+    if (found.isNull())
+        return QStringLiteral("<not found>");
+    const QTextBlockFormat f = found.block().blockFormat();
+    QStringList s;
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    s << (a & Qt::AlignJustify ? QStringLiteral("justify")
+          : a & Qt::AlignHCenter ? QStringLiteral("center")
+          : a & Qt::AlignRight ? QStringLiteral("right")
+                               : QStringLiteral("left"));
+    auto length = [&](const char *name, qreal v) {
+        if (v != 0)
+            s << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(v);
+    };
+    length("li", f.leftMargin());
+    length("ri", f.rightMargin());
+    length("fi", f.textIndent());
+    length("sb", f.topMargin());
+    length("sa", f.bottomMargin());
+    if (f.lineHeightType() != QTextBlockFormat::SingleHeight)
+        s << QStringLiteral("lh%1=%2").arg(f.lineHeightType()).arg(f.lineHeight());
+    for (const QTextOption::Tab &t : f.tabPositions())
+        s << QStringLiteral("tab%1@%2").arg(t.type).arg(t.position);
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        s << QStringLiteral("pagebreak");
+    return s.join(QLatin1Char(' '));
+}
+
+QByteArray hex(const QByteArray &bytes)
+{
+    return bytes.toHex();
+}
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
+QByteArray jpegBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return data;
+}
+
+QList<QTextImageFormat> images(const QTextDocument &doc)
+{
+    QList<QTextImageFormat> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                out << it.fragment().charFormat().toImageFormat();
+    return out;
+}
+
+QList<QTextTable *> tables(QTextFrame *frame)
+{
+    QList<QTextTable *> out;
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *t = qobject_cast<QTextTable *>(child))
+            out << t;
+        out << tables(child);
+    }
+    return out;
+}
+
+} // namespace
+
+class TstRtfReader : public QObject {
+    Q_OBJECT
+private slots:
+    void text_data();
+    void text();
+    void charFormat_data();
+    void charFormat();
+    void blockFormat_data();
+    void blockFormat();
+    void oldStyleListsJoin();
+    void listTableLists();
+    void longListsStayLinear();
+    void simpleTable();
+    void rowWithoutIntbl();
+    void nestedTables();
+    void mergedCells();
+    void tableDepthIsBounded();
+    void columnsAreBounded();
+    void pictures_data();
+    void pictures();
+    void pictureNamesAreOurs();
+    void hyperlinks();
+    void hostile_data();
+    void hostile();
+    void undoAndModified();
+    void cancelByProgress();
+};
+
+void TstRtfReader::text_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    // Code pages through \ansicpg, every one the corpus uses.
+    QTest::newRow("cp1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'8elu\\'9dou\\'e8k\\'fd}") << QStringLiteral(u"Žluťoučký");
+    QTest::newRow("cp1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}") << QStringLiteral(u"Привет");
+    QTest::newRow("cp1252") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 Gr\\'fc\\'dfe \\'80}") << QStringLiteral(u"Grüße €");
+    QTest::newRow("cp1253") << QByteArray("{\\rtf1\\ansi\\ansicpg1253 \\'c1\\'eb\\'f6\\'e1}") << QStringLiteral(u"Αλφα");
+    QTest::newRow("cp1254") << QByteArray("{\\rtf1\\ansi\\ansicpg1254 I\\'fe\\'fdk \\'f0}") << QStringLiteral(u"Işık ğ");
+    QTest::newRow("cp1255") << QByteArray("{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'ec\\'e5\\'ed}") << QStringLiteral(u"שלום");
+    QTest::newRow("cp1256") << QByteArray("{\\rtf1\\ansi\\ansicpg1256 \\'d3\\'e1\\'c7\\'e3}") << QStringLiteral(u"سلام");
+    QTest::newRow("cp1257") << QByteArray("{\\rtf1\\ansi\\ansicpg1257 \\'c0\\'feuolas}") << QStringLiteral(u"Ąžuolas");
+    QTest::newRow("cp1258") << QByteArray("{\\rtf1\\ansi\\ansicpg1258 \\'d0\\'e0}") << QStringLiteral(u"Đà");
+    QTest::newRow("cp874") << QByteArray("{\\rtf1\\ansi\\ansicpg874 \\'c0\\'d2\\'c9\\'d2}") << QStringLiteral(u"ภาษา");
+    QTest::newRow("cp932") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\'7b\\'8c\\'ea}") << QStringLiteral(u"日本語");
+    QTest::newRow("cp936") << QByteArray("{\\rtf1\\ansi\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}") << QStringLiteral(u"中文");
+    QTest::newRow("cp949") << QByteArray("{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1\\'b1\\'b9\\'be\\'ee}") << QStringLiteral(u"한국어");
+    QTest::newRow("cp950 raw trail byte") << QByteArray("{\\rtf1\\ansi\\ansicpg950 \\'a4\\'a4\\'a4\\'e5\\'a6r}") << QStringLiteral(u"中文字");
+    QTest::newRow("cp437") << QByteArray("{\\rtf1\\ansi\\ansicpg437 \\'80\\'b3\\'b1}") << QStringLiteral(u"Ç│▒");
+    QTest::newRow("cp10000") << QByteArray("{\\rtf1\\ansi\\ansicpg10000 Caf\\'8e\\'a5}") << QStringLiteral(u"Café•");
+    QTest::newRow("cp10007") << QByteArray("{\\rtf1\\ansi\\ansicpg10007 \\'8c\\'ee\\'f1\\'ea\\'e2\\'e0}") << QStringLiteral(u"Москва");
+    QTest::newRow("cp65001") << QByteArray("{\\rtf1\\ansi\\ansicpg65001 \\'d0\\'af \xd0\xaf}") << QStringLiteral(u"Я Я");
+    QTest::newRow("\\mac default") << QByteArray("{\\rtf1\\mac \\'8e}") << QStringLiteral(u"é");
+    QTest::newRow("\\pc default") << QByteArray("{\\rtf1\\pc \\'80}") << QStringLiteral(u"Ç");
+    QTest::newRow("\\ansi default") << QByteArray("{\\rtf1\\ansi \\'e9}") << QStringLiteral(u"é");
+    QTest::newRow("raw 8-bit text") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0\xe8}") << QStringLiteral(u"При");
+    // The font's \fcharset decides over \ansicpg.
+    QTest::newRow("fcharset204 under 1252")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}"
+                      "\\f1\\'cf\\'f0\\f0\\'cf}")
+        << QStringLiteral(u"ПрÏ");
+    QTest::newRow("fcharset scoped by group")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset161 G;}}\\f0\\'e1{\\f1\\'e1}\\'e1}")
+        << QStringLiteral(u"áαá");
+    QTest::newRow("fcharset1 means ansicpg")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 X;}}\\f0\\'c0}") << QStringLiteral(u"А");
+    QTest::newRow("cpg beats fcharset")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0\\cpg1251 X;}}\\f0\\'c0}") << QStringLiteral(u"А");
+    QTest::newRow("fcharset128 double-byte")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'83\\'41\\'83\\\\}")
+        << QStringLiteral(u"アソ");
+    QTest::newRow("lead byte cut off by a control word")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\par x}") << QStringLiteral(u"\uFFFD\nx");
+    QTest::newRow("symbol charset keeps bytes")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+
+    // \u, \uc.
+    QTest::newRow("\\u with fallback") << QByteArray("{\\rtf1 a\\u1071?b}") << QStringLiteral(u"aЯb");
+    QTest::newRow("\\u negative") << QByteArray("{\\rtf1 \\u-3913?\\u-1?}") << QStringLiteral(u"\uF0B7\uFFFF");
+    QTest::newRow("surrogate pair") << QByteArray("{\\rtf1 \\u-10179?\\u-8704?}") << QString::fromUcs4(U"\U0001F600");
+    QTest::newRow("lone high surrogate") << QByteArray("{\\rtf1 \\u55357?x}") << QStringLiteral(u"\uFFFDx");
+    QTest::newRow("lone low surrogate") << QByteArray("{\\rtf1 x\\u56832?}") << QStringLiteral(u"x\uFFFD");
+    QTest::newRow("uc0") << QByteArray("{\\rtf1\\uc0 \\u1071 b}") << QStringLiteral(u"Яb");
+    QTest::newRow("uc2 with hex fallback") << QByteArray("{\\rtf1\\uc2 \\u26085\\'93\\'fax}") << QStringLiteral(u"日x");
+    QTest::newRow("fallback counts a control word as one")
+        << QByteArray("{\\rtf1\\uc2 \\u1071\\emdash ?x}") << QStringLiteral(u"Яx");
+    QTest::newRow("uc is per group")
+        << QByteArray("{\\rtf1\\uc1 {\\uc3 \\u1071abcd}\\u1071ab}") << QStringLiteral(u"ЯdЯb");
+    QTest::newRow("fallback ends with the group")
+        << QByteArray("{\\rtf1\\uc4 {\\u1071ab}cd}") << QStringLiteral(u"Яcd");
+    QTest::newRow("invalid hex in fallback") << QByteArray("{\\rtf1\nx\\u345\\'3?x\n\\par}") << QStringLiteral(u"xřx\n");
+
+    // Special characters and breaks.
+    QTest::newRow("specials")
+        << QByteArray("{\\rtf1 \\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet\\~\\-\\_}")
+        << QStringLiteral(u"—–‘’“”•\u00A0\u00AD\u2011");
+    QTest::newRow("escaped characters") << QByteArray("{\\rtf1 \\\\\\{\\}}") << QStringLiteral(u"\\{}");
+    QTest::newRow("line and tab") << QByteArray("{\\rtf1 a\\line b\\tab c}") << QStringLiteral(u"a\u2028b\tc");
+    QTest::newRow("par and line ends") << QByteArray("{\\rtf1 a\\par\r\nb\\\r\nc}") << QStringLiteral(u"a\nb\nc");
+    QTest::newRow("spaces after words") << QByteArray("{\\rtf1 \\b  two}") << QStringLiteral(u" two");
+
+    // What is not shown.
+    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"abd");
+    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
+    QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
+    QTest::newRow("info, header, footnote")
+        << QByteArray("{\\rtf1{\\info{\\title T}}{\\header H}{\\footerl F}a{\\footnote N}b{\\*\\annotation A}}")
+        << QStringLiteral(u"ab");
+    QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
+                                            << QStringLiteral(u"x");
+    QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
+    QTest::newRow("bin payload skipped") << QByteArray("{\\rtf1 a{\\*\\shprslt\\bin6 }{\\par}b}") << QStringLiteral(u"ab");
+    QTest::newRow("bin in the body") << QByteArray("{\\rtf1 a\\bin3 xyzb}") << QStringLiteral(u"ab");
+    QTest::newRow("object shows its result")
+        << QByteArray("{\\rtf1 a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result r}}b}") << QStringLiteral(u"arb");
+    QTest::newRow("upr reads ud") << QByteArray("{\\rtf1 {\\upr{ansi}{\\*\\ud{uni\\u1071?}}}}") << QStringLiteral(u"uniЯ");
+    QTest::newRow("nonshppict") << QByteArray("{\\rtf1 a{\\nonshppict old}b}") << QStringLiteral(u"ab");
+    QTest::newRow("nonesttables") << QByteArray("{\\rtf1 a{\\nonesttables x\\par}b}") << QStringLiteral(u"ab");
+    QTest::newRow("field result") << QByteArray("{\\rtf1 {\\field{\\*\\fldinst DATE \\\\@ \"d\"}{\\fldrslt 1 May}}}") << QStringLiteral(u"1 May");
+    QTest::newRow("after the document") << QByteArray("{\\rtf1 a}trailing{b}") << QStringLiteral(u"a");
+}
+
+void TstRtfReader::text()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QCOMPARE(::text(*doc), expected);
+}
+
+void TstRtfReader::charFormat_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+                            "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+    QTest::newRow("defaults") << head + "x}" << "x" << "Arial 12pt";
+    QTest::newRow("font and size") << head + "\\f1\\fs28 x}" << "x" << "Times New Roman 14pt";
+    QTest::newRow("bold italic") << head + "\\b\\i x}" << "x" << "Arial 12pt b i";
+    QTest::newRow("b0 ends bold") << head + "\\b y\\b0 x}" << "x" << "Arial 12pt";
+    QTest::newRow("underline") << head + "\\ul x}" << "x" << "Arial 12pt u1";
+    QTest::newRow("ulnone") << head + "\\ul y\\ulnone x}" << "x" << "Arial 12pt";
+    QTest::newRow("dotted") << head + "\\uld x}" << "x" << "Arial 12pt u3";
+    QTest::newRow("wave") << head + "\\ulwave x}" << "x" << "Arial 12pt u6";
+    QTest::newRow("strike") << head + "\\strike x}" << "x" << "Arial 12pt s";
+    QTest::newRow("colour") << head + "\\cf1 x}" << "x" << "Arial 12pt fg#ff0000";
+    QTest::newRow("highlight") << head + "\\highlight2 x}" << "x" << "Arial 12pt bg#0000ff";
+    QTest::newRow("cb") << head + "\\cb1 x}" << "x" << "Arial 12pt bg#ff0000";
+    QTest::newRow("auto colour") << head + "\\cf0 x}" << "x" << "Arial 12pt";
+    QTest::newRow("colour index past the table") << head + "\\cf99999 x}" << "x" << "Arial 12pt";
+    QTest::newRow("super") << head + "\\super x}" << "x" << "Arial 12pt sup";
+    QTest::newRow("sub") << head + "\\sub x}" << "x" << "Arial 12pt sub";
+    QTest::newRow("nosupersub") << head + "\\sub y\\nosupersub x}" << "x" << "Arial 12pt";
+    QTest::newRow("caps") << head + "\\caps x}" << "x" << "Arial 12pt caps";
+    QTest::newRow("group restores") << head + "{\\b\\cf1 y}x}" << "x" << "Arial 12pt";
+    QTest::newRow("plain resets") << head + "\\b\\i\\f1\\fs40 y\\plain x}" << "x" << "Arial 12pt";
+    QTest::newRow("unknown font") << head + "\\f7 x}" << "x" << "12pt";
+    QTest::newRow("size bounded") << head + "\\fs99999999 x}" << "x" << "Arial 1638pt";
+    QTest::newRow("font name in its code page")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}x}") << "x" << QStringLiteral(u"Ариал 12pt");
+    QTest::newRow("font entries without groups")
+        << QByteArray("{\\rtf1{\\fonttbl\\f0\\fnil Alpha;\\f1\\fnil Beta;}\\f1 x}") << "x" << "Beta 12pt";
+}
+
+void TstRtfReader::charFormat()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, needle);
+    QFETCH(QString, expected);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QCOMPARE(charSignature(*doc, needle), expected);
+}
+
+void TstRtfReader::blockFormat_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << QByteArray("{\\rtf1 x\\par}") << "left";
+    QTest::newRow("right") << QByteArray("{\\rtf1\\qr x\\par}") << "right";
+    QTest::newRow("centre") << QByteArray("{\\rtf1\\qc x\\par}") << "center";
+    QTest::newRow("justify") << QByteArray("{\\rtf1\\qj x\\par}") << "justify";
+    QTest::newRow("pard resets") << QByteArray("{\\rtf1\\qc\\li720 y\\par\\pard x\\par}") << "left";
+    QTest::newRow("indents") << QByteArray("{\\rtf1\\li720\\ri360\\fi-240 x\\par}") << "left li=36 ri=18 fi=-12";
+    QTest::newRow("spacing") << QByteArray("{\\rtf1\\sb120\\sa60 x\\par}") << "left sb=6 sa=3";
+    QTest::newRow("line spacing multiple") << QByteArray("{\\rtf1\\sl360\\slmult1 x\\par}") << "left lh1=150";
+    QTest::newRow("line spacing at least") << QByteArray("{\\rtf1\\sl280\\slmult0 x\\par}") << "left lh3=14";
+    QTest::newRow("line spacing exact") << QByteArray("{\\rtf1\\sl-300\\slmult0 x\\par}") << "left lh2=15";
+    QTest::newRow("tabs") << QByteArray("{\\rtf1\\tx720\\tqr\\tx1440\\tqc\\tx2880 x\\par}") << "left tab0@36 tab1@72 tab2@144";
+    QTest::newRow("pagebb") << QByteArray("{\\rtf1 y\\par\\pagebb x\\par}") << "left pagebreak";
+    QTest::newRow("page") << QByteArray("{\\rtf1 y\\page x\\par}") << "left pagebreak";
+    QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
+    QTest::newRow("format given late") << QByteArray("{\\rtf1 x\\qc\\par}") << "center";
+    QTest::newRow("group scoped") << QByteArray("{\\rtf1 {\\qc y\\par}x\\par}") << "left";
+    QTest::newRow("huge indents bounded") << QByteArray("{\\rtf1\\li99999999999 x\\par}") << "left li=1584";
+}
+
+void TstRtfReader::blockFormat()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QCOMPARE(blockSignature(*doc, QStringLiteral("x")), expected);
+}
+
+void TstRtfReader::oldStyleListsJoin()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}"
+        "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\fi-360\\li720 one\\par"
+        "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\fi-360\\li720 two\\par"
+        "{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}\\fi-360\\li720 three\\par"
+        "\\pard plain\\par"
+        "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart1{\\pntxta .}}first\\par"
+        "{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart1{\\pntxta .}}second\\par"
+        "\\pard end}"));
+    QCOMPARE(::text(*doc), QStringLiteral("one\ntwo\nthree\nplain\nfirst\nsecond\nend"));
+    QTextBlock b = doc->begin();
+    QTextList *bullets = b.textList();
+    QVERIFY(bullets);
+    QCOMPARE(bullets->format().style(), QTextListFormat::ListDisc);
+    QCOMPARE(bullets->count(), 3);
+    QCOMPARE(b.next().next().textList(), bullets);
+    QVERIFY(!doc->findBlockByNumber(3).textList());
+    QTextList *numbers = doc->findBlockByNumber(4).textList();
+    QVERIFY(numbers);
+    QVERIFY(numbers != bullets);
+    QCOMPARE(numbers->format().style(), QTextListFormat::ListUpperRoman);
+    QCOMPARE(numbers->count(), 2);
+    QVERIFY(!doc->lastBlock().textList());
+}
+
+void TstRtfReader::listTableLists()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+        "{\\*\\listtable"
+        "{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01);}}\\listid7}"
+        "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid8}"
+        "{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid9}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid8\\listoverridecount0\\ls2}{\\listoverride\\listid9\\listoverridecount0\\ls3}}"
+        "\\pard\\ls1\\ilvl0 a\\par"
+        "\\pard\\ls1\\ilvl1 a1\\par"
+        "\\pard\\ls1\\ilvl1 a2\\par"
+        "\\pard\\ls1\\ilvl0 b\\par"
+        "\\pard\\ls2 n1\\par"
+        "\\pard\\ls2 n2\\par"
+        "\\pard\\ls3 none\\par"
+        "\\pard\\ls2 n3\\par}"));
+    auto list = [&](int block) { return doc->findBlockByNumber(block).textList(); };
+    QVERIFY(list(0));
+    QCOMPARE(list(0)->format().style(), QTextListFormat::ListDisc);
+    QCOMPARE(list(0)->format().indent(), 1);
+    // The level-0 items stay one list across their sub-items.
+    QCOMPARE(list(3), list(0));
+    QCOMPARE(list(0)->count(), 2);
+    QVERIFY(list(1));
+    QCOMPARE(list(1)->format().style(), QTextListFormat::ListLowerAlpha);
+    QCOMPARE(list(1)->format().indent(), 2);
+    QCOMPARE(list(2), list(1));
+    QCOMPARE(list(4)->format().style(), QTextListFormat::ListDecimal);
+    QCOMPARE(list(5), list(4));
+    QVERIFY(!list(6));   // \levelnfc255: no number, no bullet
+    QVERIFY(list(7));
+    QVERIFY(list(7) != list(4));
+}
+
+void TstRtfReader::longListsStayLinear()
+{
+    // Every item in a list, and no QTextList growing without bound (Qt's
+    // cost of adding to a list grows with its length).
+    QByteArray rtf = "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    const int items = 20000;
+    for (int i = 0; i < items; ++i)
+        rtf += "\\pard\\ls1 item\\par";
+    rtf += "}";
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QSet<QTextList *> lists;
+    int inList = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (QTextList *l = b.textList()) {
+            ++inList;
+            lists.insert(l);
+            QVERIFY(l->count() <= 1024);
+        }
+    }
+    QCOMPARE(inList, items);
+    QVERIFY(lists.size() < items / 10);
+}
+
+void TstRtfReader::simpleTable()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1 before\\par"
+        "\\trowd\\cellx1440\\cellx4320\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx1440\\cellx4320\\pard\\intbl c\\par c2\\cell d\\cell\\row"
+        "\\pard after\\par}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QTextTable *t = all.first();
+    QCOMPARE(t->rows(), 2);
+    QCOMPARE(t->columns(), 2);
+    auto cellText = [&](int r, int c) {
+        QTextCursor cur = t->cellAt(r, c).firstCursorPosition();
+        cur.setPosition(t->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cur.selectedText();
+    };
+    QCOMPARE(cellText(0, 0), QStringLiteral("a"));
+    QCOMPARE(cellText(0, 1), QStringLiteral("b"));
+    QCOMPARE(cellText(1, 0), QStringLiteral("c\u2029c2"));
+    QCOMPARE(cellText(1, 1), QStringLiteral("d"));
+    const QVector<QTextLength> widths = t->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), 2);
+    QCOMPARE(widths.at(0).rawValue(), 72.0);
+    QCOMPARE(widths.at(1).rawValue(), 144.0);
+    // No empty paragraph between "before" and the table.
+    QCOMPARE(doc->begin().text(), QStringLiteral("before"));
+    QVERIFY(QTextCursor(doc->begin().next()).currentTable());
+    QCOMPARE(doc->lastBlock().previous().text(), QStringLiteral("after"));
+}
+
+void TstRtfReader::rowWithoutIntbl()
+{
+    QScopedPointer<QTextDocument> doc(load("{\\rtf1\\trowd\\cellx1000\\cellx2000 one\\cell two\\cell\\row after}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first()->columns(), 2);
+    QCOMPARE(all.first()->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("two"));
+    QCOMPARE(doc->lastBlock().text(), QStringLiteral("after"));
+    QVERIFY(!QTextCursor(doc->lastBlock()).currentTable());
+}
+
+void TstRtfReader::nestedTables()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1\\trowd\\cellx5000\\cellx9000"
+        "\\pard\\intbl\\itap1 outer\\par"
+        "\\pard\\intbl\\itap2 i1\\nestcell i2\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}"
+        "{\\nonesttables fallback\\par}"
+        "\\pard\\intbl\\itap2 i3\\nestcell i4\\nestcell{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}"
+        "\\pard\\intbl\\itap1 tail\\cell second\\cell\\row"
+        "\\pard out\\par}"));
+    QTextTable *outer = nullptr;
+    for (QTextFrame *f : doc->rootFrame()->childFrames())
+        outer = qobject_cast<QTextTable *>(f);
+    QVERIFY(outer);
+    QCOMPARE(outer->rows(), 1);
+    QCOMPARE(outer->columns(), 2);
+    const QList<QTextTable *> inner = tables(outer);
+    QCOMPARE(inner.size(), 1);
+    QCOMPARE(inner.first()->rows(), 2);
+    QCOMPARE(inner.first()->columns(), 2);
+    QCOMPARE(inner.first()->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("i4"));
+    // The inner table sits in the outer's first cell, between its paragraphs.
+    QCOMPARE(outer->cellAt(inner.first()->firstPosition()).column(), 0);
+    QCOMPARE(outer->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("second"));
+    QVERIFY(!::text(*doc).contains(QLatin1String("fallback")));
+    QVERIFY(::text(*doc).contains(QLatin1String("tail")));
+}
+
+void TstRtfReader::mergedCells()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1"
+        "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\pard\\intbl wide\\cell\\cell c\\cell\\row"
+        "\\trowd\\cellx1000\\clvmgf\\cellx2000\\cellx3000\\pard\\intbl d\\cell tall\\cell f\\cell\\row"
+        "\\trowd\\cellx1000\\clvmrg\\cellx2000\\cellx3000\\pard\\intbl g\\cell\\cell i\\cell\\row"
+        "\\pard end}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QTextTable *t = all.first();
+    QCOMPARE(t->rows(), 3);
+    QCOMPARE(t->columns(), 3);
+    QCOMPARE(t->cellAt(0, 0).columnSpan(), 2);
+    QCOMPARE(t->cellAt(0, 2).firstCursorPosition().block().text(), QStringLiteral("c"));
+    QCOMPARE(t->cellAt(1, 1).rowSpan(), 2);
+    QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("tall"));
+    QCOMPARE(t->cellAt(2, 2).firstCursorPosition().block().text(), QStringLiteral("i"));
+}
+
+void TstRtfReader::tableDepthIsBounded()
+{
+    QScopedPointer<QTextDocument> doc(load("{\\rtf1\\intbl\\itap100000 deep\\nestcell\\nestrow\\pard\\itap0 out}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 12);
+    QCOMPARE(doc->lastBlock().text(), QStringLiteral("out"));
+    QVERIFY(::text(*doc).contains(QLatin1String("deep")));
+}
+
+void TstRtfReader::columnsAreBounded()
+{
+    QByteArray rtf = "{\\rtf1\\trowd";
+    for (int i = 1; i <= 500; ++i)
+        rtf += "\\cellx" + QByteArray::number(i * 10);
+    rtf += "\\pard\\intbl ";
+    for (int i = 0; i < 500; ++i)
+        rtf += "x\\cell ";
+    rtf += "\\row}";
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QCOMPARE(all.first()->columns(), 64);
+    QCOMPARE(::text(*doc).count(QLatin1Char('x')), 500);   // the overflow stays in the last cell
+}
+
+void TstRtfReader::pictures_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("shown");       // a real image, not a placeholder
+    QTest::addColumn<qreal>("width");      // points
+    QTest::addColumn<qreal>("height");
+
+    const QByteArray png = hex(pngBytes(40, 20));
+    const QByteArray jpeg = hex(jpegBytes(16, 16));
+    QTest::newRow("png sized by goal")
+        << "{\\rtf1{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 " + png + "}}" << true << 60.0 << 30.0;
+    QTest::newRow("png scaled") << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\picscalex50\\picscaley200 " + png + "}}"
+                                << true << 30.0 << 60.0;
+    QTest::newRow("png natural size") << "{\\rtf1{\\pict\\pngblip " + png + "}}" << true << 30.0 << 15.0;
+    QTest::newRow("jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal240\\pichgoal240 " + jpeg + "}}" << true << 12.0 << 12.0;
+    QTest::newRow("png labelled jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal1200\\pichgoal600 " + png + "}}" << true << 60.0 << 30.0;
+    QTest::newRow("gif labelled png") << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal400\\pichgoal200 474946383961}}") << false << 20.0 << 10.0;
+    QTest::newRow("wmf placeholder") << QByteArray("{\\rtf1{\\pict\\wmetafile8\\picw2540\\pich1270 0100090000}}") << false << 72.0 << 36.0;
+    QTest::newRow("png in shppict, wmf twin skipped")
+        << "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}"
+        << true << 60.0 << 30.0;
+    QTest::newRow("png as \\bin") << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\bin" + QByteArray::number(pngBytes(40, 20).size()) + " "
+            + pngBytes(40, 20) + "}}"
+                                  << true << 60.0 << 30.0;
+    QTest::newRow("size clamped") << "{\\rtf1{\\pict\\pngblip\\picwgoal2000000000\\pichgoal-5 " + png + "}}" << true << 4000.0 << 15.0;
+    QTest::newRow("truncated picture") << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal100\\pichgoal100 89504e470d0a") << false << 5.0 << 5.0;
+}
+
+void TstRtfReader::pictures()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, shown);
+    QFETCH(qreal, width);
+    QFETCH(qreal, height);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QList<QTextImageFormat> found = images(*doc);
+    QCOMPARE(found.size(), 1);
+    const QTextImageFormat f = found.first();
+    QCOMPARE(f.width(), width);
+    QCOMPARE(f.height(), height);
+    const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
+    QVERIFY(resource.canConvert<QImage>());
+    const QImage image = resource.value<QImage>();
+    QVERIFY(!image.isNull());
+    QCOMPARE(f.hasProperty(rtf::PictureDataProperty), !shown);
+    if (shown)
+        QVERIFY(image.pixelColor(0, 0) == QColor(Qt::red) || image.pixelColor(0, 0).blue() > 200);
+}
+
+void TstRtfReader::pictureNamesAreOurs()
+{
+    // A picture never takes a name from the file, and two loads never share
+    // one, so the document has nothing to look up on disk or the network.
+    const QByteArray png = hex(pngBytes(4, 4));
+    const QByteArray rtf = "{\\rtf1{\\field{\\*\\fldinst INCLUDEPICTURE \"/etc/passwd\" \\\\d}{\\fldrslt{\\pict\\pngblip "
+        + png + "}}}{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn pibName}{\\sv file:///etc/hosts}}}\\pngblip " + png + "}}}";
+    QTextDocument one, two;
+    QVERIFY(bool(rtf::read(rtf, one)));
+    QVERIFY(bool(rtf::read(rtf, two)));
+    QStringList names;
+    for (const QTextImageFormat &f : images(one) + images(two)) {
+        QVERIFY(!f.name().contains(QLatin1String("etc")));
+        names << f.name();
+    }
+    QCOMPARE(names.size(), 4);
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 4);
+}
+
+void TstRtfReader::hyperlinks()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1 a{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/x\"}}{\\fldrslt{\\ul\\cf1 link}}}b"
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"mark\"}{\\fldrslt inner}}"
+        "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt }}"
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}"));
+    QCOMPARE(::text(*doc), QStringLiteral("alinkbinner7"));
+    QCOMPARE(charSignature(*doc, QStringLiteral("link")), QStringLiteral("12pt u1 href=http://example.org/x"));
+    QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
+    QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));
+    QCOMPARE(charSignature(*doc, QStringLiteral("7")), QStringLiteral("12pt"));
+}
+
+void TstRtfReader::hostile_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty") << QByteArray("") << QString();
+    QTest::newRow("rtf alone") << QByteArray("{\\rtf") << QString();
+    QTest::newRow("no version") << QByteArray("{\\rtf x}") << QStringLiteral("x");
+    QTest::newRow("unclosed groups") << QByteArray("{\\rtf1 a{\\b b{\\i c") << QStringLiteral("abc");
+    QTest::newRow("extra closing braces") << QByteArray("{\\rtf1 a}}}}b") << QStringLiteral("a");
+    QTest::newRow("truncated in a word") << QByteArray("{\\rtf1 a\\pa") << QStringLiteral("a");
+    QTest::newRow("truncated in hex") << QByteArray("{\\rtf1 a\\'4") << QStringLiteral("a");
+    QTest::newRow("truncated after backslash") << QByteArray("{\\rtf1 a\\") << QStringLiteral("a");
+    QTest::newRow("NUL bytes") << QByteArray("{\\rtf1 a\0b}\0", 12) << QStringLiteral("ab");
+    QTest::newRow("bin past the end") << QByteArray("{\\rtf1 a\\bin999999999 xyz") << QStringLiteral("a");
+    QTest::newRow("bin negative") << QByteArray("{\\rtf1 a\\bin-5 b}") << QStringLiteral("ab");
+    QTest::newRow("huge font index") << QByteArray("{\\rtf1{\\fonttbl{\\f99999999999 X;}}\\f99999999999 a}") << QStringLiteral("a");
+    QTest::newRow("huge \\uc") << QByteArray("{\\rtf1{\\uc999999999 \\u1071 abc\\par d}e}") << QStringLiteral(u"Яe");
+    QTest::newRow("\\u out of range") << QByteArray("{\\rtf1 \\u99999999?}") << QStringLiteral(u"\uFFFD");
+    QTest::newRow("itap far too deep") << QByteArray("{\\rtf1\\intbl\\itap100000 a\\nestcell\\nestrow}") << QStringLiteral("a");
+    QTest::newRow("ilvl and ls far out") << QByteArray("{\\rtf1\\ls999999\\ilvl999999 a\\par}") << QStringLiteral("a");
+    QTest::newRow("cell and row outside tables") << QByteArray("{\\rtf1 \\row a\\nestrow\\nestcell b}") << QStringLiteral("a\nb");
+
+    QByteArray longDigits = "{\\rtf1\\fs" + QByteArray(100000, '9') + " a}";
+    QTest::newRow("100 000 digits") << longDigits << QStringLiteral("a");
+    QByteArray longWord = "{\\rtf1\\" + QByteArray(100000, 'x') + " a}";
+    QTest::newRow("100 000 letter word") << longWord << QStringLiteral("a");
+    QByteArray deep = "{\\rtf1 a" + QByteArray(1000000, '{') + "b" + QByteArray(1000000, '}') + "c}";
+    QTest::newRow("1 000 000 nested groups") << deep << QStringLiteral("abc");
+    QByteArray deepUnclosed = "{\\rtf1 a" + QByteArray(1000000, '{') + "\\b b";
+    QTest::newRow("1 000 000 unclosed groups") << deepUnclosed << QStringLiteral("ab");
+    QByteArray deepSkipped = "{\\rtf1 a{\\*\\x" + QByteArray(100000, '{') + "secret" + QByteArray(100000, '}') + "}c}";
+    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral("ac");
+    QByteArray deepDest = "{\\rtf1 a" + QByteArray(1000, '{') + "{\\*\\x secret}{\\info x}\\b b" + QByteArray(1000, '}') + "c}";
+    QTest::newRow("destinations past the depth limit") << deepDest << QStringLiteral("abc");
+}
+
+void TstRtfReader::hostile()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QTextDocument doc;
+    const rtf::Result r = rtf::read(rtf, doc);
+    QVERIFY(bool(r));
+    // The text that survives, whatever empty blocks Qt keeps around tables.
+    QStringList lines = ::text(doc).split(QLatin1Char('\n'));
+    lines.removeAll(QString());
+    QCOMPARE(lines.join(QLatin1Char('\n')), expected);
+}
+
+void TstRtfReader::undoAndModified()
+{
+    QTextDocument doc;
+    QTextCursor(&doc).insertText(QStringLiteral("old"));
+    doc.setModified(true);
+    QVERIFY(doc.isUndoAvailable());
+    QVERIFY(bool(rtf::read("{\\rtf1 new\\par more}", doc)));
+    QCOMPARE(::text(doc), QStringLiteral("new\nmore"));
+    QVERIFY(!doc.isModified());
+    QVERIFY(!doc.isUndoAvailable());
+    QVERIFY(doc.isUndoRedoEnabled());
+    QTextCursor(&doc).insertText(QStringLiteral("x"));
+    QVERIFY(doc.isUndoAvailable());
+}
+
+void TstRtfReader::cancelByProgress()
+{
+    QByteArray rtf = "{\\rtf1 ";
+    while (rtf.size() < 300000)
+        rtf += "some text \\b bold\\b0\\par ";
+    rtf += "}";
+    struct Seen { int calls = 0; qsizetype last = 0; } seen;
+    rtf::ReadOptions options;
+    options.context = &seen;
+    options.progress = [](qsizetype done, qsizetype total, void *context) {
+        auto *s = static_cast<Seen *>(context);
+        ++s->calls;
+        if (done < s->last || done > total)
+            return true;
+        s->last = done;
+        return s->calls < 2;
+    };
+    QTextDocument doc;
+    const rtf::Result r = rtf::read(rtf, doc, options);
+    QCOMPARE(r.status, rtf::Status::Cancelled);
+    QCOMPARE(seen.calls, 2);
+    QVERIFY(r.offset > 0 && r.offset < rtf.size());
+}
+
+QTEST_MAIN(TstRtfReader)
+#include "tst_rtfreader.moc"
