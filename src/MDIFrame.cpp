@@ -69,6 +69,7 @@ TEditForm *TFrameForm::createEditForm()
     auto *form = new TEditForm(this);
     QMdiSubWindow *window = ClientArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(ClientArea->viewport()->size() * 3 / 4);   // the area's own default is tiny
     window->showNormal();
     ClientArea->setActiveSubWindow(window);
     form->Editor->setFocus();

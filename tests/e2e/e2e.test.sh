@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# End-to-end tests: the real pelinor under Xvfb, looked at through its
+# accessibility tree. Runs every tests/e2e/test_*.py inside one display,
+# session bus and accessibility bus. Usage: e2e.test.sh BUILD_DIR
+# Exit 77 (skipped) only when Xvfb or pyatspi are not installed.
+set -uo pipefail
+
+build=$(cd "${1:?usage: e2e.test.sh BUILD_DIR}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+"$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+for tool in dbus-run-session xdotool; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+done
+launcher=/usr/libexec/at-spi-bus-launcher
+[ -x "$launcher" ] || { echo "FAIL: $launcher is missing"; exit 1; }
+[ -x "$build/pelinor" ] || { echo "FAIL: $build/pelinor is not built"; exit 1; }
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+cleanup() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
+export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_DIR="$here" PELINOR_E2E_LAUNCHER="$launcher"
+dbus-run-session -- bash -c '
+  "$PELINOR_E2E_LAUNCHER" --launch-immediately &
+  launcher=$!
+  status=0
+  for test in "$PELINOR_E2E_DIR"/test_*.py; do
+    echo "== $(basename "$test")"
+    timeout 300 "$PELINOR_E2E_PYTHON" "$test" || status=1
+  done
+  kill $launcher 2>/dev/null
+  exit $status
+'

@@ -1,0 +1,29 @@
+"""Start-up, the frame's menus, and a new document window."""
+
+import os
+import sys
+
+from pelinor_e2e import (document_windows, equal, menu_items, menus, names, run, screenshot,
+                         wait_for)
+
+
+def test(app):
+    frame = app.frame("Pelinor v.5.8")
+    equal(names(menus(frame)), ["Файл", "Окно"], "frame menu bar at start-up")
+    equal(names(menu_items(menus(frame)[0])), ["Новый", "Открыть", "Выход"], "frame File menu")
+    equal(document_windows(frame), [], "document windows at start-up")
+
+    app.do_menu(frame, "Файл", "Новый")
+    wait_for(lambda: names(document_windows(frame)) == ["Новый "],
+             what='one document window captioned "Новый "')
+    wait_for(lambda: names(menus(frame)) == ["Файл", "Правка", "Текст", "Помощь", "Окно"],
+             what="the merged menu bar")
+    equal(names(menu_items(menus(frame)[0])),
+          ["Новый", "Открыть...", "Закрыть", "Сохранить", "Сохранить как...", "Печать",
+           "Настройка принтера...", "Выход"], "document File menu")
+    if os.environ.get("PELINOR_E2E_SHOTS"):
+        screenshot(os.path.join(os.environ["PELINOR_E2E_SHOTS"], "spine-new.png"))
+
+
+if __name__ == "__main__":
+    sys.exit(run(test))
