@@ -70,11 +70,23 @@ TEditForm *TFrameForm::createEditForm()
     QMdiSubWindow *window = ClientArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(ClientArea->viewport()->size() * 3 / 4);   // the area's own default is tiny
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &TFrameForm::updateClientEdge);
+    connect(window, &QObject::destroyed, this, &TFrameForm::updateClientEdge, Qt::QueuedConnection);
     window->showNormal();
     ClientArea->setActiveSubWindow(window);
     form->Editor->setFocus();
     m_newest = form;
     return form;
+}
+
+// The client area's sunken edge shows except while a document window is
+// maximised.
+void TFrameForm::updateClientEdge()
+{
+    const QList<QMdiSubWindow *> windows = ClientArea->subWindowList();
+    const bool maximised = std::any_of(windows.begin(), windows.end(),
+                                       [](QMdiSubWindow *w) { return w->isMaximized(); });
+    ClientArea->setFrameStyle(maximised ? QFrame::NoFrame : QFrame::Panel | QFrame::Sunken);
 }
 
 void TFrameForm::subWindowActivated()

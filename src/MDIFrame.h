@@ -57,6 +57,7 @@ private:
     void createDialogs();
     TEditForm *createEditForm();
     void subWindowActivated();
+    void updateClientEdge();
 
     platform::MenuMerger *m_merger = nullptr;
     TEditForm *m_newest = nullptr;

@@ -93,6 +93,8 @@ struct Seen {
     QString defaultButton;
     QWidget *parent = nullptr;
     QMdiSubWindow *activeWindow = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool centredOnScreen = false;
 };
 
 Seen describe(QMessageBox *box, QMdiArea *area)
@@ -109,6 +111,9 @@ Seen describe(QMessageBox *box, QMdiArea *area)
     if (box->defaultButton())
         s.defaultButton = box->defaultButton()->text();
     s.parent = box->parentWidget();
+    s.modality = box->windowModality();
+    const QPoint offset = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+    s.centredOnScreen = offset.manhattanLength() <= 2;
     s.activeWindow = area ? area->activeSubWindow() : nullptr;
     return s;
 }
@@ -216,7 +221,8 @@ private slots:
         frame = new TFrameForm;
         FrameForm = frame;
         frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
     }
 
     void cleanup()
@@ -260,6 +266,7 @@ private slots:
             QVERIFY(!f->Editor->isModified());
         }
         QCOMPARE(frame->ClientArea->activeSubWindow()->widget(), b);
+        QTRY_COMPARE(QApplication::focusWidget(), b->Editor);
         QCOMPARE(barTitles(frame), (QStringList{"&Файл", "Пр&авка", "Текс&т", "Помощь", "&Окно"}));
         QCOMPARE(frame->menuBar()->actions().first(), b->File1->menuAction());
         QCOMPARE(frame->menuBar()->actions().last(), frame->Window1->menuAction());
@@ -416,6 +423,8 @@ private slots:
             QCOMPARE(s.icon, QMessageBox::Question);
             QCOMPARE(s.buttons, (QStringList{"&Yes", "&No", "Cancel"}));
             QCOMPARE(s.defaultButton, QStringLiteral("&Yes"));
+            QCOMPARE(s.modality, Qt::ApplicationModal);
+            QVERIFY(s.centredOnScreen);
         }
         if (closes) {
             QTRY_VERIFY(form.isNull());
@@ -622,6 +631,7 @@ private slots:
         QCOMPARE(s.title, QStringLiteral("Pelinor 6.0"));
         QCOMPARE(s.icon, QMessageBox::Critical);
         QCOMPARE(s.buttons, QStringList{"OK"});
+        QCOMPARE(s.modality, Qt::ApplicationModal);
         QCOMPARE(s.text, QStringLiteral("Cannot open file %1.").arg(file));
 
         QCOMPARE(form->DocFileName, file);
