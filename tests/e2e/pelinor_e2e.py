@@ -117,6 +117,12 @@ def document_windows(frame):
     return children(area) if area is not None else []
 
 
+def text_of(acc):
+    """The whole text of a text control."""
+    text = acc.queryText()
+    return text.getText(0, text.characterCount)
+
+
 def do_action(acc, preferred=("press", "click", "toggle", "activate")):
     action = acc.queryAction()
     available = [action.getName(i) for i in range(action.nActions)]

@@ -3,8 +3,8 @@
 import os
 import sys
 
-from pelinor_e2e import (document_windows, equal, menu_items, menus, names, run, screenshot,
-                         wait_for)
+from pelinor_e2e import (document_windows, equal, find, key, menu_items, menus, names, run,
+                         screenshot, text_of, wait_for)
 
 
 def test(app):
@@ -21,6 +21,11 @@ def test(app):
     equal(names(menu_items(menus(frame)[0])),
           ["Новый", "Открыть...", "Закрыть", "Сохранить", "Сохранить как...", "Печать",
            "Настройка принтера...", "Выход"], "document File menu")
+
+    # Real key presses go to the new window's editor.
+    key("a", "b", "c")
+    editor = wait_for(lambda: find(document_windows(frame)[0], role="text"), what="the editor")
+    wait_for(lambda: text_of(editor) == "abc", what='"abc" in the editor')
     if os.environ.get("PELINOR_E2E_SHOTS"):
         screenshot(os.path.join(os.environ["PELINOR_E2E_SHOTS"], "spine-new.png"))
 
