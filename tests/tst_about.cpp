@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "Unit2.h"
+#include "platform/panel.h"
 #include "testutil.h"
 
 namespace {
@@ -46,6 +47,9 @@ private slots:
     void window();
     void texts_data();
     void texts();
+    void rules_data();
+    void rules();
+    void texturePictures();
     void onlyTheButtonTakesFocus();
     void modalAtItsPlaceWhereverTheParentIs();
     void closes_data();
@@ -85,30 +89,33 @@ void TestAbout::window()
 void TestAbout::texts_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("place");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("pixelSize");   // -1: the window's 8 points
     QTest::addColumn<bool>("underline");
     QTest::addColumn<QColor>("colour");   // invalid: the default text colour
 
     const QColor none;
-    QTest::newRow("Label1") << "Label1" << QStringLiteral("О Pelinor 6") << 24 << false << QColor(0x80, 0x80, 0x80);
-    QTest::newRow("Label2") << "Label2" << QStringLiteral("Автор: Команда Pelinor") << -1 << false << none;
-    QTest::newRow("Label3") << "Label3" << QStringLiteral("Связь") << -1 << false << none;
-    QTest::newRow("Label4") << "Label4" << QStringLiteral("Сайт: https://pelinor.example.org") << 15 << true
+    QTest::newRow("Label1") << "Label1" << QPoint(32, 8) << QStringLiteral("О Pelinor 6") << 24 << false << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("Label2") << "Label2" << QPoint(56, 56) << QStringLiteral("Автор: Команда Pelinor") << -1 << false << none;
+    QTest::newRow("Label3") << "Label3" << QPoint(104, 80) << QStringLiteral("Связь") << -1 << false << none;
+    QTest::newRow("Label4") << "Label4" << QPoint(24, 104) << QStringLiteral("Сайт: https://pelinor.example.org") << 15 << true
                             << QColor(0, 0, 0x80);
-    QTest::newRow("Label5") << "Label5" << QStringLiteral("E-mail: team@pelinor.example.org") << 15 << true
+    QTest::newRow("Label5") << "Label5" << QPoint(40, 128) << QStringLiteral("E-mail: team@pelinor.example.org") << 15 << true
                             << QColor(0, 0, 0x80);
 }
 
 void TestAbout::texts()
 {
     QFETCH(QString, name);
+    QFETCH(QPoint, place);
     QFETCH(QString, text);
     QFETCH(int, pixelSize);
     QFETCH(bool, underline);
     QFETCH(QColor, colour);
     auto *label = Form2->findChild<QLabel *>(name);
     QVERIFY(label);
+    QCOMPARE(label->pos(), place);
     QCOMPARE(label->text(), text);
     QVERIFY(label->font().bold());
     QCOMPARE(label->font().underline(), underline);
@@ -125,6 +132,47 @@ void TestAbout::texts()
     // Sized to its text and inside the window.
     QCOMPARE(label->size(), label->sizeHint());
     QVERIFY(label->geometry().right() < Form2->width());
+}
+
+void TestAbout::rules_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::newRow("Bevel1") << "Bevel1" << QRect(8, 48, 233, 1);
+    QTest::newRow("Bevel2") << "Bevel2" << QRect(8, 72, 225, 1);
+    QTest::newRow("Bevel3") << "Bevel3" << QRect(16, 152, 209, 1);
+}
+
+void TestAbout::rules()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    auto *rule = Form2->findChild<QWidget *>(name);
+    QVERIFY(rule);
+    QCOMPARE(rule->geometry(), place);
+    const QImage image = rule->grab().toImage();
+    const QRgb shadow = rule->palette().color(QPalette::Dark).rgb();
+    const QRgb highlight = rule->palette().color(QPalette::Light).rgb();
+    QCOMPARE(image.pixel(0, 0) | 0xff000000u, shadow);
+    for (int x = 1; x < image.width(); ++x)
+        QCOMPARE(image.pixel(x, 0) | 0xff000000u, highlight);
+}
+
+void TestAbout::texturePictures()
+{
+    const QPoint places[] = {{0, 0}, {128, 0}, {0, 128}, {128, 128}};
+    for (int i = 0; i < 4; ++i) {
+        auto *picture = Form2->findChild<QWidget *>(QStringLiteral("Image%1").arg(i + 1));
+        QVERIFY(picture);
+        QCOMPARE(picture->geometry(), QRect(places[i], QSize(129, 129)));
+    }
+    // The texture shows through the transparent labels, here where the
+    // wrapped text leaves Label6's box empty.
+    const QPoint blank(236, 220);
+    QVERIFY(Form2->Label6->geometry().contains(blank));
+    const QImage window = Form2->grab().toImage();
+    const QImage texture = Form2->Image4->grab().toImage();
+    QCOMPARE(window.pixel(blank), texture.pixel(blank - QPoint(128, 128)));
 }
 
 void TestAbout::onlyTheButtonTakesFocus()
