@@ -598,6 +598,34 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Новый "));
     }
 
+    // A save that fails inside the close question abandons the close.
+    void failedSaveInTheCloseQuestionKeepsTheWindow_data()
+    {
+        QTest::addColumn<bool>("exit");
+        QTest::newRow("closing the window") << false;
+        QTest::newRow("ending the program") << true;
+    }
+
+    void failedSaveInTheCloseQuestionKeepsTheWindow()
+    {
+        QFETCH(bool, exit);
+        QPointer<TEditForm> form = newForm();
+        form->DocFileName = path("no such folder/doc.rtf");
+        form->Editor->insertPlainText(QStringLiteral("work"));
+        Boxes boxes;
+        boxes.answer({"yes", "ok"});
+        if (exit)
+            frame->Exit1Click(nullptr);
+        else
+            form->Close1Click(nullptr);
+        QTest::qWait(50);
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[1].text, QStringLiteral("Cannot create file %1.").arg(form->DocFileName));
+        QVERIFY(!form.isNull());
+        QVERIFY(frame->isVisible());
+        QVERIFY(form->Editor->isModified());
+    }
+
     void openErrors_data()
     {
         QTest::addColumn<QString>("kind");
