@@ -357,7 +357,10 @@ private:
             break;
         }
         const QList<QTextOption::Tab> tabs = f.tabPositions();
-        for (const QTextOption::Tab &t : tabs) {
+        for (int i = 0; i < tabs.size(); ++i) {
+            const QTextOption::Tab &t = tabs[i];
+            if (i % 8 == 7)
+                w += "\r\n";   // many tab stops make a long line otherwise
             switch (t.type) {
             case QTextOption::RightTab: w += "\\tqr"; break;
             case QTextOption::CenterTab: w += "\\tqc"; break;
@@ -414,8 +417,10 @@ private:
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
             } else {
                 paragraph(it.currentBlock(), depth);
-                if (!isLast || parAfterLast)
+                if (!isLast || parAfterLast) {
+                    lineBreakIfLong();
                     word("\\par");
+                }
             }
             it = next;
         }
@@ -434,6 +439,7 @@ private:
         m_text.needDelimiter();
         QTextList *list = block.textList();
         if (list) {
+            lineBreakIfLong();
             const int ls = listIndex(list);
             const int level = listLevel(list);
             m_previousLs = ls;
