@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/panel.h"
+#include "platform/resources.h"
 #include "platform/texture.h"
 
 // Who made the program and how to reach them: the About window's only

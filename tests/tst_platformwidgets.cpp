@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "platform/panel.h"
+#include "platform/resources.h"
 #include "platform/speedbutton.h"
 #include "platform/texture.h"
 
@@ -78,6 +79,7 @@ private slots:
     void bitmapBottomLeftColourIsTransparent();
     void accessibleName();
 
+    void programIcon();
     void textureDecodes();
     void badJpegGivesNullImage_data();
     void badJpegGivesNullImage();
@@ -263,6 +265,16 @@ void TestPlatformWidgets::accessibleName()
     b.setHint(QStringLiteral("Открыть..."));
     QCOMPARE(b.accessibleName(), QStringLiteral("Открыть..."));
     QCOMPARE(b.toolTip(), QStringLiteral("Открыть..."));
+}
+
+void TestPlatformWidgets::programIcon()
+{
+    const QImage icon = platform::programIcon().pixmap(32, 32).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(rgb(icon, 12, 26), QColor(Qt::white).rgb());   // the page
+    QCOMPARE(rgb(icon, 0, 0), QColor(Qt::white).rgb());     // the bevel's light edge
+    QVERIFY(qGray(icon.pixel(31, 31)) < 100);                // and its dark one
+    QVERIFY(qGray(icon.pixel(4, 16)) < 230);                 // the grey square
 }
 
 void TestPlatformWidgets::textureDecodes()

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "platform/texture.h"
+#include "platform/resources.h"
 
 namespace platform {
 

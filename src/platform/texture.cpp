@@ -1,4 +1,5 @@
 #include "platform/texture.h"
+#include "platform/resources.h"
 
 #include <QFile>
 
@@ -6,12 +7,6 @@
 
 #include <limits>
 #include <memory>
-
-// Outside any namespace, as Q_INIT_RESOURCE requires.
-static void registerPelinorResources()
-{
-    Q_INIT_RESOURCE(pelinor);
-}
 
 namespace platform {
 
@@ -72,12 +67,6 @@ QImage loadJpeg(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return decodeJpeg(file.readAll());
-}
-
-void ensureResources()
-{
-    static const bool registered = (registerPelinorResources(), true);
-    Q_UNUSED(registered);
 }
 
 const QImage &texture()

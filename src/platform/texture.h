@@ -20,8 +20,4 @@ QImage loadJpeg(const QString &path);
 // The program's texture, read once from the resources.
 const QImage &texture();
 
-// Registers the program's pictures (":/buttons/...", ":/texture.jpg"), which
-// live in this static library and so are not registered on their own.
-void ensureResources();
-
 } // namespace platform

@@ -1,0 +1,17 @@
+// The program's pictures: the button pictures (":/buttons/NAME.svg"), the
+// texture (":/texture.jpg") and the program icon.
+#pragma once
+
+#include <QIcon>
+
+namespace platform {
+
+// Registers the pictures, which live in a static library and so are not
+// registered on their own. Cheap to call again.
+void ensureResources();
+
+// The program's icon: a white page with a folded corner and lines of text on
+// a grey bevelled square, drawn crisply at any size.
+QIcon programIcon();
+
+} // namespace platform
