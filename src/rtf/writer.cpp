@@ -73,8 +73,8 @@ bool isSymbolFont(const QString &name)
 }
 
 // A font's name in the code page of its character set, as readers of every
-// age expect it: Cyrillic in Windows-1251, CJK names in their double-byte
-// page. Null bytes where no page takes the name whole (then it goes as \uN).
+// age expect it: Cyrillic in Windows-1251, Western accents in 1252, CJK names
+// in their double-byte page. Null bytes where no page takes the name whole (then it goes as \uN).
 struct FontName {
     int charset = 204;
     QByteArray bytes;
@@ -93,7 +93,7 @@ FontName encodeFontName(const QString &name)
         int charset;
         const char *codec;
     };
-    QVector<Page> order = {{204, "windows-1251"}};
+    QVector<Page> order = {{204, "windows-1251"}, {0, "windows-1252"}};
     if (kana || fullwidthLatin)
         order += {{128, "Shift_JIS"}, {134, "GBK"}, {136, "Big5"}};
     else if (hangul)
@@ -139,25 +139,44 @@ public:
         m_defaultFamily = doc.defaultFont().family();
         m_defaultHalfPoints = doc.defaultFont().pointSizeF() > 0 ? qRound(doc.defaultFont().pointSizeF() * 2) : 24;
         fontIndex(m_defaultFamily);
-        // Most of the body is text, and most text is a few bytes a character.
-        m_body.reserve(qsizetype(doc.characterCount()) * 2 + 1024);
     }
 
     QByteArray run()
     {
+        collectTables();
+        // Most of the body is text, and most text is a few bytes a character.
+        m_body.reserve(qsizetype(m_doc.characterCount()) * 3 + 4096);
+        m_body += "{\\rtf1\\ansi\\ansicpg1251\\deff0";
+        header(m_body);
+        m_body += "\\uc1";
+        m_text.needDelimiter();
+        m_text.newline();
         frameItems(m_doc.rootFrame()->begin(), 0, DefaultTableTwips, false);
-        QByteArray out;
-        out.reserve(m_body.size() + 4096);
-        out += "{\\rtf1\\ansi\\ansicpg1251\\deff0";
-        header(out);
-        out += "\\uc1\r\n";
-        out += m_body;
-        out += "}\r\n";
-        return out;
+        m_body += "}\r\n";
+        return m_body;
     }
 
 private:
     // ---- tables written in front of the body
+
+    // Finds the fonts, colours and lists the body will use, in the order it
+    // uses them, so that the tables can go in front of it in the same buffer.
+    // Blocks come in document order, which is the order the body walks them.
+    void collectTables()
+    {
+        for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+            if (QTextList *list = b.textList())
+                m_previousLs = listIndex(list);
+            else
+                m_previousLs = 0;
+            for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
+                const QTextFragment frag = fi.fragment();
+                if (frag.isValid())
+                    charFormatWords(frag.charFormatIndex(), frag.charFormat());
+            }
+        }
+        m_previousLs = 0;
+    }
 
     void header(QByteArray &out)
     {
