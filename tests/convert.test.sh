@@ -78,7 +78,15 @@ expect_failure "unknown format" --to doc in.rtf x.doc
 expect_failure "unknown extension" in.rtf x.doc
 expect_failure "unknown option" --frobnicate in.rtf out.txt
 expect_failure "unwritable folder" in.rtf /proc/no/such/dir/out.txt
+mkdir outdir
+expect_failure "directory as OUTPUT" --to txt in.rtf outdir
 ls -a | grep -q '^\.\?out\.txt\..*' && fail "temporary files left behind"
+ls -a | grep -q '^outdir\.' && fail "temporary files left behind"
+
+# INPUT may be OUTPUT: it is read whole before anything is written.
+cp in.rtf same.rtf
+run same.rtf same.rtf
+[ "$rc" = 0 ] && run --to txt same.rtf - && [ "$(cat out.bin)" = "$want_txt" ] || fail "converting a file onto itself"
 
 # Inputs that are not regular files fail at once rather than block.
 mkdir adir
