@@ -9,6 +9,7 @@
 
 #include <QAtomicInteger>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -359,7 +360,8 @@ private:
     void prepareInsert(int depth);
     void paragraphEnd();
     void newBlock();
-    void finishBlock();
+    void finishBlock(bool last = false);
+    void endDocument();
     void openTable();
     void closeTable();
     void openRow(OpenTable &t);
@@ -388,6 +390,7 @@ private:
     bool m_overflowFresh = false;    // an overflow group has just opened
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
+    bool m_ended = false;            // the document group has closed
     int m_skip = 0;                  // fallback units still to skip after \u
     bool m_ready = false;            // body text of a single-byte page may be appended as is
     const CodePage *m_readyPage = nullptr;
@@ -485,6 +488,8 @@ void Reader::close()
     if (m_stack.size() <= 1)
         return;
     flushMultiByte();
+    if (m_stack.size() == 2)
+        endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
     State &outer = top();
@@ -597,11 +602,7 @@ Result Reader::run()
     m_overflowSkip = 0;
     while (m_stack.size() > 1)
         close();
-    resolveHigh();
-    flush();
-    while (!m_tables.empty())
-        closeTable();
-    finishBlock();
+    endDocument();
     m_cursor.endEditBlock();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -1687,11 +1688,14 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, bool inList)
 
 // Gives the current block its paragraph format and list, from the state
 // that holds when the paragraph ends.
-void Reader::finishBlock()
+void Reader::finishBlock(bool last)
 {
     const ParaProps &p = top().para;
     bool isList = false;
-    const QTextListFormat lf = listFormat(p, &isList);
+    QTextListFormat lf = listFormat(p, &isList);
+    // The empty block after the last \par is no list item of its own.
+    if (last && isList && m_cursor.block().length() == 1 && m_cursor.block().previous().isValid())
+        isList = false;
     QTextBlockFormat bf = blockFormat(p, isList);
     if (m_pageBreakNext) {
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
@@ -1742,6 +1746,18 @@ void Reader::finishBlock()
         m_cursor.setBlockFormat(bf);
     }
     ++run->items;
+}
+
+void Reader::endDocument()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    resolveHigh();
+    flush();
+    finishBlock(true);
+    while (!m_tables.empty())
+        closeTable();
 }
 
 void Reader::resolveHigh()
@@ -1861,9 +1877,66 @@ void Reader::closeTable()
             t.spans.append({t.vmergeStart[c], c, t.vmergeEnd[c] - t.vmergeStart[c] + 1, 1});
     }
     QTextTable *table = t.table;
+    // A vertical merge whose first cell also starts a horizontal one is one
+    // rectangle; the vertical merges of the columns it covers go with it.
+    QHash<quint64, int> across;   // (row, col) -> columns of a horizontal span
+    auto key = [](int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); };
+    for (const OpenTable::Span &s : t.spans)
+        if (s.rows == 1)
+            across.insert(key(s.row, s.col), s.cols);
+    // Qt gives the block before a covered cell the format of that cell's
+    // first block when it merges; keep what those blocks had.
+    struct Kept { int row, col; QTextBlockFormat format; };
+    QVector<Kept> kept;
+    QSet<quint64> covered;
     for (const OpenTable::Span &s : t.spans) {
-        if (s.row + s.rows <= table->rows() && s.col + s.cols <= table->columns())
-            table->mergeCells(s.row, s.col, s.rows, s.cols);
+        const int cols = s.rows == 1 ? s.cols : across.value(key(s.row, s.col), 1);
+        for (int r = s.row; r < s.row + s.rows; ++r)
+            for (int c = s.col; c < s.col + cols; ++c)
+                if (r != s.row || c != s.col)
+                    covered.insert(key(r, c));
+    }
+    for (const OpenTable::Span &s : t.spans) {
+        const int cols = s.rows == 1 ? s.cols : across.value(key(s.row, s.col), 1);
+        for (int r = s.row; r < s.row + s.rows && r < table->rows(); ++r) {
+            for (int c = s.col; c < s.col + cols && c < table->columns(); ++c) {
+                if (r == s.row && c == s.col)
+                    continue;
+                const QTextBlock before = m_doc.findBlock(table->cellAt(r, c).firstPosition()).previous();
+                const QTextTableCell owner = table->cellAt(before.position());
+                if (before.isValid() && owner.isValid() && !covered.contains(key(owner.row(), owner.column())))
+                    kept.append({owner.row(), owner.column(), before.blockFormat()});
+                // An empty covered cell also hands its format to the last
+                // block of the cell it joins.
+                const QTextTableCell hidden = table->cellAt(r, c);
+                if (hidden.firstPosition() == hidden.lastPosition()) {
+                    const QTextTableCell first = table->cellAt(s.row, s.col);
+                    kept.append({s.row, s.col, first.lastCursorPosition().blockFormat()});
+                }
+            }
+        }
+    }
+    QSet<quint64> done;
+    for (const OpenTable::Span &s : t.spans) {
+        if (s.rows == 1 || done.contains(key(s.row, s.col)))
+            continue;
+        const int cols = across.value(key(s.row, s.col), 1);
+        for (int c = s.col; c < s.col + cols; ++c)
+            done.insert(key(s.row, c));
+        if (s.row + s.rows <= table->rows() && s.col + cols <= table->columns())
+            table->mergeCells(s.row, s.col, s.rows, cols);
+    }
+    for (const OpenTable::Span &s : t.spans) {
+        if (s.rows != 1 || s.row >= table->rows() || s.col + s.cols > table->columns())
+            continue;
+        const QTextTableCell cell = table->cellAt(s.row, s.col);
+        if (cell.row() == s.row && cell.column() == s.col && cell.rowSpan() == 1 && cell.columnSpan() == 1)
+            table->mergeCells(s.row, s.col, 1, s.cols);
+    }
+    for (const Kept &k : kept) {
+        QTextCursor at = table->cellAt(k.row, k.col).lastCursorPosition();
+        if (at.blockFormat() != k.format)
+            at.setBlockFormat(k.format);
     }
     m_cursor.setPosition(table->lastPosition() + 1);
     m_tables.pop_back();
