@@ -335,6 +335,15 @@ private slots:
         QCOMPARE(barFile(), frame->File1->menuAction());
     }
 
+    void ctrlF4ClosesTheWindow()
+    {
+        QPointer<TEditForm> form = newForm();
+        QTRY_COMPARE(QApplication::focusWidget(), form->Editor);
+        QTest::keyClick(form->Editor, Qt::Key_F4, Qt::ControlModifier);
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(windows().isEmpty());
+    }
+
     void openTwiceGivesTwoWindows()
     {
         const QString file = path("twice.txt");
