@@ -456,29 +456,30 @@ private:
         }
         m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat());
         m_text.needDelimiter();
-        QTextList *list = block.textList();
-        if (list) {
-            lineBreakIfLong();
-            const int ls = listIndex(list);
-            const int level = listLevel(list);
-            m_previousLs = ls;
-            m_body += "\\ls" + QByteArray::number(ls) + "\\ilvl" + QByteArray::number(level);
-            m_text.needDelimiter();
-            // The number or bullet as text for readers that know no list table.
-            m_body += "{\\listtext\\pard\\plain\\f" + QByteArray::number(fontIndex(m_defaultFamily));
-            const QTextListFormat::Style style = list->format().style();
-            if (levelNfc(style) == 23) {
-                m_body += ' ';
-                m_body += bulletText(style);
-            } else {
-                m_body += ' ';
-                TextEncoder::appendPlain(m_body, list->itemText(block));
-            }
-            m_body += "\\tab}";
-            m_text.noDelimiter();
-        } else {
-            m_previousLs = 0;
-        }
+        if (QTextList *list = block.textList())
+            listItem(block, list);
+        runs(block);
+    }
+
+    // \ls and \ilvl, and the number or bullet as text for readers that know
+    // no list table.
+    void listItem(const QTextBlock &block, QTextList *list)
+    {
+        lineBreakIfLong();
+        m_body += "\\ls" + QByteArray::number(listIndex(list)) + "\\ilvl" + QByteArray::number(listLevel(list));
+        m_body += "{\\listtext\\pard\\plain\\f" + QByteArray::number(fontIndex(m_defaultFamily)) + ' ';
+        const QTextListFormat::Style style = list->format().style();
+        if (levelNfc(style) == 23)
+            m_body += bulletText(style);
+        else
+            TextEncoder::appendPlain(m_body, list->itemText(block));
+        m_body += "\\tab}";
+        m_text.noDelimiter();
+    }
+
+    // The block's text, one format change at a time, links as fields.
+    void runs(const QTextBlock &block)
+    {
         m_lastCharFormat = -1;
         QString href;
         for (QTextBlock::iterator fi = block.begin(); !fi.atEnd(); ++fi) {
@@ -743,7 +744,7 @@ private:
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
     QVector<ListGroup> m_lists;
-    int m_previousLs = 0;   // \ls of the paragraph just written, 0 where it was no list item
+    int m_previousLs = 0;   // while collecting: \ls of the block before, 0 after a block that is no list item
     QHash<const QTextList *, int> m_listIndex;
     QHash<int, QByteArray> m_charCache;
     QHash<int, QByteArray> m_blockCache;
