@@ -566,10 +566,15 @@ private:
                     const int spanWidth = edges[qMin(columns, c + cell.columnSpan())] - edges[c];
                     frameItems(cell.begin(), depth, qMax(cellWidth, spanWidth), false);
                 } else {
-                    // A position covered by a merged cell: an empty cell of its own.
+                    // A position covered by a merged cell: an empty cell of its
+                    // own, in the paragraph format of the merged cell's last
+                    // paragraph, which a reader merging the cells may keep.
                     m_body += "\\pard\\intbl";
                     if (depth > 1)
                         m_body += "\\itap" + QByteArray::number(depth);
+                    const QTextBlock last = cell.lastCursorPosition().block();
+                    m_body += blockFormatWords(last.blockFormatIndex(), last.blockFormat());
+                    m_text.needDelimiter();
                 }
                 lineBreakIfLong();
                 word(depth == 1 ? "\\cell" : "\\nestcell");
