@@ -77,6 +77,7 @@ private slots:
     void crispAtWholePixelRatios_data();
     void crispAtWholePixelRatios();
     void bitmapBottomLeftColourIsTransparent();
+    void wideCaptionIsCondensedNotCut();
     void accessibleName();
 
     void programIcon();
@@ -255,6 +256,27 @@ void TestPlatformWidgets::bitmapBottomLeftColourIsTransparent()
             blue |= rgb(image, x, y) == QColor(Qt::blue).rgb();
         }
     QVERIFY(blue);
+}
+
+void TestPlatformWidgets::wideCaptionIsCondensedNotCut()
+{
+    SpeedButton b;
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(14);   // wider than the button at its natural width
+    b.setFont(font);
+    b.resize(17, 17);
+    b.setCaption(QStringLiteral(")>("));
+    QPixmap pixmap(b.size());
+    pixmap.fill(Qt::white);
+    b.render(&pixmap);
+    const QImage image = pixmap.toImage();
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY(ink.width() > 8);
+    QVERIFY2(ink.left() > 0 && ink.right() < 16, "the caption runs off the button");
 }
 
 void TestPlatformWidgets::accessibleName()

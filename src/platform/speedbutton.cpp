@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 #include "platform/resources.h"
 
 namespace platform {
@@ -122,7 +124,14 @@ void SpeedButton::paintEvent(QPaintEvent *)
     const QRect r = rect();
 
     if (!m_caption.isEmpty()) {
-        p.setFont(font());
+        // Our stand-in for the window font may be wider than the face the
+        // captions were made for; condense a caption rather than cut it off.
+        QFont captionFont = font();
+        const int room = r.width() - 2;
+        const int advance = QFontMetrics(captionFont).horizontalAdvance(m_caption);
+        if (advance > room && advance > 0)
+            captionFont.setStretch(std::max(50, 100 * room / advance));
+        p.setFont(captionFont);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         p.drawText(r.translated(shift, shift), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
     } else {
