@@ -200,6 +200,15 @@ void TstRtfWriter::roundTrip_data()
         deepest->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("deep"));
         outer->cellAt(1, 0).firstCursorPosition().insertText(QStringLiteral("below"));
     });
+    QTest::newRow("nested tables of different widths") << Builder([](QTextCursor &c) {
+        QTextTable *outer = c.insertTable(1, 1);
+        QTextCursor inCell = outer->cellAt(0, 0).firstCursorPosition();
+        inCell.insertText(QStringLiteral("three"));
+        inCell.insertTable(1, 3)->cellAt(0, 2).firstCursorPosition().insertText(QStringLiteral("c"));
+        QTextCursor after = outer->cellAt(0, 0).lastCursorPosition();
+        after.insertText(QStringLiteral("two"));
+        after.insertTable(1, 2)->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("b"));
+    });
     QTest::newRow("png picture") << Builder([](QTextCursor &c) {
         c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), testImage(8, 6));
         c.insertText(QStringLiteral("see "));
