@@ -292,6 +292,12 @@ void TstRtfWriter::structure_data()
         c.insertBlock();
         c.insertText(QStringLiteral("two"));
     }) << QByteArrayList{"one\\par", "\\fonttbl", "\\fcharset204", "{\\colortbl;"};
+    QTest::newRow("empty paragraph keeps its mark's size") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("small"));
+        c.insertBlock(QTextBlockFormat(), charFormat([](QTextCharFormat &f) { f.setFontPointSize(20); }));
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        c.insertText(QStringLiteral("after"));
+    }) << QByteArrayList{"\\fs40\\par"};
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};

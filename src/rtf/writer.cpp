@@ -169,6 +169,8 @@ private:
                 m_previousLs = listIndex(list);
             else
                 m_previousLs = 0;
+            if (b.length() <= 1)
+                charFormatWords(b.charFormatIndex(), b.charFormat());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
                 if (frag.isValid())
@@ -481,6 +483,16 @@ private:
     void runs(const QTextBlock &block)
     {
         m_lastCharFormat = -1;
+        if (block.length() <= 1) {
+            // An empty paragraph: its mark's format gives the line its height.
+            if (m_script)
+                m_body += "\\nosupersub";
+            m_body += charFormatWords(block.charFormatIndex(), block.charFormat());
+            m_text.needDelimiter();
+            const int script = block.charFormat().verticalAlignment();
+            m_script = script == QTextCharFormat::AlignSuperScript || script == QTextCharFormat::AlignSubScript;
+            return;
+        }
         QString href;
         for (QTextBlock::iterator fi = block.begin(); !fi.atEnd(); ++fi) {
             const QTextFragment frag = fi.fragment();
