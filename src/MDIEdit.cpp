@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QMdiSubWindow>
@@ -234,6 +235,16 @@ void TEditForm::FormClose()
 {
     // The sub-window frees itself (and this form with it) once closed; its
     // menus then leave the frame's bar and its entry the window list.
+}
+
+// Ctrl+F4 closes the window as its close box does, also where the
+// sub-window's own shortcut does not reach it.
+void TEditForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::ControlModifier)
+        Close1Click(nullptr);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void TEditForm::closeEvent(QCloseEvent *event)

@@ -3,7 +3,7 @@
 import os
 import sys
 
-from pelinor_e2e import (document_windows, equal, find, key, menu_items, menus, names, run,
+from pelinor_e2e import (document_windows, equal, find, find_all, key, menu_items, menus, names, run,
                          screenshot, text_of, wait_for)
 
 
@@ -28,6 +28,17 @@ def test(app):
     wait_for(lambda: text_of(editor) == "abc", what='"abc" in the editor')
     if os.environ.get("PELINOR_E2E_SHOTS"):
         screenshot(os.path.join(os.environ["PELINOR_E2E_SHOTS"], "spine-new.png"))
+
+    # Ctrl+F4 on the changed document asks; N answers No and the window goes.
+    key("ctrl+F4")
+    box = wait_for(lambda: find(app.accessible, name="Confirm", showing=True), what="the Confirm box")
+    wait_for(lambda: find(box, name="Сохранить изменения в новом файле?"), what="the question")
+    equal(names(find_all(box, role="push button")), ["Yes", "No", "Cancel"], "the answers")
+    if os.environ.get("PELINOR_E2E_SHOTS"):
+        screenshot(os.path.join(os.environ["PELINOR_E2E_SHOTS"], "spine-confirm.png"))
+    key("n")
+    wait_for(lambda: document_windows(frame) == [], what="the window to close")
+    wait_for(lambda: names(menus(frame)) == ["Файл", "Окно"], what="the frame's own menu bar")
 
 
 if __name__ == "__main__":
