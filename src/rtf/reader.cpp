@@ -1588,9 +1588,9 @@ QTextListFormat Reader::listFormat(const ParaProps &p, bool *isList) const
 {
     QTextListFormat lf;
     *isList = false;
+    int nfc = -1;
+    QChar bullet;
     if (p.ls > 0) {
-        int nfc = 23;
-        QChar bullet;
         const auto ov = m_overrides.constFind(p.ls);
         if (ov != m_overrides.constEnd()) {
             const auto def = m_listDefs.constFind(*ov);
@@ -1599,6 +1599,12 @@ QTextListFormat Reader::listFormat(const ParaProps &p, bool *isList) const
                 bullet = def->levels.at(p.ilvl).bullet;
             }
         }
+        // An \ls the list table does not define: the old-style numbering
+        // next to it, if any, else a bullet.
+        if (nfc < 0 && p.pn.kind == 0)
+            nfc = 23;
+    }
+    if (nfc >= 0) {
         QTextListFormat::Style style;
         switch (nfc) {
         case 255:
