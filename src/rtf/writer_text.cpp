@@ -32,12 +32,12 @@ const std::array<uchar, 0x10000> &cp1251Bytes()
 
 const char hexDigits[] = "0123456789abcdef";
 
-// \uN with its fallback byte. N is the UTF-16 unit as a signed 16-bit number.
-void appendUnicode(QByteArray &out, ushort u, const std::array<uchar, 0x10000> &bytes)
+// \uN with its fallback byte, written backwards from `end`; returns where it
+// starts. N is the UTF-16 unit as a signed 16-bit number. Formatted by hand:
+// this runs once for every non-ASCII character.
+char *unicodeToken(char *end, ushort u, const std::array<uchar, 0x10000> &bytes)
 {
-    // Formatted by hand: this runs once for every non-ASCII character.
-    char buf[16];
-    char *p = buf + sizeof buf;
+    char *p = end;
     const int n = short(u);
     if (const uchar b = bytes[u]) {
         *--p = hexDigits[b & 15];
@@ -56,6 +56,13 @@ void appendUnicode(QByteArray &out, ushort u, const std::array<uchar, 0x10000> &
         *--p = '-';
     *--p = 'u';
     *--p = '\\';
+    return p;
+}
+
+void appendUnicode(QByteArray &out, ushort u, const std::array<uchar, 0x10000> &bytes)
+{
+    char buf[16];
+    const char *p = unicodeToken(buf + sizeof buf, u, bytes);
     out.append(p, buf + sizeof buf - p);
 }
 
@@ -94,32 +101,54 @@ void TextEncoder::newline()
 void TextEncoder::append(const QString &text)
 {
     const auto &bytes = cp1251Bytes();
+    // Gathered in a buffer of our own and appended in pieces: one append a
+    // character would cost more than the encoding.
+    char buf[2048];
+    int n = 0;
+    auto line = [&] { return m_out.size() + n - m_lineStart; };
+    auto breakLine = [&] {
+        if (m_pending)
+            buf[n++] = ' ';
+        buf[n++] = '\r';
+        buf[n++] = '\n';
+        m_pending = false;
+        m_lineStart = m_out.size() + n;
+    };
     for (const QChar ch : text) {
+        if (n > int(sizeof buf) - 32) {
+            m_out.append(buf, n);
+            n = 0;
+        }
         const ushort u = ch.unicode();
-        const qsizetype line = m_out.size() - m_lineStart;
         if (u >= 0x20 && u < 0x7f && u != '\\' && u != '{' && u != '}') {
-            if (line > HardLimit || (u == ' ' && line > SoftLimit))
-                newline();
+            const qsizetype length = line();
+            if (length > HardLimit || (u == ' ' && length > SoftLimit))
+                breakLine();
             if (m_pending) {
-                m_out += ' ';
+                buf[n++] = ' ';
                 m_pending = false;
             }
-            m_out += char(u);
+            buf[n++] = char(u);
             continue;
         }
-        if (line > SoftLimit)
-            newline();
+        if (line() > SoftLimit)
+            breakLine();
         bool word;
         if (const char *token = specialToken(u, word)) {
-            m_out += token;
+            while (*token)
+                buf[n++] = *token++;
             m_pending = word;
         } else {
             // Everything else, control characters included, as \uN: what the
             // document holds comes back when it is read again.
-            appendUnicode(m_out, u, bytes);
+            char tmp[16];
+            const char *p = unicodeToken(tmp + sizeof tmp, u, bytes);
+            while (p < tmp + sizeof tmp)
+                buf[n++] = *p++;
             m_pending = false;
         }
     }
+    m_out.append(buf, n);
 }
 
 void TextEncoder::appendPlain(QByteArray &out, const QString &text)
