@@ -695,6 +695,29 @@ private slots:
         QVERIFY(testutil::readAll(file).startsWith("{\\rtf"));
     }
 
+    // Chosen from the menu as a user does: the error passes out of the menu's
+    // own event handling to the application, and the menus go on working.
+    void errorFromAMenuCommandLeavesTheProgramRunning()
+    {
+        Boxes boxes;
+        answerFileDialog(path("absent.rtf"), {}, [&] { boxes.answer({"ok"}); });
+        frame->File1->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(frame->File1));
+        frame->File1->setActiveAction(frame->Open1);
+        QTest::keyClick(frame->File1, Qt::Key_Return);
+        QTRY_COMPARE(boxes.seen.size(), 1);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(windows().size(), 1);
+        QVERIFY(!frame->File1->isVisible());
+
+        TEditForm *form = frame->newestEditForm();
+        form->File1->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(form->File1));
+        form->File1->setActiveAction(form->New1);
+        QTest::keyClick(form->File1, Qt::Key_Return);
+        QTRY_COMPARE(windows().size(), 2);
+    }
+
     void saveErrors_data()
     {
         QTest::addColumn<QString>("target");
