@@ -264,6 +264,7 @@ void TstRtfCorpus::pictures()
         {"rtfjs/simplepng/source.rtf", 1, 0},
         {"rtfjs/wmf/source.rtf", 0, 40},
         {"tika/testRTFRegularImages.rtf", 2, 0},   // the metafile twins are \\nonshppict
+        {"libreoffice/sw-rtfimport/fdo49893.rtf", 0, 1},   // a shape's picture: GIF data labelled \\pngblip
     };
     for (const Case &c : cases) {
         QTextDocument doc;

@@ -583,6 +583,13 @@ void TstRtfReader::pictures_data()
     QTest::newRow("png in shppict, wmf twin skipped")
         << "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}"
         << true << 60.0 << 30.0;
+    QTest::newRow("shape's own picture, its result skipped")
+        << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png
+            + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}}"
+        << true << 60.0 << 30.0;
+    QTest::newRow("shape without a picture shows its result")
+        << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}}}"
+        << true << 60.0 << 30.0;
     QTest::newRow("png as \\bin") << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\bin" + QByteArray::number(pngBytes(40, 20).size()) + " "
             + pngBytes(40, 20) + "}}"
                                   << true << 60.0 << 30.0;

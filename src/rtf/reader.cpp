@@ -60,6 +60,8 @@ enum class Dest : unsigned char {
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
     Upr,           // \upr: skip the ANSI twin, read the \*\ud one
+    ShapeInst,     // \shpinst: only the picture property (pib) is read
+    ShapeName,     // \sn inside it: the property's name
 };
 
 // Character properties as RTF gives them; turned into a QTextCharFormat
@@ -184,7 +186,7 @@ enum class W : unsigned short {
     // destinations
     rtf, fonttbl, colortbl, stylesheet, info, pict, field, fldinst, fldrslt, object, result,
     listtable, listoverridetable, list, listlevel, leveltext, listoverride, listtext, pntext, pn,
-    nesttableprops, nonesttables, shppict, nonshppict, upr, ud,
+    nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, sn, sv,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
     atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
@@ -227,6 +229,7 @@ const std::unordered_map<std::string_view, W> &wordTable()
         {"listoverride", W::listoverride}, {"listtext", W::listtext}, {"pntext", W::pntext},
         {"pn", W::pn}, {"nesttableprops", W::nesttableprops}, {"nonesttables", W::nonesttables},
         {"shppict", W::shppict}, {"nonshppict", W::nonshppict}, {"upr", W::upr}, {"ud", W::ud},
+        {"shp", W::shp}, {"shpinst", W::shpinst}, {"shprslt", W::shprslt}, {"sn", W::sn}, {"sv", W::sv},
         {"header", W::header}, {"headerl", W::headerl}, {"headerr", W::headerr},
         {"headerf", W::headerf}, {"footer", W::footer}, {"footerl", W::footerl},
         {"footerr", W::footerr}, {"footerf", W::footerf}, {"footnote", W::footnote},
@@ -413,6 +416,8 @@ private:
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorGiven = false;
     QStringList m_links;
+    QByteArray m_shapeName;          // the \sn being read in a \shpinst
+    bool m_shapePicture = false;     // the current \shp showed its picture
     QString m_instruction;
 
     // pictures
@@ -662,6 +667,19 @@ void Reader::word(const Token &t)
         if (w == W::ud)
             s.dest = s.outer;
         return;
+    case Dest::ShapeInst:
+        if (w == W::sn) {
+            s.dest = Dest::ShapeName;
+            m_shapeName.clear();
+        } else if (w == W::sv) {
+            // The value of the picture property is a \pict: read it.
+            s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
+        } else if (star || isSkippedDestination(w)) {
+            s.dest = Dest::Skip;
+        }
+        return;
+    case Dest::ShapeName:
+        return;
     case Dest::Object:
         if (w == W::result)
             s.dest = Dest::Text;
@@ -676,7 +694,7 @@ void Reader::word(const Token &t)
         // An ignorable destination: skipped unless it is one we read.
         switch (w) {
         case W::fldinst: case W::listtable: case W::listoverridetable: case W::pn:
-        case W::nesttableprops: case W::shppict: case W::ud: case W::leveltext:
+        case W::nesttableprops: case W::shppict: case W::ud: case W::leveltext: case W::shpinst:
             break;
         default:
             s.dest = Dest::Skip;
@@ -758,6 +776,20 @@ void Reader::destinationWord(W w, const Token &t)
     case W::upr:
         s.outer = s.dest;
         s.dest = Dest::Upr;
+        return;
+    case W::shp:
+        m_shapePicture = false;
+        return;
+    case W::shpinst:
+        s.dest = Dest::ShapeInst;
+        m_shapeName.clear();
+        return;
+    case W::shprslt:
+        // What a shape looks like to readers that know no shapes: not
+        // wanted where its own picture was read.
+        if (m_shapePicture)
+            s.dest = Dest::Skip;
+        m_shapePicture = false;
         return;
     default:
         break;
@@ -1139,6 +1171,10 @@ void Reader::bytes(const char *p, qsizetype n)
         return;
     case Dest::FieldInst:
         break;
+    case Dest::ShapeName:
+        if (m_shapeName.size() + n < 64)
+            m_shapeName.append(p, n);
+        return;
     case Dest::ListLevelText:
         // \leveltext: a length byte, then the bullet or number template.
         if (!m_listDef.levels.isEmpty() && m_listDef.levels.last().bullet.isNull()) {
@@ -1576,6 +1612,7 @@ void Reader::pictureEnd(const State &s)
         f.setProperty(PictureTypeProperty, type);
         f.setProperty(PictureExtentProperty, QSize(m_picw, m_pich));
     }
+    m_shapePicture = true;
     // Insert it as a run of its own, in the group's context.
     flush();
     prepareInsert(s.para.tableDepth());
