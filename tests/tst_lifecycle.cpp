@@ -578,6 +578,36 @@ private slots:
             QCOMPARE(windows().size(), 2);
     }
 
+    // The end of the desktop session puts the same close queries; a refusal
+    // or a failed save vetoes it.
+    void sessionEndAsksTheDocuments_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<bool>("saveFails");
+        QTest::addColumn<bool>("agreed");
+        QTest::newRow("no") << QStringList{"no"} << false << true;
+        QTest::newRow("cancel") << QStringList{"cancel"} << false << false;
+        QTest::newRow("yes, the save fails") << QStringList{"yes", "ok"} << true << false;
+    }
+
+    void sessionEndAsksTheDocuments()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, saveFails);
+        QFETCH(bool, agreed);
+        auto *app = platform::Application::instance();
+        app->setSessionCloseQuery([this] { return frame->QueryCloseDocuments(); });
+        auto reset = qScopeGuard([app] { app->setSessionCloseQuery({}); });
+        TEditForm *form = newForm();
+        form->DocFileName = saveFails ? path("no such folder/x.rtf") : path("session.rtf");
+        form->Editor->insertPlainText(QStringLiteral("work"));
+        Boxes boxes;
+        boxes.answer(answers);
+        QCOMPARE(app->querySessionEnd(), agreed);
+        QCOMPARE(boxes.seen.size(), answers.size());
+        QCOMPARE(windows().size(), 1);   // asked only; nothing closes
+    }
+
     // Yes, then Cancel in Save As: nothing was saved, so nothing closes.
     void yesThenCancelledSaveAsKeepsTheWork_data()
     {

@@ -41,16 +41,9 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setStyle(new ToolTipStyle);
     setQuitOnLastWindowClosed(true);
     connect(this, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &session) {
-        if (!m_sessionCloseQuery || !session.allowsInteraction())
+        if (!session.allowsInteraction())
             return;
-        bool agreed = false;
-        try {
-            agreed = m_sessionCloseQuery();
-        } catch (const Error &e) {   // a save that failed keeps the session going
-            showError(e.message());
-        } catch (const std::exception &e) {
-            showError(QString::fromLocal8Bit(e.what()));
-        }
+        const bool agreed = querySessionEnd();
         session.release();
         if (!agreed)
             session.cancel();
@@ -77,6 +70,20 @@ QString Application::title() const
 void Application::setSessionCloseQuery(std::function<bool()> query)
 {
     m_sessionCloseQuery = std::move(query);
+}
+
+bool Application::querySessionEnd()
+{
+    if (!m_sessionCloseQuery)
+        return true;
+    try {
+        return m_sessionCloseQuery();
+    } catch (const Error &e) {   // a save that failed keeps the session going
+        showError(e.message());
+    } catch (const std::exception &e) {
+        showError(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 void Application::showError(const QString &message)

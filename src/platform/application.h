@@ -21,6 +21,10 @@ public:
     // Asked when the desktop session ends; returning false vetoes the log-off.
     void setSessionCloseQuery(std::function<bool()> query);
 
+    // What the session's end is answered: the close query's verdict, where
+    // an error it raises is shown and counts as a refusal.
+    bool querySessionEnd();
+
     // Shows `message` in the error box, application-modal, and returns when
     // the user has dismissed it.
     void showError(const QString &message);
