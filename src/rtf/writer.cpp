@@ -570,6 +570,9 @@ private:
                 m_text.newline();
                 m_body += rowWords;
                 m_text.noDelimiter();
+                m_rowHasNested = false;
+            } else {
+                m_rowHasNested = true;
             }
             for (int c = 0; c < columns; ++c) {
                 const QTextTableCell cell = t->cellAt(r, c);
@@ -592,6 +595,13 @@ private:
                 word(depth == 1 ? "\\cell" : "\\nestcell");
             }
             if (depth == 1) {
+                // After nested rows, the outer row's own definition again, as
+                // Word writes it, for readers that keep only the latest \trowd.
+                if (m_rowHasNested) {
+                    m_text.newline();
+                    m_body += rowWords;
+                    m_text.noDelimiter();
+                }
                 word("\\row");
             } else {
                 m_text.newline();
@@ -767,6 +777,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     bool m_script = false;   // the run just written is super- or subscript
 };
 
