@@ -331,6 +331,7 @@ private slots:
 
         a->Close1Click(nullptr);
         QTRY_VERIFY(a.isNull());
+        QTRY_COMPARE(frame->Window1->actions().size(), 3);   // the list is empty again
         QCOMPARE(barTitles(frame), (QStringList{"&Файл", "&Окно"}));
         QCOMPARE(barFile(), frame->File1->menuAction());
     }
@@ -371,6 +372,7 @@ private slots:
         QCOMPARE(proposedFilter, filters[1]);
 
         QCOMPARE(windows().size(), 2);
+        QCOMPARE(titles(frame->Window1->actions().mid(4)), (QStringList{"twice.txt", "twice.txt"}));
         for (QMdiSubWindow *w : windows()) {
             auto *form = qobject_cast<TEditForm *>(w->widget());
             QCOMPARE(form->windowTitle(), QStringLiteral("twice.txt"));

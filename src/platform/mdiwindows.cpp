@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 const char WindowListProperty[] = "pelinorWindowList";
+const char WatchedProperty[] = "pelinorWindowListWatched";
 
 void rebuildWindowList(QMenu *menu, QMdiArea *area)
 {
@@ -42,7 +43,16 @@ void attachWindowList(QMenu *menu, QMdiArea *area)
 {
     auto rebuild = [menu, area] { rebuildWindowList(menu, area); };
     QObject::connect(menu, &QMenu::aboutToShow, menu, rebuild);
-    QObject::connect(area, &QMdiArea::subWindowActivated, menu, rebuild);
+    // Every window is activated when it comes; from then on its caption and
+    // its end keep the list current.
+    QObject::connect(area, &QMdiArea::subWindowActivated, menu, [menu, rebuild](QMdiSubWindow *w) {
+        if (w && !w->property(WatchedProperty).toBool()) {
+            w->setProperty(WatchedProperty, true);
+            QObject::connect(w, &QWidget::windowTitleChanged, menu, rebuild);
+            QObject::connect(w, &QObject::destroyed, menu, rebuild, Qt::QueuedConnection);
+        }
+        rebuild();
+    });
 }
 
 void arrangeIcons(QMdiArea *area)
