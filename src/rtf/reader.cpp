@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <unordered_map>
@@ -286,13 +287,54 @@ const std::unordered_map<std::string_view, W> &wordTable()
     return table;
 }
 
+// The words above in an open-addressing table keyed by an FNV-1a hash,
+// built once; a lookup costs a hash of a few bytes and one or two compares.
+class WordIndex {
+public:
+    WordIndex()
+    {
+        for (const auto &entry : wordTable()) {
+            size_t i = hash(entry.first.data(), entry.first.size()) & Mask;
+            while (m_slots[i].word != W::Unknown)
+                i = (i + 1) & Mask;
+            m_slots[i] = {entry.first, entry.second};
+        }
+    }
+    W find(const char *p, size_t n) const
+    {
+        size_t i = hash(p, n) & Mask;
+        for (;;) {
+            const Slot &s = m_slots[i];
+            if (s.word == W::Unknown)
+                return W::Unknown;
+            if (s.name.size() == n && std::memcmp(s.name.data(), p, n) == 0)
+                return s.word;
+            i = (i + 1) & Mask;
+        }
+    }
+
+private:
+    static constexpr size_t Mask = 1023;
+    static size_t hash(const char *p, size_t n)
+    {
+        quint32 h = 2166136261u;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ uchar(p[i])) * 16777619u;
+        return h;
+    }
+    struct Slot {
+        std::string_view name;
+        W word = W::Unknown;
+    };
+    Slot m_slots[Mask + 1];
+};
+
 W lookup(const Token &t)
 {
     if (t.size > 32)
         return W::Unknown;
-    const auto &table = wordTable();
-    const auto it = table.find(std::string_view(t.data, size_t(t.size)));
-    return it == table.end() ? W::Unknown : it->second;
+    static const WordIndex index;
+    return index.find(t.data, size_t(t.size));
 }
 
 // Destinations that are never shown, with or without \*.
@@ -1825,11 +1867,11 @@ void Reader::paragraphEnd()
 void Reader::newBlock()
 {
     if (m_blockPropsValid) {
-        m_cursor.insertBlock(m_blockFormat);
+        m_cursor.insertBlock(m_blockFormat, charFormat(top().chars));
         m_givenProps = m_blockProps;
         m_givenValid = !m_blockFormat.hasProperty(QTextFormat::PageBreakPolicy);
     } else {
-        m_cursor.insertBlock(QTextBlockFormat());
+        m_cursor.insertBlock(QTextBlockFormat(), charFormat(top().chars));
         m_givenValid = false;
     }
 }

@@ -84,6 +84,15 @@ public:
         ++m_p;
         if (d == '\'') {
             t.kind = Token::Hex;
+            if (m_end - m_p >= 2) {
+                const int hi = hexValue(m_p[0]);
+                const int lo = hexValue(m_p[1]);
+                if ((hi | lo) >= 0) {
+                    t.hex = uchar(hi * 16 + lo);
+                    m_p += 2;
+                    return t;
+                }
+            }
             int value = 0;
             int digits = 0;
             // Two characters belong to the byte even where they are no hex
@@ -111,7 +120,20 @@ public:
 
 private:
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-    static bool isSpecial(uchar c) { return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n' || c == 0; }
+    // The bytes that end a run of text.
+    static bool isSpecial(uchar c)
+    {
+        struct Table {
+            bool special[256] = {};
+            constexpr Table()
+            {
+                special[uchar('\\')] = special[uchar('{')] = special[uchar('}')] = true;
+                special[uchar('\r')] = special[uchar('\n')] = special[0] = true;
+            }
+        };
+        static constexpr Table table;
+        return table.special[c];
+    }
     static int hexValue(char c)
     {
         if (c >= '0' && c <= '9')
