@@ -281,6 +281,22 @@ private slots:
         QCOMPARE(frame->menuBar()->actions().first(), a->File1->menuAction());
     }
 
+    void clientEdgeHidesWhileAWindowIsMaximised()
+    {
+        const int sunken = QFrame::Panel | QFrame::Sunken;
+        QCOMPARE(frame->ClientArea->frameStyle(), sunken);
+        QPointer<TEditForm> form = newForm();
+        auto *window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        window->showMaximized();
+        QCOMPARE(frame->ClientArea->frameStyle(), int(QFrame::NoFrame));
+        window->showNormal();
+        QCOMPARE(frame->ClientArea->frameStyle(), sunken);
+        window->showMaximized();
+        form->Close1Click(nullptr);
+        QTRY_VERIFY(form.isNull());
+        QTRY_COMPARE(frame->ClientArea->frameStyle(), sunken);
+    }
+
     void mergeByGroup_data()
     {
         // Menus written "name:group"; the frame's are upper case.
