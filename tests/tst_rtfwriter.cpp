@@ -325,7 +325,7 @@ void TstRtfWriter::structure_data()
             f.setAnchor(true);
             f.setAnchorHref(QStringLiteral("http://e.org/\"x\""));
         }));
-    }) << QByteArrayList{"{\\field{\\*\\fldinst HYPERLINK \"http://e.org/%22x%22\"}{\\fldrslt", "here}}"};
+    }) << QByteArrayList{"{\\field{\\*\\fldinst{HYPERLINK \"http://e.org/%22x%22\"}}{\\fldrslt{", "here}}}"};
 }
 
 void TstRtfWriter::structure()

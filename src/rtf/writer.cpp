@@ -450,12 +450,14 @@ private:
     void paragraph(const QTextBlock &block, int depth)
     {
         lineBreakIfLong();
-        m_body += "\\pard";
+        m_tableWords.clear();
         if (depth > 0) {
-            m_body += "\\intbl";
+            m_tableWords = "\\intbl";
             if (depth > 1)
-                m_body += "\\itap" + QByteArray::number(depth);
+                m_tableWords += "\\itap" + QByteArray::number(depth);
         }
+        m_body += "\\pard";
+        m_body += m_tableWords;
         m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat());
         m_text.needDelimiter();
         if (QTextList *list = block.textList())
@@ -469,7 +471,7 @@ private:
     {
         lineBreakIfLong();
         m_body += "\\ls" + QByteArray::number(listIndex(list)) + "\\ilvl" + QByteArray::number(listLevel(list));
-        m_body += "{\\listtext\\pard\\plain\\f" + QByteArray::number(fontIndex(m_defaultFamily)) + ' ';
+        m_body += "{\\listtext\\pard\\plain" + m_tableWords + "\\f" + QByteArray::number(fontIndex(m_defaultFamily)) + ' ';
         const QTextListFormat::Style style = list->format().style();
         if (levelNfc(style) == 23)
             m_body += bulletText(style);
@@ -488,6 +490,7 @@ private:
             if (m_script)
                 m_body += "\\nosupersub";
             m_body += charFormatWords(block.charFormatIndex(), block.charFormat());
+            m_body += m_tableWords;
             m_text.needDelimiter();
             const int script = block.charFormat().verticalAlignment();
             m_script = script == QTextCharFormat::AlignSuperScript || script == QTextCharFormat::AlignSubScript;
@@ -515,6 +518,8 @@ private:
                 if (m_script)
                     m_body += "\\nosupersub";
                 m_body += charFormatWords(index, f);
+                // pandoc takes \plain for the end of the table paragraph too.
+                m_body += m_tableWords;
                 m_text.needDelimiter();
                 m_lastCharFormat = index;
                 m_script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript
@@ -536,18 +541,20 @@ private:
     void openLink(const QString &href)
     {
         lineBreakIfLong();
-        m_body += "{\\field{\\*\\fldinst HYPERLINK \"";
+        // The instruction and the result each in a group of their own, as Word
+        // writes them; pandoc finds the link only so.
+        m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
         QString target = href;
         target.replace(QLatin1Char('"'), QLatin1String("%22"));
         TextEncoder::appendPlain(m_body, target);
-        m_body += "\"}{\\fldrslt";
-        m_text.needDelimiter();
+        m_body += "\"}}{\\fldrslt{";
+        m_text.noDelimiter();
         m_lastCharFormat = -1;
     }
 
     void closeLink()
     {
-        m_body += "}}";
+        m_body += "}}}";
         m_text.noDelimiter();
         m_lastCharFormat = -1;   // the group's formats ended with it
     }
@@ -777,6 +784,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    QByteArray m_tableWords;   // \intbl and \itap of the paragraph being written, empty outside tables
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     bool m_script = false;   // the run just written is super- or subscript
 };
