@@ -450,28 +450,32 @@ private:
     void paragraph(const QTextBlock &block, int depth)
     {
         lineBreakIfLong();
-        m_tableWords.clear();
+        QByteArray tableWords;
         if (depth > 0) {
-            m_tableWords = "\\intbl";
+            tableWords = "\\intbl";
             if (depth > 1)
-                m_tableWords += "\\itap" + QByteArray::number(depth);
+                tableWords += "\\itap" + QByteArray::number(depth);
         }
         m_body += "\\pard";
-        m_body += m_tableWords;
+        m_body += tableWords;
         m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat());
         m_text.needDelimiter();
-        if (QTextList *list = block.textList())
-            listItem(block, list);
+        m_paragraphWords = tableWords;
+        if (QTextList *list = block.textList()) {
+            const QByteArray listWords =
+                "\\ls" + QByteArray::number(listIndex(list)) + "\\ilvl" + QByteArray::number(listLevel(list));
+            m_paragraphWords += listWords;
+            lineBreakIfLong();
+            m_body += listWords;
+            listText(block, list, tableWords);
+        }
         runs(block);
     }
 
-    // \ls and \ilvl, and the number or bullet as text for readers that know
-    // no list table.
-    void listItem(const QTextBlock &block, QTextList *list)
+    // The number or bullet as text, for readers that know no list table.
+    void listText(const QTextBlock &block, QTextList *list, const QByteArray &tableWords)
     {
-        lineBreakIfLong();
-        m_body += "\\ls" + QByteArray::number(listIndex(list)) + "\\ilvl" + QByteArray::number(listLevel(list));
-        m_body += "{\\listtext\\pard\\plain" + m_tableWords + "\\f" + QByteArray::number(fontIndex(m_defaultFamily)) + ' ';
+        m_body += "{\\listtext\\pard\\plain" + tableWords + "\\f" + QByteArray::number(fontIndex(m_defaultFamily)) + ' ';
         const QTextListFormat::Style style = list->format().style();
         if (levelNfc(style) == 23)
             m_body += bulletText(style);
@@ -490,7 +494,7 @@ private:
             if (m_script)
                 m_body += "\\nosupersub";
             m_body += charFormatWords(block.charFormatIndex(), block.charFormat());
-            m_body += m_tableWords;
+            m_body += m_paragraphWords;
             m_text.needDelimiter();
             const int script = block.charFormat().verticalAlignment();
             m_script = script == QTextCharFormat::AlignSuperScript || script == QTextCharFormat::AlignSubScript;
@@ -518,8 +522,8 @@ private:
                 if (m_script)
                     m_body += "\\nosupersub";
                 m_body += charFormatWords(index, f);
-                // pandoc takes \plain for the end of the table paragraph too.
-                m_body += m_tableWords;
+                // pandoc takes \plain for a reset of table and list membership too.
+                m_body += m_paragraphWords;
                 m_text.needDelimiter();
                 m_lastCharFormat = index;
                 m_script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript
@@ -784,7 +788,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
-    QByteArray m_tableWords;   // \intbl and \itap of the paragraph being written, empty outside tables
+    QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     bool m_script = false;   // the run just written is super- or subscript
 };
