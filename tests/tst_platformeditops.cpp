@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/keyrouter.h"
 #include "platform/symbols.h"
+#include "platform/resources.h"
 #include "platform/texture.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
