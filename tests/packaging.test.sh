@@ -101,7 +101,7 @@ exec_bin=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' /usr/share/applications/pelinor.des
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$WORK/xdg
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-cd "$WORK"
+cd "$WORK" || exit 1
 printf '%s' '{\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fcharset204 Arial;}}\f0 \b \'"'"'cf\'"'"'f0\'"'"'e8\'"'"'e2\'"'"'e5\'"'"'f2\b0 , world\par}' >in.rtf
 timeout 20 /usr/bin/pelinor-convert in.rtf out.txt 2>convert.err || fail "installed pelinor-convert: $(cat convert.err)"
 [ "$(cat out.txt 2>/dev/null)" = "Привет, world" ] || fail "installed pelinor-convert wrote: $(cat out.txt 2>/dev/null)"
