@@ -167,6 +167,11 @@ struct OpenTable {
     int row = 0;               // current row
     int col = 0;               // cell the next content goes to
     int cursorCol = -1;        // cell the cursor is in, -1 none yet
+    // QTextTable rebuilds its grid, in time linear in its cells, after every
+    // change of shape; so rows are added in growing batches (the spare ones
+    // go when the table closes) and the counts are kept here.
+    int rows = 1;              // rows the QTextTable has
+    int columns = 1;           // columns it has
     bool rowOpen = true;
     bool widthsSet = false;
     QVector<int> vmergeStart;  // per column: first row of a vertical merge in progress, -1 none
@@ -1438,6 +1443,8 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
     auto it = m_charFormats.constFind(p);
     if (it != m_charFormats.constEnd())
         return *it;
+    if (m_charFormats.size() >= 4096)
+        m_charFormats.clear();   // a file of ever new formats: keep the cache small
     QTextCharFormat f;
     const int font = p.font >= 0 ? p.font : m_defaultFont;
     const auto fit = m_fonts.constFind(font);
@@ -1944,6 +1951,7 @@ void Reader::openTable()
     tf.setBorderCollapse(true);
     OpenTable t;
     t.table = m_cursor.insertTable(1, columns, tf);
+    t.columns = columns;
     t.cursorCol = 0;
     t.col = 0;
     t.vmergeStart = QVector<int>(MaxColumns, -1);
@@ -1962,6 +1970,14 @@ void Reader::closeTable()
             t.spans.append({t.vmergeStart[c], c, t.vmergeEnd[c] - t.vmergeStart[c] + 1, 1});
     }
     QTextTable *table = t.table;
+    const int used = t.row + 1;
+    if (t.rows > used)
+        table->removeRows(used, t.rows - used);
+    t.rows = used;
+    // Each merge changes the table's shape, and so costs a pass over its
+    // cells: past a budget, further merges are dropped.
+    if (qint64(t.spans.size()) * t.rows * t.columns > 50'000'000)
+        t.spans.resize(qMax<qsizetype>(0, 50'000'000 / (qint64(t.rows) * t.columns)));
     // A vertical merge whose first cell also starts a horizontal one is one
     // rectangle; the vertical merges of the columns it covers go with it.
     QHash<quint64, int> across;   // (row, col) -> columns of a horizontal span
@@ -1983,8 +1999,8 @@ void Reader::closeTable()
     }
     for (const OpenTable::Span &s : t.spans) {
         const int cols = s.rows == 1 ? s.cols : across.value(key(s.row, s.col), 1);
-        for (int r = s.row; r < s.row + s.rows && r < table->rows(); ++r) {
-            for (int c = s.col; c < s.col + cols && c < table->columns(); ++c) {
+        for (int r = s.row; r < s.row + s.rows && r < t.rows; ++r) {
+            for (int c = s.col; c < s.col + cols && c < t.columns; ++c) {
                 if (r == s.row && c == s.col)
                     continue;
                 const QTextBlock before = m_doc.findBlock(table->cellAt(r, c).firstPosition()).previous();
@@ -2008,11 +2024,11 @@ void Reader::closeTable()
         const int cols = across.value(key(s.row, s.col), 1);
         for (int c = s.col; c < s.col + cols; ++c)
             done.insert(key(s.row, c));
-        if (s.row + s.rows <= table->rows() && s.col + cols <= table->columns())
+        if (s.row + s.rows <= t.rows && s.col + cols <= t.columns)
             table->mergeCells(s.row, s.col, s.rows, cols);
     }
     for (const OpenTable::Span &s : t.spans) {
-        if (s.rows != 1 || s.row >= table->rows() || s.col + s.cols > table->columns())
+        if (s.rows != 1 || s.row >= t.rows || s.col + s.cols > t.columns)
             continue;
         const QTextTableCell cell = table->cellAt(s.row, s.col);
         if (cell.row() == s.row && cell.column() == s.col && cell.rowSpan() == 1 && cell.columnSpan() == 1)
@@ -2030,8 +2046,12 @@ void Reader::closeTable()
 
 void Reader::openRow(OpenTable &t)
 {
-    t.table->appendRows(1);
     ++t.row;
+    if (t.row >= t.rows) {
+        const int more = qBound(1, t.rows / 8, 512);
+        t.table->appendRows(more);
+        t.rows += more;
+    }
     t.col = 0;
     t.cursorCol = -1;
     t.rowOpen = true;
@@ -2039,11 +2059,14 @@ void Reader::openRow(OpenTable &t)
 
 void Reader::moveToCell(OpenTable &t)
 {
-    if (t.col >= t.table->columns()) {
-        if (t.table->columns() < MaxColumns)
-            t.table->appendColumns(t.col + 1 - t.table->columns());
-        if (t.col >= t.table->columns())
-            t.col = t.table->columns() - 1;
+    if (t.col >= t.columns) {
+        if (t.columns < MaxColumns) {
+            const int more = qMin(t.col + 1, MaxColumns) - t.columns;
+            t.table->appendColumns(more);
+            t.columns += more;
+        }
+        if (t.col >= t.columns)
+            t.col = t.columns - 1;
     }
     const QTextTableCell cell = t.table->cellAt(t.row, t.col);
     m_cursor = cell.lastCursorPosition();
@@ -2083,13 +2106,16 @@ void Reader::applyRow(OpenTable &t, const RowDef &def)
 {
     QTextTable *table = t.table;
     const int cells = int(def.cellx.size());
-    if (cells > table->columns() && table->columns() < MaxColumns)
-        table->appendColumns(qMin(cells, MaxColumns) - table->columns());
+    if (cells > t.columns && t.columns < MaxColumns) {
+        const int more = qMin(cells, MaxColumns) - t.columns;
+        table->appendColumns(more);
+        t.columns += more;
+    }
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
         QVector<QTextLength> widths;
         int left = 0;
-        for (int c = 0; c < table->columns(); ++c) {
+        for (int c = 0; c < t.columns; ++c) {
             if (c < cells) {
                 const int right = def.cellx.at(c);
                 widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / TwipsPerPoint));
@@ -2103,7 +2129,7 @@ void Reader::applyRow(OpenTable &t, const RowDef &def)
         table->setFormat(tf);
     }
     // Merged cells: horizontal spans within the row, vertical ones across rows.
-    for (int c = 0; c < cells && c < table->columns(); ++c) {
+    for (int c = 0; c < cells && c < t.columns; ++c) {
         const unsigned char m = def.merge.at(c);
         if (m & 1) {
             int end = c + 1;
