@@ -1931,8 +1931,9 @@ void Reader::prepareInsert(int depth)
 
 void Reader::openTable()
 {
-    const RowDef &def = m_tables.empty() ? m_rowDef : m_nestDef;
-    const int columns = qBound(1, int(def.cellx.size()), MaxColumns);
+    // A nested row's properties come after its cells: such a table starts
+    // with one column and grows.
+    const int columns = m_tables.empty() ? qBound(1, int(m_rowDef.cellx.size()), MaxColumns) : 1;
     // Qt keeps a block before every table; reuse an empty one just made.
     const QTextBlock block = m_cursor.block();
     if (block.length() == 1 && block.previous().isValid() && !m_cursor.currentList()
