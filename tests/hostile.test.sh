@@ -50,11 +50,14 @@ python3 "$here/hostile/gen.py" "$work/in" --fifo "$work/secret.fifo" --port "$(c
 
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work/xdg
 export convert work
+# A job is INPUT or INPUT:FORMAT (default txt).
 run_case() {
-    local name=$1 in=$work/in/$1 out=$work/out/$1.txt err=$work/out/$1.err
+    local name=$1 file=${1%%:*} format=txt
+    [ "$file" != "$name" ] && format=${name#*:}
+    local in=$work/in/$file out=$work/out/$name.$format err=$work/out/$name.err
     local rc secs kb outcome
     /usr/bin/time -f '%e %M' -o "$work/out/$name.time" \
-        timeout -k 2 10 prlimit --as=2147483648 -- "$convert" --to txt "$in" "$out" \
+        timeout -k 2 10 prlimit --as=2147483648 -- "$convert" --to "$format" "$in" "$out" \
         </dev/null >"$work/out/$name.stdout" 2>"$err"
     rc=$?
     read -r secs kb < <(grep -E '^[0-9.]+ [0-9]+$' "$work/out/$name.time" | tail -1)
@@ -62,7 +65,8 @@ run_case() {
     lines=$(wc -l <"$err")
     [ -s "$err" ] && [ "$(tail -c1 "$err" | od -An -c | tr -d ' ')" != '\n' ] && lines=$((lines + 1))
     if [ "$rc" -eq 0 ] && [ -f "$out" ] && [ "$lines" -eq 0 ]; then
-        outcome="ok: $(wc -l <"$out") lines of text"
+        if [ "$format" = txt ]; then outcome="ok: $(wc -l <"$out") lines of text"
+        else outcome="ok: $(stat -c %s "$out") bytes of $format"; fi
     elif [ "$rc" -eq 1 ] && [ ! -e "$out" ] && [ "$lines" -eq 1 ]; then
         outcome="error: $(head -c 100 "$err")"
     elif [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
@@ -78,17 +82,23 @@ run_case() {
         >"$work/res/$name"
 }
 export -f run_case
-jobs=$(( $(nproc) / 2 )); [ "$jobs" -lt 1 ] && jobs=1
-ls "$work/in" | xargs -P "$jobs" -I{} bash -c 'run_case "$1"' _ {}
+parallel=$(( $(nproc) / 2 )); [ "$parallel" -lt 1 ] && parallel=1
+# Every input as text; those that name outside resources or carry pictures
+# also laid out and printed, where a document model would load images.
+{
+    ls -S "$work/in"
+    for f in includepicture-local includepicture-network ole-objects pictures-absurd; do echo "$f:pdf"; done
+} >"$work/jobs"
+xargs -P "$parallel" -I{} bash -c 'run_case "$1"' _ {} <"$work/jobs"
 
-printf '%-28s %10s %8s %9s  %s\n' input bytes seconds 'peak MB' outcome
+printf '%-32s %10s %8s %9s  %s\n' input bytes seconds 'peak MB' outcome
 failures=0 passed=0
 for f in "$work"/res/*; do
     IFS=$'\t' read -r name size secs kb outcome <"$f"
-    printf '%-28s %10s %8s %9.1f  %s\n' "$name" "$size" "$secs" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$outcome"
+    printf '%-32s %10s %8s %9.1f  %s\n' "$name" "$size" "$secs" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$outcome"
     case $outcome in FAIL*) failures=$((failures + 1)) ;; *) passed=$((passed + 1)) ;; esac
 done
-cases=$(ls "$work/in" | wc -l)
+cases=$(wc -l <"$work/jobs")
 [ "$((failures + passed))" -eq "$cases" ] || { echo "hostile: only $((failures + passed)) of $cases cases reported"; failures=$((failures + 1)); }
 
 if [ -s "$work/connections" ]; then
