@@ -4,6 +4,9 @@
 #include <QMutex>
 #include <QStringDecoder>
 
+#include <memory>
+#include <unordered_map>
+
 namespace rtf {
 
 namespace {
@@ -75,6 +78,25 @@ CodePage::CodePage(int number) : m_number(number), m_name(icuName(number))
             m_table[b] = s.size() == 1 ? s.at(0) : QChar(QChar::ReplacementCharacter);
         }
     }
+    if (!m_multiByte)
+        return;
+    // Every pair of a double-byte page, decoded once.
+    int leads = 0;
+    for (int b = 0; b < 0x100; ++b)
+        if (m_length[b] == 2)
+            m_leadIndex[b] = uchar(leads++);
+    m_pairs.resize(leads * 256);
+    QStringDecoder decoder(m_name.constData());
+    for (int b = 0; b < 0x100; ++b) {
+        if (m_length[b] != 2)
+            continue;
+        for (int trail = 0; trail < 0x100; ++trail) {
+            const char pair[2] = {char(b), char(trail)};
+            decoder.resetState();
+            const QString s = decoder.decode(QByteArrayView(pair, 2));
+            m_pairs[m_leadIndex[b] * 256 + trail] = s.size() == 1 && !decoder.hasError() ? s.at(0) : QChar();
+        }
+    }
 }
 
 void CodePage::appendSequence(const uchar *bytes, int n, QString &out) const
@@ -90,14 +112,14 @@ void CodePage::appendSequence(const uchar *bytes, int n, QString &out) const
 const CodePage *CodePage::forNumber(int cp)
 {
     static QMutex mutex;
-    static QHash<int, const CodePage *> pages;
+    static std::unordered_map<int, std::unique_ptr<const CodePage>> pages;
     if (icuName(cp).isEmpty())
         cp = 1252;
     QMutexLocker lock(&mutex);
-    const CodePage *&page = pages[cp];
+    std::unique_ptr<const CodePage> &page = pages[cp];
     if (!page)
-        page = new CodePage(cp);
-    return page;
+        page.reset(new CodePage(cp));
+    return page.get();
 }
 
 int CodePage::numberForCharset(int charset)

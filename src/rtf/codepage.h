@@ -29,6 +29,13 @@ public:
     QChar single(uchar b) const { return m_table[b]; }
     // Appends the character(s) of a whole multi-byte sequence.
     void appendSequence(const uchar *bytes, int n, QString &out) const;
+    // The character of a lead/trail pair of a double-byte page, from a table
+    // built once; U+0000 where the pair needs the decoder (a pair that
+    // makes two UTF-16 units or none).
+    QChar pair(uchar lead, uchar trail) const
+    {
+        return m_pairs.isEmpty() ? QChar() : m_pairs.at(m_leadIndex[lead] * 256 + trail);
+    }
 
 private:
     explicit CodePage(int number);
@@ -37,6 +44,8 @@ private:
     QByteArray m_name;
     QChar m_table[256];
     uchar m_length[256];
+    uchar m_leadIndex[256] = {};   // row of m_pairs for each lead byte
+    QString m_pairs;
 };
 
 } // namespace rtf

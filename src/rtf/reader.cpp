@@ -1307,10 +1307,15 @@ void Reader::hexByte(uchar b, bool bad)
         if (m_mbPage == page && m_mbLen < m_mbWant) {
             m_mb[m_mbLen++] = b;
             if (m_mbLen == m_mbWant) {
-                QString seq;
-                page->appendSequence(m_mb, m_mbLen, seq);
                 m_mbLen = 0;
-                appendUtf16(seq);
+                const QChar c = m_mbWant == 2 ? page->pair(m_mb[0], m_mb[1]) : QChar();
+                if (!c.isNull()) {
+                    appendChar(c);
+                } else {
+                    QString seq;
+                    page->appendSequence(m_mb, m_mbWant, seq);
+                    appendUtf16(seq);
+                }
             }
             return;
         }
