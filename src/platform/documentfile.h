@@ -11,13 +11,25 @@ namespace platform {
 // Replaces `doc` by the file at `path`: RTF, or plain text where the file is
 // not RTF. Only regular files are read; anything else (a folder, a FIFO, a
 // device) fails at once, without blocking.
-// Throws "Cannot open file <path>" or "Failed to Load Stream"; `doc` is then
-// left empty.
+// Throws "Cannot open file <path>" or "Failed to Load Stream" (also where the
+// document does not fit in the memory left); `doc` is then left empty.
 void loadDocument(const QString &path, QTextDocument &doc);
 
-// Writes `doc` as RTF to `path`. The new content replaces the old file only
-// once it is completely written, so a failure leaves the old file whole.
-// Throws "Cannot create file <path>" or "Failed to Save Stream".
+// Writes `doc` as RTF to `path`. A failure never leaves the old file part
+// written:
+// - The content goes to a temporary file beside the old one, flushed to disk
+//   and renamed over it; a crash part-way leaves the old file whole (and at
+//   worst the temporary file beside it).
+// - The new file keeps the old one's permissions and, where we may give them,
+//   its owner and group. A symbolic link stays a link; its target is written.
+//   A file with several hard links becomes a file of its own under `path`:
+//   the other names keep the previous content.
+// - In a folder where no file can be made, a writable file is written over
+//   in place, with its space reserved first and the old content put back if
+//   writing fails.
+// Throws "Cannot create file <path>" where the file cannot be written (a
+// read-only file, a folder in its place, a missing or unwritable folder) and
+// "Failed to Save Stream" where writing fails (disk full, file size limit).
 void saveDocument(const QTextDocument &doc, const QString &path);
 
 } // namespace platform
