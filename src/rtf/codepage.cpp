@@ -65,48 +65,58 @@ CodePage::CodePage(int number) : m_number(number), m_name(icuName(number))
     }
     if (number == 28591)
         return;
+    // One stateless decoder for all the bytes: opening an ICU converter
+    // costs far more than using it.
+    QStringDecoder decoder(m_name.constData(), QStringDecoder::Flag::Stateless);
+    auto decodeOne = [&decoder](const char *bytes, int n) {
+        const QString s = decoder.decode(QByteArrayView(bytes, n));
+        return s.size() == 1 && s.at(0) != QChar(QChar::ReplacementCharacter) ? s.at(0) : QChar();
+    };
     for (int b = 0x80; b < 0x100; ++b) {
-        QStringDecoder decoder(m_name.constData());
         const char c = char(b);
-        const QString s = decoder.decode(QByteArrayView(&c, 1));
-        if (s.isEmpty() && !decoder.hasError()) {
-            // Nothing came out: the decoder waits for a trail byte.
+        const QChar ch = decodeOne(&c, 1);
+        m_table[b] = ch.isNull() ? QChar(QChar::ReplacementCharacter) : ch;
+    }
+    const bool doubleByte = number == 932 || number == 936 || number == 949 || number == 950 || number == 10001;
+    if (!doubleByte)
+        return;
+    // Every pair of the page, decoded once; a lead byte is one that starts
+    // a valid pair.
+    QString pairs(0x80 * 256, QChar());
+    int leads = 0;
+    for (int b = 0x81; b < 0xFF; ++b) {
+        bool lead = false;
+        for (int trail = 0x40; trail < 0xFF; ++trail) {
+            const char pair[2] = {char(b), char(trail)};
+            const QChar ch = decodeOne(pair, 2);
+            pairs[leads * 256 + trail] = ch;
+            lead = lead || !ch.isNull();
+        }
+        if (lead) {
             m_length[b] = 2;
-            m_multiByte = true;
+            m_leadIndex[b] = uchar(leads++);
             m_table[b] = QChar(QChar::ReplacementCharacter);
         } else {
-            m_table[b] = s.size() == 1 ? s.at(0) : QChar(QChar::ReplacementCharacter);
+            for (int trail = 0; trail < 256; ++trail)
+                pairs[leads * 256 + trail] = QChar();
         }
     }
-    if (!m_multiByte)
-        return;
-    // Every pair of a double-byte page, decoded once.
-    int leads = 0;
-    for (int b = 0; b < 0x100; ++b)
-        if (m_length[b] == 2)
-            m_leadIndex[b] = uchar(leads++);
-    m_pairs.resize(leads * 256);
-    QStringDecoder decoder(m_name.constData());
-    for (int b = 0; b < 0x100; ++b) {
-        if (m_length[b] != 2)
-            continue;
-        for (int trail = 0; trail < 0x100; ++trail) {
-            const char pair[2] = {char(b), char(trail)};
-            decoder.resetState();
-            const QString s = decoder.decode(QByteArrayView(pair, 2));
-            m_pairs[m_leadIndex[b] * 256 + trail] = s.size() == 1 && !decoder.hasError() ? s.at(0) : QChar();
-        }
-    }
+    m_multiByte = leads > 0;
+    pairs.truncate(leads * 256);
+    m_pairs = pairs;
 }
 
 void CodePage::appendSequence(const uchar *bytes, int n, QString &out) const
 {
-    QStringDecoder decoder(m_name.constData());
-    const QString s = decoder.decode(QByteArrayView(reinterpret_cast<const char *>(bytes), n));
-    if (s.isEmpty() || decoder.hasError())
-        out += QChar(QChar::ReplacementCharacter);
-    else
-        out += s;
+    // UTF-8 decodes without ICU; a double-byte pair the table does not know
+    // is no character of its page.
+    if (m_number == 65001) {
+        const QString s = QString::fromUtf8(reinterpret_cast<const char *>(bytes), n);
+        out += s.isEmpty() ? QString(QChar(QChar::ReplacementCharacter)) : s;
+        return;
+    }
+    const QChar c = n == 2 ? pair(bytes[0], bytes[1]) : QChar();
+    out += c.isNull() ? QChar(QChar::ReplacementCharacter) : c;
 }
 
 const CodePage *CodePage::forNumber(int cp)

@@ -1270,9 +1270,33 @@ void Reader::bytes(const char *p, qsizetype n)
 void Reader::hexByte(uchar b, bool bad)
 {
     if (m_ready && m_skip == 0 && !bad) {
-        // The common case: one more byte of body text in a single-byte page.
-        m_text.append(m_readyPage->single(b));
-        return;
+        // The common case: one more byte of body text.
+        const CodePage *page = m_readyPage;
+        if (!page->isMultiByte()) {
+            m_text.append(page->single(b));
+            return;
+        }
+        if (m_mbLen == 1 && m_mbWant == 2 && m_mbPage == page) {
+            const QChar c = page->pair(m_mb[0], b);
+            if (!c.isNull()) {
+                m_mbLen = 0;
+                m_text.append(c);
+                return;
+            }
+        } else if (m_mbLen == 0) {
+            const int len = page->sequenceLength(b);
+            if (len == 1) {
+                m_text.append(page->single(b));
+                return;
+            }
+            if (len == 2) {
+                m_mb[0] = b;
+                m_mbLen = 1;
+                m_mbWant = 2;
+                m_mbPage = page;
+                return;
+            }
+        }
     }
     State &s = top();
     if (m_skip > 0) {
@@ -1396,7 +1420,7 @@ void Reader::appendChar(QChar c)
     out->append(c);
     // Until the next brace or control word, bytes may go straight to the buffer.
     const State &s = top();
-    if (out == &m_text && !s.page->isMultiByte() && m_mbLen == 0) {
+    if (out == &m_text && m_mbLen == 0) {
         m_ready = true;
         m_readyPage = s.page;
     }
