@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # End-to-end tests: the real pelinor under Xvfb, looked at through its
-# accessibility tree. Runs every tests/e2e/test_*.py inside one display,
-# session bus and accessibility bus. Usage: e2e.test.sh BUILD_DIR
+# accessibility tree. Runs every tests/e2e/test_*.py (or the scripts named
+# after BUILD_DIR) inside one display, session bus and accessibility bus.
+# Usage: e2e.test.sh BUILD_DIR [test_x.py ...]
 # Exit 77 (skipped) only when Xvfb or pyatspi are not installed.
 set -uo pipefail
 
-build=$(cd "${1:?usage: e2e.test.sh BUILD_DIR}" && pwd)
+build=$(cd "${1:?usage: e2e.test.sh BUILD_DIR [test_x.py ...]}" && pwd)
+shift
 here=$(cd "$(dirname "$0")" && pwd)
+tests=()
+for name in "$@"; do
+  case $name in */*) tests+=("$(cd "$(dirname "$name")" && pwd)/$(basename "$name")") ;; *) tests+=("$here/$name") ;; esac
+done
+[ ${#tests[@]} -gt 0 ] || tests=("$here"/test_*.py)
 python=/usr/bin/python3
 
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
@@ -21,8 +28,8 @@ launcher=/usr/libexec/at-spi-bus-launcher
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-export HOME="$work/home"
-mkdir -p "$HOME"
+export HOME="$work/home" TMPDIR="$work/tmp"
+mkdir -p "$HOME" "$TMPDIR"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
@@ -33,15 +40,15 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
-export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_DIR="$here" PELINOR_E2E_LAUNCHER="$launcher"
+export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_LAUNCHER="$launcher"
 dbus-run-session -- bash -c '
   "$PELINOR_E2E_LAUNCHER" --launch-immediately &
   launcher=$!
   status=0
-  for test in "$PELINOR_E2E_DIR"/test_*.py; do
+  for test in "$@"; do
     echo "== $(basename "$test")"
     timeout 300 "$PELINOR_E2E_PYTHON" "$test" || status=1
   done
   kill $launcher 2>/dev/null
   exit $status
-'
+' e2e "${tests[@]}"

@@ -12,14 +12,27 @@ program with start(), and looks at it the way an assistive tool does.
     key("ctrl+s")                      # a real key press through xdotool
     screenshot("/tmp/pelinor.png")
     app.quit()
+
+A script holds several tests as functions and ends with main(test_a, test_b):
+each test gets a freshly started program (a test without a parameter starts
+its own), prints PASS, FAIL or SKIP, and the script's exit status is 1 when
+any failed.
 """
 
+import atexit
+import inspect
 import os
+import re
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
+import traceback
 
 import pyatspi
+from gi.repository import Atspi
 
 BUILD_DIR = os.environ.get("PELINOR_BUILD_DIR", ".")
 TIMEOUT = float(os.environ.get("PELINOR_E2E_TIMEOUT", "20"))
@@ -27,6 +40,10 @@ TIMEOUT = float(os.environ.get("PELINOR_E2E_TIMEOUT", "20"))
 
 class Failure(AssertionError):
     pass
+
+
+class Skip(Exception):
+    """Raised by a test that cannot run here (say why)."""
 
 
 def check(condition, message):
@@ -41,16 +58,33 @@ def equal(actual, expected, what):
 def wait_for(probe, timeout=TIMEOUT, what="condition"):
     """Polls probe() until it returns something true; returns that."""
     end = time.monotonic() + timeout
+    error = None
     while True:
         try:
             value = probe()
-        except Exception:  # the tree changes under us while we look
-            value = None
+            error = None
+        except Failure:
+            raise
+        except Exception as e:  # the tree changes under us while we look
+            value, error = None, e
         if value:
             return value
         if time.monotonic() > end:
-            raise Failure("timed out waiting for " + what)
+            raise Failure("timed out waiting for " + what + (" (%s)" % error if error else ""))
         time.sleep(0.1)
+
+
+def expect(probe, expected, what, timeout=TIMEOUT):
+    """Waits until probe() == expected; on a timeout says what it was instead."""
+    last = [None]
+
+    def matches():
+        last[0] = probe()
+        return last[0] == expected
+    try:
+        wait_for(matches, timeout, what)
+    except Failure:
+        raise Failure("%s: expected %r, got %r" % (what, expected, last[0])) from None
 
 
 def children(acc):
@@ -88,6 +122,35 @@ def names(accs):
     return [a.name for a in accs]
 
 
+def has_state(acc, state):
+    return acc.getState().contains(state)
+
+
+def enabled(acc):
+    return has_state(acc, pyatspi.STATE_ENABLED)
+
+
+def checked(acc):
+    return has_state(acc, pyatspi.STATE_CHECKED)
+
+
+def showing(acc):
+    return has_state(acc, pyatspi.STATE_SHOWING)
+
+
+def alive_and_showing(acc):
+    try:
+        return showing(acc)
+    except Exception:   # gone
+        return False
+
+
+def extents(acc):
+    """The accessible's rectangle on the screen: (x, y, width, height)."""
+    box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height)
+
+
 def menu_bar(window):
     return find(window, role="menu bar")
 
@@ -111,6 +174,20 @@ def menu_items(menu):
     return [c for c in entries(menu) if c.getRoleName() != "separator"]
 
 
+def entry_name(item):
+    """A menu entry's caption without the shortcut text after a tab."""
+    return item.name.split("\t")[0]
+
+
+def entry(menu, name):
+    """The entry of an open or closed menu by its caption (no mnemonic)."""
+    return next((c for c in menu_items(menu) if entry_name(c) == name), None)
+
+
+def menu(window, title):
+    return next((m for m in menus(window) if m.name == title), None)
+
+
 def document_windows(frame):
     """The document windows inside the frame's MDI area."""
     area = find(frame, role="layered pane")
@@ -121,6 +198,47 @@ def text_of(acc):
     """The whole text of a text control."""
     text = acc.queryText()
     return text.getText(0, text.characterCount)
+
+
+def selections(acc):
+    """The selected ranges of a text control as (start, end) pairs."""
+    text = acc.queryText()
+    return [tuple(text.getSelection(i)) for i in range(text.getNSelections())]
+
+
+def text_attributes(acc, offset):
+    """The character and paragraph attributes at offset, as a dict
+    ("weight": "700", "justification": "right", ...)."""
+    attributes, _, _ = acc.queryText().getAttributes(offset)
+    out = {}
+    for pair in attributes.split(";"):
+        if ":" in pair:
+            k, v = pair.split(":", 1)
+            out[k.strip()] = v.strip()
+    return out
+
+
+def editor(window):
+    """The document window's editor: its multi-line text control."""
+    return wait_for(lambda: next((t for t in find_all(window, role="text")
+                                  if has_state(t, pyatspi.STATE_MULTI_LINE)), None),
+                    what="the editor of %r" % window.name)
+
+
+def status_text(window):
+    """What the window's status bar shows (None where it has none)."""
+    bar = find(window, role="status bar")
+    if bar is None:
+        return None
+    if bar.name:
+        return bar.name
+    return next((c.name for c in find_all(bar) if c.name), "")
+
+
+def button(window, name):
+    """A push button of the window by its accessible name, waited for."""
+    return wait_for(lambda: find(window, role="push button", name=name, showing=True),
+                    what="a button named %r in %r" % (name, window.name))
 
 
 def do_action(acc, preferred=("press", "click", "toggle", "activate")):
@@ -139,7 +257,82 @@ def key(*keys):
 
 
 def type_text(text):
+    """Types text with real key presses. Keep it to ASCII: xdotool types other
+    characters by remapping a key, and the first such press can get lost."""
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def mouse_to(x, y):
+    """Moves the real pointer to (x, y), by way of a neighbouring pixel so
+    that the widget beneath sees a move and not only an entry."""
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + 1), str(y + 1)], check=True)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+
+
+def hover(acc):
+    """Moves the real pointer onto the middle of acc."""
+    x, y, w, h = extents(acc)
+    check(w > 0 and h > 0, "%r has no place on the screen" % acc.name)
+    mouse_to(x + w // 2, y + h // 2)
+
+
+def click(acc):
+    """A real left click in the middle of acc."""
+    hover(acc)
+    subprocess.run(["xdotool", "click", "1"], check=True)
+
+
+def toplevel(acc):
+    """The program's top-level window that holds acc."""
+    while acc.parent is not None and acc.parent.getRoleName() != "application":
+        acc = acc.parent
+    return acc
+
+
+def focus(acc):
+    """Gives acc the keyboard focus with a real click where it does not have
+    it. (Without a window manager nobody hands the focus back to the frame
+    when a dialog closes; a user clicks into the window.)"""
+    def has_focus():
+        return has_state(toplevel(acc), pyatspi.STATE_ACTIVE) and has_state(acc, pyatspi.STATE_FOCUSED)
+    what = "the keyboard focus in %r" % (acc.name or acc.getRoleName())
+    end = time.monotonic() + TIMEOUT
+    try:
+        while not has_focus():
+            check(time.monotonic() < end, what)
+            click(acc)   # again if a click came while a closing dialog still held the pointer
+            try:
+                wait_for(has_focus, timeout=2, what=what)
+            except Failure:
+                pass
+    except Failure:
+        raise Failure("timed out waiting for %s (window active: %s, focused: %s)"
+                      % (what, has_state(toplevel(acc), pyatspi.STATE_ACTIVE),
+                         has_state(acc, pyatspi.STATE_FOCUSED))) from None
+
+
+def open_menu(window, title):
+    """Opens a top-level menu of the window's menu bar with a real click, the
+    way a user does (so the program refreshes its entries' states), and
+    returns it once its entries show."""
+    node = wait_for(lambda: menu(window, title), what="menu %r" % title)
+    click(node)
+    wait_for(lambda: any(showing(c) for c in menu_items(node)), what="menu %r to open" % title)
+    return node
+
+
+def close_menu(node):
+    """Closes an open menu and leaves the menu bar (Esc twice)."""
+    key("Escape")
+    wait_for(lambda: not any(showing(c) for c in menu_items(node)), what="menu %r to close" % node.name)
+    key("Escape")
+
+
+def choose(node, name):
+    """Chooses an entry of an open menu with a real click."""
+    item = wait_for(lambda: entry(node, name), what="menu entry %r" % name)
+    wait_for(lambda: showing(item), what="menu entry %r to show" % name)
+    click(item)
 
 
 def screenshot(path):
@@ -153,6 +346,37 @@ def dump(acc, depth=0, out=sys.stdout, limit=8):
     if depth < limit:
         for c in children(acc):
             dump(c, depth + 1, out, limit)
+
+
+def scratch_dir():
+    """A fresh folder for the files of one test (removed when the script ends)."""
+    path = tempfile.mkdtemp(prefix="pelinor-e2e-")
+    atexit.register(shutil.rmtree, path, True)
+    return path
+
+
+def convert(path, to="txt"):
+    """What pelinor-convert makes of a file: its text, RTF or HTML."""
+    result = subprocess.run([os.path.join(BUILD_DIR, "pelinor-convert"), "--to", to, path, "-"],
+                            capture_output=True, timeout=60)
+    check(result.returncode == 0, "pelinor-convert %s: %s" % (path, result.stderr.decode(errors="replace")))
+    return result.stdout.decode("utf-8")
+
+
+def read_back_with_libreoffice(path):
+    """The text of a file as LibreOffice reads it (UTF-8, one line per
+    paragraph), or None where LibreOffice is not installed."""
+    soffice = shutil.which("soffice")
+    if soffice is None:
+        return None
+    out = scratch_dir()
+    profile = "file://" + scratch_dir()
+    subprocess.run([soffice, "-env:UserInstallation=" + profile, "--headless", "--norestore",
+                    "--convert-to", "txt:Text (encoded):UTF8", "--outdir", out, path],
+                   capture_output=True, timeout=180, check=True)
+    base = os.path.splitext(os.path.basename(path))[0] + ".txt"
+    with open(os.path.join(out, base), encoding="utf-8-sig") as f:
+        return f.read()
 
 
 class App:
@@ -169,15 +393,61 @@ class App:
         return wait_for(lambda: find(self.accessible, role="frame", name=caption),
                         what="window %r" % caption)
 
-    def do_menu(self, window, *path):
+    def showing_window(self, name=None, role=None):
+        """A top-level window of the program that is on the screen."""
+        for w in self.windows():
+            try:
+                if showing(w) and (name is None or w.name == name) and (role is None or w.getRoleName() == role):
+                    return w
+            except Exception:   # a window that went while we looked
+                pass
+        return None
+
+    def dialog(self, name):
+        return wait_for(lambda: self.showing_window(name), what="the window %r" % name)
+
+    def gone(self, name):
+        wait_for(lambda: self.showing_window(name) is None, what="the window %r to go" % name)
+
+    def tooltip(self):
+        """The text of the tooltip on the screen, or None."""
+        tip = self.showing_window(role="tool tip")
+        return tip.name if tip is not None else None
+
+    def answer_confirm(self, answer):
+        """Waits for the "Confirm" box and clicks the button answer ("Yes",
+        "No" or "Cancel"; AT-SPI shows "&Yes" as "Yes")."""
+        box = self.dialog("Confirm")
+        wait_for(lambda: find(box, name="Сохранить изменения в новом файле?"), what="the close question")
+        click(button(box, answer))
+        wait_for(lambda: not alive_and_showing(box), what="the Confirm box to go")
+        return box
+
+    def file_dialog(self, title, path, accept):
+        """Answers an open or save dialog: types path into its file-name field
+        with real key presses and presses the accept button ("Open", "Save")."""
+        dialog = self.dialog(title)
+        field = wait_for(lambda: find(dialog, role="text", name="File name:"), what="the file-name field")
+        wait_for(lambda: has_state(field, pyatspi.STATE_FOCUSED), what="the file-name field's focus")
+        key("ctrl+a")
+        type_text(path)
+        wait_for(lambda: text_of(field) == path, what="%r in the file-name field" % path)
+        do_action(button(dialog, accept))
+        self.gone(title)
+
+    def x_window(self, caption):
+        """The X window id of a top-level window, by its caption."""
+        out = subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name",
+                              "^%s$" % re.escape(caption)], capture_output=True, text=True, timeout=20)
+        ids = out.stdout.split()
+        check(ids, "no X window captioned %r" % caption)
+        return ids[0]
+
+    def do_menu(self, window, title, name):
         """Chooses a menu entry by its captions without mnemonics, e.g.
-        ("Файл", "Новый")."""
-        node = wait_for(lambda: next((m for m in menus(window) if m.name == path[0]), None),
-                        what="menu %r" % path[0])
-        for name in path[1:]:
-            node = wait_for(lambda: next((c for c in entries(node) if c.name == name), None),
-                            what="menu entry %r" % name)
-        do_action(node)
+        ("Файл", "Новый"), with real clicks. (An AT-SPI action on an entry
+        that opens a modal window gets no answer until that window closes.)"""
+        choose(open_menu(window, title), name)
 
     def quit(self, timeout=10):
         if self.process.poll() is None:
@@ -189,14 +459,16 @@ class App:
                 self.process.wait()
 
 
-def start(args=(), env=None):
-    """Starts BUILD_DIR/pelinor and waits until it is on the accessibility bus."""
+def start(args=(), env=None, cwd=None):
+    """Starts BUILD_DIR/pelinor (in a fresh folder of its own, which its file
+    dialogs show first) and waits until it is on the accessibility bus."""
     binary = os.path.join(BUILD_DIR, "pelinor")
     environment = dict(os.environ)
     environment.update({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1",
                         "QT_QPA_PLATFORM": "xcb"})
     environment.update(env or {})
-    process = subprocess.Popen([binary, *args], env=environment)
+    process = subprocess.Popen([binary, *args], env=environment, cwd=cwd or scratch_dir())
+    atexit.register(_kill, process)
 
     def on_bus():
         check(process.poll() is None, "pelinor exited with %s" % process.returncode)
@@ -214,7 +486,55 @@ def start(args=(), env=None):
     except Exception:
         process.kill()
         raise
+    # Ask the program every time: cached states and children lag behind
+    # windows that come and go.
+    accessible.set_cache_mask(Atspi.Cache.NONE)
     return App(process, accessible)
+
+
+def _kill(process):
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
+def shots_dir():
+    """Where tests put their screenshots (PELINOR_E2E_SHOTS), or None."""
+    return os.environ.get("PELINOR_E2E_SHOTS") or None
+
+
+def main(*tests):
+    """Runs each test on a freshly started program (tests without a
+    parameter start their own); returns the exit status: 1 if any failed."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(124))   # the runner's timeout: clean up
+    failed = 0
+    for test in tests:
+        app = None
+        start_time = time.monotonic()
+        try:
+            if inspect.signature(test).parameters:
+                app = start()
+                test(app)
+            else:
+                test()
+        except Skip as e:
+            print("SKIP %s: %s" % (test.__name__, e))
+            continue
+        except Exception as e:
+            failed += 1
+            if app is not None and os.environ.get("PELINOR_E2E_DUMP"):
+                try:
+                    dump(app.accessible, out=sys.stderr, limit=12)
+                except Exception:
+                    pass
+            print("FAIL %s: %s: %s" % (test.__name__, type(e).__name__, e))
+            print(traceback.format_exc(limit=-3), file=sys.stderr)
+            continue
+        finally:
+            if app is not None:
+                app.quit()
+        print("PASS %s (%.1f s)" % (test.__name__, time.monotonic() - start_time))
+    return 1 if failed else 0
 
 
 def run(test):

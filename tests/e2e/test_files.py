@@ -1,0 +1,140 @@
+"""Documents and their files as a user meets them: open through the dialog,
+edit, format, close with the question; new, save as; exit with two changed
+documents."""
+
+import os
+import re
+import sys
+
+from pelinor_e2e import (Failure, button, check, click, close_menu, convert, document_windows,
+                         editor, equal, expect, find, focus, key, main, names, open_menu, read_back_with_libreoffice,
+                         scratch_dir, screenshot, selections, shots_dir, status_text, text_attributes, text_of, type_text,
+                         wait_for)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def bold_words(html):
+    """The texts of the bold spans in Qt's HTML of a document."""
+    return re.findall(r'<span style="[^"]*font-weight:\s*(?:[6-9]00|bold)[^"]*">([^<]*)</span>', html)
+
+
+def new_document(app, frame):
+    count = len(document_windows(frame))
+    app.do_menu(frame, "Файл", "Новый")
+    wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
+    return document_windows(frame)[-1]
+
+
+def test_typical_road(app):
+    """Open a file through the dialog, type a word, make it bold, close the
+    window, answer Yes: the file on disk is RTF with the word in bold."""
+    folder = scratch_dir()
+    path = write(os.path.join(folder, "road.rtf"),
+                 rb"{\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0 Hello}")
+    frame = app.frame()
+    app.do_menu(frame, "Файл", "Открыть")
+    app.file_dialog("Open", path, "Open")
+    window = wait_for(lambda: next(iter(document_windows(frame)), None), what="the opened window")
+    equal(window.name, "road.rtf", "the opened window's caption")
+    edit = editor(window)
+    expect(lambda: text_of(edit).rstrip("\n"), "Hello", "the opened file's text")
+    equal(status_text(window), "", "the status bar before any change")
+
+    focus(edit)
+    key("ctrl+End")
+    type_text(" world")
+    expect(lambda: text_of(edit).rstrip("\n"), "Hello world", "the text after typing")
+    expect(lambda: status_text(window), "Редактируем текст", "the status bar after typing")
+    key("shift+ctrl+Left")
+    expect(lambda: selections(edit), [(6, 11)], 'the selection after Shift+Ctrl+Left')
+    click(button(window, "Жирный шрифт"))
+    expect(lambda: text_attributes(edit, 7).get("weight"), "700", 'the weight of "world"')
+    check(text_attributes(edit, 2).get("weight", "400") == "400", '"Hello" became bold too')
+
+    key("ctrl+F4")
+    app.answer_confirm("Yes")
+    wait_for(lambda: document_windows(frame) == [], what="the window to close")
+    data = read(path)
+    check(data.startswith(b"{\\rtf1"), "the saved file is not RTF: %r" % data[:40])
+    equal(bold_words(convert(path, "html")), ["world"], "the bold text of the saved file")
+    text = read_back_with_libreoffice(path)
+    if text is not None:
+        equal(text.rstrip("\n"), "Hello world", "the saved file's text as LibreOffice reads it")
+
+
+def test_new_then_save_as(app):
+    """Save As on a new document proposes the default name; afterwards the
+    caption is the bare file name and Save writes without a dialog."""
+    folder = scratch_dir()
+    path = os.path.join(folder, "letter.rtf")
+    frame = app.frame()
+    window = new_document(app, frame)
+    equal(window.name, "Новый ", "a new window's caption")
+    type_text("first")
+    app.do_menu(frame, "Файл", "Сохранить как...")
+    dialog = app.dialog("Save As")
+    field = wait_for(lambda: find(dialog, role="text", name="File name:"), what="the file-name field")
+    equal(text_of(field), "Новый текст.rtf", "the name Save As proposes")
+    app.file_dialog("Save As", path, "Save")
+    wait_for(lambda: names(document_windows(frame)) == ["letter.rtf"], what='the caption "letter.rtf"')
+    equal(convert(path).rstrip("\n"), "first", "the saved text")
+
+    focus(editor(window))
+    key("ctrl+End")
+    type_text(" and second")
+    wait_for(lambda: text_of(editor(window)).startswith("first and second"), what="the typed text")
+    app.do_menu(frame, "Файл", "Сохранить")
+    wait_for(lambda: convert(path).rstrip("\n") == "first and second", what="Save to write in place")
+    check(app.showing_window("Save As") is None, "Save on a named document showed the dialog")
+    equal(names(document_windows(frame)), ["letter.rtf"], "the caption after Save")
+
+
+def two_changed_documents(app, frame):
+    new_document(app, frame)
+    type_text("one")
+    wait_for(lambda: text_of(editor(document_windows(frame)[0])) == "one", what='"one" typed')
+    new_document(app, frame)
+    type_text("two")
+    wait_for(lambda: text_of(editor(document_windows(frame)[1])) == "two", what='"two" typed')
+
+
+def test_exit_with_two_changed_documents(app):
+    """Exit asks the active document first; Cancel keeps the program running
+    without asking the other; No goes on to the other, whose Yes saves it."""
+    frame = app.frame()
+    two_changed_documents(app, frame)
+    if shots_dir():
+        screenshot(os.path.join(shots_dir(), "two-documents.png"))
+
+    app.do_menu(frame, "Файл", "Выход")
+    app.answer_confirm("Cancel")
+    # The program goes on: its menus open again, and nobody asks about "one".
+    close_menu(open_menu(frame, "Файл"))
+    check(app.showing_window("Confirm") is None, "the other document was asked after Cancel")
+    equal(len(document_windows(frame)), 2, "document windows after Cancel")
+
+    path = os.path.join(scratch_dir(), "one.rtf")
+    app.do_menu(frame, "Файл", "Выход")
+    app.answer_confirm("No")            # "two", the active window
+    app.answer_confirm("Yes")           # "one": never saved, so Save As
+    app.file_dialog("Save As", path, "Save")
+    try:
+        app.process.wait(20)
+    except Exception:
+        raise Failure("the program did not end after the last answer")
+    equal(app.process.returncode, 0, "the program's exit status")
+    equal(convert(path).rstrip("\n"), "one", "the document saved on the way out")
+
+
+if __name__ == "__main__":
+    sys.exit(main(test_typical_road, test_new_then_save_as, test_exit_with_two_changed_documents))
