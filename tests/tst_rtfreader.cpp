@@ -675,6 +675,14 @@ void TstRtfReader::hostile_data()
     QTest::newRow("ilvl and ls far out") << QByteArray("{\\rtf1\\ls999999\\ilvl999999 a\\par}") << QStringLiteral("a");
     QTest::newRow("cell and row outside tables") << QByteArray("{\\rtf1 \\row a\\nestrow\\nestcell b}") << QStringLiteral("a\nb");
 
+    // Found by fuzzing: the merge deletes the list of the covered cell's
+    // only item, which the next item must not use.
+    QTest::newRow("list item in a covered cell")
+        << QByteArray("{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                      "\\trowd\\clvmgf\\cellx1000\\pard\\intbl a\\cell\\row"
+                      "\\trowd\\clvmrg\\cellx1000\\pard\\intbl\\ls1 \\cell\\row\\pard\\ls1 b\\par}")
+        << QStringLiteral("a\nb");
     QByteArray longDigits = "{\\rtf1\\fs" + QByteArray(100000, '9') + " a}";
     QTest::newRow("100 000 digits") << longDigits << QStringLiteral("a");
     QByteArray longWord = "{\\rtf1\\" + QByteArray(100000, 'x') + " a}";

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -181,7 +182,8 @@ struct OpenTable {
 };
 
 struct ListRun {
-    QTextList *list = nullptr;
+    // Qt deletes a list whose blocks all go (a merge of cells can do that).
+    QPointer<QTextList> list;
     int items = 0;
 };
 
