@@ -1,0 +1,117 @@
+// The editor's document layout: lays out only what is asked for (the blocks
+// being painted, hit or measured) and keeps every block's height in a
+// Fenwick tree, so that a keystroke re-lays out its own paragraph and finds
+// any block's position in O(log n), whatever the length of the document.
+// Qt's own layout re-places every block after an edit, which costs time
+// linear in the document.
+//
+// Blocks not laid out yet count with an estimated height; a background pass
+// lays them out a few milliseconds at a time, and the document size (the
+// scroll bars' range) converges while the event loop keeps running. A new
+// width (word wrap, resizing) keeps the old heights as estimates until then.
+//
+// Handles the root frame's flow of paragraphs: character formats, inline
+// pictures, alignment, indents, margins, line heights, tabs, list bullets and
+// numbers, block backgrounds. A document with tables or other frames is laid
+// out by Qt's layout instead (installEditorLayout chooses, and this layout
+// hands over by itself when a frame appears while editing).
+#pragma once
+
+#include <QAbstractTextDocumentLayout>
+#include <QBasicTimer>
+#include <QSizeF>
+#include <vector>
+
+class QTextBlock;
+class QTextDocument;
+class QTextLayout;
+
+namespace platform {
+
+// Sums of block heights with O(log n) update, prefix sum and search.
+class HeightTree {
+public:
+    void assign(const std::vector<double> &heights);
+    void add(int index, double delta);
+    double prefix(int count) const;   // sum of the first `count` heights
+    double total() const { return prefix(size()); }
+    int size() const { return int(m_tree.size()) - 1; }
+    // The index of the block containing `y` (0 <= y < total()), clamped to
+    // the valid indexes.
+    int find(double y) const;
+
+private:
+    std::vector<double> m_tree{0.0};
+};
+
+class DocumentLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+public:
+    explicit DocumentLayout(QTextDocument *doc);
+
+    void draw(QPainter *painter, const PaintContext &context) override;
+    int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame *frame) const override;
+    QRectF blockBoundingRect(const QTextBlock &block) const override;
+
+    // True while some block's height is still an estimate.
+    bool isConverging() const;
+    // Lays out everything now (tests, printing-free measurements).
+    void layoutAll();
+
+    // True where `doc` has only the root frame's flow, which this layout handles.
+    static bool canLayout(const QTextDocument *doc);
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    struct Entry {
+        float height = 0;          // the gap above the block and its lines
+        quint32 generation = 0;    // the height is exact when this is m_generation
+    };
+
+    struct Frame {   // the root frame's content rectangle
+        qreal left, top, right, bottom;   // margins, border and padding
+    };
+
+    void sync() const;
+    void rebuild() const;
+    void restartBackground() const;
+    qreal estimate(const QTextBlock &block) const;
+    qreal gapAbove(const QTextBlock &block) const;
+    qreal pageWidth() const;
+    Frame frame() const;
+    void setHeight(int index, qreal height) const;
+    // Lays out `block` (number `index`) where its lines are missing or stale
+    // and moves its layout to its place; returns the layout.
+    QTextLayout *prepare(const QTextBlock &block, int index) const;
+    qreal layoutLines(const QTextBlock &block) const;
+    qreal blockTop(int index) const;
+    void drawListMarker(QPainter *painter, const QTextBlock &block, const PaintContext &context) const;
+    void handOver();
+    bool backgroundStep(qint64 budgetNs);
+
+    // Laid out lazily from const entry points (draw, hit tests, measuring),
+    // as Qt's own layout does.
+    mutable std::vector<Entry> m_blocks;
+    mutable HeightTree m_heights;
+    mutable quint32 m_generation = 1;
+    mutable qreal m_width = -1;           // the width m_generation was laid out for
+    mutable int m_wrapMode = -1;
+    mutable int m_scan = 0;               // the background pass's next block
+    mutable qreal m_widest = 0;           // widest line laid out (no word wrap)
+    mutable QSizeF m_reportedSize;
+    mutable QBasicTimer m_timer;
+    bool m_handedOver = false;
+};
+
+// Gives `doc` the editor's layout where it can lay the document out, Qt's
+// own otherwise. PELINOR_TEXT_LAYOUT=qt in the environment always chooses
+// Qt's (for comparison and as a way out).
+void installEditorLayout(QTextDocument *doc);
+
+} // namespace platform

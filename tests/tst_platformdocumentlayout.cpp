@@ -1,0 +1,259 @@
+// The editor's own document layout: it must place blocks exactly where Qt's
+// layout places them (the scroll range, the caret and printing agree), find
+// positions from points, follow edits that add and remove paragraphs, and
+// give way to Qt's layout for tables.
+#include "platform/documentlayout.h"
+#include "platform/formatting.h"
+#include "platform/richedit.h"
+
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+namespace {
+
+const QString words = QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей чаю. ");
+
+// Paragraphs of assorted formats: plain, long and wrapping, centred,
+// indented with a first-line indent, spaced, with a taller line height, a
+// bulleted and a numbered list, a bigger font.
+void fill(QTextDocument &doc)
+{
+    QTextCursor c(&doc);
+    c.insertText(words);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.insertBlock(centred);
+    c.insertText(words.repeated(4));
+    QTextBlockFormat indented;
+    indented.setLeftMargin(30);
+    indented.setRightMargin(20);
+    indented.setTextIndent(-15);
+    indented.setTopMargin(6);
+    indented.setBottomMargin(9);
+    c.insertBlock(indented);
+    c.insertText(words.repeated(3));
+    QTextBlockFormat spaced;
+    spaced.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    spaced.setTopMargin(4);
+    c.insertBlock(spaced);
+    c.insertText(words.repeated(2));
+    c.insertBlock(QTextBlockFormat());
+    c.insertList(QTextListFormat::ListDisc);
+    c.insertText(words);
+    c.insertBlock();
+    c.insertText(words.repeated(2));
+    c.insertBlock(QTextBlockFormat());
+    c.insertList(QTextListFormat::ListDecimal);
+    c.insertText(QStringLiteral("один"));
+    QTextBlockFormat plain;
+    c.insertBlock(plain);
+    QTextCharFormat big;
+    big.setFontPointSize(20);
+    c.insertText(words, big);
+    c.insertBlock(plain);   // an empty last paragraph
+}
+
+// Every block of `ours` (laid out by our layout) where Qt's layout puts it
+// in a copy of the same document at the same width.
+void compareWithQt(QTextDocument &ours, qreal width)
+{
+    QScopedPointer<QTextDocument> theirs(ours.clone());
+    theirs->setPageSize(QSizeF(width, -1));
+    theirs->setDefaultFont(ours.defaultFont());
+    QVERIFY(!qobject_cast<platform::DocumentLayout *>(theirs->documentLayout()));
+    auto *layout = qobject_cast<platform::DocumentLayout *>(ours.documentLayout());
+    QVERIFY(layout);
+    layout->layoutAll();
+    QCOMPARE(ours.blockCount(), theirs->blockCount());
+    for (int i = 0; i < ours.blockCount(); ++i) {
+        const QRectF a = layout->blockBoundingRect(ours.findBlockByNumber(i));
+        const QRectF b = theirs->documentLayout()->blockBoundingRect(theirs->findBlockByNumber(i));
+        if (qAbs(a.top() - b.top()) > 1 || qAbs(a.height() - b.height()) > 1 || qAbs(a.left() - b.left()) > 1)
+            QFAIL(qPrintable(QStringLiteral("block %1: ours %2,%3 %4 high, Qt's %5,%6 %7 high")
+                                 .arg(i).arg(a.left()).arg(a.top()).arg(a.height())
+                                 .arg(b.left()).arg(b.top()).arg(b.height())));
+        QCOMPARE(ours.findBlockByNumber(i).layout()->lineCount(), theirs->findBlockByNumber(i).layout()->lineCount());
+    }
+    QVERIFY(qAbs(layout->documentSize().height() - theirs->documentLayout()->documentSize().height()) <= 1);
+}
+
+} // namespace
+
+class TestDocumentLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void heightTreeAgreesWithPlainSums()
+    {
+        QRandomGenerator random(7);
+        std::vector<double> heights(1000);
+        for (double &h : heights)
+            h = random.bounded(40);
+        heights[500] = 0;   // an invisible block
+        platform::HeightTree tree;
+        tree.assign(heights);
+        for (int round = 0; round < 200; ++round) {
+            const int i = random.bounded(int(heights.size()));
+            const double delta = random.bounded(20) - 10.0;
+            if (heights[i] + delta < 0)
+                continue;
+            heights[i] += delta;
+            tree.add(i, delta);
+        }
+        double sum = 0;
+        for (int i = 0; i < int(heights.size()); ++i) {
+            QVERIFY(qAbs(tree.prefix(i) - sum) < 1e-6);
+            if (heights[i] > 0) {
+                QCOMPARE(tree.find(sum), i);
+                QCOMPARE(tree.find(sum + heights[i] * 0.5), i);
+            }
+            sum += heights[i];
+        }
+        QCOMPARE(tree.find(-5), 0);
+        QCOMPARE(tree.find(sum + 100), int(heights.size()) - 1);
+    }
+
+    void placesBlocksAsQtDoes_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("wide") << qreal(900);
+        QTest::newRow("narrow") << qreal(160);
+    }
+
+    void placesBlocksAsQtDoes()
+    {
+        QFETCH(qreal, width);
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        doc.setDocumentLayout(new platform::DocumentLayout(&doc));
+        fill(doc);
+        doc.setPageSize(QSizeF(width, -1));
+        compareWithQt(doc, width);
+    }
+
+    // Typing, Enter (a paragraph more), Backspace at a paragraph's start (a
+    // paragraph less) and a multi-paragraph deletion: the blocks after the
+    // edit move by what it changed.
+    void followsEditsThatAddAndRemoveParagraphs()
+    {
+        platform::RichEdit editor;
+        editor.resize(400, 300);
+        editor.show();
+        QTextDocument &doc = *editor.document();
+        fill(doc);
+        QVERIFY(qobject_cast<platform::DocumentLayout *>(doc.documentLayout()));
+        const qreal width = doc.pageSize().width();
+        QVERIFY(width > 0);
+
+        QTextCursor c(doc.findBlockByNumber(2));
+        c.movePosition(QTextCursor::NextWord);
+        editor.setTextCursor(c);
+        QTest::keyClick(editor.viewport(), Qt::Key_Return);
+        for (int i = 0; i < 40; ++i)
+            QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, QStringLiteral("ж"), Qt::NoModifier);
+        compareWithQt(doc, width);
+
+        c = QTextCursor(doc.findBlockByNumber(5));
+        editor.setTextCursor(c);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+        compareWithQt(doc, width);
+
+        c = QTextCursor(doc.findBlockByNumber(1));
+        c.setPosition(doc.findBlockByNumber(4).position() + 3, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        compareWithQt(doc, width);
+
+        editor.undo();
+        editor.undo();
+        compareWithQt(doc, width);
+    }
+
+    // The caret's rectangle hit again gives the caret's position, for every
+    // position; Down from the start walks every line to the end.
+    void hitTestFindsEveryPosition()
+    {
+        platform::RichEdit editor;
+        editor.resize(300, 2000);
+        editor.show();
+        fill(*editor.document());
+        QTextDocument &doc = *editor.document();
+        for (int pos = 0; pos < doc.characterCount() - 1; ++pos) {
+            QTextCursor c(&doc);
+            c.setPosition(pos);
+            const QRect r = editor.cursorRect(c);
+            const int hit = editor.cursorForPosition(QPoint(r.left(), r.center().y())).position();
+            if (hit != pos)
+                QFAIL(qPrintable(QStringLiteral("position %1 hit as %2").arg(pos).arg(hit)));
+        }
+        QTextCursor c(&doc);
+        int lines = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            lines += b.layout()->lineCount();
+        editor.setTextCursor(c);
+        int previous = -1;
+        for (int i = 1; i < lines; ++i) {
+            QTest::keyClick(&editor, Qt::Key_Down);
+            QVERIFY(editor.textCursor().position() > previous);
+            previous = editor.textCursor().position();
+        }
+        QCOMPARE(editor.textCursor().block(), doc.lastBlock());
+    }
+
+    // Word wrap off: one line per paragraph and a horizontal range; on
+    // again: wrapped at the width, the vertical range covering the text.
+    void wordWrapSetsTheScrollRanges()
+    {
+        platform::RichEdit editor;
+        editor.resize(300, 200);
+        editor.show();
+        QTextCursor c(editor.document());
+        for (int i = 0; i < 30; ++i)
+            c.insertText(words.repeated(3) + QLatin1Char('\n'));
+        auto *layout = qobject_cast<platform::DocumentLayout *>(editor.document()->documentLayout());
+        QVERIFY(layout);
+
+        platform::setWordWrap(&editor, false);
+        layout->layoutAll();
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.document()->firstBlock().layout()->lineCount(), 1);
+        QVERIFY(editor.horizontalScrollBar()->maximum() > 0);
+        QCOMPARE(editor.horizontalScrollBar()->maximum(),
+                 qCeil(layout->documentSize().width()) - editor.viewport()->width());
+
+        platform::setWordWrap(&editor, true);
+        layout->layoutAll();
+        QCoreApplication::processEvents();
+        QVERIFY(editor.document()->firstBlock().layout()->lineCount() > 1);
+        QCOMPARE(editor.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(editor.verticalScrollBar()->maximum(),
+                 qCeil(layout->documentSize().height()) - editor.viewport()->height());
+    }
+
+    // Tables are Qt's: a document that gets one, by loading or by editing,
+    // changes to Qt's layout, and back once it has none.
+    void tablesAreLaidOutByQt()
+    {
+        platform::RichEdit editor;
+        editor.resize(300, 200);
+        editor.show();
+        QTextDocument *doc = editor.document();
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("до таблицы"));
+        c.insertTable(2, 2);
+        QTRY_VERIFY(!qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+        QVERIFY(doc->documentLayout());
+        QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, QStringLiteral("ж"), Qt::NoModifier);
+        doc->clear();
+        platform::installEditorLayout(doc);
+        QVERIFY(qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+    }
+};
+
+QTEST_MAIN(TestDocumentLayout)
+#include "tst_platformdocumentlayout.moc"
