@@ -594,6 +594,9 @@ void TstRtfReader::pictures_data()
             + pngBytes(40, 20) + "}}"
                                   << true << 60.0 << 30.0;
     QTest::newRow("size clamped") << "{\\rtf1{\\pict\\pngblip\\picwgoal2000000000\\pichgoal-5 " + png + "}}" << true << 4000.0 << 15.0;
+    QByteArray broken = pngBytes(40, 20);
+    broken[broken.size() - 20] = char(broken.at(broken.size() - 20) ^ 0x55);   // inside the image data: its CRC fails
+    QTest::newRow("png with a broken chunk") << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + hex(broken) + "}}" << false << 60.0 << 30.0;
     QTest::newRow("truncated picture") << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal100\\pichgoal100 89504e470d0a") << false << 5.0 << 5.0;
 }
 

@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -366,6 +367,95 @@ bool isSkippedDestination(W w)
 }
 
 QAtomicInteger<quint64> pictureCounter;
+
+// Qt's PNG and JPEG readers complain on the console about broken data, which
+// files carry often enough; a picture that does not decode is a placeholder,
+// nothing to tell the user about. While a picture decodes, those messages
+// go nowhere; all others go where they went.
+QtMessageHandler previousHandler = nullptr;
+
+void quietImageMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool image = message.startsWith(QLatin1String("libpng"))
+        || (context.category && std::strncmp(context.category, "qt.gui.imageio", 14) == 0);
+    if (!image && previousHandler)
+        previousHandler(type, context, message);
+    else if (!image)
+        qt_message_output(type, context, message);
+}
+
+// libpng reports a broken file on stderr, past Qt's message handler; so PNG
+// data goes to the decoder only when its chunks are whole (lengths and
+// CRCs), its header is one libpng takes and its image data starts as a zlib
+// stream does. The rest is a placeholder, as any picture we cannot show.
+quint32 crc32(const uchar *p, qsizetype n)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (qsizetype i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+bool plausiblePng(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const uchar *>(data.constData());
+    const qsizetype n = data.size();
+    auto be32 = [p](qsizetype at) { return quint32(p[at]) << 24 | quint32(p[at + 1]) << 16 | quint32(p[at + 2]) << 8 | p[at + 3]; };
+    if (n < 8 || std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    qsizetype at = 8;
+    bool first = true, sawData = false;
+    while (at + 12 <= n) {
+        const quint32 length = be32(at);
+        if (length > quint32(n - at - 12))
+            return false;
+        const uchar *type = p + at + 4;
+        const uchar *body = p + at + 8;
+        if (crc32(type, qsizetype(length) + 4) != be32(at + 8 + length))
+            return false;
+        if (first) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13)
+                return false;
+            const quint32 w = be32(at + 8), h = be32(at + 12);
+            const uchar depth = body[8], colour = body[9];
+            const bool depthOk = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16))
+                || (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8))
+                || ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (w == 0 || h == 0 || w > 1000000 || h > 1000000 || !depthOk || body[10] != 0 || body[11] != 0 || body[12] > 1)
+                return false;
+            first = false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0 && !sawData) {
+            if (length < 2 || (body[0] & 0x0F) != 8 || (body[0] >> 4) > 7 || ((body[0] << 8) | body[1]) % 31 != 0)
+                return false;
+            sawData = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            return sawData;
+        }
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
+QImage decodePicture(const QByteArray &data, const char *format)
+{
+    if (std::strcmp(format, "PNG") == 0 && !plausiblePng(data))
+        return QImage();
+    previousHandler = qInstallMessageHandler(quietImageMessages);
+    QImage image;
+    image.loadFromData(data, format);
+    qInstallMessageHandler(previousHandler);
+    return image;
+}
 
 class Reader {
 public:
@@ -1628,10 +1718,10 @@ void Reader::pictureEnd(const State &s)
     QImage image;
     if (data.startsWith("\x89PNG")) {
         kind = "png";
-        image.loadFromData(data, "PNG");
+        image = decodePicture(data, "PNG");
     } else if (data.startsWith("\xFF\xD8\xFF")) {
         kind = "jpeg";
-        image.loadFromData(data, "JPEG");
+        image = decodePicture(data, "JPEG");
     }
     // The size it is shown at, in points: the goal the file gives, else the
     // picture's own size (pixels at 96 dpi; metafile extents are in
