@@ -316,6 +316,7 @@ def open_menu(window, title):
     way a user does (so the program refreshes its entries' states), and
     returns it once its entries show."""
     node = wait_for(lambda: menu(window, title), what="menu %r" % title)
+    check(menu_items(node), "the menu %r has no entries" % title)
     click(node)
     wait_for(lambda: any(showing(c) for c in menu_items(node)), what="menu %r to open" % title)
     return node
@@ -442,6 +443,11 @@ class App:
         ids = out.stdout.split()
         check(ids, "no X window captioned %r" % caption)
         return ids[0]
+
+    def move(self, caption, x, y):
+        """Moves a top-level window (there is no window manager to ask)."""
+        subprocess.run(["xdotool", "windowmove", "--sync", self.x_window(caption), str(x), str(y)],
+                       check=True, timeout=20)
 
     def do_menu(self, window, title, name):
         """Chooses a menu entry by its captions without mnemonics, e.g.

@@ -1,0 +1,113 @@
+"""The Edit menu's states and keys, and the Text menu's marks, as a user
+sees them in a document window."""
+
+import sys
+
+from pelinor_e2e import (checked, choose, close_menu, document_windows, editor, enabled, entry, entry_name,
+                         equal, expect, focus, key, main, menu_items, open_menu, selections, text_attributes,
+                         text_of, type_text, wait_for)
+
+EDIT_ENTRIES = ["Вырезать", "Копировать", "Вставить", "Удалить", "Выбрать всё"]
+TEXT_ENTRIES = ["Cлева", "Справа", "По цетру", "Вдавленый текст", "Шрифт..."]   # "Cлева" with a Latin C
+
+
+def new_document(app, frame):
+    count = len(document_windows(frame))
+    app.do_menu(frame, "Файл", "Новый")
+    wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
+    window = document_windows(frame)[-1]
+    focus(editor(window))
+    return window
+
+
+def typed(window, text):
+    type_text(text)
+    expect(lambda: text_of(editor(window)), text, "the typed text")
+
+
+def edit_states(frame):
+    """Opens "Правка" and reads each entry's enabled state."""
+    node = open_menu(frame, "Правка")
+    items = menu_items(node)
+    equal([entry_name(i) for i in items], EDIT_ENTRIES, "the Edit menu's entries")
+    states = {entry_name(i): enabled(i) for i in items}
+    close_menu(node)
+    return states
+
+
+def test_edit_menu_follows_the_selection(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    typed(window, "abc")
+    equal(edit_states(frame),
+          {"Вырезать": False, "Копировать": False, "Вставить": False, "Удалить": False, "Выбрать всё": True},
+          "Edit menu with no selection and an empty clipboard")
+    focus(editor(window))
+    key("shift+Left", "shift+Left")
+    expect(lambda: selections(editor(window)), [(1, 3)], "the selection")
+    equal(edit_states(frame),
+          {"Вырезать": True, "Копировать": True, "Вставить": False, "Удалить": True, "Выбрать всё": True},
+          "Edit menu with a selection")
+    focus(editor(window))
+    key("ctrl+c")
+    equal(edit_states(frame)["Вставить"], True, "Paste with text on the clipboard")
+
+
+def test_clipboard_keys(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    edit = editor(window)
+    typed(window, "abc")
+    key("ctrl+a")
+    expect(lambda: selections(edit), [(0, 3)], "the selection after Ctrl+A")
+    key("ctrl+c", "End", "ctrl+v")
+    expect(lambda: text_of(edit), "abcabc", "the text after Ctrl+C, End, Ctrl+V")
+    key("ctrl+a", "ctrl+x")
+    expect(lambda: text_of(edit), "", "the text after Ctrl+A, Ctrl+X")
+    key("ctrl+v", "ctrl+v")
+    expect(lambda: text_of(edit), "abcabcabcabc", "the text after Ctrl+V twice")
+    key("shift+Home", "ctrl+d")
+    expect(lambda: text_of(edit), "", "the text after Shift+Home, Ctrl+D")
+
+
+def text_marks(frame):
+    """Opens "Текст" and reads the check marks of its entries."""
+    node = open_menu(frame, "Текст")
+    items = menu_items(node)
+    equal([entry_name(i) for i in items], TEXT_ENTRIES, "the Text menu's entries")
+    marks = {entry_name(i): checked(i) for i in items[:4]}
+    return node, marks
+
+
+def test_text_menu_marks(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    typed(window, "line")
+    node, marks = text_marks(frame)
+    equal(marks, {"Cлева": True, "Справа": False, "По цетру": False, "Вдавленый текст": True},
+          "the Text menu's marks at first")
+    choose(node, "Справа")
+    expect(lambda: text_attributes(editor(window), 0).get("justification"), "right",
+           "the paragraph's alignment after Справа")
+    node, marks = text_marks(frame)
+    equal(marks, {"Cлева": False, "Справа": True, "По цетру": False, "Вдавленый текст": True},
+          "the marks after Справа")
+    choose(node, "Вдавленый текст")
+    node, marks = text_marks(frame)
+    equal(marks["Вдавленый текст"], False, "the word-wrap mark after choosing it")
+    choose(node, "Вдавленый текст")
+    node, marks = text_marks(frame)
+    equal(marks["Вдавленый текст"], True, "the word-wrap mark after choosing it again")
+    close_menu(node)
+    expect(lambda: text_of(editor(window)), "line", "the text after switching word wrap")
+
+    # Another window has marks of its own.
+    new_document(app, frame)
+    node, marks = text_marks(frame)
+    equal(marks, {"Cлева": True, "Справа": False, "По цетру": False, "Вдавленый текст": True},
+          "a second window's marks")
+    close_menu(node)
+
+
+if __name__ == "__main__":
+    sys.exit(main(test_edit_menu_follows_the_selection, test_clipboard_keys, test_text_menu_marks))

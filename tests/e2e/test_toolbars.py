@@ -1,0 +1,98 @@
+"""The toolbars, status texts, tooltips and symbol panel of a document
+window, and the About window, seen after real mouse moves and clicks."""
+
+import sys
+
+from pelinor_e2e import (alive_and_showing, button, check, click, document_windows, do_action, editor, equal,
+                         expect, extents, find_all, focus, hover, key, main, status_text, text_of, type_text,
+                         wait_for)
+
+
+def new_document(app, frame):
+    count = len(document_windows(frame))
+    app.do_menu(frame, "Файл", "Новый")
+    wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
+    window = document_windows(frame)[-1]
+    focus(editor(window))
+    return window
+
+
+def away_from_the_toolbars(window):
+    """Moves the pointer onto the middle of the editor."""
+    hover(editor(window))
+
+
+def test_status_texts(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    equal(status_text(window), "", "a new window's status bar")
+    hover(button(window, "Сохранить"))
+    expect(lambda: status_text(window), "Сохранить", "the status bar over the save button")
+    away_from_the_toolbars(window)
+    expect(lambda: status_text(window), "Сохранить", "the status bar after leaving the toolbar")
+    hover(button(window, "Открыть..."))
+    expect(lambda: status_text(window), "Открыть документ", "the status bar over the open button")
+    focus(editor(window))
+    type_text("x")
+    expect(lambda: status_text(window), "Редактируем текст", "the status bar after typing")
+
+
+def test_tooltips(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    save, open_ = button(window, "Сохранить"), button(window, "Открыть...")
+    equal(save.description, "", "the save button's tooltip text")
+    equal(open_.description, "Открыть...", "the open button's tooltip text")
+
+    # Resting on the save button (well past the half second a tooltip takes)
+    # shows none; resting on the open button shows "Открыть...".
+    hover(save)
+    expect(lambda: status_text(window), "Сохранить", "the status bar over the save button")
+    check(not wait_for_tooltip(app, seconds=1.5), "a tooltip showed over the save button")
+    hover(open_)
+    expect(lambda: app.tooltip(), "Открыть...", "the tooltip over the open button")
+
+
+def wait_for_tooltip(app, seconds):
+    try:
+        return wait_for(app.tooltip, timeout=seconds, what="a tooltip")
+    except AssertionError:
+        return None
+
+
+def test_symbol_buttons(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    edit = editor(window)
+    do_action(button(window, "(\u0421)"))            # "(С)" with a Cyrillic Es
+    expect(lambda: text_of(edit), "\u00a9\n", "the text after (С)")
+    click(button(window, ":)"))
+    expect(lambda: text_of(edit), "\u00a9\n:)\n", "the text after (С) and a click on :)")
+    expect(lambda: status_text(window), "Редактируем текст", "the status bar after a symbol")
+
+
+def test_about_window(app):
+    frame = app.frame()
+    window = new_document(app, frame)
+    # The window shows at the same place on the screen wherever the frame is.
+    app.move("Pelinor v.5.8", 300, 200)
+    expect(lambda: extents(frame)[:2], (300, 200), "the frame's place after moving it")
+    for close_with in ("click", "Return"):
+        app.do_menu(frame, "Помощь", "О программе")
+        about = app.dialog("About")
+        x, y, _, _ = extents(about)
+        equal((x, y), (204, 128), "the About window's place on the screen")
+        labels = [c.name for c in find_all(about, role="label")]
+        check("О Pelinor 6" in labels, "the About window's title line is missing: %r" % labels)
+        close = button(about, "Выход")
+        if close_with == "click":
+            click(close)
+        else:
+            key("Return")
+        wait_for(lambda: not alive_and_showing(about), what="the About window to close (%s)" % close_with)
+    check(app.showing_window("About") is None, "the About window is still up")
+    equal(len(document_windows(frame)), 1, "document windows after the About window")
+
+
+if __name__ == "__main__":
+    sys.exit(main(test_status_texts, test_tooltips, test_symbol_buttons, test_about_window))
