@@ -1,5 +1,6 @@
 #include "platform/richedit.h"
 #include "platform/documentfile.h"
+#include "platform/documentlayout.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
@@ -11,6 +12,7 @@ namespace platform {
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
+    installEditorLayout(document());
     setFrameStyle(QFrame::NoFrame);
     setAcceptRichText(true);
     setTabChangesFocus(true);
@@ -47,6 +49,7 @@ void RichEdit::loadFromFile(const QString &path)
     m_loading = true;
     auto done = qScopeGuard([this] {
         m_loading = false;
+        installEditorLayout(document());   // a table needs Qt's layout
         moveCursor(QTextCursor::Start);
         setModified(false);
     });
