@@ -8,6 +8,7 @@
 #include "platform/error.h"
 #include "platform/printing.h"
 #include "rtf/rtf.h"
+#include "rtf/safedocument.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,7 +165,7 @@ int convert(const QStringList &args)
     const QString format = formatOf(to, output);
 
     const QByteArray bytes = readInput(input);
-    QTextDocument doc;
+    rtf::SafeDocument doc;   // pictures only from the input's own data
     const rtf::Result result = rtf::read(bytes, doc);
     if (!result)
         throw Failure{QStringLiteral("Failed to Load Stream: %1 (at byte %2)").arg(result.message).arg(result.offset)};

@@ -1,6 +1,7 @@
 #include "platform/clipboard.h"
 
 #include "rtf/rtf.h"
+#include "rtf/safedocument.h"
 
 #include <QClipboard>
 #include <QFont>
@@ -21,14 +22,8 @@ namespace platform {
 
 namespace {
 
-// A scratch document knows only the resources added to it. A plain
-// QTextDocument would read a local file named by a picture it has no data
-// for (relative names against the working folder), and a resource provider
-// does not stop that: it is asked only after the file has been tried.
-class ScratchDocument : public QTextDocument {
-protected:
-    QVariant loadResource(int, const QUrl &) override { return {}; }
-};
+// A scratch document knows only the resources added to it (see SafeDocument).
+using ScratchDocument = rtf::SafeDocument;
 
 struct ImageRun {
     int position;

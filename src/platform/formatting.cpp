@@ -1,5 +1,6 @@
 #include "platform/formatting.h"
 
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -89,6 +90,7 @@ qreal bulletIndent(const QTextBlock &block)
 
 void setParagraphAlignment(QTextEdit *edit, Qt::Alignment alignment)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextBlockFormat f;
     f.setAlignment(alignment);
     edit->textCursor().mergeBlockFormat(f);
@@ -96,6 +98,7 @@ void setParagraphAlignment(QTextEdit *edit, Qt::Alignment alignment)
 
 void setStyleSet(QTextEdit *edit, bool bold, bool italic, bool underline, bool strikeOut)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextCharFormat f;
     f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(italic);
@@ -106,6 +109,7 @@ void setStyleSet(QTextEdit *edit, bool bold, bool italic, bool underline, bool s
 
 void setTextColor(QTextEdit *edit, const QColor &color)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     if (color.isValid()) {
         QTextCharFormat f;
         f.setForeground(color);
@@ -161,6 +165,7 @@ void setTextColor(QTextEdit *edit, const QColor &color)
 
 void setFontSize(QTextEdit *edit, int points)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextCharFormat f;
     f.setFontPointSize(std::clamp(points, MinFontPoints, MaxFontPoints));
     mergeCharFormat(edit, f);
@@ -168,6 +173,7 @@ void setFontSize(QTextEdit *edit, int points)
 
 void setTypeface(QTextEdit *edit, const QFont &font)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextCharFormat f;
     f.setFontFamilies(QStringList{font.family()});
     mergeCharFormat(edit, f);
@@ -175,6 +181,7 @@ void setTypeface(QTextEdit *edit, const QFont &font)
 
 void applyFont(QTextEdit *edit, const QFont &font, const QColor &color)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextCursor group = edit->textCursor();   // one undo step for the whole font
     group.beginEditBlock();
     setTextColor(edit, color);
@@ -199,6 +206,7 @@ QFont baseFontForDialog()
 
 void setBullets(QTextEdit *edit)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextCursor group = edit->textCursor();   // one undo step
     group.beginEditBlock();
     QTextList *list = nullptr;   // the list the next paragraph joins
@@ -230,6 +238,7 @@ void setBullets(QTextEdit *edit)
 
 void removeBullets(QTextEdit *edit)
 {
+    const QSignalBlocker quiet(edit);   // a change of format is no change of the text
     QTextCursor group = edit->textCursor();
     group.beginEditBlock();
     forTouchedBlocks(edit, [](const QTextBlock &b) { leaveList(b); });

@@ -3,7 +3,8 @@
 // or on the insertion point when nothing is selected (the format then applies
 // to the text typed next); paragraph operations work on every paragraph the
 // selection touches. None of them reads the current format back into a
-// control.
+// control, and none sends the edit's change notification (textChanged): the
+// text itself stays the same.
 #pragma once
 
 #include <QColor>

@@ -15,6 +15,14 @@ class QWidget;
 
 namespace platform {
 
+// Gives each entry of `menu` that has no access key one, as the platform's
+// menus do when they open: the first Latin letter or digit of its caption
+// that no other entry of the menu uses. Entries with no such character stay
+// without (Cyrillic letters are never chosen).
+void assignAccessKeys(QMenu *menu);
+
+// The menus of a MainMenu get their access keys (assignAccessKeys) each time
+// they are about to show.
 class MainMenu : public QObject {
     Q_OBJECT
 public:

@@ -8,6 +8,7 @@
 // document is being printed) while the job is sent.
 #include "platform/printing.h"
 #include "platform/error.h"
+#include "rtf/safedocument.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -19,8 +20,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QUrl>
 
 #include <dlfcn.h>
@@ -82,25 +86,41 @@ QPrinter &currentPrinter()
     return *thePrinter;
 }
 
-// A copy of `source` that owns everything it draws: clone() takes the text,
-// the formats and the resources added with addResource(); pictures the
-// source got some other way (a loadResource() of its editor) are copied too.
+// A copy of `source` that owns everything it draws: the text and formats,
+// the document's own settings, and the pictures the source holds. The copy
+// is a SafeDocument, so a picture name it has no data for is never looked up
+// as a file while printing.
 std::unique_ptr<QTextDocument> copyForPrinting(const QTextDocument &source)
 {
-    std::unique_ptr<QTextDocument> copy(source.clone());
+    auto copy = std::make_unique<rtf::SafeDocument>();
+    copy->setDefaultFont(source.defaultFont());
+    copy->setIndentWidth(source.indentWidth());
+    copy->setDefaultTextOption(source.defaultTextOption());
+    copy->setUseDesignMetrics(source.useDesignMetrics());
+    copy->setMetaInformation(QTextDocument::DocumentTitle,
+                             source.metaInformation(QTextDocument::DocumentTitle));
+    // The pictures first: the copy covers a picture it holds no data for
+    // with a placeholder as soon as the picture arrives.
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
                 continue;
             const QUrl name(format.toImageFormat().name());
-            if (copy->resource(QTextDocument::ImageResource, name).isValid())
-                continue;
             const QVariant picture = source.resource(QTextDocument::ImageResource, name);
-            if (picture.isValid())
+            if (picture.isValid() && !copy->resource(QTextDocument::ImageResource, name).isValid())
                 copy->addResource(QTextDocument::ImageResource, name, picture);
         }
     }
+    QTextCursor cursor(copy.get());
+    if (source.isEmpty()) {
+        const QTextCursor first(const_cast<QTextDocument *>(&source));
+        cursor.setBlockFormat(first.blockFormat());
+        cursor.setBlockCharFormat(first.blockCharFormat());
+    } else {
+        cursor.insertFragment(QTextDocumentFragment(&source));
+    }
+    copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
     return copy;
 }
 

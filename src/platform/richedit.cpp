@@ -1,6 +1,8 @@
 #include "platform/richedit.h"
+#include "platform/clipboard.h"
 #include "platform/documentfile.h"
 #include "platform/documentlayout.h"
+#include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEvent>
@@ -12,6 +14,7 @@ namespace platform {
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
+    setDocument(new rtf::SafeDocument(this));
     installEditorLayout(document());
     setFrameStyle(QFrame::NoFrame);
     setAcceptRichText(true);
@@ -59,6 +62,24 @@ void RichEdit::loadFromFile(const QString &path)
 void RichEdit::saveToFile(const QString &path) const
 {
     saveDocument(*document(), path);
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    return mimeFromSelection(textCursor());
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return canInsertFromMime(source);
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    QTextCursor cursor = textCursor();
+    insertFromMime(cursor, source);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 // Without the focus the document is drawn without the selection (and without

@@ -8,6 +8,9 @@
 // - The selection is kept but not drawn while the control has no focus.
 // - Base font "MS Sans Serif" 8 pt in the window-text colour, which is also
 //   the automatic colour of text without a colour of its own.
+// - Its document is an rtf::SafeDocument: pictures show only from data the
+//   document holds, never from a file or resource a name points at.
+// - Clipboard and drag-and-drop through RTF and plain text (clipboard.h).
 // - Word wrap at the control's width, a vertical scroll bar only when needed,
 //   no horizontal one, no border.
 #pragma once
@@ -37,6 +40,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     bool m_loading = false;

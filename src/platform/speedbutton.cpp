@@ -66,6 +66,7 @@ void SpeedButton::setPicture(const QString &path)
 void SpeedButton::setCaption(const QString &caption)
 {
     m_caption = caption;
+    updateAccessibleName();
     update();
 }
 
