@@ -570,7 +570,6 @@ private:
     QHash<int, ListDef> m_listDefs;          // by \listid
     QHash<int, int> m_overrides;             // \ls -> \listid
     ListDef m_listDef;                       // the \list being read
-    ListLevel m_level;                       // the \listlevel being read
     int m_listId = 0;
     int m_overrideListId = 0;
     QHash<int, ListRun> m_lists;             // \ilvl -> the run of items of list m_listsOf
@@ -660,17 +659,12 @@ void Reader::close()
         if (outer.dest != Dest::Pn)
             outer.para.pn = closed.para.pn;
         break;
-    case Dest::ListLevelText:
-        break;
     case Dest::NestTableProps:
         if (outer.dest != Dest::NestTableProps)
             m_inNestProps = false;
         break;
     default:
         break;
-    }
-    if (closed.dest == Dest::ListTable && outer.dest == Dest::ListTable) {
-        // the end of a \list or \listlevel group
     }
     if (m_stack.size() == 1)
         top().dest = Dest::Skip;   // the document is over; what follows is noise
@@ -952,6 +946,12 @@ void Reader::destinationWord(W w, const Token &t)
                 m_pageFont = INT_MIN;
             }
             return;
+        case W::u:
+            m_skip = s.uc;   // a name's \u is not kept, nor is its fallback
+            return;
+        case W::uc:
+            s.uc = qBound(0, param, 16);
+            return;
         case W::cpg:
             if (m_fontEntry >= 0 && param > 0)
                 m_fonts[m_fontEntry].codePage = param;
@@ -993,9 +993,8 @@ void Reader::destinationWord(W w, const Token &t)
             m_listId = 0;
             return;
         case W::listlevel:
-            m_level = ListLevel();
             if (m_listDef.levels.size() < MaxListLevel)
-                m_listDef.levels.append(m_level);
+                m_listDef.levels.append(ListLevel());
             return;
         case W::levelnfc:
         case W::levelnfcn:
