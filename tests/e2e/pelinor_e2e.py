@@ -317,8 +317,17 @@ def open_menu(window, title):
     returns it once its entries show."""
     node = wait_for(lambda: menu(window, title), what="menu %r" % title)
     check(menu_items(node), "the menu %r has no entries" % title)
-    click(node)
-    wait_for(lambda: any(showing(c) for c in menu_items(node)), what="menu %r to open" % title)
+
+    def is_open():
+        return any(showing(c) for c in menu_items(node))
+    end = time.monotonic() + TIMEOUT
+    while not is_open():
+        check(time.monotonic() < end, "timed out waiting for menu %r to open" % title)
+        click(node)   # again where the click only brought the window back (a dialog had just closed)
+        try:
+            wait_for(is_open, timeout=2, what="menu %r to open" % title)
+        except Failure:
+            pass
     return node
 
 
@@ -336,9 +345,14 @@ def choose(node, name):
     click(item)
 
 
-def screenshot(path):
-    """The whole screen as a PNG (ImageMagick's import)."""
-    subprocess.run(["import", "-window", "root", path], check=True)
+def screenshot(path, acc=None):
+    """The whole screen as a PNG (ImageMagick's import), or only the part
+    that acc covers."""
+    crop = []
+    if acc is not None:
+        x, y, w, h = extents(acc)
+        crop = ["-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage"]
+    subprocess.run(["import", "-window", "root", *crop, path], check=True, timeout=60)
     return path
 
 

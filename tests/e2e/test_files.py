@@ -6,8 +6,8 @@ import os
 import re
 import sys
 
-from pelinor_e2e import (Failure, button, check, click, close_menu, convert, document_windows,
-                         editor, equal, expect, find, focus, key, main, names, open_menu, read_back_with_libreoffice,
+from pelinor_e2e import (Failure, button, check, choose, click, close_menu, convert, document_windows,
+                         editor, entry_name, equal, expect, extents, find, focus, hover, key, main, menu_items, names, open_menu, read_back_with_libreoffice,
                          scratch_dir, screenshot, selections, shots_dir, status_text, text_attributes, text_of, type_text,
                          wait_for)
 
@@ -99,6 +99,53 @@ def test_new_then_save_as(app):
     equal(names(document_windows(frame)), ["letter.rtf"], "the caption after Save")
 
 
+def rtf(*paragraphs):
+    """A small RTF document in Windows-1251; paragraphs are (format, text)."""
+    def encode(text):
+        return "".join(c if ord(c) < 128 else "\\'%02x" % c.encode("cp1251")[0] for c in text)
+    body = "".join("{\\pard%s %s\\par}" % (fmt, encode(text)) for fmt, text in paragraphs)
+    return ("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset204 DejaVu Sans;}}"
+            "{\\colortbl;\\red0\\green0\\blue128;\\red160\\green0\\blue0;}\\f0\\fs22 %s}" % body).encode("ascii")
+
+
+def test_two_documents_tiled(app):
+    """Two files opened through the dialog are listed in "Окно"; its
+    "Развернуть" tiles them side by side."""
+    folder = scratch_dir()
+    letter = write(os.path.join(folder, "letter.rtf"), rtf(
+        ("\\qc\\b\\fs32\\cf1", "Письмо другу"),
+        ("", "Здравствуй! Пишу тебе из нового редактора."),
+        ("\\i", "Он открывает и сохраняет RTF, печатает и вставляет символы \u00a9 \u00b1 \u00a7."),
+        ("\\b\\cf2", "До встречи!")))
+    notes = write(os.path.join(folder, "notes.rtf"), rtf(
+        ("\\b\\fs28", "Заметки"),
+        ("\\ul", "Купить:"),
+        ("", "\u2022 хлеб"), ("", "\u2022 молоко"), ("", "\u2022 чай"),
+        ("\\qr\\i", "понедельник")))
+    frame = app.frame()
+    app.do_menu(frame, "Файл", "Открыть")          # the frame's own File menu
+    app.file_dialog("Open", letter, "Open")
+    app.do_menu(frame, "Файл", "Открыть...")       # the document window's
+    app.file_dialog("Open", notes, "Open")
+    expect(lambda: names(document_windows(frame)), ["letter.rtf", "notes.rtf"], "the document windows")
+    node = open_menu(frame, "Окно")
+    expect(lambda: [entry_name(i) for i in menu_items(node)][3:], ["letter.rtf", "notes.rtf"],
+           "the window list")
+    choose(node, "Развернуть")
+    first, second = (extents(w) for w in document_windows(frame))
+    wait_for(lambda: not overlap(*(extents(w) for w in document_windows(frame))),
+             what="the tiled windows side by side (%r, %r)" % (first, second))
+    if shots_dir():
+        hover(frame)
+        screenshot(os.path.join(shots_dir(), "two-documents.png"), frame)
+
+
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
 def two_changed_documents(app, frame):
     new_document(app, frame)
     type_text("one")
@@ -113,8 +160,6 @@ def test_exit_with_two_changed_documents(app):
     without asking the other; No goes on to the other, whose Yes saves it."""
     frame = app.frame()
     two_changed_documents(app, frame)
-    if shots_dir():
-        screenshot(os.path.join(shots_dir(), "two-documents.png"))
 
     app.do_menu(frame, "Файл", "Выход")
     app.answer_confirm("Cancel")
@@ -137,4 +182,5 @@ def test_exit_with_two_changed_documents(app):
 
 
 if __name__ == "__main__":
-    sys.exit(main(test_typical_road, test_new_then_save_as, test_exit_with_two_changed_documents))
+    sys.exit(main(test_typical_road, test_new_then_save_as, test_two_documents_tiled,
+                  test_exit_with_two_changed_documents))
