@@ -235,6 +235,32 @@ private slots:
                  qCeil(layout->documentSize().height()) - editor.viewport()->height());
     }
 
+    // Paragraphs whose height was only estimated get their real one while
+    // the view shows the middle of the document: the text in view stays.
+    void viewStaysWhileHeightsConverge()
+    {
+        platform::RichEdit editor;
+        editor.resize(300, 200);
+        editor.show();
+        QTextCursor c(editor.document());
+        QTextCharFormat big;
+        big.setFontPointSize(24);
+        c.beginEditBlock();   // one change, as a load is
+        for (int i = 0; i < 300; ++i)
+            c.insertText(QString::number(i) + QLatin1Char(' ') + words + QLatin1Char('\n'), big);
+        c.endEditBlock();
+        auto *layout = qobject_cast<platform::DocumentLayout *>(editor.document()->documentLayout());
+        QVERIFY(layout);
+        const QTextBlock target = editor.document()->findBlockByNumber(200);
+        editor.verticalScrollBar()->setValue(qRound(layout->blockBoundingRect(target).top()) + 10);
+        QCOMPARE(editor.cursorForPosition(QPoint(5, 5)).block(), target);
+        layout->layoutAll();
+        QCoreApplication::processEvents();
+        QCOMPARE(editor.cursorForPosition(QPoint(5, 5)).block(), target);
+        QCOMPARE(editor.verticalScrollBar()->maximum(),
+                 qCeil(layout->documentSize().height()) - editor.viewport()->height());
+    }
+
     // Tables are Qt's: a document that gets one, by loading or by editing,
     // changes to Qt's layout, and back once it has none.
     void tablesAreLaidOutByQt()
@@ -250,7 +276,7 @@ private slots:
         QVERIFY(doc->documentLayout());
         QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, QStringLiteral("ж"), Qt::NoModifier);
         doc->clear();
-        platform::installEditorLayout(doc);
+        platform::installEditorLayout(&editor);
         QVERIFY(qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
     }
 };

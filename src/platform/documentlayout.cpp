@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
@@ -302,7 +304,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         return;
     }
     const QSizeF oldSize = m_reportedSize;
-    if (m_blocks.empty() || int(m_blocks.size()) == 0) {
+    if (m_blocks.empty()) {
         sync();
         emit update(QRectF(0, 0, 1e9, 1e9));
         return;
@@ -366,6 +368,9 @@ bool DocumentLayout::backgroundStep(qint64 budgetNs)
     QTextBlock block;
     int blockIndex = -2;
     int changedFrom = -1;
+    // the block at the top of the view, and how far the blocks above it grew
+    const int anchor = m_anchor ? m_heights.find(m_anchor->value() - frame().top) : -1;
+    qreal shift = 0;
     const int n = int(m_blocks.size());
     for (; m_scan < n; ++m_scan) {
         Entry &e = m_blocks[m_scan];
@@ -379,6 +384,8 @@ bool DocumentLayout::backgroundStep(qint64 budgetNs)
         setHeight(m_scan, height);
         if (e.height != before && changedFrom < 0)
             changedFrom = m_scan;
+        if (m_scan < anchor)
+            shift += double(e.height) - double(before);
         // Off screen the lines are only measured: their glyphs would cost
         // memory for every block ever laid out. A block that is painted or
         // hit is laid out again.
@@ -395,6 +402,14 @@ bool DocumentLayout::backgroundStep(qint64 budgetNs)
         m_reportedSize = size;
         emit documentSizeChanged(size);
     }
+    // The text in view stays where it is while the blocks above it get
+    // their real heights.
+    if (m_anchor && shift != 0) {
+        m_anchorRest += shift;
+        const int steps = qRound(m_anchorRest);
+        m_anchorRest -= steps;
+        m_anchor->setValue(m_anchor->value() + steps);
+    }
     return m_scan >= n;
 }
 
@@ -406,15 +421,6 @@ void DocumentLayout::timerEvent(QTimerEvent *event)
     }
     if (backgroundStep(StepBudgetNs))
         m_timer.stop();
-}
-
-bool DocumentLayout::isConverging() const
-{
-    sync();
-    for (int i = m_scan; i < int(m_blocks.size()); ++i)
-        if (m_blocks[i].generation != m_generation)
-            return true;
-    return false;
 }
 
 void DocumentLayout::layoutAll()
@@ -620,18 +626,26 @@ void DocumentLayout::handOver()
         document(),
         [doc, self] {
             if (doc && self && doc->documentLayout() == self)
-                installEditorLayout(doc);
+                install(doc, nullptr);
         },
         Qt::QueuedConnection);
 }
 
-void installEditorLayout(QTextDocument *doc)
+void DocumentLayout::install(QTextDocument *doc, QScrollBar *anchor)
 {
-    const bool ours = DocumentLayout::canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
+    const bool ours = canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
     if (ours == bool(qobject_cast<DocumentLayout *>(doc->documentLayout())))
         return;
-    doc->setDocumentLayout(ours ? new DocumentLayout(doc) : nullptr);
+    DocumentLayout *layout = ours ? new DocumentLayout(doc) : nullptr;
+    if (layout)
+        layout->m_anchor = anchor;
+    doc->setDocumentLayout(layout);
     doc->documentLayout();   // where null: Qt's own, made now
+}
+
+void installEditorLayout(QTextEdit *edit)
+{
+    DocumentLayout::install(edit->document(), edit->verticalScrollBar());
 }
 
 } // namespace platform

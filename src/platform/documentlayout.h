@@ -19,11 +19,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QPointer>
+#include <QScrollBar>
 #include <QSizeF>
 #include <vector>
 
 class QTextBlock;
 class QTextDocument;
+class QTextEdit;
 class QTextLayout;
 
 namespace platform {
@@ -56,13 +59,16 @@ public:
     QRectF frameBoundingRect(QTextFrame *frame) const override;
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
-    // True while some block's height is still an estimate.
-    bool isConverging() const;
-    // Lays out everything now (tests, printing-free measurements).
+    // Lays out every block now instead of in the background.
     void layoutAll();
 
     // True where `doc` has only the root frame's flow, which this layout handles.
     static bool canLayout(const QTextDocument *doc);
+
+    // Gives `doc` this layout where it can lay the document out, Qt's own
+    // otherwise. `anchor`, the vertical scroll bar of the view, is moved
+    // with the blocks above the view while their heights converge.
+    static void install(QTextDocument *doc, QScrollBar *anchor);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -106,12 +112,14 @@ private:
     mutable qreal m_widest = 0;           // widest line laid out (no word wrap)
     mutable QSizeF m_reportedSize;
     mutable QBasicTimer m_timer;
+    QPointer<QScrollBar> m_anchor;
+    qreal m_anchorRest = 0;
     bool m_handedOver = false;
 };
 
-// Gives `doc` the editor's layout where it can lay the document out, Qt's
-// own otherwise. PELINOR_TEXT_LAYOUT=qt in the environment always chooses
-// Qt's (for comparison and as a way out).
-void installEditorLayout(QTextDocument *doc);
+// Gives `edit`'s document the editor's layout where it can lay the document
+// out, Qt's own otherwise. PELINOR_TEXT_LAYOUT=qt in the environment always
+// chooses Qt's (for comparison and as a way out).
+void installEditorLayout(QTextEdit *edit);
 
 } // namespace platform

@@ -15,7 +15,7 @@ namespace platform {
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
     setDocument(new rtf::SafeDocument(this));
-    installEditorLayout(document());
+    installEditorLayout(this);
     setFrameStyle(QFrame::NoFrame);
     setAcceptRichText(true);
     setTabChangesFocus(true);
@@ -52,7 +52,7 @@ void RichEdit::loadFromFile(const QString &path)
     m_loading = true;
     auto done = qScopeGuard([this] {
         m_loading = false;
-        installEditorLayout(document());   // a table needs Qt's layout
+        installEditorLayout(this);   // a table needs Qt's layout
         moveCursor(QTextCursor::Start);
         setModified(false);
     });
