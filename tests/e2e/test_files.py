@@ -28,6 +28,10 @@ def bold_words(html):
     return re.findall(r'<span style="[^"]*font-weight:\s*(?:[6-9]00|bold)[^"]*">([^<]*)</span>', html)
 
 
+def is_bold(edit, offset):
+    return text_attributes(edit, offset).get("weight") in ("bold", "700")
+
+
 def new_document(app, frame):
     count = len(document_windows(frame))
     app.do_menu(frame, "Файл", "Новый")
@@ -58,8 +62,8 @@ def test_typical_road(app):
     key("shift+ctrl+Left")
     expect(lambda: selections(edit), [(6, 11)], 'the selection after Shift+Ctrl+Left')
     click(button(window, "Жирный шрифт"))
-    expect(lambda: text_attributes(edit, 7).get("weight"), "700", 'the weight of "world"')
-    check(text_attributes(edit, 2).get("weight", "400") == "400", '"Hello" became bold too')
+    expect(lambda: is_bold(edit, 7), True, '"world" in bold')
+    check(not is_bold(edit, 2), '"Hello" became bold too')
 
     key("ctrl+F4")
     app.answer_confirm("Yes")

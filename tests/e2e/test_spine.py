@@ -3,7 +3,7 @@
 import os
 import sys
 
-from pelinor_e2e import (document_windows, equal, find, find_all, key, menu_items, menus, names, run,
+from pelinor_e2e import (document_windows, editor, equal, expect, find, find_all, key, menu_items, menus, names, run,
                          screenshot, text_of, wait_for)
 
 
@@ -24,8 +24,7 @@ def test(app):
 
     # Real key presses go to the new window's editor.
     key("a", "b", "c")
-    editor = wait_for(lambda: find(document_windows(frame)[0], role="text"), what="the editor")
-    wait_for(lambda: text_of(editor) == "abc", what='"abc" in the editor')
+    expect(lambda: text_of(editor(document_windows(frame)[0])), "abc", "the editor's text")
     if os.environ.get("PELINOR_E2E_SHOTS"):
         screenshot(os.path.join(os.environ["PELINOR_E2E_SHOTS"], "spine-new.png"))
 
