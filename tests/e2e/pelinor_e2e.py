@@ -463,6 +463,10 @@ class App:
         subprocess.run(["xdotool", "windowmove", "--sync", self.x_window(caption), str(x), str(y)],
                        check=True, timeout=20)
 
+    def resize(self, caption, width, height):
+        subprocess.run(["xdotool", "windowsize", "--sync", self.x_window(caption), str(width), str(height)],
+                       check=True, timeout=20)
+
     def do_menu(self, window, title, name):
         """Chooses a menu entry by its captions without mnemonics, e.g.
         ("Файл", "Новый"), with real clicks. (An AT-SPI action on an entry

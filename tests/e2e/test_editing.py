@@ -8,6 +8,7 @@ from pelinor_e2e import (checked, choose, close_menu, document_windows, editor, 
                          text_of, type_text, wait_for)
 
 EDIT_ENTRIES = ["Вырезать", "Копировать", "Вставить", "Удалить", "Выбрать всё"]
+SHORTCUTS = ["Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+D", "Ctrl+A"]
 TEXT_ENTRIES = ["Cлева", "Справа", "По цетру", "Вдавленый текст", "Шрифт..."]   # "Cлева" with a Latin C
 
 
@@ -29,7 +30,8 @@ def edit_states(frame):
     """Opens "Правка" and reads each entry's enabled state."""
     node = open_menu(frame, "Правка")
     items = menu_items(node)
-    equal([entry_name(i) for i in items], EDIT_ENTRIES, "the Edit menu's entries")
+    equal([i.name for i in items], ["%s\t%s" % e for e in zip(EDIT_ENTRIES, SHORTCUTS)],
+          "the Edit menu's entries with their shortcut texts")
     states = {entry_name(i): enabled(i) for i in items}
     close_menu(node)
     return states

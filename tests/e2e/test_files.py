@@ -127,6 +127,8 @@ def test_two_documents_tiled(app):
         ("", "\u2022 хлеб"), ("", "\u2022 молоко"), ("", "\u2022 чай"),
         ("\\qr\\i", "понедельник")))
     frame = app.frame()
+    app.resize(frame.name, 1240, 760)               # room for both toolbars side by side
+    expect(lambda: extents(frame)[2:], (1240, 760), "the frame's size")
     app.do_menu(frame, "Файл", "Открыть")          # the frame's own File menu
     app.file_dialog("Open", letter, "Open")
     app.do_menu(frame, "Файл", "Открыть...")       # the document window's
