@@ -54,8 +54,8 @@ TEditForm::TEditForm(TFrameForm *frame) : QWidget(frame), m_frame(frame)
 {
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     setWindowTitle(QStringLiteral("Новый "));
+    createEditor();   // first in the focus chain: the window's focus goes to it
     createPanels();
-    createEditor();
     createStatusBar();
     createLayout();
     createMenus();

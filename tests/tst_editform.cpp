@@ -509,6 +509,17 @@ private slots:
         QVERIFY(form->Editor->isModified());
     }
 
+    // Where the window's focus goes when nothing else decides (its window
+    // activated without a focus widget of its own): the editor.
+    void theEditorIsFirstInTheTabOrder()
+    {
+        TEditForm *form = newForm();
+        QWidget *w = form->nextInFocusChain();
+        while (w != form && !(form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)))
+            w = w->nextInFocusChain();
+        QCOMPARE(w, form->Editor);
+    }
+
     void tabCyclesThroughTheThreeControls()
     {
         TEditForm *form = formWith(QStringLiteral("text"));
