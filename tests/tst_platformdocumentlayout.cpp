@@ -89,23 +89,45 @@ class TestDocumentLayout : public QObject {
     Q_OBJECT
 
 private slots:
+    // Changes of height, paragraphs inserted (enough to split runs) and
+    // removed (whole runs too): sums and searches stay those of a plain list.
     void heightTreeAgreesWithPlainSums()
     {
         QRandomGenerator random(7);
-        std::vector<double> heights(1000);
+        std::vector<double> heights(3000);
         for (double &h : heights)
             h = random.bounded(40);
         heights[500] = 0;   // an invisible block
         platform::HeightTree tree;
         tree.assign(heights);
-        for (int round = 0; round < 200; ++round) {
+        for (int round = 0; round < 300; ++round) {
             const int i = random.bounded(int(heights.size()));
-            const double delta = random.bounded(20) - 10.0;
-            if (heights[i] + delta < 0)
-                continue;
-            heights[i] += delta;
-            tree.add(i, delta);
+            switch (round % 3) {
+            case 0: {
+                const double delta = std::max(random.bounded(20) - 10.0, -heights[i]);
+                heights[i] += delta;
+                tree.add(i, delta);
+                break;
+            }
+            case 1: {
+                std::vector<double> more(round == 1 ? 1500 : random.bounded(4) + 1);
+                for (double &h : more)
+                    h = random.bounded(30) + 1;
+                heights.insert(heights.begin() + i, more.begin(), more.end());
+                tree.insert(i, more);
+                break;
+            }
+            case 2: {
+                const int n = std::min(round == 2 ? 1200 : random.bounded(3) + 1, int(heights.size()) - i);
+                heights.erase(heights.begin() + i, heights.begin() + i + n);
+                tree.erase(i, n);
+                break;
+            }
+            }
         }
+        tree.insert(int(heights.size()), {7.0});   // at the end
+        heights.push_back(7.0);
+        QCOMPARE(tree.size(), int(heights.size()));
         double sum = 0;
         for (int i = 0; i < int(heights.size()); ++i) {
             QVERIFY(qAbs(tree.prefix(i) - sum) < 1e-6);
@@ -115,6 +137,7 @@ private slots:
             }
             sum += heights[i];
         }
+        QVERIFY(qAbs(tree.total() - sum) < 1e-6);
         QCOMPARE(tree.find(-5), 0);
         QCOMPARE(tree.find(sum + 100), int(heights.size()) - 1);
     }
