@@ -31,24 +31,34 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export HOME="$work/home" TMPDIR="$work/tmp"
 mkdir -p "$HOME" "$TMPDIR"
 
+# Everything started below dies with the script, also when it is killed:
+# the session bus and what runs on it form one process group of their own.
+xvfb="" session=""
+cleanup() {
+  [ -n "$session" ] && kill -- -"$session" 2>/dev/null
+  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT HUP
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-cleanup() { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
 export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
 export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_LAUNCHER="$launcher"
-dbus-run-session -- bash -c '
+setsid dbus-run-session -- bash -c '
   "$PELINOR_E2E_LAUNCHER" --launch-immediately &
   launcher=$!
   status=0
   for test in "$@"; do
     echo "== $(basename "$test")"
-    timeout 300 "$PELINOR_E2E_PYTHON" "$test" || status=1
+    timeout --foreground 300 "$PELINOR_E2E_PYTHON" "$test" || status=1
   done
   kill $launcher 2>/dev/null
   exit $status
-' e2e "${tests[@]}"
+' e2e "${tests[@]}" &
+session=$!
+wait "$session"

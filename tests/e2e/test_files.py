@@ -72,7 +72,9 @@ def test_typical_road(app):
     check(data.startswith(b"{\\rtf1"), "the saved file is not RTF: %r" % data[:40])
     equal(bold_words(convert(path, "html")), ["world"], "the bold text of the saved file")
     text = read_back_with_libreoffice(path)
-    if text is not None:
+    if text is None:
+        print("note: LibreOffice is not installed; the saved file was not read back with it")
+    else:
         equal(text.rstrip("\n"), "Hello world", "the saved file's text as LibreOffice reads it")
 
 
