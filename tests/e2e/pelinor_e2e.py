@@ -1,22 +1,24 @@
 """A small harness for end-to-end tests of the real pelinor binary.
 
 The runner (e2e.test.sh) provides the display, the session bus and the
-accessibility bus; each test_*.py script imports this module, starts the
-program with start(), and looks at it the way an assistive tool does.
+accessibility bus; each test_*.py script imports this module and looks at the
+program the way an assistive tool does, driving it with real key presses and
+mouse moves (xdotool):
 
-    app = start()                      # the running program, found on AT-SPI
     frame = app.frame("Pelinor v.5.8")
     names(menus(frame))                # ["Файл", "Окно"] (mnemonics stripped)
-    app.do_menu(frame, "Файл", "Новый")
-    child = wait_for(lambda: find(frame, name="Новый "))
-    key("ctrl+s")                      # a real key press through xdotool
-    screenshot("/tmp/pelinor.png")
-    app.quit()
+    app.do_menu(frame, "Файл", "Новый")   # real clicks on the bar and the entry
+    window = document_windows(frame)[0]
+    type_text("abc")                   # real key presses
+    expect(lambda: text_of(editor(window)), "abc", "the editor's text")
+    hover(button(window, "Сохранить"))  # buttons are named by hint, else status text
+    expect(lambda: status_text(window), "Сохранить", "the status bar")
 
-A script holds several tests as functions and ends with main(test_a, test_b):
-each test gets a freshly started program (a test without a parameter starts
-its own), prints PASS, FAIL or SKIP, and the script's exit status is 1 when
-any failed.
+A script holds its tests as functions taking the running program and ends
+with sys.exit(main(test_a, test_b)): each test gets a freshly started program
+(one without a parameter starts its own), prints PASS, FAIL or SKIP, and the
+script's exit status is 1 when any failed. PELINOR_E2E_DUMP=1 prints the
+accessibility tree of a failed test, PELINOR_E2E_SHOTS=DIR keeps screenshots.
 """
 
 import atexit
@@ -560,23 +562,3 @@ def main(*tests):
         print("PASS %s (%.1f s)" % (test.__name__, time.monotonic() - start_time))
     return 1 if failed else 0
 
-
-def run(test):
-    """Runs test(app) on a freshly started program; exit status 0 or 1."""
-    app = None
-    try:
-        app = start()
-        test(app)
-    except Exception as e:
-        if app is not None:
-            try:
-                dump(app.accessible, out=sys.stderr)
-            except Exception:
-                pass
-        print("FAIL: %s: %s" % (type(e).__name__, e), file=sys.stderr)
-        return 1
-    finally:
-        if app is not None:
-            app.quit()
-    print("PASS")
-    return 0

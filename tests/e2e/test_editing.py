@@ -3,7 +3,7 @@ sees them in a document window."""
 
 import sys
 
-from pelinor_e2e import (checked, choose, close_menu, document_windows, editor, enabled, entry, entry_name,
+from pelinor_e2e import (checked, choose, close_menu, document_windows, editor, enabled, entry_name,
                          equal, expect, focus, key, main, menu_items, open_menu, selections, text_attributes,
                          text_of, type_text, wait_for)
 

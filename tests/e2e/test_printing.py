@@ -12,7 +12,7 @@ import sys
 import tempfile
 import urllib.parse
 
-from pelinor_e2e import (Skip, button, check, click, document_windows, editor, equal, expect, focus, main,
+from pelinor_e2e import (Skip, button, check, click, document_windows, editor, expect, focus, main,
                          start, text_of, type_text, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))

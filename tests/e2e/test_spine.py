@@ -3,11 +3,11 @@
 import os
 import sys
 
-from pelinor_e2e import (document_windows, editor, equal, expect, find, find_all, key, menu_items, menus, names, run,
+from pelinor_e2e import (document_windows, editor, equal, expect, find, find_all, key, main, menu_items, menus, names,
                          screenshot, text_of, wait_for)
 
 
-def test(app):
+def test_start_up_and_a_new_window(app):
     frame = app.frame("Pelinor v.5.8")
     equal(names(menus(frame)), ["Файл", "Окно"], "frame menu bar at start-up")
     equal(names(menu_items(menus(frame)[0])), ["Новый", "Открыть", "Выход"], "frame File menu")
@@ -41,4 +41,4 @@ def test(app):
 
 
 if __name__ == "__main__":
-    sys.exit(run(test))
+    sys.exit(main(test_start_up_and_a_new_window))

@@ -73,7 +73,7 @@ def test_symbol_buttons(app):
 
 def test_about_window(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    new_document(app, frame)             # the Help menu comes with a document window
     # The window shows at the same place on the screen wherever the frame is.
     app.move("Pelinor v.5.8", 300, 200)
     expect(lambda: extents(frame)[:2], (300, 200), "the frame's place after moving it")
