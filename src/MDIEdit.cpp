@@ -331,6 +331,8 @@ void TEditForm::createTabOrder()
     setTabOrder(ColorBox1, ComboBox1);
 }
 
+// The three form a ring of their own: Tab never leaves the window for the
+// controls of another document window.
 bool TEditForm::focusNextPrevChild(bool next)
 {
     const QList<QWidget *> order{Editor, ColorBox1, ComboBox1};
