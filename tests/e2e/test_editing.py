@@ -3,8 +3,10 @@ sees them in a document window."""
 
 import sys
 
-from pelinor_e2e import (checked, choose, close_menu, document_windows, editor, enabled, entry_name,
-                         equal, expect, focus, key, main, menu_items, open_menu, selections, text_attributes,
+import pyatspi
+
+from pelinor_e2e import (button, checked, choose, click, close_menu, document_windows, editor, enabled, entry_name,
+                         equal, expect, find, focus, has_state, key, main, menu_items, open_menu, selections, text_attributes,
                          text_of, type_text, wait_for)
 
 EDIT_ENTRIES = ["Вырезать", "Копировать", "Вставить", "Удалить", "Выбрать всё"]
@@ -72,6 +74,28 @@ def test_clipboard_keys(app):
     expect(lambda: text_of(edit), "", "the text after Shift+Home, Ctrl+D")
 
 
+def test_keys_with_the_focus_in_the_size_box(app):
+    """Tab leads from the editor to the colour box and the size box; there
+    Ctrl+C still copies the editor's selection and Del edits the box."""
+    frame = app.frame()
+    window = new_document(app, frame)
+    edit = editor(window)
+    typed(window, "abc")
+    key("ctrl+a", "Tab")
+    colours = wait_for(lambda: find(window, role="combo box", name="clBlack"), what="the colour box")
+    expect(lambda: has_state(colours, pyatspi.STATE_FOCUSED), True, "the colour box's focus after Tab")
+    key("Tab")
+    size = wait_for(lambda: find(window, role="combo box", name="12"), what="the size box")
+    expect(lambda: has_state(size, pyatspi.STATE_FOCUSED), True, "the size box's focus after a second Tab")
+    expect(lambda: text_of(edit), "abc", "the editor's text after Tab (Tab types nothing)")
+    key("ctrl+c", "End", "Delete")   # Del in the box: nothing after the caret, the text stays "12"
+    key("shift+Tab", "shift+Tab")
+    expect(lambda: has_state(edit, pyatspi.STATE_FOCUSED), True, "the editor's focus after Shift+Tab twice")
+    key("End", "ctrl+v")
+    expect(lambda: text_of(edit), "abcabc", "the editor's text after Ctrl+C in the size box and Ctrl+V")
+    equal(size.name, "12", "the size box's text")
+
+
 def text_marks(frame):
     """Opens "Текст" and reads the check marks of its entries."""
     node = open_menu(frame, "Текст")
@@ -103,6 +127,15 @@ def test_text_menu_marks(app):
     close_menu(node)
     expect(lambda: text_of(editor(window)), "line", "the text after switching word wrap")
 
+    # The alignment toolbar aligns without touching the marks.
+    click(button(window, "Шрифт по центру"))
+    expect(lambda: text_attributes(editor(window), 0).get("justification"), "center",
+           "the paragraph's alignment after the centre button")
+    node, marks = text_marks(frame)
+    equal(marks, {"Cлева": False, "Справа": True, "По цетру": False, "Вдавленый текст": True},
+          "the marks after the centre button")
+    close_menu(node)
+
     # Another window has marks of its own.
     new_document(app, frame)
     node, marks = text_marks(frame)
@@ -112,4 +145,5 @@ def test_text_menu_marks(app):
 
 
 if __name__ == "__main__":
-    sys.exit(main(test_edit_menu_follows_the_selection, test_clipboard_keys, test_text_menu_marks))
+    sys.exit(main(test_edit_menu_follows_the_selection, test_clipboard_keys,
+                  test_keys_with_the_focus_in_the_size_box, test_text_menu_marks))
