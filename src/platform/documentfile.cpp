@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +178,10 @@ void overwriteInPlace(const QString &path, const QByteArray &bytes)
     } catch (const std::bad_alloc &) {
         throw failedToSave();   // nothing written yet
     }
+    rlimit fileSize {};
+    if (::getrlimit(RLIMIT_FSIZE, &fileSize) == 0 && fileSize.rlim_cur != RLIM_INFINITY
+        && rlim_t(bytes.size()) > fileSize.rlim_cur)
+        throw failedToSave();   // over the file size limit: nothing written yet
     if (bytes.size() > old.size() && ::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
         && errno != EOPNOTSUPP && errno != ENOSYS)
         throw failedToSave();   // nothing written yet
@@ -225,8 +230,8 @@ void saveDocument(const QTextDocument &doc, const QString &path)
     }
 
     const IgnoreFileSizeSignal quiet;
-    // A temporary file beside the document, renamed over it once complete
-    // and flushed: the old file stays whole until the new one is.
+    // A temporary file in the document's folder, flushed and renamed over it
+    // once complete: the old file stays whole until the new one is.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString folder = QFileInfo(target.canonicalFilePath()).absolutePath();

@@ -17,9 +17,9 @@ void loadDocument(const QString &path, QTextDocument &doc);
 
 // Writes `doc` as RTF to `path`. A failure never leaves the old file part
 // written:
-// - The content goes to a temporary file beside the old one, flushed to disk
-//   and renamed over it; a crash part-way leaves the old file whole (and at
-//   worst the temporary file beside it).
+// - The content goes to a temporary file in the same folder (an unnamed one
+//   where the file system allows), flushed to disk and renamed over the old
+//   file; a crash part-way leaves the old file whole and nothing beside it.
 // - The new file keeps the old one's permissions and, where we may give them,
 //   its owner and group. A symbolic link stays a link; its target is written.
 //   A file with several hard links becomes a file of its own under `path`:
@@ -29,7 +29,9 @@ void loadDocument(const QString &path, QTextDocument &doc);
 //   writing fails.
 // Throws "Cannot create file <path>" where the file cannot be written (a
 // read-only file, a folder in its place, a missing or unwritable folder) and
-// "Failed to Save Stream" where writing fails (disk full, file size limit).
+// "Failed to Save Stream" where writing fails (disk full, file size limit,
+// no memory left for the RTF). A file size limit fails the save instead of
+// ending the program.
 void saveDocument(const QTextDocument &doc, const QString &path);
 
 } // namespace platform
