@@ -469,6 +469,16 @@ class App:
         subprocess.run(["xdotool", "windowsize", "--sync", self.x_window(caption), str(width), str(height)],
                        check=True, timeout=20)
 
+    def new_document(self, frame):
+        """Файл > Новый; returns the new document window once its editor has
+        the keyboard focus."""
+        count = len(document_windows(frame))
+        self.do_menu(frame, "Файл", "Новый")
+        wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
+        window = document_windows(frame)[-1]
+        focus(editor(window))
+        return window
+
     def do_menu(self, window, title, name):
         """Chooses a menu entry by its captions without mnemonics, e.g.
         ("Файл", "Новый"), with real clicks. (An AT-SPI action on an entry

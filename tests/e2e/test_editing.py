@@ -5,22 +5,15 @@ import sys
 
 import pyatspi
 
-from pelinor_e2e import (button, checked, choose, click, close_menu, document_windows, editor, enabled, entry_name,
-                         equal, expect, find, focus, has_state, key, main, menu_items, open_menu, selections, text_attributes,
-                         text_of, type_text, wait_for)
+from pelinor_e2e import (button, checked, choose, click, close_menu, editor, enabled, entry_name,
+                         equal, expect, find, focus, has_state, key, main, menu_items, open_menu,
+                         selections, text_attributes, text_of, type_text, wait_for)
 
 EDIT_ENTRIES = ["Вырезать", "Копировать", "Вставить", "Удалить", "Выбрать всё"]
 SHORTCUTS = ["Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+D", "Ctrl+A"]
 TEXT_ENTRIES = ["Cлева", "Справа", "По цетру", "Вдавленый текст", "Шрифт..."]   # "Cлева" with a Latin C
 
 
-def new_document(app, frame):
-    count = len(document_windows(frame))
-    app.do_menu(frame, "Файл", "Новый")
-    wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
-    window = document_windows(frame)[-1]
-    focus(editor(window))
-    return window
 
 
 def typed(window, text):
@@ -41,7 +34,7 @@ def edit_states(frame):
 
 def test_edit_menu_follows_the_selection(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     typed(window, "abc")
     equal(edit_states(frame),
           {"Вырезать": False, "Копировать": False, "Вставить": False, "Удалить": False, "Выбрать всё": True},
@@ -59,7 +52,7 @@ def test_edit_menu_follows_the_selection(app):
 
 def test_clipboard_keys(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     edit = editor(window)
     typed(window, "abc")
     key("ctrl+a")
@@ -78,7 +71,7 @@ def test_keys_with_the_focus_in_the_size_box(app):
     """Tab leads from the editor to the colour box and the size box; there
     Ctrl+C still copies the editor's selection and Del edits the box."""
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     edit = editor(window)
     typed(window, "abc")
     key("ctrl+a", "Tab")
@@ -107,7 +100,7 @@ def text_marks(frame):
 
 def test_text_menu_marks(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     typed(window, "line")
     node, marks = text_marks(frame)
     equal(marks, {"Cлева": True, "Справа": False, "По цетру": False, "Вдавленый текст": True},
@@ -137,7 +130,7 @@ def test_text_menu_marks(app):
     close_menu(node)
 
     # Another window has marks of its own.
-    new_document(app, frame)
+    app.new_document(frame)
     node, marks = text_marks(frame)
     equal(marks, {"Cлева": True, "Справа": False, "По цетру": False, "Вдавленый текст": True},
           "a second window's marks")

@@ -6,10 +6,11 @@ import os
 import re
 import sys
 
-from pelinor_e2e import (Failure, button, check, choose, click, close_menu, convert, document_windows,
-                         editor, entry_name, equal, expect, extents, find, focus, hover, key, main, menu_items, names, open_menu, read_back_with_libreoffice,
-                         scratch_dir, screenshot, selections, shots_dir, status_text, text_attributes, text_of, type_text,
-                         wait_for)
+from pelinor_e2e import (Failure, button, check, choose, click, close_menu, convert,
+                         document_windows, editor, entry_name, equal, expect, extents, find, focus,
+                         hover, key, main, menu_items, names, open_menu, read_back_with_libreoffice,
+                         scratch_dir, screenshot, selections, shots_dir, status_text,
+                         text_attributes, text_of, type_text, wait_for)
 
 
 def write(path, data):
@@ -32,11 +33,6 @@ def is_bold(edit, offset):
     return text_attributes(edit, offset).get("weight") in ("bold", "700")
 
 
-def new_document(app, frame):
-    count = len(document_windows(frame))
-    app.do_menu(frame, "Файл", "Новый")
-    wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
-    return document_windows(frame)[-1]
 
 
 def test_typical_road(app):
@@ -84,7 +80,7 @@ def test_new_then_save_as(app):
     folder = scratch_dir()
     path = os.path.join(folder, "letter.rtf")
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     equal(window.name, "Новый ", "a new window's caption")
     type_text("first")
     app.do_menu(frame, "Файл", "Сохранить как...")
@@ -155,10 +151,10 @@ def overlap(a, b):
 
 
 def two_changed_documents(app, frame):
-    new_document(app, frame)
+    app.new_document(frame)
     type_text("one")
     wait_for(lambda: text_of(editor(document_windows(frame)[0])) == "one", what='"one" typed')
-    new_document(app, frame)
+    app.new_document(frame)
     type_text("two")
     wait_for(lambda: text_of(editor(document_windows(frame)[1])) == "two", what='"two" typed')
 

@@ -12,8 +12,7 @@ import sys
 import tempfile
 import urllib.parse
 
-from pelinor_e2e import (Skip, button, check, click, document_windows, editor, expect, focus, main,
-                         start, text_of, type_text, wait_for)
+from pelinor_e2e import (Skip, button, check, click, editor, expect, main, start, text_of, type_text)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CUPS = os.path.join(HERE, "..", "cups")
@@ -69,9 +68,7 @@ def test_print_job_title():
     try:
         app = start(env=server.env)
         frame = app.frame()
-        app.do_menu(frame, "Файл", "Новый")
-        window = wait_for(lambda: next(iter(document_windows(frame)), None), what="a new document window")
-        focus(editor(window))
+        window = app.new_document(frame)
         type_text("to the printer")
         expect(lambda: text_of(editor(window)), "to the printer", "the typed text")
         app.do_menu(frame, "Файл", "Печать")

@@ -3,8 +3,8 @@
 import os
 import sys
 
-from pelinor_e2e import (document_windows, editor, equal, expect, find, find_all, key, main, menu_items, menus, names,
-                         screenshot, text_of, wait_for)
+from pelinor_e2e import (document_windows, editor, equal, expect, find, find_all, key, main,
+                         menu_items, menus, names, screenshot, text_of, wait_for)
 
 
 def test_start_up_and_a_new_window(app):

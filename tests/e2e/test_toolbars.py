@@ -3,18 +3,11 @@ window, and the About window, seen after real mouse moves and clicks."""
 
 import sys
 
-from pelinor_e2e import (alive_and_showing, button, check, click, document_windows, do_action, editor, equal,
-                         expect, extents, find_all, focus, hover, key, main, status_text, text_of, type_text,
-                         wait_for)
+from pelinor_e2e import (alive_and_showing, button, check, click, do_action, document_windows,
+                         editor, equal, expect, extents, find_all, focus, hover, key, main,
+                         status_text, text_of, type_text, wait_for)
 
 
-def new_document(app, frame):
-    count = len(document_windows(frame))
-    app.do_menu(frame, "Файл", "Новый")
-    wait_for(lambda: len(document_windows(frame)) == count + 1, what="a new document window")
-    window = document_windows(frame)[-1]
-    focus(editor(window))
-    return window
 
 
 def away_from_the_toolbars(window):
@@ -24,7 +17,7 @@ def away_from_the_toolbars(window):
 
 def test_status_texts(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     equal(status_text(window), "", "a new window's status bar")
     hover(button(window, "Сохранить"))
     expect(lambda: status_text(window), "Сохранить", "the status bar over the save button")
@@ -39,7 +32,7 @@ def test_status_texts(app):
 
 def test_tooltips(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     save, open_ = button(window, "Сохранить"), button(window, "Открыть...")
     equal(save.description, "", "the save button's tooltip text")
     equal(open_.description, "Открыть...", "the open button's tooltip text")
@@ -62,7 +55,7 @@ def wait_for_tooltip(app, seconds):
 
 def test_symbol_buttons(app):
     frame = app.frame()
-    window = new_document(app, frame)
+    window = app.new_document(frame)
     edit = editor(window)
     do_action(button(window, "(\u0421)"))            # "(С)" with a Cyrillic Es
     expect(lambda: text_of(edit), "\u00a9\n", "the text after (С)")
@@ -73,7 +66,7 @@ def test_symbol_buttons(app):
 
 def test_about_window(app):
     frame = app.frame()
-    new_document(app, frame)             # the Help menu comes with a document window
+    app.new_document(frame)             # the Help menu comes with a document window
     # The window shows at the same place on the screen wherever the frame is.
     app.move("Pelinor v.5.8", 300, 200)
     expect(lambda: extents(frame)[:2], (300, 200), "the frame's place after moving it")
