@@ -23,7 +23,9 @@ for tool in dbus-run-session xdotool; do
 done
 launcher=/usr/libexec/at-spi-bus-launcher
 [ -x "$launcher" ] || { echo "FAIL: $launcher is missing"; exit 1; }
-[ -x "$build/pelinor" ] || { echo "FAIL: $build/pelinor is not built"; exit 1; }
+for binary in pelinor pelinor-convert; do
+  [ -x "$build/$binary" ] || { echo "FAIL: $build/$binary is not built"; exit 1; }
+done
 
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/xdg"
