@@ -8,20 +8,13 @@ from pelinor_e2e import (alive_and_showing, button, check, click, do_action, doc
                          status_text, text_of, type_text, wait_for)
 
 
-
-
-def away_from_the_toolbars(window):
-    """Moves the pointer onto the middle of the editor."""
-    hover(editor(window))
-
-
 def test_status_texts(app):
     frame = app.frame()
     window = app.new_document(frame)
     equal(status_text(window), "", "a new window's status bar")
     hover(button(window, "Сохранить"))
     expect(lambda: status_text(window), "Сохранить", "the status bar over the save button")
-    away_from_the_toolbars(window)
+    hover(editor(window))              # away from the toolbars
     expect(lambda: status_text(window), "Сохранить", "the status bar after leaving the toolbar")
     hover(button(window, "Открыть..."))
     expect(lambda: status_text(window), "Открыть документ", "the status bar over the open button")
