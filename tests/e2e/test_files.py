@@ -33,8 +33,6 @@ def is_bold(edit, offset):
     return text_attributes(edit, offset).get("weight") in ("bold", "700")
 
 
-
-
 def test_typical_road(app):
     """Open a file through the dialog, type a word, make it bold, close the
     window, answer Yes: the file on disk is RTF with the word in bold."""
@@ -48,7 +46,7 @@ def test_typical_road(app):
     equal(window.name, "road.rtf", "the opened window's caption")
     edit = editor(window)
     expect(lambda: text_of(edit).rstrip("\n"), "Hello", "the opened file's text")
-    equal(status_text(window), "", "the status bar before any change")
+    equal(status_text(window), "", "the status bar before any change")   # so typing is what writes it
 
     focus(edit)
     key("ctrl+End")
