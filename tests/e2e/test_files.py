@@ -86,15 +86,15 @@ def test_new_then_save_as(app):
     field = wait_for(lambda: find(dialog, role="text", name="File name:"), what="the file-name field")
     equal(text_of(field), "Новый текст.rtf", "the name Save As proposes")
     app.file_dialog("Save As", path, "Save")
-    wait_for(lambda: names(document_windows(frame)) == ["letter.rtf"], what='the caption "letter.rtf"')
+    expect(lambda: names(document_windows(frame)), ["letter.rtf"], "the caption after Save As")
     equal(convert(path).rstrip("\n"), "first", "the saved text")
 
     focus(editor(window))
     key("ctrl+End")
     type_text(" and second")
-    wait_for(lambda: text_of(editor(window)).startswith("first and second"), what="the typed text")
+    expect(lambda: text_of(editor(window)).rstrip("\n"), "first and second", "the text after typing")
     app.do_menu(frame, "Файл", "Сохранить")
-    wait_for(lambda: convert(path).rstrip("\n") == "first and second", what="Save to write in place")
+    expect(lambda: convert(path).rstrip("\n"), "first and second", "the file after Save")
     check(app.showing_window("Save As") is None, "Save on a named document showed the dialog")
     equal(names(document_windows(frame)), ["letter.rtf"], "the caption after Save")
 
@@ -134,9 +134,8 @@ def test_two_documents_tiled(app):
     expect(lambda: [entry_name(i) for i in menu_items(node)][3:], ["letter.rtf", "notes.rtf"],
            "the window list")
     choose(node, "Развернуть")
-    first, second = (extents(w) for w in document_windows(frame))
-    wait_for(lambda: not overlap(*(extents(w) for w in document_windows(frame))),
-             what="the tiled windows side by side (%r, %r)" % (first, second))
+    expect(lambda: overlap(*(extents(w) for w in document_windows(frame))), False,
+           "the tiled windows overlapping")
     if shots_dir():
         hover(frame)
         screenshot(os.path.join(shots_dir(), "two-documents.png"), frame)
@@ -151,10 +150,10 @@ def overlap(a, b):
 def two_changed_documents(app, frame):
     app.new_document(frame)
     type_text("one")
-    wait_for(lambda: text_of(editor(document_windows(frame)[0])) == "one", what='"one" typed')
+    expect(lambda: text_of(editor(document_windows(frame)[0])), "one", "the first document's text")
     app.new_document(frame)
     type_text("two")
-    wait_for(lambda: text_of(editor(document_windows(frame)[1])) == "two", what='"two" typed')
+    expect(lambda: text_of(editor(document_windows(frame)[1])), "two", "the second document's text")
 
 
 def test_exit_with_two_changed_documents(app):
