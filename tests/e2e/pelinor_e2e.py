@@ -115,9 +115,19 @@ def find_all(root, role=None, name=None, showing=None):
     return found
 
 
-def find(root, role=None, name=None, showing=None):
-    hits = find_all(root, role, name, showing)
-    return hits[0] if hits else None
+def find(root, role=None, name=None, showing=None, where=None):
+    """The shallowest descendant of root (root included) with that role name
+    and name (and for which where(acc) holds), or None; stops looking at the
+    first one (every look at a node is a round trip to the program)."""
+    level = [root]
+    while level:
+        for acc in level:
+            if (role is None or acc.getRoleName() == role) and (name is None or acc.name == name):
+                if showing is None or acc.getState().contains(pyatspi.STATE_SHOWING) == showing:
+                    if where is None or where(acc):
+                        return acc
+        level = [c for acc in level for c in children(acc)]
+    return None
 
 
 def names(accs):
@@ -222,8 +232,7 @@ def text_attributes(acc, offset):
 
 def editor(window):
     """The document window's editor: its multi-line text control."""
-    return wait_for(lambda: next((t for t in find_all(window, role="text")
-                                  if has_state(t, pyatspi.STATE_MULTI_LINE)), None),
+    return wait_for(lambda: find(window, role="text", where=lambda t: has_state(t, pyatspi.STATE_MULTI_LINE)),
                     what="the editor of %r" % window.name)
 
 
