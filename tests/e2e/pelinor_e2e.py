@@ -389,20 +389,32 @@ def convert(path, to="txt"):
     return result.stdout.decode("utf-8")
 
 
-def read_back_with_libreoffice(path):
-    """The text of a file as LibreOffice reads it (UTF-8, one line per
-    paragraph), or None where LibreOffice is not installed."""
-    soffice = shutil.which("soffice")
-    if soffice is None:
-        return None
+def libreoffice_available():
+    return shutil.which("soffice") is not None
+
+
+def convert_with_libreoffice(path, extension, export_filter):
+    """What LibreOffice (headless, with a profile of its own) writes when it
+    converts path to extension with export_filter, as text."""
     out = scratch_dir()
     profile = "file://" + scratch_dir()
-    subprocess.run([soffice, "-env:UserInstallation=" + profile, "--headless", "--norestore",
-                    "--convert-to", "txt:Text (encoded):UTF8", "--outdir", out, path],
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
+                    "--convert-to", "%s:%s" % (extension, export_filter), "--outdir", out, path],
                    capture_output=True, timeout=180, check=True)
-    base = os.path.splitext(os.path.basename(path))[0] + ".txt"
+    base = os.path.splitext(os.path.basename(path))[0] + "." + extension
     with open(os.path.join(out, base), encoding="utf-8-sig") as f:
         return f.read()
+
+
+def libreoffice_text(path):
+    """The text of a file as LibreOffice reads it (one line per paragraph)."""
+    return convert_with_libreoffice(path, "txt", "Text (encoded):UTF8")
+
+
+def libreoffice_bold_words(path):
+    """The bold runs of a file as LibreOffice reads it (from its HTML export)."""
+    html = convert_with_libreoffice(path, "html", "HTML (StarWriter)")
+    return [" ".join(run.split()) for run in re.findall(r"<b>(.*?)</b>", html, re.S)]
 
 
 class App:

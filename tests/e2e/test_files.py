@@ -8,9 +8,9 @@ import sys
 
 from pelinor_e2e import (Failure, button, check, choose, click, close_menu, convert,
                          document_windows, editor, entry_name, equal, expect, extents, find, focus,
-                         hover, key, main, menu_items, names, open_menu, read_back_with_libreoffice,
-                         scratch_dir, screenshot, selections, shots_dir, status_text,
-                         text_attributes, text_of, type_text, wait_for)
+                         hover, key, libreoffice_available, libreoffice_bold_words, libreoffice_text,
+                         main, menu_items, names, open_menu, scratch_dir, screenshot, selections,
+                         shots_dir, status_text, text_attributes, text_of, type_text, wait_for)
 
 
 def write(path, data):
@@ -65,11 +65,11 @@ def test_typical_road(app):
     data = read(path)
     check(data.startswith(b"{\\rtf1"), "the saved file is not RTF: %r" % data[:40])
     equal(bold_words(convert(path, "html")), ["world"], "the bold text of the saved file")
-    text = read_back_with_libreoffice(path)
-    if text is None:
+    if not libreoffice_available():
         print("note: LibreOffice is not installed; the saved file was not read back with it")
-    else:
-        equal(text.rstrip("\n"), "Hello world", "the saved file's text as LibreOffice reads it")
+        return
+    equal(libreoffice_text(path).rstrip("\n"), "Hello world", "the saved file's text as LibreOffice reads it")
+    equal(libreoffice_bold_words(path), ["world"], "the saved file's bold text as LibreOffice reads it")
 
 
 def test_new_then_save_as(app):
