@@ -57,6 +57,19 @@ def test_symbol_buttons(app):
     expect(lambda: status_text(window), "Редактируем текст", "the status bar after a symbol")
 
 
+def test_every_button_has_a_name(app):
+    """A screen reader names every button of a document window (its hint,
+    else its status text, else its caption)."""
+    frame = app.frame()
+    window = app.new_document(frame)
+    buttons = find_all(window, role="push button")
+    check(len(buttons) > 3, "the document window shows only %d buttons" % len(buttons))
+    named = [b.name for b in buttons]
+    unnamed = [i for i, name in enumerate(named) if not name]
+    check(not unnamed, "buttons without an accessible name, after %r"
+          % [named[i - 1] if i else None for i in unnamed])
+
+
 def test_about_window(app):
     frame = app.frame()
     app.new_document(frame)             # the Help menu comes with a document window
@@ -81,4 +94,5 @@ def test_about_window(app):
 
 
 if __name__ == "__main__":
-    sys.exit(main(test_status_texts, test_tooltips, test_symbol_buttons, test_about_window))
+    sys.exit(main(test_status_texts, test_tooltips, test_symbol_buttons, test_every_button_has_a_name,
+                  test_about_window))
