@@ -71,6 +71,8 @@ void compareWithQt(QTextDocument &ours, qreal width)
     QVERIFY(layout);
     layout->layoutAll();
     QCOMPARE(ours.blockCount(), theirs->blockCount());
+    // measured before anything below lays a block out on its own
+    QVERIFY(qAbs(layout->documentSize().height() - theirs->documentLayout()->documentSize().height()) <= 1);
     for (int i = 0; i < ours.blockCount(); ++i) {
         const QRectF a = layout->blockBoundingRect(ours.findBlockByNumber(i));
         const QRectF b = theirs->documentLayout()->blockBoundingRect(theirs->findBlockByNumber(i));
@@ -89,6 +91,8 @@ class TestDocumentLayout : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { qunsetenv("PELINOR_TEXT_LAYOUT"); }   // these are tests of our layout
+
     // Changes of height, paragraphs inserted (enough to split runs) and
     // removed (whole runs too): sums and searches stay those of a plain list.
     void heightTreeAgreesWithPlainSums()
@@ -195,6 +199,27 @@ private slots:
         editor.undo();
         editor.undo();
         compareWithQt(doc, width);
+    }
+
+    // An edit above the blocks the background pass has reached: the pass
+    // goes on from the same block, none is left with its estimated height.
+    void editsWhileTheHeightsConverge()
+    {
+        platform::RichEdit editor;
+        editor.resize(400, 300);
+        editor.show();
+        QTextDocument &doc = *editor.document();
+        QTextCursor c(&doc);
+        QTextCharFormat big;
+        big.setFontPointSize(18);
+        c.beginEditBlock();
+        for (int i = 0; i < 20000; ++i)
+            c.insertText(QString::number(i) + QLatin1Char('\n'), big);
+        c.endEditBlock();
+        QCoreApplication::processEvents();   // one background step, far from the end
+        c.setPosition(doc.findBlockByNumber(20).position());
+        c.deletePreviousChar();   // a paragraph less
+        compareWithQt(doc, doc.pageSize().width());
     }
 
     // The caret's rectangle hit again gives the caret's position, for every

@@ -470,6 +470,8 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
             m_blocks.erase(m_blocks.begin() + b + 1, m_blocks.begin() + oldB + 1);
             m_heights.erase(b + 1, -delta);
         }
+        if (m_scan > oldB)   // the background pass goes on where it was
+            m_scan += delta;
         const int end = std::min(b + 1, int(m_blocks.size()) - 1);   // the next block's gap may change too
         for (int i = a; i <= end; ++i)
             m_blocks[i].generation = 0;
