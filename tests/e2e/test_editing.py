@@ -6,8 +6,9 @@ import sys
 import pyatspi
 
 from pelinor_e2e import (button, checked, choose, click, close_menu, editor, enabled, entry_name,
-                         equal, expect, find, focus, has_state, key, main, menu_items, open_menu,
-                         selections, text_attributes, text_of, type_text, wait_for)
+                         equal, expect, extents, find, find_all, focus, has_state, key, main,
+                         menu_items, open_menu, selections, showing, text_attributes, text_of,
+                         type_text, wait_for)
 
 EDIT_ENTRIES = ["Вырезать", "Копировать", "Вставить", "Удалить", "Выбрать всё"]
 SHORTCUTS = ["Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+D", "Ctrl+A"]
@@ -98,10 +99,19 @@ def text_marks(frame):
     return node, marks
 
 
+def horizontal_scroll_bar_showing(edit):
+    return any(showing(b) and extents(b)[2] > extents(b)[3] for b in find_all(edit, role="scroll bar"))
+
+
 def test_text_menu_marks(app):
     frame = app.frame()
     window = app.new_document(frame)
-    typed(window, "line")
+    typed(window, "ab cd ef ")
+    for _ in range(5):                       # one line several times the editor's width
+        key("ctrl+a", "ctrl+c", "End", "ctrl+v")
+    line = "ab cd ef " * 32
+    expect(lambda: text_of(editor(window)), line, "the long line")
+    equal(horizontal_scroll_bar_showing(editor(window)), False, "a horizontal scroll bar while wrapping")
     node, marks = text_marks(frame)
     equal(marks, {"Cлева": True, "Справа": False, "По цетру": False, "Вдавленый текст": True},
           "the Text menu's marks at first")
@@ -112,13 +122,19 @@ def test_text_menu_marks(app):
     equal(marks, {"Cлева": False, "Справа": True, "По цетру": False, "Вдавленый текст": True},
           "the marks after Справа")
     choose(node, "Вдавленый текст")
+    expect(lambda: horizontal_scroll_bar_showing(editor(window)), True,
+           "a horizontal scroll bar with word wrap off")
     node, marks = text_marks(frame)
     equal(marks["Вдавленый текст"], False, "the word-wrap mark after choosing it")
     choose(node, "Вдавленый текст")
+    expect(lambda: horizontal_scroll_bar_showing(editor(window)), False,
+           "a horizontal scroll bar with word wrap on again")
     node, marks = text_marks(frame)
     equal(marks["Вдавленый текст"], True, "the word-wrap mark after choosing it again")
     close_menu(node)
-    expect(lambda: text_of(editor(window)), "line", "the text after switching word wrap")
+    expect(lambda: text_of(editor(window)), line, "the text after switching word wrap")
+    expect(lambda: has_state(editor(window), pyatspi.STATE_FOCUSED), True,
+           "the editor's keyboard focus after switching word wrap")
 
     # The alignment toolbar aligns without touching the marks.
     click(button(window, "Шрифт по центру"))
