@@ -262,22 +262,26 @@ def do_action(acc, preferred=("press", "click", "toggle", "activate")):
     return action.doAction(0)
 
 
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=60)
+
+
 def key(*keys):
     """Real key presses (xdotool key syntax: "ctrl+s", "alt+f", "Escape")."""
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+    xdotool("key", "--clearmodifiers", *keys)
 
 
 def type_text(text):
     """Types text with real key presses. Keep it to ASCII: xdotool types other
     characters by remapping a key, and the first such press can get lost."""
-    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+    xdotool("type", "--delay", "20", text)
 
 
 def mouse_to(x, y):
     """Moves the real pointer to (x, y), by way of a neighbouring pixel so
     that the widget beneath sees a move and not only an entry."""
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + 1), str(y + 1)], check=True)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
+    xdotool("mousemove", "--sync", str(x + 1), str(y + 1))
+    xdotool("mousemove", "--sync", str(x), str(y))
 
 
 def hover(acc):
@@ -290,7 +294,7 @@ def hover(acc):
 def click(acc):
     """A real left click in the middle of acc."""
     hover(acc)
-    subprocess.run(["xdotool", "click", "1"], check=True)
+    xdotool("click", "1")
 
 
 def toplevel(acc):
@@ -483,12 +487,10 @@ class App:
 
     def move(self, caption, x, y):
         """Moves a top-level window (there is no window manager to ask)."""
-        subprocess.run(["xdotool", "windowmove", "--sync", self.x_window(caption), str(x), str(y)],
-                       check=True, timeout=20)
+        xdotool("windowmove", "--sync", self.x_window(caption), str(x), str(y))
 
     def resize(self, caption, width, height):
-        subprocess.run(["xdotool", "windowsize", "--sync", self.x_window(caption), str(width), str(height)],
-                       check=True, timeout=20)
+        xdotool("windowsize", "--sync", self.x_window(caption), str(width), str(height))
 
     def new_document(self, frame):
         """Файл > Новый; returns the new document window once its editor has
