@@ -49,7 +49,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 
-export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
+export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_LAUNCHER="$launcher"
 setsid dbus-run-session -- bash -c '
   "$PELINOR_E2E_LAUNCHER" --launch-immediately &
