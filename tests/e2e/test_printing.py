@@ -12,7 +12,8 @@ import sys
 import tempfile
 import urllib.parse
 
-from pelinor_e2e import (Skip, button, check, click, editor, expect, main, start, text_of, type_text)
+from pelinor_e2e import (Skip, button, check, click, editor, expect, main, start, text_of, type_text,
+                         wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CUPS = os.path.join(HERE, "..", "cups")
@@ -27,7 +28,7 @@ class PrintServer:
         # The server's filters run as lp and must reach its spool: keep it
         # out of the runner's private folder.
         self.root = tempfile.mkdtemp(prefix="pelinor-e2e-cups-", dir="/tmp")
-        atexit.register(shutil.rmtree, self.root, True)
+        atexit.register(shutil.rmtree, self.root, True)   # where stop() is never reached
         started = subprocess.run(["bash", os.path.join(CUPS, "start-cups.sh"), self.root, str(os.getpid())],
                                  capture_output=True, text=True, timeout=60)
         if started.returncode == 77:
@@ -54,11 +55,22 @@ class PrintServer:
 
     def stop(self):
         os.kill(self.pid, signal.SIGTERM)
+        # The server is not our child: wait until it has gone (or is a zombie
+        # waiting for its new parent) before its folder goes.
+        wait_for(lambda: self.stopped(), timeout=10, what="the print server to stop")
+        shutil.rmtree(self.root, ignore_errors=True)
         # cups-pdf writes each job into its owner's PDF folder; remove ours.
         home = pwd.getpwuid(os.getuid()).pw_dir
         for job in self.job_ids:
             for path in glob.glob(os.path.join(home, "PDF", "*-job_%d.pdf" % job)):
                 os.remove(path)
+
+    def stopped(self):
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except FileNotFoundError:
+            return True
 
 
 def test_print_job_title():
