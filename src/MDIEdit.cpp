@@ -155,6 +155,8 @@ void TEditForm::createToolbar()
         {&F::SpeedButton15, "SpeedButton15", {480, 2, 23, 22}, ":/buttons/bullets.svg",
          "", "", &F::SpeedButton15Click},
     });
+    // No hint and no status text: screen readers still need a name for it.
+    SpeedButton15->setAccessibleName(QStringLiteral("Маркеры"));
 
     // The two drop-downs lie above the pictures and the buttons.
     ColorBox1 = new platform::ColorBox(Panel1);
