@@ -1,6 +1,7 @@
 // Plain text: the encoding is told by a BOM, else by the bytes being valid
 // UTF-8, else it is Windows-1251. CR, LF and CR LF each end a paragraph.
 #include "rtf/rtf.h"
+#include "rtf/memoryguard.h"
 
 #include <QStringDecoder>
 #include <QTextCursor>
@@ -51,13 +52,30 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
+// A surrogate without its partner is no character: U+FFFD, as the RTF reader
+// makes of one, so that the text reads back the same once saved.
+QString withoutLoneSurrogates(QString text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate())
+            continue;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 QString decode(QByteArrayView bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.sliced(3));
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
-        return decoder.decode(bytes.sliced(2));
+        return withoutLoneSurrogates(decoder.decode(bytes.sliced(2)));
     }
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
@@ -94,10 +112,14 @@ Result readPlainText(QByteArrayView bytes, QTextDocument &into)
         text = QString();
         into.setUndoRedoEnabled(false);
         into.clear();
-        QTextCursor cursor(&into);
-        cursor.beginEditBlock();
-        cursor.insertText(out);
-        cursor.endEditBlock();
+        if (roomFor(roomToGrow(bytes.size()))) {
+            QTextCursor cursor(&into);
+            cursor.beginEditBlock();
+            cursor.insertText(out);
+            cursor.endEditBlock();
+        } else {
+            result = {Status::OutOfMemory, 0, QStringLiteral("Not enough memory for the text")};
+        }
     } catch (const std::bad_alloc &) {
         into.clear();
         result = {Status::OutOfMemory, 0, QStringLiteral("Out of memory while reading the text")};

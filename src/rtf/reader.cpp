@@ -4,6 +4,7 @@
 // once, at the end) with undo off. Text is gathered into a buffer and inserted
 // once per change of character format.
 #include "rtf/rtf.h"
+#include "rtf/memoryguard.h"
 #include "rtf/codepage.h"
 #include "rtf/tokenizer.h"
 
@@ -2277,6 +2278,27 @@ bool isRtf(QByteArrayView bytes)
     return bytes.startsWith("{\\rtf");
 }
 
+namespace {
+
+// Passed to the reader in place of the caller's options: at each progress
+// report the document must still have room to grow (memoryguard.h).
+struct RoomWatch {
+    const ReadOptions &caller;
+    bool outOfRoom = false;
+};
+
+bool watchRoom(qsizetype done, qsizetype total, void *context)
+{
+    auto *watch = static_cast<RoomWatch *>(context);
+    if (!roomFor(roomToGrow(done))) {
+        watch->outOfRoom = true;
+        return false;
+    }
+    return !watch->caller.progress || watch->caller.progress(done, total, watch->caller.context);
+}
+
+} // namespace
+
 Result readRtf(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options)
 {
     const bool undo = into.isUndoRedoEnabled();
@@ -2284,8 +2306,18 @@ Result readRtf(QByteArrayView bytes, QTextDocument &into, const ReadOptions &opt
     try {
         into.setUndoRedoEnabled(false);
         into.clear();
-        Reader reader(bytes, into, options);
-        result = reader.run();
+        RoomWatch watch{options};
+        const ReadOptions watched{watchRoom, &watch};
+        if (roomFor(roomToGrow(0))) {
+            Reader reader(bytes, into, watched);
+            result = reader.run();
+        } else {
+            watch.outOfRoom = true;
+        }
+        if (watch.outOfRoom) {
+            into.clear();
+            result = {Status::OutOfMemory, result.offset, QStringLiteral("Not enough memory for the document")};
+        }
     } catch (const std::bad_alloc &) {
         into.clear();
         result = {Status::OutOfMemory, 0, QStringLiteral("Out of memory while reading the document")};
