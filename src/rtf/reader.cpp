@@ -2055,10 +2055,13 @@ void Reader::openTable()
     // A nested row's properties come after its cells: such a table starts
     // with one column and grows.
     const int columns = m_tables.empty() ? qBound(1, int(m_rowDef.cellx.size()), MaxColumns) : 1;
-    // Qt keeps a block before every table; reuse an empty one just made.
+    // Qt keeps a block before every table; reuse an empty one just made. A
+    // page break it took over from the paragraph before is no break of its own.
     const QTextBlock block = m_cursor.block();
+    const auto breakPolicy = block.blockFormat().pageBreakPolicy();
     if (block.length() == 1 && block.previous().isValid() && !m_cursor.currentList()
-        && block.blockFormat().pageBreakPolicy() == QTextFormat::PageBreak_Auto) {
+        && (breakPolicy == QTextFormat::PageBreak_Auto
+            || breakPolicy == block.previous().blockFormat().pageBreakPolicy())) {
         const QTextCursor prev(block.previous());
         QTextTable *here = m_cursor.currentTable();
         const bool sameBox = prev.currentFrame() == m_cursor.currentFrame()

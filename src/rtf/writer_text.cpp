@@ -80,7 +80,6 @@ const char *specialToken(ushort u, bool &word)
     case 0x2011: return "\\_";
     case '\t': word = true; return "\\tab";
     case '\n':
-    case '\v':
     case 0x2028:
     case 0x2029: word = true; return "\\line";
     default: return nullptr;
