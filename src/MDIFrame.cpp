@@ -21,7 +21,6 @@ TFrameForm::TFrameForm(QWidget *parent) : QMainWindow(parent)
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     createClientArea();
     createMenus();
-    createDialogs();
 }
 
 void TFrameForm::createClientArea()
@@ -53,8 +52,13 @@ void TFrameForm::createMenus()
     m_merger = new platform::MenuMerger(menuBar(), MainMenu1);
 }
 
+// Made on first use: building a file dialog and its file-system model is a
+// third of the frame's start-up. The one dialog then keeps its last path and
+// filter for every later Open.
 void TFrameForm::createDialogs()
 {
+    if (OpenFileDialog)
+        return;
     OpenFileDialog = new QFileDialog(this);
     OpenFileDialog->setOption(QFileDialog::DontUseNativeDialog);
     OpenFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -103,6 +107,7 @@ void TFrameForm::New1Click(QObject *)
 
 void TFrameForm::Open1Click(QObject *)
 {
+    createDialogs();
     if (OpenFileDialog->exec() != QDialog::Accepted)
         return;
     const QString path = OpenFileDialog->selectedFiles().value(0);

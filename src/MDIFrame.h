@@ -30,7 +30,7 @@ public:
     QAction *Tile1;
     QAction *Cascade1;
     QAction *Arrangeicons1;
-    QFileDialog *OpenFileDialog;
+    QFileDialog *OpenFileDialog = nullptr;   // made on the first Open
     QMdiArea *ClientArea;
 
     // Asks the document windows, most recently active first, whether they may
