@@ -318,8 +318,8 @@ private slots:
         QFETCH(QString, bar);
         QWidget owner;
         platform::MainMenu f(&owner), c(&owner);
-        for (auto [spec, menu] : {std::pair{frameMenus, &f}, std::pair{childMenus, &c}})
-            for (const QString &item : spec.split(' ', Qt::SkipEmptyParts))
+        for (auto [names, menu] : {std::pair{frameMenus, &f}, std::pair{childMenus, &c}})
+            for (const QString &item : names.split(' ', Qt::SkipEmptyParts))
                 menu->addMenu(item.section(':', 0, 0), item.section(':', 1).toInt());
         QStringList merged;
         for (QMenu *m : platform::mergeMenus(f.menus(), c.menus()))
