@@ -6,10 +6,7 @@
 //
 // Figures are printed, never judged: the targets live in the README.
 #include "rtf/rtf.h"
-#if __has_include("rtf/tokenizer.h")
 #include "rtf/tokenizer.h"
-#define PELINOR_HAVE_TOKENIZER 1
-#endif
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -164,7 +161,6 @@ qint64 scan(const QByteArray &bytes)
     return std::count(bytes.begin(), bytes.end(), '\\');
 }
 
-#ifdef PELINOR_HAVE_TOKENIZER
 // The tokenizer alone: every token of the file, nothing built.
 qint64 tokenize(const QByteArray &bytes)
 {
@@ -174,7 +170,6 @@ qint64 tokenize(const QByteArray &bytes)
         count += k.kind;
     return count;
 }
-#endif
 
 void benchFile(const QString &path, int repeat)
 {
@@ -190,13 +185,9 @@ void benchFile(const QString &path, int repeat)
     std::printf("  %-34s %8.3f s %9.1f MB/s\n", "floor: one pass over the bytes", floorScan,
                 mb(size) / floorScan);
 
-#ifdef PELINOR_HAVE_TOKENIZER
     const double tokens = best(repeat, [&] { sink = sink + tokenize(bytes); });
     std::printf("  %-34s %8.3f s %9.1f MB/s   (%.1fx the one-pass floor)\n", "tokenizer alone",
                 tokens, mb(size) / tokens, tokens / floorScan);
-#else
-    std::printf("  tokenizer alone: no tokenizer interface in this engine\n");
-#endif
 
     auto doc = std::make_unique<QTextDocument>();
     rtf::Result result;
