@@ -4,6 +4,7 @@
 #include "platform/clipboard.h"
 #include "platform/colorbox.h"
 #include "platform/confirmbox.h"
+#include "platform/error.h"
 #include "platform/formatting.h"
 #include "platform/keyrouter.h"
 #include "platform/menumerge.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
@@ -374,11 +376,22 @@ QString TEditForm::fileNamePart(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// A cancelled load closes the new window: it holds nothing yet. Where an
+// existing regular file failed to load, the window forgets its name, so that a
+// Save goes through Save As instead of replacing the file by the empty
+// document. A missing file keeps its name: Save then creates it.
 void TEditForm::OpenFile(const QString &path)
 {
     DocFileName = path;
     setWindowTitle(fileNamePart(path));
-    Editor->loadFromFile(path);
+    try {
+        if (!Editor->loadFromFile(path))
+            Close1Click(nullptr);
+    } catch (const platform::Error &) {
+        if (QFileInfo(path).isFile())
+            DocFileName = DefaultFileName;
+        throw;
+    }
 }
 
 void TEditForm::New1Click(QObject *)
@@ -565,6 +578,8 @@ void TEditForm::SymbolClick(QObject *sender)
 
 bool TEditForm::FormCloseQuery()
 {
+    if (Editor->isLoading())
+        return false;   // the load finishes or is cancelled first
     if (!Editor->isModified())
         return true;
     switch (platform::confirm(QStringLiteral("Сохранить изменения в новом файле?"), this)) {

@@ -198,15 +198,31 @@ void overwriteInPlace(const QString &path, const QByteArray &bytes)
 
 void loadDocument(const QString &path, QTextDocument &doc)
 {
+    loadDocument(path, doc, LoadProgress());
+}
+
+bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress)
+{
     doc.clear();
     doc.setModified(false);
     const QByteArray bytes = readRegularFile(path);
-    if (!rtf::read(bytes, doc)) {
+    rtf::ReadOptions options;
+    if (progress) {
+        options.context = const_cast<LoadProgress *>(&progress);
+        options.progress = [](qsizetype done, qsizetype total, void *context) {
+            return (*static_cast<const LoadProgress *>(context))(done, total);
+        };
+    }
+    const rtf::Result result = rtf::read(bytes, doc, options);
+    if (!result) {
         doc.clear();
         doc.setModified(false);
+        if (result.status == rtf::Status::Cancelled)
+            return false;
         throw failedToLoad();
     }
     doc.setModified(false);
+    return true;
 }
 
 void saveDocument(const QTextDocument &doc, const QString &path)

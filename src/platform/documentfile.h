@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QTextDocument;
 
 namespace platform {
@@ -14,6 +16,14 @@ namespace platform {
 // Throws "Cannot open file <path>" or "Failed to Load Stream" (also where the
 // document does not fit in the memory left); `doc` is then left empty.
 void loadDocument(const QString &path, QTextDocument &doc);
+
+// Called now and then while an RTF file is read, with the bytes read so far
+// and the file's size; returning false cancels the load.
+using LoadProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// As above, reporting progress. Returns false where `progress` cancelled the
+// load; `doc` is then left empty.
+bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress);
 
 // Writes `doc` as RTF to `path`. A failure never leaves the old file part
 // written:

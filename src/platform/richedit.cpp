@@ -5,12 +5,28 @@
 #include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScrollBar>
 
+#include <memory>
+
 namespace platform {
+
+namespace {
+
+// The progress box of a long load.
+const QString LoadingText = QStringLiteral("Открываем документ...");
+const QString LoadingCancelText = QStringLiteral("Отмена");
+constexpr int LoadingShowAfterMs = 500;
+constexpr int LoadingEventsEveryMs = 50;
+constexpr int LoadingSteps = 1000;
+
+} // namespace
 
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
@@ -47,16 +63,55 @@ void RichEdit::setModified(bool modified)
     document()->setModified(modified);
 }
 
-void RichEdit::loadFromFile(const QString &path)
+bool RichEdit::loadFromFile(const QString &path)
 {
     m_loading = true;
-    auto done = qScopeGuard([this] {
-        m_loading = false;
-        installEditorLayout(this);   // a table needs Qt's layout
+    const bool wasReadOnly = isReadOnly();
+    setReadOnly(true);
+    auto done = qScopeGuard([this, wasReadOnly] {
+        setReadOnly(wasReadOnly);
         moveCursor(QTextCursor::Start);
         setModified(false);
+        m_loading = false;
     });
-    loadDocument(path, *document());
+
+    auto next = std::make_unique<rtf::SafeDocument>();
+    next->setDefaultFont(document()->defaultFont());
+
+    QProgressDialog box(LoadingText, LoadingCancelText, 0, LoadingSteps, this);
+    box.setWindowModality(Qt::WindowModal);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    box.setMinimumDuration(LoadingShowAfterMs);
+    box.setValue(0);   // starts the clock of the minimum duration
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const LoadProgress progress = [&](qint64 read, qint64 total) {
+        if (sinceEvents.elapsed() < LoadingEventsEveryMs)
+            return true;
+        box.setValue(total > 0 ? int(read * LoadingSteps / total) : 0);
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+        return !box.wasCanceled();
+    };
+
+    bool loaded = false;
+    try {
+        loaded = loadDocument(path, *next, progress);
+    } catch (...) {
+        document()->clear();
+        throw;
+    }
+    if (!loaded) {
+        document()->clear();
+        return false;
+    }
+    QTextDocument *old = document();
+    next->setParent(this);
+    setDocument(next.release());
+    delete old;
+    installEditorLayout(this);   // a table needs Qt's layout
+    return true;
 }
 
 void RichEdit::saveToFile(const QString &path) const

@@ -28,8 +28,17 @@ public:
     void setModified(bool modified);
 
     // Replaces the content by the file's (see loadDocument); the caret goes to
-    // the start and the modified flag is cleared. Throws platform::Error.
-    void loadFromFile(const QString &path);
+    // the start and the modified flag is cleared; the undo history is empty.
+    // The file is read into a document of its own, handed to the control once
+    // complete, so the half-read document is never shown or edited. A load
+    // that takes longer than half a second shows a progress box (modal to the
+    // frame window) with a cancel button; events are processed every 50 ms
+    // meanwhile. Returns false where the user cancelled; the control is then
+    // empty. Throws platform::Error (the control is then empty too).
+    bool loadFromFile(const QString &path);
+
+    // True while loadFromFile() runs (events are processed meanwhile).
+    bool isLoading() const { return m_loading; }
 
     // Writes the content as RTF (see saveDocument). The modified flag is left
     // alone. Throws platform::Error.
