@@ -2055,13 +2055,11 @@ void Reader::openTable()
     // A nested row's properties come after its cells: such a table starts
     // with one column and grows.
     const int columns = m_tables.empty() ? qBound(1, int(m_rowDef.cellx.size()), MaxColumns) : 1;
-    // Qt keeps a block before every table; reuse an empty one just made. A
-    // page break it took over from the paragraph before is no break of its own.
+    // Qt keeps a block before every table; reuse an empty one just made. Its
+    // format is only newBlock()'s guess (no paragraph has ended in it), so a
+    // page break or list it carries is no break or item of its own.
     const QTextBlock block = m_cursor.block();
-    const auto breakPolicy = block.blockFormat().pageBreakPolicy();
-    if (block.length() == 1 && block.previous().isValid() && !m_cursor.currentList()
-        && (breakPolicy == QTextFormat::PageBreak_Auto
-            || breakPolicy == block.previous().blockFormat().pageBreakPolicy())) {
+    if (block.length() == 1 && block.previous().isValid()) {
         const QTextCursor prev(block.previous());
         QTextTable *here = m_cursor.currentTable();
         const bool sameBox = prev.currentFrame() == m_cursor.currentFrame()
