@@ -177,7 +177,7 @@ private slots:
         QVERIFY(closeRefused);
 
         platform::RichEdit *editor = form->Editor;
-        QCOMPARE(editor->document()->blockCount(), 60001);   // and the empty one after the last \\par
+        QCOMPARE(editor->document()->blockCount(), 60001);   // and the empty one after the last \par
         QVERIFY(editor->document()->begin().text().startsWith(QStringLiteral("Paragraph 0 bold")));
         QVERIFY(!editor->isReadOnly());
         QVERIFY(!editor->isLoading());

@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <memory>
 
@@ -25,6 +26,21 @@ const QString LoadingCancelText = QStringLiteral("Отмена");
 constexpr int LoadingShowAfterMs = 500;
 constexpr int LoadingEventsEveryMs = 50;
 constexpr int LoadingSteps = 1000;
+
+// The layout of a document being read: lays out nothing.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 0; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
 
 } // namespace
 
@@ -75,8 +91,13 @@ bool RichEdit::loadFromFile(const QString &path)
         m_loading = false;
     });
 
+    // Read into a document of its own. It has a layout that does nothing
+    // meanwhile: the document then announces what the reader added (so that
+    // it gives its pictures their data), and Qt's own layout, which would lay
+    // the whole document out, is never made.
     auto next = std::make_unique<rtf::SafeDocument>();
     next->setDefaultFont(document()->defaultFont());
+    next->setDocumentLayout(new NoLayout(next.get()));
 
     QProgressDialog box(LoadingText, LoadingCancelText, 0, LoadingSteps, this);
     box.setWindowModality(Qt::WindowModal);
@@ -105,6 +126,13 @@ bool RichEdit::loadFromFile(const QString &path)
     if (!loaded) {
         document()->clear();
         return false;
+    }
+    // The editor's layout goes on before the control sees the document. A
+    // new layout is announced as a change of the whole content, which the
+    // reader has announced already: it is not handled over again.
+    {
+        const QSignalBlocker quiet(next.get());
+        DocumentLayout::install(next.get(), verticalScrollBar());
     }
     QTextDocument *old = document();
     next->setParent(this);
