@@ -234,6 +234,31 @@ private slots:
         QVERIFY(watch.boxes.isEmpty());
     }
 
+    // The loaded document is laid out by the editor's layout, or by Qt's
+    // where it holds a table, and shows at once.
+    void loadedDocumentIsLaidOut_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<bool>("editorLayout");
+        QTest::newRow("paragraphs") << generatedRtf(20) << true;
+        QTest::newRow("table") << QByteArray("{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000 a\\cell b\\cell\\row"
+                                             "\\pard after\\par}")
+                               << false;
+    }
+
+    void loadedDocumentIsLaidOut()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(bool, editorLayout);
+        const QString file = write(QStringLiteral("layout.rtf"), rtf);
+        TEditForm *form = newForm();
+        runCommand([&] { form->OpenFile(file); });
+        QTextDocument *doc = form->Editor->document();
+        QCOMPARE(doc->documentLayout()->metaObject()->className(),
+                 editorLayout ? "platform::DocumentLayout" : "QTextDocumentLayout");
+        QVERIFY(doc->documentLayout()->documentSize().height() > 0);
+    }
+
     // An existing file that failed to load ("Failed to Load Stream", here
     // through a limit on the address space that the reader's memory check
     // trips) is not replaced by a later Save: Save asks for a name. A missing

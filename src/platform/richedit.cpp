@@ -127,12 +127,17 @@ bool RichEdit::loadFromFile(const QString &path)
         document()->clear();
         return false;
     }
-    // The editor's layout goes on before the control sees the document. A
-    // new layout is announced as a change of the whole content, which the
+    // The editor's layout (or Qt's, which installEditorLayout leaves alone
+    // where another layout is in place) goes on before the control sees the
+    // document. A new layout is announced as a change of the whole content, which the
     // reader has announced already: it is not handled over again.
     {
         const QSignalBlocker quiet(next.get());
         DocumentLayout::install(next.get(), verticalScrollBar());
+        if (dynamic_cast<NoLayout *>(next->documentLayout())) {   // a table: Qt's layout
+            next->setDocumentLayout(nullptr);
+            next->documentLayout();
+        }
     }
     QTextDocument *old = document();
     next->setParent(this);
