@@ -454,8 +454,11 @@ private slots:
         TEditForm *form = formWith(QStringLiteral("abc def"));
         select(form->Editor, 0, 7);
         onModal([](QWidget *box) {
+            // The keys go where the user's keys go: into the modal box. The
+            // application's focus may not have moved there yet.
+            QWidget *target = box->focusWidget() ? box->focusWidget() : box;
             for (Qt::Key key : {Qt::Key_D, Qt::Key_X, Qt::Key_A, Qt::Key_O})
-                QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
+                QTest::keyClick(target, key, Qt::ControlModifier);
             box->close();
         });
         QMessageBox box(QMessageBox::Information, QStringLiteral("t"), QStringLiteral("modal"));
