@@ -36,6 +36,19 @@ inline void whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 500
     });
     timer->start(20);
 }
+
+// Runs `command` as an event handler does: through the application object,
+// which shows what it throws.
+inline void runCommand(const std::function<void()> &command)
+{
+    struct Invoker : QObject {
+        std::function<void()> fn;
+        bool event(QEvent *) override { fn(); return true; }
+    } invoker;
+    invoker.fn = command;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&invoker, &event);
+}
 #endif
 
 inline QString corpusDir()

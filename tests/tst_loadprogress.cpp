@@ -59,18 +59,7 @@ struct Watch : QObject {
     }
 };
 
-// Runs `command` as an event handler does: through the application object,
-// which shows what it throws.
-void runCommand(const std::function<void()> &command)
-{
-    struct Invoker : QObject {
-        std::function<void()> fn;
-        bool event(QEvent *) override { fn(); return true; }
-    } invoker;
-    invoker.fn = command;
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&invoker, &event);
-}
+using testutil::runCommand;
 
 qint64 addressSpaceInUse()
 {
