@@ -8,6 +8,7 @@
 // The engine's suites link no widgets; they get the file helpers only.
 #if __has_include(<QApplication>)
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 #define PELINOR_TESTUTIL_WIDGETS 1
@@ -18,23 +19,26 @@ namespace testutil {
 #ifdef PELINOR_TESTUTIL_WIDGETS
 
 // Runs `answer` on the next modal widget that appears (polling every 20 ms, up
-// to `timeoutMs`). Use before the call that opens the dialog.
-inline void whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
+// to `timeoutMs`). Use before the call that opens the dialog. A watcher
+// parented to `scope` dies with it, so one whose dialog never came cannot
+// answer a later test's; the watcher is returned so a caller may stop it early.
+inline QTimer *whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000,
+                         QObject *scope = nullptr)
 {
-    auto *timer = new QTimer;
-    auto elapsed = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, elapsed, timeoutMs] {
-        *elapsed += 20;
+    auto *timer = new QTimer(scope);
+    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline] {
         if (QWidget *w = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();
             answer(w);
-        } else if (*elapsed > timeoutMs) {
+        } else if (deadline->hasExpired()) {
             timer->stop();
             timer->deleteLater();
         }
     });
     timer->start(20);
+    return timer;
 }
 
 // Runs `command` as an event handler does: through the application object,

@@ -45,19 +45,7 @@ QObject *watcherScope = nullptr;
 // Runs `answer` on the next modal widget that comes up.
 void onModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
 {
-    auto *timer = new QTimer(watcherScope);
-    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
+    testutil::whenModal(std::move(answer), timeoutMs, watcherScope);
 }
 
 // Runs `fn`, closing every modal window that comes up meanwhile; returns

@@ -32,24 +32,10 @@ namespace {
 // test, so a watcher whose dialog never came cannot answer the next test's.
 QObject *watcherScope = nullptr;
 
-// Like testutil::whenModal, but scoped to the running test; returns the
-// watcher so that a caller may stop it early.
+// testutil::whenModal scoped to the running test.
 QTimer *onModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
 {
-    auto *timer = new QTimer(watcherScope);
-    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(w);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(20);
-    return timer;
+    return testutil::whenModal(std::move(answer), timeoutMs, watcherScope);
 }
 
 using testutil::runCommand;
