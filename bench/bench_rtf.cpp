@@ -3,6 +3,8 @@
 //   bench_rtf [--repeat N] FILE...   load/save MB/s, reader vs direct QTextCursor
 //                                    building, reading the file as the floor
 //   bench_rtf --peak FILE            load once and print the peak resident set
+//   bench_rtf --only reader|direct FILE   one build of one kind, nothing else
+//                                    (for callgrind: compare the two counts)
 //
 // Figures are printed, never judged: the targets live in the README.
 #include "rtf/rtf.h"
@@ -16,6 +18,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -234,6 +242,27 @@ int peak(const QString &path)
     return r ? 0 : 1;
 }
 
+// One build only, for an instruction count of either side under callgrind.
+int only(const QString &kind, const QString &path)
+{
+    const QByteArray bytes = slurp(path);
+    QTextDocument doc;
+    if (kind == QLatin1String("reader")) {
+        CALLGRIND_TOGGLE_COLLECT;
+        const bool ok = bool(rtf::read(bytes, doc));
+        CALLGRIND_TOGGLE_COLLECT;
+        return ok ? 0 : 1;
+    }
+    QTextDocument source;
+    if (!rtf::read(bytes, source))
+        return 1;
+    const Recipe recipe = recipeOf(source);
+    CALLGRIND_TOGGLE_COLLECT;
+    build(recipe, doc);
+    CALLGRIND_TOGGLE_COLLECT;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -245,6 +274,8 @@ int main(int argc, char **argv)
     int repeat = 3;
     if (args.size() >= 2 && args[0] == QLatin1String("--peak"))
         return peak(args[1]);
+    if (args.size() >= 3 && args[0] == QLatin1String("--only"))
+        return only(args[1], args[2]);
     if (args.size() >= 2 && args[0] == QLatin1String("--repeat")) {
         repeat = std::max(1, args[1].toInt());
         args = args.mid(2);
