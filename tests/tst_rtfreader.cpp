@@ -273,6 +273,23 @@ void TstRtfReader::text_data()
     QTest::newRow("nonesttables") << QByteArray("{\\rtf1 a{\\nonesttables x\\par}b}") << QStringLiteral(u"ab");
     QTest::newRow("field result") << QByteArray("{\\rtf1 {\\field{\\*\\fldinst DATE \\\\@ \"d\"}{\\fldrslt 1 May}}}") << QStringLiteral(u"1 May");
     QTest::newRow("after the document") << QByteArray("{\\rtf1 a}trailing{b}") << QStringLiteral(u"a");
+
+    // Long body text is decoded in stretches of 64 KiB of input: an escape
+    // cut by a stretch's end, line ends, NULs, broken escapes and groups
+    // inside the text read as they do anywhere else.
+    for (int shift = 0; shift < 4; ++shift) {
+        const QByteArray head = "{\\rtf1\\ansi\\ansicpg1251 " + QByteArray(shift, 'a');
+        QByteArray rtf = head;
+        QString expected(shift, u'a');
+        while (rtf.size() < 140000) {
+            static const char chunk[] = "\\'e0\\'c1x\r\n\\'ff\0 ";
+            rtf.append(chunk, sizeof chunk - 1);
+            expected += QStringLiteral(u"аБxя ");
+        }
+        rtf += "\\'e\\'zz{\\'e2}\\'e3}";
+        expected += QStringLiteral(u"вг");
+        QTest::newRow(qPrintable(QStringLiteral("long escaped text, shifted %1").arg(shift))) << rtf << expected;
+    }
 }
 
 void TstRtfReader::text()

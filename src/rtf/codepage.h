@@ -27,6 +27,8 @@ public:
     // The character of a single byte (for a lead byte: what it stands for
     // when its trail bytes are missing, U+FFFD).
     QChar single(uchar b) const { return m_table[b]; }
+    // The whole table of single bytes.
+    const QChar *singles() const { return m_table; }
     // Appends the character(s) of a whole multi-byte sequence.
     void appendSequence(const uchar *bytes, int n, QString &out) const;
     // The character of a lead/trail pair of a double-byte page, from a table

@@ -49,6 +49,23 @@ constexpr int MaxNumberedItems = 1024;
 
 constexpr qreal TwipsPerPoint = 20.0;
 
+// Body text grows by one character per \'hh, and QString::append(QChar) is a
+// call that checks for room and sharing each time; where the string owns
+// room to spare the character is written in place.
+inline void appendInPlace(QString &s, QChar c)
+{
+    QString::DataPointer &d = s.data_ptr();
+    if (!d.needsDetach() && d.freeSpaceAtEnd() >= 2) {
+        char16_t *at = d.data() + d.size;
+        at[0] = c.unicode();
+        at[1] = u'\0';
+        ++d.size;
+        return;
+    }
+    s.reserve(qMax<qsizetype>(64, s.size() * 2));
+    s.append(c);
+}
+
 // Where the text of a group goes.
 enum class Dest : unsigned char {
     Text,          // the body, a field result, a table cell
@@ -679,12 +696,15 @@ Result Reader::run()
     qsizetype nextReport = 1 << 16;
     m_cursor.beginEditBlock();
     for (;;) {
+        // A stretch of plain body text goes into the run without tokens.
+        if (m_ready && m_skip == 0 && m_overflow == 0 && m_pendingHigh < 0 && !m_readyPage->isMultiByte())
+            m_tok.decodeText(m_readyPage->singles(), m_text, nextReport);
         const Token t = m_tok.next();
         if (t.kind == Token::End)
             break;
-        if (m_options.progress && t.offset >= nextReport) {
+        if (t.offset >= nextReport) {
             nextReport = t.offset + (1 << 16);
-            if (!m_options.progress(t.offset, total, m_options.context)) {
+            if (m_options.progress && !m_options.progress(t.offset, total, m_options.context)) {
                 m_cursor.endEditBlock();
                 return {Status::Cancelled, t.offset, QStringLiteral("Loading cancelled")};
             }
@@ -1365,7 +1385,7 @@ void Reader::hexByte(uchar b, bool bad)
         // The common case: one more byte of body text.
         const CodePage *page = m_readyPage;
         if (!page->isMultiByte()) {
-            m_text.append(page->single(b));
+            appendInPlace(m_text, page->single(b));
             return;
         }
         if (m_mbLen == 1 && m_mbWant == 2 && m_mbPage == page) {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QChar>
+#include <QString>
 #include <climits>
 #include <cstring>
 
@@ -118,6 +120,50 @@ public:
         return t;
     }
 
+    // Body text under a single-byte code page, decoded in one tight loop:
+    // plain bytes and well-formed \'hh escapes, each through `table`, are
+    // appended to `out` until something else comes (a brace, a control word
+    // or symbol, a broken escape) or the input offset `stop`. Line ends and
+    // NULs are skipped as next() skips them; whatever stops the loop is left
+    // for next(). The reader calls this only where such text goes straight
+    // into the current run, and it gives the run what the tokens one by one
+    // would have given it.
+    void decodeText(const QChar *table, QString &out, qsizetype stop)
+    {
+        const char *end = stop < m_end - m_begin ? m_begin + stop : m_end;
+        if (m_p >= end)
+            return;
+        const qsizetype size = out.size();
+        out.reserve(size + (end - m_p) + 1);
+        QString::DataPointer &d = out.data_ptr();
+        char16_t *const first = d.data() + size;
+        char16_t *w = first;
+        const char *p = m_p;
+        while (p < end) {
+            const uchar c = uchar(*p);
+            if (c == '\\') {
+                if (end - p < 4 || p[1] != '\'')
+                    break;
+                const int hi = hexValue(p[2]);
+                const int lo = hexValue(p[3]);
+                if ((hi | lo) < 0)
+                    break;
+                *w++ = table[hi * 16 + lo].unicode();
+                p += 4;
+            } else if (c == '{' || c == '}') {
+                break;
+            } else if (c == '\r' || c == '\n' || c == 0) {
+                ++p;
+            } else {
+                *w++ = table[c].unicode();
+                ++p;
+            }
+        }
+        d.size = size + (w - first);
+        *w = u'\0';
+        m_p = p;
+    }
+
 private:
     static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     // The bytes that end a run of text.
@@ -136,13 +182,20 @@ private:
     }
     static int hexValue(char c)
     {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
+        struct Table {
+            signed char value[256] = {};
+            constexpr Table()
+            {
+                for (int i = 0; i < 256; ++i)
+                    value[i] = -1;
+                for (int i = 0; i < 10; ++i)
+                    value['0' + i] = char(i);
+                for (int i = 0; i < 6; ++i)
+                    value['a' + i] = value['A' + i] = char(10 + i);
+            }
+        };
+        static constexpr Table table;
+        return table.value[uchar(c)];
     }
 
     void readParameter(Token &t)
