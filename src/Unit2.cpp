@@ -27,21 +27,18 @@ TForm2 *Form2 = nullptr;
 
 TForm2::TForm2(QWidget *parent) : QDialog(parent)
 {
-    platform::ensureResources();
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
     setFixedSize(255, 256);
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
-    const QImage &texture = platform::texture();
     platform::Picture **images[] = {&Image1, &Image2, &Image3, &Image4};
     const QPoint places[] = {{0, 0}, {128, 0}, {0, 128}, {128, 128}};
     for (int i = 0; i < 4; ++i) {
         *images[i] = new platform::Picture(this);
         (*images[i])->setObjectName(QStringLiteral("Image%1").arg(i + 1));
         (*images[i])->setGeometry(QRect(places[i], QSize(129, 129)));
-        (*images[i])->setImage(texture);
     }
 
     QFont bold = font();
@@ -70,16 +67,49 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     Label6->setWordWrap(true);
     Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label6->setGeometry(40, 152, 201, 73);
-    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5})
-        fitWithinWindow(label);
 
-    BitBtn1 = new QPushButton(QIcon(QStringLiteral(":/buttons/close-door.svg")), QStringLiteral("&Выход"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("&Выход"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(160, 224, 75, 25);
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setDefault(true);
     BitBtn1->setFocus();
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+}
+
+// What needs the fonts' metrics or decoded pictures: sizing the labels to
+// their text loads three bold faces and shapes every line, and the texture
+// and the button's picture must be decoded. The window is created hidden at
+// start-up and most runs never show it, so this waits for its polish, which
+// showing it does first (or ensurePolished(), for whoever needs its layout
+// beforehand); until then nothing of it is visible.
+void TForm2::completeContents()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    platform::ensureResources();
+    const QImage &texture = platform::texture();
+    for (platform::Picture *image : {Image1, Image2, Image3, Image4})
+        image->setImage(texture);
+    for (QLabel *label : {Label1, Label2, Label3, Label4, Label5}) {
+        label->adjustSize();
+        fitWithinWindow(label);
+    }
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/buttons/close-door.svg")));
+}
+
+bool TForm2::event(QEvent *event)
+{
+    // Qt asks every new widget to polish itself once the event loop runs,
+    // which would do all of the above during start-up for a window nobody
+    // has asked to see.
+    if (event->type() == QEvent::PolishRequest && isHidden())
+        return true;
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::Polish)
+        completeContents();
+    return handled;
 }
 
 QLabel *TForm2::createLabel(const char *name, int left, int top, const QString &text, const QFont &font,
@@ -96,7 +126,6 @@ QLabel *TForm2::createLabel(const char *name, int left, int top, const QString &
         label->setPalette(palette);
     }
     label->move(left, top);
-    label->adjustSize();
     return label;
 }
 

@@ -35,6 +35,7 @@ public:
     QPushButton *BitBtn1;
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
@@ -45,6 +46,9 @@ private:
                         const QColor &colour = QColor());
     void fitWithinWindow(QLabel *label);
     platform::Rule *createRule(const char *name, const QRect &place);
+    void completeContents();
+
+    bool m_completed = false;
 };
 
 extern TForm2 *Form2;

@@ -69,6 +69,9 @@ void TestAbout::initTestCase()
     m_frame->show();
     Form2 = new TForm2(m_frame);
     QVERIFY(Form2->isHidden());
+    // Its labels are sized to their texts when it is first shown.
+    Form2->show();
+    Form2->hide();
 }
 
 void TestAbout::window()
