@@ -296,15 +296,20 @@ qreal DocumentLayout::gapAbove(const QTextBlock &block) const
     return previous.isValid() ? std::max(top, previous.blockFormat().bottomMargin()) : top;
 }
 
-qreal DocumentLayout::estimate(const QTextBlock &block) const
+// Until it is laid out, a block counts as its characters at the default
+// font's average width, wrapped at the page width.
+DocumentLayout::Estimate DocumentLayout::estimator() const
 {
     const QFontMetricsF metrics(document()->defaultFont());
     const Frame f = frame();
     const qreal width = pageWidth() - f.left - f.right;
-    qreal lines = 1;
-    if (width > 0 && m_wrapMode != QTextOption::NoWrap)
-        lines = std::max<qreal>(1, std::ceil(block.length() * metrics.averageCharWidth() / width));
-    return lines * metrics.lineSpacing();
+    const bool wraps = width > 0 && m_wrapMode != QTextOption::NoWrap;
+    return {wraps ? metrics.averageCharWidth() / width : 0, metrics.lineSpacing()};
+}
+
+qreal DocumentLayout::Estimate::operator()(const QTextBlock &block) const
+{
+    return std::max<qreal>(1, std::ceil(block.length() * linesPerChar)) * lineSpacing;
 }
 
 void DocumentLayout::rebuild() const
@@ -313,6 +318,7 @@ void DocumentLayout::rebuild() const
     m_blocks.assign(doc->blockCount(), Entry{});
     std::vector<double> heights;
     heights.reserve(m_blocks.size());
+    const Estimate estimate = estimator();
     int i = 0;
     for (QTextBlock b = doc->begin(); b.isValid() && i < int(m_blocks.size()); b = b.next(), ++i) {
         m_blocks[i].height = float(estimate(b));
@@ -460,6 +466,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         if (delta > 0) {
             m_blocks.insert(m_blocks.begin() + oldB + 1, size_t(delta), Entry{});
             std::vector<double> heights;
+            const Estimate estimate = estimator();
             QTextBlock added = doc->findBlockByNumber(oldB + 1);
             for (int i = oldB + 1; i <= b && added.isValid(); ++i, added = added.next()) {
                 m_blocks[i].height = float(estimate(added));

@@ -115,7 +115,12 @@ private:
     void sync() const;
     void rebuild() const;
     void restartBackground() const;
-    qreal estimate(const QTextBlock &block) const;
+    struct Estimate {   // the height of a block not laid out yet
+        qreal linesPerChar;   // 0 without word wrap: one line
+        qreal lineSpacing;
+        qreal operator()(const QTextBlock &block) const;
+    };
+    Estimate estimator() const;
     qreal gapAbove(const QTextBlock &block) const;
     qreal pageWidth() const;
     Frame frame() const;

@@ -24,7 +24,7 @@ namespace {
 const QString LoadingText = QStringLiteral("Открываем документ...");
 const QString LoadingCancelText = QStringLiteral("Отмена");
 constexpr int LoadingShowAfterMs = 500;
-constexpr int LoadingEventsEveryMs = 50;
+constexpr int LoadingEventsEveryMs = 25;
 constexpr int LoadingSteps = 1000;
 
 // The layout of a document being read: lays out nothing.
@@ -107,18 +107,26 @@ bool RichEdit::loadFromFile(const QString &path)
     box.setValue(0);   // starts the clock of the minimum duration
     QElapsedTimer sinceEvents;
     sinceEvents.start();
+    bool eventsRan = false;
+    const auto processEvents = [&](int step) {
+        box.setValue(step);
+        QCoreApplication::processEvents();
+        sinceEvents.restart();
+        eventsRan = true;
+        return !box.wasCanceled();
+    };
     const LoadProgress progress = [&](qint64 read, qint64 total) {
         if (sinceEvents.elapsed() < LoadingEventsEveryMs)
             return true;
-        box.setValue(total > 0 ? int(read * LoadingSteps / total) : 0);
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
-        return !box.wasCanceled();
+        return processEvents(total > 0 ? int(read * LoadingSteps / total) : 0);
     };
+    // A long load also lets the event loop run between the steps that follow
+    // the reading, each of which takes time linear in the document.
+    const auto nextStep = [&] { return !eventsRan || processEvents(LoadingSteps); };
 
     bool loaded = false;
     try {
-        loaded = loadDocument(path, *next, progress);
+        loaded = loadDocument(path, *next, progress) && nextStep();
     } catch (...) {
         document()->clear();
         throw;
@@ -138,6 +146,10 @@ bool RichEdit::loadFromFile(const QString &path)
             next->setDocumentLayout(nullptr);
             next->documentLayout();
         }
+    }
+    if (!nextStep()) {
+        document()->clear();
+        return false;
     }
     QTextDocument *old = document();
     next->setParent(this);

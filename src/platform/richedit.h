@@ -32,9 +32,10 @@ public:
     // The file is read into a document of its own, handed to the control once
     // complete, so the half-read document is never shown or edited. A load
     // that takes longer than half a second shows a progress box (modal to the
-    // frame window) with a cancel button; events are processed every 50 ms
-    // meanwhile. Returns false where the user cancelled; the control is then
-    // empty. Throws platform::Error (the control is then empty too).
+    // frame window) with a cancel button; events are processed every 25 ms
+    // meanwhile, RTF and plain text alike, and between the steps that follow
+    // the reading. Returns false where the user cancelled; the control is
+    // then empty. Throws platform::Error (the control is then empty too).
     bool loadFromFile(const QString &path);
 
     // True while loadFromFile() runs (events are processed meanwhile).

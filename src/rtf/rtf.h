@@ -26,8 +26,8 @@ struct Result {
     explicit operator bool() const { return status == Status::Ok; }
 };
 
-// Called now and then while reading with the bytes consumed so far; return
-// false to cancel the load.
+// Called now and then while reading (RTF or plain text) with the bytes
+// consumed so far; return false to cancel the load (Status::Cancelled).
 using Progress = bool (*)(qsizetype done, qsizetype total, void *context);
 
 struct ReadOptions {
@@ -54,8 +54,11 @@ Result read(QByteArrayView bytes, QTextDocument &into, const ReadOptions &option
 Result readRtf(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options = {});
 
 // Plain text: UTF-8/UTF-16 BOMs honoured, valid UTF-8 as UTF-8, anything else
-// as Windows-1251. CR, LF and CR LF each end a paragraph.
-Result readPlainText(QByteArrayView bytes, QTextDocument &into);
+// as Windows-1251. CR, LF and CR LF each end a paragraph. Progress is
+// reported as the RTF reader reports it (while the bytes are first checked
+// for UTF-8, with nothing read yet); where it cancels, `into` holds the
+// paragraphs read so far.
+Result readPlainText(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options = {});
 
 // The document as RTF: {\rtf1\ansi\ansicpg1251\deff0 ...}, 7-bit ASCII only.
 QByteArray write(const QTextDocument &doc);

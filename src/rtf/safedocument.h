@@ -24,6 +24,7 @@ protected:
 
 private:
     void coverPictures(int from, int length);
+    void coverPicture(const QTextFormat &format);
 };
 
 } // namespace rtf
