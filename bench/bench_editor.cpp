@@ -2,11 +2,12 @@
 // and memory, for generated documents of growing size, plus start-up next to
 // a bare Qt window.
 //
-//   bench_editor [--quick] [--sizes 2000,20000,...]
+//   bench_editor [--quick] [--sizes 2000,20000,...] [--text LINES]
 //
 // Each document is measured in a process of its own (so that peak memory is
 // the document's), under QT_QPA_PLATFORM=offscreen. Documents are generated
-// into /tmp by bench/gen-rtf.py and kept there for the next run.
+// into /tmp by bench/gen-rtf.py and kept there for the next run; so is a
+// plain-text file of 200 000 lines (--text LINES; 0 leaves it out).
 // PELINOR_TEXT_LAYOUT=qt in the environment measures Qt's own layout.
 #include "MDIEdit.h"
 #include "MDIFrame.h"
@@ -161,11 +162,27 @@ int runDocument(const QString &path)
     platform::RichEdit *editor = form->Editor;
     paint(editor);
 
+    // A 2 ms timer runs throughout: it fires whenever the load lets the event
+    // loop run, and its longest gap (up to the first painted screen) is the
+    // longest the window was frozen.
+    QElapsedTimer gap;
+    double openStall = 0;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        openStall = std::max(openStall, ms(gap));
+        gap.restart();
+    });
+    probe.start();
+    gap.start();
     t.start();
     form->OpenFile(path);
     report("open: read", ms(t));
     paint(editor);
     report("open: first screen painted", ms(t));
+    QCoreApplication::processEvents();
+    probe.stop();
+    report("open: longest stall until painted", std::max(openStall, ms(gap)));
     const auto [settled, stall] = settleScrollRange(editor->verticalScrollBar(), 60000);
     report("open: scroll range settled after", settled);
     report("open: longest stall while settling", stall);
@@ -317,6 +334,33 @@ QString generate(const QString &gen, int paragraphs, const QString &size)
     return path;
 }
 
+// Plain text of `lines` lines of Russian words (UTF-8, about 150 characters
+// a line), the same every time.
+QString generateText(int lines)
+{
+    const QString path = QStringLiteral("/tmp/pelinor-bench-%1l.txt").arg(lines);
+    if (QFileInfo::exists(path))
+        return path;
+    const QStringList words = QStringLiteral("в и не на быть он что это она к но они мы как из который за свой "
+                                             "весь год от так для же все тот мочь человек такой сказать только "
+                                             "документ редактор строка абзац шрифт размер цвет печать файл текст")
+                                  .split(QLatin1Char(' '));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    quint32 seed = 7;
+    for (int i = 0; i < lines; ++i) {
+        QString line;
+        while (line.size() < 150) {
+            seed = seed * 1103515245u + 12345u;
+            line += words.at(int((seed >> 16) % quint32(words.size()))) + QLatin1Char(' ');
+        }
+        line.back() = QLatin1Char('\n');
+        f.write(line.toUtf8());
+    }
+    return path;
+}
+
 int runAll(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -337,6 +381,10 @@ int runAll(int argc, char **argv)
     docs.push_back({QStringLiteral("10 MB"), generate(gen, 0, QStringLiteral("10M"))});
     for (int n : sizes)
         docs.push_back({QString::number(n), generate(gen, n, QString())});
+    const int textAt = args.indexOf(QStringLiteral("--text"));
+    const int textLines = textAt > 0 && textAt + 1 < args.size() ? args.at(textAt + 1).toInt() : 200000;
+    if (textLines > 0)
+        docs.push_back({QStringLiteral("%1 lines .txt").arg(textLines), generateText(textLines)});
 
     // rows in first-seen order, one column per document
     QStringList rows;
