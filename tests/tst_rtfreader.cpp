@@ -366,6 +366,14 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
     QTest::newRow("format given late") << QByteArray("{\\rtf1 x\\qc\\par}") << "center";
     QTest::newRow("group scoped") << QByteArray("{\\rtf1 {\\qc y\\par}x\\par}") << "left";
+    // What makes the paragraph's block before its end (a picture, a table
+    // after it) still leaves it the format it ends with; so does a line end
+    // inside its text, which splits it.
+    QTest::newRow("late after a picture")
+        << QByteArray("{\\rtf1\\qc y\\par\\pard x{\\pict\\wmetafile8\\picw10\\pich10 0102}\\qr\\par}") << "right";
+    QTest::newRow("late before a table")
+        << QByteArray("{\\rtf1\\qc y\\par\\pard x\\qr\\par\\trowd\\cellx1000\\intbl c\\cell\\row\\pard z\\par}") << "right";
+    QTest::newRow("late after a line end byte") << QByteArray("{\\rtf1\\qc y\\par\\pard x\\'0aw\\qr\\par}") << "right";
     QTest::newRow("huge indents bounded") << QByteArray("{\\rtf1\\li99999999999 x\\par}") << "left li=1584";
 }
 

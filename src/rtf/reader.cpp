@@ -26,6 +26,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -518,6 +519,11 @@ private:
 
     // ---- structure
     void prepareInsert(int depth);
+    void insertRun(const QTextCharFormat &format);
+    void insertPendingRuns();
+    void materialize();
+    void applyBlockFormat(const QTextBlockFormat &format);
+    bool blockHasText() const;
     void paragraphEnd();
     void newBlock();
     void finishBlock(bool last = false);
@@ -594,6 +600,21 @@ private:
     int m_listsOf = 0;
     ListRun m_pnRun;                         // the old-style list of the paragraphs just before
     PnProps m_pnKey;
+
+    // A paragraph's block is made when the paragraph ends, with the format
+    // it ends with, and its runs go in after it: RTF may give a paragraph's
+    // properties anywhere in it, and changing a block's format afterwards
+    // costs a lookup and a format change per paragraph. Until then its runs
+    // wait here. What needs the cursor where the text is (tables, pictures,
+    // page breaks) makes the block at once, with the format guessed for it,
+    // and the paragraph goes on the old way.
+    struct PendingRun {
+        QString text;
+        QTextCharFormat format;
+    };
+    bool m_pending = false;
+    QTextCharFormat m_pendingChars;          // the waiting block's character format
+    std::vector<PendingRun> m_pendingRuns;
 
     // text buffer
     QString m_text;
@@ -1621,11 +1642,43 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
 
 void Reader::flush()
 {
-    if (!m_text.isEmpty()) {
-        m_cursor.insertText(m_text, charFormat(m_textProps));
-        m_text.resize(0);   // keeps the buffer for the next run
-    }
+    if (!m_text.isEmpty())
+        insertRun(charFormat(m_textProps));
     m_textProps = top().chars;
+}
+
+// The gathered text goes into the document, or waits with the paragraph.
+void Reader::insertRun(const QTextCharFormat &format)
+{
+    if (m_pending)
+        m_pendingRuns.push_back({QString(m_text.constData(), m_text.size()), format});
+    else
+        m_cursor.insertText(m_text, format);
+    m_text.resize(0);   // keeps the buffer for the next run
+}
+
+void Reader::insertPendingRuns()
+{
+    for (const PendingRun &run : m_pendingRuns)
+        m_cursor.insertText(run.text, run.format);
+    m_pendingRuns.clear();
+}
+
+// Makes the waiting block now, as the paragraph's start would have made it.
+void Reader::materialize()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    if (m_blockPropsValid) {
+        m_cursor.insertBlock(m_blockFormat, m_pendingChars);
+        m_givenProps = m_blockProps;
+        m_givenValid = !m_blockFormat.hasProperty(QTextFormat::PageBreakPolicy);
+    } else {
+        m_cursor.insertBlock(QTextBlockFormat(), m_pendingChars);
+        m_givenValid = false;
+    }
+    insertPendingRuns();
 }
 
 // ---------------------------------------------------------------- header tables
@@ -1806,6 +1859,7 @@ void Reader::pictureEnd(const State &s)
     // Insert it as a run of its own, in the group's context.
     flush();
     prepareInsert(s.para.tableDepth());
+    materialize();
     m_cursor.insertImage(f);
 }
 
@@ -1925,9 +1979,14 @@ void Reader::finishBlock(bool last)
 {
     const ParaProps &p = top().para;
     bool isList = false;
-    QTextListFormat lf = listFormat(p, &isList);
+    // Most paragraphs are no list item: no list format is made for them.
+    std::optional<QTextListFormat> list;
+    if (p.ls > 0 || p.pn.kind != 0)
+        list = listFormat(p, &isList);
     // The empty block after the last \par is no list item of its own.
-    if (last && isList && m_cursor.block().length() == 1 && m_cursor.block().previous().isValid())
+    if (last && isList
+        && (m_pending ? m_pendingRuns.empty()
+                      : m_cursor.block().length() == 1 && m_cursor.block().previous().isValid()))
         isList = false;
     QTextBlockFormat bf = blockFormat(p, isList);
     if (m_pageBreakNext) {
@@ -1940,13 +1999,14 @@ void Reader::finishBlock(bool last)
     m_givenValid = false;
     if (!isList) {
         if (!given)
-            m_cursor.setBlockFormat(bf);
+            applyBlockFormat(bf);
         // A paragraph outside lists ends the runs of items.
         m_pnRun = ListRun();
         m_lists.clear();
         m_listsOf = 0;
         return;
     }
+    const QTextListFormat &lf = *list;
     ListRun *run;
     const int limit = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle
             || lf.style() == QTextListFormat::ListSquare
@@ -1971,12 +2031,12 @@ void Reader::finishBlock(bool last)
     if (run->list && (run->items >= limit || run->list->format() != lf))
         *run = ListRun();
     if (!run->list) {
-        m_cursor.setBlockFormat(bf);
+        applyBlockFormat(bf);
         run->list = m_cursor.createList(lf);
     } else {
         // What QTextList::add() does, in the one format change.
         bf.setObjectIndex(run->list->objectIndex());
-        m_cursor.setBlockFormat(bf);
+        applyBlockFormat(bf);
     }
     ++run->items;
 }
@@ -2010,10 +2070,35 @@ void Reader::paragraphEnd()
     newBlock();
 }
 
-// Starts the next paragraph with the format the last one had, the likeliest
-// one for it.
+// The paragraph's block with its final format: made now where it waits,
+// else given it.
+void Reader::applyBlockFormat(const QTextBlockFormat &format)
+{
+    if (!m_pending) {
+        m_cursor.setBlockFormat(format);
+        return;
+    }
+    m_pending = false;
+    m_cursor.insertBlock(format, m_pendingChars);
+    insertPendingRuns();
+}
+
+bool Reader::blockHasText() const
+{
+    return m_pending ? !m_pendingRuns.empty() : m_cursor.block().length() > 1;
+}
+
+// Starts the next paragraph. Outside tables its block waits for the
+// paragraph's end; inside them it is made at once with the format the last
+// paragraph had, the likeliest one for it.
 void Reader::newBlock()
 {
+    if (m_tables.empty()) {
+        m_pending = true;
+        m_pendingChars = charFormat(top().chars);
+        m_givenValid = false;
+        return;
+    }
     if (m_blockPropsValid) {
         m_cursor.insertBlock(m_blockFormat, charFormat(top().chars));
         m_givenProps = m_blockProps;
@@ -2028,7 +2113,7 @@ void Reader::pageBreak()
 {
     flush();
     prepareInsert(top().para.tableDepth());
-    if (m_cursor.block().length() > 1) {
+    if (blockHasText()) {
         finishBlock();
         newBlock();
     }
@@ -2052,6 +2137,12 @@ void Reader::prepareInsert(int depth)
         OpenTable &t = m_tables.back();
         if (t.rowOpen && t.cursorCol == t.col)
             return;
+    }
+    if (m_pending) {
+        // The cursor is about to move: the waiting paragraph goes in first.
+        if (!m_text.isEmpty())
+            insertRun(charFormat(m_textProps));
+        materialize();
     }
     if (!m_text.isEmpty()) {
         // Text gathered for the old place goes there first.
