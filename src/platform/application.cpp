@@ -1,20 +1,40 @@
 #include "platform/application.h"
 #include "platform/error.h"
+#include "platform/resources.h"
 
 #include <QCloseEvent>
 #include <QHelpEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QSessionManager>
+#include <QStyleOption>
 #include <QToolTip>
 
 namespace platform {
 
 namespace {
 
-// Only the tooltip delays differ from the platform's style.
+// The platform's style with the program's tooltip delay, and the icons of a
+// menu bar's extension button made only when first drawn: every menu bar
+// asks for them when it is created, and Qt builds them from pictures whose
+// format it first checks with every installed image-format plugin, while the
+// button only shows on a bar too narrow for its menus.
 class ToolTipStyle : public QProxyStyle {
 public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option,
+                       const QWidget *widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        QStyleOption direction;   // the one thing these pictures depend on
+        direction.direction = option ? option->direction : QGuiApplication::layoutDirection();
+        QPointer<QStyle> base = baseStyle();
+        return deferredIcon([base, icon, direction] {
+            return base ? base->standardIcon(icon, &direction, nullptr) : QIcon();
+        });
+    }
+
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {

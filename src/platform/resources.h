@@ -4,6 +4,8 @@
 
 #include <QIcon>
 
+#include <functional>
+
 namespace platform {
 
 // Registers the pictures, which live in a static library and so are not
@@ -13,5 +15,9 @@ void ensureResources();
 // The program's icon: a white page with a folded corner and lines of text on
 // a grey bevelled square, drawn crisply at any size.
 QIcon programIcon();
+
+// An icon that `make` makes when it is first drawn or measured, for icons
+// that are costly to build and often never shown.
+QIcon deferredIcon(std::function<QIcon()> make);
 
 } // namespace platform
