@@ -39,6 +39,17 @@ QByteArray generatedRtf(int paragraphs)
     return rtf;
 }
 
+// Plain text of `lines` lines, like generatedRtf's paragraphs, each ending
+// in a line feed.
+QByteArray generatedText(int lines)
+{
+    QByteArray text;
+    text.reserve(lines * 40);
+    for (int i = 0; i < lines; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " bold coloured text\n";
+    return text;
+}
+
 // Records every progress box that shows and every message box.
 struct Watch : QObject {
     int progressShown = 0;
@@ -80,6 +91,8 @@ class TestLoadProgress : public QObject {
     TFrameForm *frame = nullptr;
     QTemporaryDir tmp;
     QString bigFile;
+    QString bigText;
+    static constexpr int BigTextLines = 200000;
 
     QList<QMdiSubWindow *> windows() const { return frame->ClientArea->subWindowList(); }
     TEditForm *newForm()
@@ -115,13 +128,30 @@ class TestLoadProgress : public QObject {
         return timer;
     }
 
+    // The long loads: RTF and plain text.
+    void bigFiles_data()
+    {
+        QTest::addColumn<bool>("plainText");
+        QTest::addColumn<int>("blocks");   // with the empty one after the last line end
+        QTest::newRow("rtf") << false << 60001;
+        QTest::newRow("plain text") << true << BigTextLines + 1;
+    }
+    QString bigFileOfRow() const
+    {
+        QFETCH(bool, plainText);
+        return plainText ? bigText : bigFile;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(tmp.isValid());
         bigFile = write(QStringLiteral("big.rtf"), generatedRtf(60000));
         QVERIFY(!bigFile.isEmpty());
+        bigText = write(QStringLiteral("big.txt"), generatedText(BigTextLines));
+        QVERIFY(!bigText.isEmpty());
     }
+
 
     void init()
     {
@@ -139,8 +169,11 @@ private slots:
 
     // The event loop runs while the file is read; the box shows; the editor
     // meanwhile holds neither the half-read document nor anything typed.
+    void longLoadShowsProgress_data() { bigFiles_data(); }
     void longLoadShowsProgress()
     {
+        QFETCH(int, blocks);
+        const QString file = bigFileOfRow();
         Watch watch;
         TEditForm *form = newForm();
         int passes = 0;
@@ -156,7 +189,7 @@ private slots:
                 closeRefused = !form->FormCloseQuery() && !frame->QueryCloseDocuments();
             }
         });
-        runCommand([&] { form->OpenFile(bigFile); });
+        runCommand([&] { form->OpenFile(file); });
         delete timer;
 
         QVERIFY(passes > 0);
@@ -166,7 +199,7 @@ private slots:
         QVERIFY(closeRefused);
 
         platform::RichEdit *editor = form->Editor;
-        QCOMPARE(editor->document()->blockCount(), 60001);   // and the empty one after the last \par
+        QCOMPARE(editor->document()->blockCount(), blocks);
         QVERIFY(editor->document()->begin().text().startsWith(QStringLiteral("Paragraph 0 bold")));
         QVERIFY(!editor->isReadOnly());
         QVERIFY(!editor->isLoading());
@@ -174,7 +207,7 @@ private slots:
         QVERIFY(!editor->document()->isUndoAvailable());
         QCOMPARE(editor->textCursor().position(), 0);
         QVERIFY(qobject_cast<platform::DocumentLayout *>(editor->document()->documentLayout()));
-        QCOMPARE(form->DocFileName, bigFile);
+        QCOMPARE(form->DocFileName, file);
 
         // The loaded document edits and undoes as any other.
         editor->setFocus();
@@ -187,8 +220,10 @@ private slots:
 
     // The box's cancel button closes the new window without a question or
     // an error; the frame stays.
+    void cancelClosesTheWindow_data() { bigFiles_data(); }
     void cancelClosesTheWindow()
     {
+        const QString file = bigFileOfRow();
         Watch watch;
         TEditForm *form = newForm();
         QPointer<QMdiSubWindow> window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
@@ -198,7 +233,7 @@ private slots:
                     if (auto *cancel = box->findChild<QPushButton *>())
                         cancel->click();
         });
-        runCommand([&] { form->OpenFile(bigFile); });
+        runCommand([&] { form->OpenFile(file); });
         delete timer;
 
         QVERIFY(watch.progressShown > 0);

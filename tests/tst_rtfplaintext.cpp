@@ -28,6 +28,10 @@ private slots:
     void lineEnds();
     void notRtfAfterAll();
     void replacesContentAndClearsHistory();
+    void longText_data();
+    void longText();
+    void progressAndCancel_data();
+    void progressAndCancel();
 };
 
 void TstRtfPlainText::decoding_data()
@@ -104,6 +108,130 @@ void TstRtfPlainText::replacesContentAndClearsHistory()
     QVERIFY(!doc.isModified());
     QVERIFY(!doc.isUndoAvailable());
     QVERIFY(doc.isUndoRedoEnabled());
+}
+
+// A long text is read a piece at a time: a character, a surrogate pair or a
+// CR LF that falls across the end of a piece reads as anywhere else. Every
+// shift of the text against the pieces occurs somewhere in a few hundred
+// kilobytes of a pattern of odd length; a lead-in of 0-3 bytes moves it
+// further.
+void TstRtfPlainText::longText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    const QString pattern = QStringLiteral(u"Жж 😀 a\r\nб\rв\n\r\nгд ");
+    const QString cyrillic = QStringLiteral(u"Жж a\r\nб\rв\n\r\nгд ");
+    auto expected = [](const QString &lead, const QString &unit, int times) {
+        QString text = lead + unit.repeated(times);
+        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    };
+    for (int lead = 0; lead < 4; ++lead) {
+        const QString leadIn(lead, QLatin1Char('x'));
+        const QString text = leadIn + pattern.repeated(8000);
+        QTest::addRow("utf-8, lead-in %d", lead) << text.toUtf8() << expected(leadIn, pattern, 8000);
+        QTest::addRow("utf-8 BOM, lead-in %d", lead)
+            << QByteArray("\xEF\xBB\xBF" + text.toUtf8()) << expected(leadIn, pattern, 8000);
+        QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QTest::addRow("utf-16 LE, lead-in %d", lead) << QByteArray(le.encode(text)) << expected(leadIn, pattern, 8000);
+        QStringEncoder be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        QTest::addRow("utf-16 BE, lead-in %d", lead) << QByteArray(be.encode(text)) << expected(leadIn, pattern, 8000);
+        QStringEncoder cp1251("windows-1251");
+        QTest::addRow("windows-1251, lead-in %d", lead)
+            << QByteArray(cp1251.encode(leadIn + cyrillic.repeated(14000))) << expected(leadIn, cyrillic, 14000);
+    }
+    // Broken input stays broken the same way: a lone surrogate at the very end
+    // of a long UTF-16 text, a truncated sequence at the end of BOM'd UTF-8.
+    QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("utf-16, lone high surrogate last")
+        << QByteArray(le.encode(pattern.repeated(8000) + QChar(0xD83D)))
+        << expected(QString(), pattern, 8000) + QChar(QChar::ReplacementCharacter);
+    QTest::newRow("utf-8 BOM, truncated last")
+        << QByteArray("\xEF\xBB\xBF" + pattern.repeated(8000).toUtf8() + "\xD0")
+        << expected(QString(), pattern, 8000) + QChar(QChar::ReplacementCharacter);
+}
+
+void TstRtfPlainText::longText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    QVERIFY(bytes.size() > 3 * 65536);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(bytes, doc)));
+    QCOMPARE(doc.toPlainText(), expected);
+}
+
+namespace {
+
+// Records the progress reports of a read, and cancels at report `cancelAt`.
+struct Reports {
+    QList<qsizetype> done;
+    qsizetype total = -1;
+    int cancelAt = -1;
+
+    rtf::ReadOptions options()
+    {
+        return {[](qsizetype done, qsizetype total, void *context) {
+                    auto *self = static_cast<Reports *>(context);
+                    self->done << done;
+                    self->total = total;
+                    return self->done.size() != self->cancelAt;
+                },
+                this};
+    }
+};
+
+} // namespace
+
+// A long text reports its progress as it is read, from nothing read (while
+// UTF-8 is being recognised) to nearly all, and cancelling stops it with the
+// text read so far; a short one reports nothing.
+void TstRtfPlainText::progressAndCancel_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("checksUtf8");
+
+    const QString line = QStringLiteral(u"Строка текста, довольно длинная, чтобы файл был большим.\n");
+    QTest::newRow("utf-8") << line.repeated(20000).toUtf8() << true;
+    QStringEncoder cp1251("windows-1251");
+    QTest::newRow("windows-1251") << QByteArray(cp1251.encode(line.repeated(20000))) << false;
+    QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("utf-16") << QByteArray(le.encode(line.repeated(20000))) << false;
+}
+
+void TstRtfPlainText::progressAndCancel()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, checksUtf8);
+
+    Reports all;
+    QTextDocument doc;
+    QVERIFY(bool(rtf::readPlainText(bytes, doc, all.options())));
+    QCOMPARE(doc.blockCount(), 20001);
+    QCOMPARE(all.total, bytes.size());
+    QVERIFY(all.done.size() > 10);
+    QVERIFY(std::is_sorted(all.done.begin(), all.done.end()));
+    QVERIFY(all.done.last() < bytes.size());
+    QVERIFY(all.done.last() > bytes.size() / 2);
+    QCOMPARE(all.done.first() == 0, checksUtf8);
+
+    // Cancelled while checking the encoding, and halfway through the text.
+    for (const int at : {1, int(all.done.size() / 2)}) {
+        Reports cancel;
+        cancel.cancelAt = at;
+        QTextDocument partial;
+        const rtf::Result result = rtf::readPlainText(bytes, partial, cancel.options());
+        QCOMPARE(result.status, rtf::Status::Cancelled);
+        QCOMPARE(cancel.done.size(), at);
+        QCOMPARE(result.offset, cancel.done.last());
+        QVERIFY(partial.blockCount() < 20001);
+        QVERIFY(!partial.isModified());
+        QVERIFY(!partial.isUndoAvailable());
+    }
+
+    Reports none;
+    QVERIFY(bool(rtf::readPlainText("short\ntext", doc, none.options())));
+    QVERIFY(none.done.isEmpty());
 }
 
 QTEST_MAIN(TstRtfPlainText)
