@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -272,7 +273,10 @@ int runDocument(const QString &path)
 }
 
 // Start-up: process start to the first painted frame window, for a bare
-// QMainWindow and for the program's frame window.
+// QMainWindow, for the same window showing a line of text (the least any
+// window with a menu bar or a label pays: Qt loads the system's font
+// configuration and its font database for the first text it measures), and
+// for the program's frame window, built the way main() builds it.
 class FirstPaint : public QObject {
 public:
     bool eventFilter(QObject *, QEvent *event) override
@@ -286,13 +290,16 @@ public:
     }
 };
 
-int runStartup(int argc, char **argv, bool program)
+int runStartup(int argc, char **argv, const char *which)
 {
     FirstPaint first;
-    if (!program) {
+    if (qstrcmp(which, "program") != 0) {
         QApplication app(argc, argv);
         QMainWindow window;
-        window.setCentralWidget(new QWidget);
+        if (qstrcmp(which, "text") == 0)
+            window.setCentralWidget(new QLabel(QStringLiteral("Файл Окно")));
+        else
+            window.setCentralWidget(new QWidget);
         window.centralWidget()->installEventFilter(&first);
         window.resize(1024, 768);
         window.show();
@@ -303,6 +310,7 @@ int runStartup(int argc, char **argv, bool program)
     app.setWindowIcon(platform::programIcon());
     FrameForm = new TFrameForm;
     Form2 = new TForm2;
+    app.setSessionCloseQuery([] { return FrameForm->QueryCloseDocuments(); });
     FrameForm->findChild<QMdiArea *>()->viewport()->installEventFilter(&first);
     FrameForm->show();
     return app.exec();
@@ -424,16 +432,23 @@ int runAll(int argc, char **argv)
         std::printf("\n");
     }
 
-    std::vector<double> bare, program;
-    for (int i = 0; i < 7; ++i) {
+    // Taken in turns, so that a busy moment of the machine falls on all three.
+    constexpr int StartupRuns = 15;
+    std::vector<double> bare, text, program;
+    for (int i = 0; i < StartupRuns; ++i) {
         bare.push_back(timeStartup(app.applicationFilePath(), "bare"));
+        text.push_back(timeStartup(app.applicationFilePath(), "text"));
         program.push_back(timeStartup(app.applicationFilePath(), "program"));
     }
-    std::sort(bare.begin(), bare.end());
-    std::sort(program.begin(), program.end());
-    const double b = bare[bare.size() / 2], p = program[program.size() / 2];
-    std::printf("\nStart-up to the first painted window (median of 7): bare QMainWindow %.1f ms, "
-                "frame window %.1f ms, ratio %.2f\n", b, p, p / b);
+    const auto median = [](std::vector<double> &v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double b = median(bare), x = median(text), p = median(program);
+    std::printf("\nStart-up to the first painted window (median of %d): bare QMainWindow %.1f ms, "
+                "frame window %.1f ms, ratio %.2f\n", StartupRuns, b, p, p / b);
+    std::printf("The bare window showing a line of text: %.1f ms (ratio %.2f); "
+                "the frame window to it: ratio %.2f\n", x, x / b, p / x);
     return 0;
 }
 
@@ -443,7 +458,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && qstrcmp(argv[1], "--startup") == 0)
-        return runStartup(argc, argv, qstrcmp(argv[2], "program") == 0);
+        return runStartup(argc, argv, argv[2]);
     if (argc == 3 && qstrcmp(argv[1], "--document") == 0) {
         platform::Application app(argc, argv);
         return runDocument(QString::fromLocal8Bit(argv[2]));
