@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -52,9 +53,12 @@ struct Descriptor {
     }
 };
 
+constexpr qint64 ReadPieceBytes = qint64(4) << 20;   // read between progress reports
+
 // Opens without blocking (a FIFO with no writer would otherwise wait) and
-// reads only what is a regular file.
-QByteArray readRegularFile(const QString &path)
+// reads only what is a regular file, a piece at a time, telling `progress`
+// (with nothing loaded yet) between the pieces. False where it cancelled.
+bool readRegularFile(const QString &path, QByteArray &bytes, const LoadProgress &progress)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -69,15 +73,35 @@ QByteArray readRegularFile(const QString &path)
         ::close(fd);
         throw cannotOpen(path);
     }
-    QByteArray bytes;
     try {
-        bytes = file.readAll();
+        bytes.clear();
+        bytes.reserve(qsizetype(st.st_size));
+        for (;;) {
+            const qsizetype at = bytes.size();
+            const qint64 room = bytes.capacity() - at;
+            if (room > 0) {   // into the room reserved for the size the file had
+                const qint64 want = std::min(room, ReadPieceBytes);
+                bytes.resize(at + qsizetype(want));
+                const qint64 got = file.read(bytes.data() + at, want);
+                if (got < 0)
+                    throw failedToLoad();
+                bytes.resize(at + qsizetype(got));
+                if (got == 0)
+                    return true;
+            } else {   // the end, or more where the file grew meanwhile
+                const QByteArray more = file.read(ReadPieceBytes);
+                if (file.error() != QFileDevice::NoError)
+                    throw failedToLoad();
+                if (more.isEmpty())
+                    return true;
+                bytes += more;
+            }
+            if (progress && !progress(0, st.st_size))
+                return false;
+        }
     } catch (const std::bad_alloc &) {   // a file larger than the memory left
         throw failedToLoad();
     }
-    if (file.error() != QFileDevice::NoError)
-        throw failedToLoad();
-    return bytes;
 }
 
 // While saving, a file size limit (ulimit -f) makes write() fail with EFBIG
@@ -205,7 +229,9 @@ bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &p
 {
     doc.clear();
     doc.setModified(false);
-    const QByteArray bytes = readRegularFile(path);
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes, progress))
+        return false;
     rtf::ReadOptions options;
     if (progress) {
         options.context = const_cast<LoadProgress *>(&progress);

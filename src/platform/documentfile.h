@@ -17,8 +17,9 @@ namespace platform {
 // document does not fit in the memory left); `doc` is then left empty.
 void loadDocument(const QString &path, QTextDocument &doc);
 
-// Called now and then while a file (RTF or plain text) is read, with the
-// bytes read so far and the file's size; returning false cancels the load.
+// Called now and then while a file (RTF or plain text) is loaded, with the
+// bytes read into the document so far (none while the file itself is being
+// read) and the file's size; returning false cancels the load.
 using LoadProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // As above, reporting progress. Returns false where `progress` cancelled the

@@ -319,10 +319,18 @@ void DocumentLayout::rebuild() const
     std::vector<double> heights;
     heights.reserve(m_blocks.size());
     const Estimate estimate = estimator();
-    int i = 0;
-    for (QTextBlock b = doc->begin(); b.isValid() && i < int(m_blocks.size()); b = b.next(), ++i) {
-        m_blocks[i].height = float(estimate(b));
-        heights.push_back(m_blocks[i].height);
+    if (estimate.linesPerChar == 0) {
+        // Without a width to wrap at (a document not shown yet, no word wrap)
+        // every block counts as one line: no need to visit them.
+        for (Entry &e : m_blocks)
+            e.height = float(estimate.lineSpacing);
+        heights.assign(m_blocks.size(), m_blocks.empty() ? 0.0 : double(m_blocks.front().height));
+    } else {
+        int i = 0;
+        for (QTextBlock b = doc->begin(); b.isValid() && i < int(m_blocks.size()); b = b.next(), ++i) {
+            m_blocks[i].height = float(estimate(b));
+            heights.push_back(m_blocks[i].height);
+        }
     }
     m_heights.assign(heights);
     restartBackground();

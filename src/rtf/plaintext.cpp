@@ -215,6 +215,11 @@ Result readPlainText(QByteArrayView bytes, QTextDocument &into, const ReadOption
             while (!pieces.atEnd()) {
                 cursor.insertText(lineEnds.paragraphs(pieces.next()));
                 const qsizetype done = skipped + pieces.done();
+                // The document must still have room to grow (memoryguard.h).
+                if (!roomFor(roomToGrow(done))) {
+                    result = {Status::OutOfMemory, done, QStringLiteral("Not enough memory for the text")};
+                    break;
+                }
                 if (options.progress && !pieces.atEnd() && !options.progress(done, bytes.size(), options.context)) {
                     result = {Status::Cancelled, done, QStringLiteral("Loading cancelled")};
                     break;
