@@ -164,6 +164,7 @@ def cases(fifo, port):
     yield "invalid-utf16be", b"\xfe\xff" + b"\xd8\x00\x00a\xdc\x00" * 1000 + b"\x00"
     yield "single-line-5MB", bytes(rng.choice(b"abcdefgh \xe0\xe1\xe2") for _ in range(5 * 1024 * 1024))
     yield "single-line-5MB-rtf", rtf(b"\\'e0\\'e1 word " * (5 * 1024 * 1024 // 16))
+    yield "one-word-1MB", b"abcdefghij" * (M // 10)   # no space, no line end: nowhere to wrap
     yield "lines-1M", b"".join(b"line %d\n" % i for i in range(M))
     yield "cr-only-lines", b"".join(b"line %d\r" % i for i in range(300_000))
     yield "runs-3M-one-paragraph", rtf(b"\\b x\\b0 y" * (3 * M // 2))
