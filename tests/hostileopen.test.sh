@@ -4,7 +4,8 @@
 # with its progress box and the editor's layout (tests/hostile/hostile-open.cpp),
 # one process per input, each bounded to 10 s and 2 GB of address space. Each
 # must end with the document shown and no message box, or with exactly one
-# error box with a text; then the same frame must open a small good document.
+# error box with a text (as a name that does not exist must); then the same
+# frame must open a small good document.
 # Nothing a file names may be fetched or opened: the loopback listener sees no
 # connection and the FIFO is never opened (tests/hostile/common.sh).
 # Prints a table of input, size, seconds, peak RSS and outcome.
@@ -42,13 +43,16 @@ run_case() {
         *) outcome="FAIL: exit $rc: $said $(tail -c 200 "$out.err" | tr '\n' '|')" ;;
     esac
     [ "$rc" -eq 1 ] && [ "${outcome#FAIL}" = "$outcome" ] && outcome="FAIL: exit 1: $outcome"
+    [ "$name" = no-such-file ] && [ "$rc" -ne 3 ] && outcome="FAIL: no error box ($outcome)"
     outcome=$(hostile_over_memory "$outcome")
-    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$(stat -c %s "$in")" "${secs:-?}" "${kb:-0}" "$outcome" \
+    printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$(stat -c %s "$in" 2>/dev/null || echo -)" "${secs:-?}" "${kb:-0}" "$outcome" \
         >"$work/res/$name"
 }
 export -f run_case hostile_measure hostile_over_memory
 parallel=$(( $(nproc) / 2 )); [ "$parallel" -lt 1 ] && parallel=1
-ls -S "$work/in" >"$work/jobs"   # the largest first, so that they do not end the run
+# The largest first, so that they do not end the run; then a name that does
+# not exist, which must end with the error box.
+{ ls -S "$work/in"; echo no-such-file; } >"$work/jobs"
 xargs -P "$parallel" -I{} bash -c 'run_case "$1"' _ {} <"$work/jobs"
 
 hostile_report hostileopen "$work/jobs"
