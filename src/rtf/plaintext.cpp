@@ -92,10 +92,13 @@ class Pieces {
 public:
     Pieces(QByteArrayView bytes, Encoding encoding) : m_encoding(encoding)
     {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            m_start = 3;
             bytes = bytes.sliced(3);
-        else if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE)
+        } else if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE) {
+            m_start = 2;
             bytes = bytes.sliced(2, (bytes.size() - 2) & ~qsizetype(1));   // an odd last byte is no character
+        }
         m_bytes = bytes;
     }
 
@@ -130,8 +133,8 @@ public:
         }
     }
 
-    qsizetype done() const { return m_at; }
-    qsizetype size() const { return m_bytes.size(); }
+    // The offset in the input up to which the pieces so far reach.
+    qsizetype done() const { return m_start + m_at; }
 
 private:
     // Where the next piece ends: not inside a UTF-8 sequence (one starts at
@@ -150,9 +153,10 @@ private:
         return cut;
     }
 
-    QByteArrayView m_bytes;
+    QByteArrayView m_bytes;    // the text after the BOM
     Encoding m_encoding;
-    qsizetype m_at = 0;
+    qsizetype m_start = 0;     // where m_bytes starts in the input
+    qsizetype m_at = 0;        // where the next piece starts in m_bytes
     QString m_highSurrogate;   // the end of the last piece, waiting for its partner
     QStringDecoder m_windows1251{"windows-1251"};
 };
@@ -209,12 +213,11 @@ Result readPlainText(QByteArrayView bytes, QTextDocument &into, const ReadOption
         } else {
             Pieces pieces(bytes, encoding);
             LineEnds lineEnds;
-            const qsizetype skipped = bytes.size() - pieces.size();   // the BOM
             QTextCursor cursor(&into);
             cursor.beginEditBlock();
             while (!pieces.atEnd()) {
                 cursor.insertText(lineEnds.paragraphs(pieces.next()));
-                const qsizetype done = skipped + pieces.done();
+                const qsizetype done = pieces.done();
                 // The document must still have room to grow (memoryguard.h).
                 if (!roomFor(roomToGrow(done))) {
                     result = {Status::OutOfMemory, done, QStringLiteral("Not enough memory for the text")};
@@ -226,6 +229,8 @@ Result readPlainText(QByteArrayView bytes, QTextDocument &into, const ReadOption
                 }
             }
             cursor.endEditBlock();
+            if (result.status == Status::OutOfMemory)
+                into.clear();
         }
     } catch (const std::bad_alloc &) {
         into.clear();
