@@ -215,6 +215,12 @@ void TstRtfPlainText::progressAndCancel()
     QVERIFY(all.done.last() > bytes.size() / 2);
     QCOMPARE(all.done.first() == 0, checksUtf8);
 
+    // The engine's one entry for any file reports the same.
+    Reports viaRead;
+    QTextDocument again;
+    QVERIFY(bool(rtf::read(bytes, again, viaRead.options())));
+    QCOMPARE(viaRead.done, all.done);
+
     // Cancelled while checking the encoding, and halfway through the text.
     for (const int at : {1, int(all.done.size() / 2)}) {
         Reports cancel;

@@ -239,10 +239,7 @@ bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &p
             return (*static_cast<const LoadProgress *>(context))(done, total);
         };
     }
-    // Plain text is read by the plain-text reader directly, which reports
-    // progress as the RTF reader does.
-    const rtf::Result result =
-        rtf::isRtf(bytes) ? rtf::read(bytes, doc, options) : rtf::readPlainText(bytes, doc, options);
+    const rtf::Result result = rtf::read(bytes, doc, options);
     if (!result) {
         doc.clear();
         doc.setModified(false);

@@ -2447,7 +2447,7 @@ Result read(QByteArrayView bytes, QTextDocument &into, const ReadOptions &option
             return r;
         // Not RTF after all ("{\rtfoo..."): the bytes are text.
     }
-    return readPlainText(bytes, into);
+    return readPlainText(bytes, into, options);
 }
 
 } // namespace rtf
