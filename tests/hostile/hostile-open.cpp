@@ -130,22 +130,21 @@ int main(int argc, char **argv)
 
     const Opened hostile = openThroughMenu(frame, dialogs, args[1]);
     const QString took = QStringLiteral(", open %1 s").arg(hostile.seconds, 0, 'f', 2);
-    QString outcome;
-    int status = 0;
-    if (!dialogs.unexpected.isEmpty()) {
+    if (!dialogs.unexpected.isEmpty())
         return report(1, QStringLiteral("FAIL: unexpected dialog %1").arg(dialogs.unexpected.join(u' ')));
-    } else if (dialogs.boxes.isEmpty()) {
-        if (!hostile.form)
-            return report(1, QStringLiteral("FAIL: no document window and no message") + took);
+    if (dialogs.boxes.size() > 1 || (dialogs.boxes.size() == 1 && dialogs.boxes.first().trimmed().isEmpty()))
+        return report(1, QStringLiteral("FAIL: %1 message boxes: \"%2\"")
+                             .arg(dialogs.boxes.size()).arg(dialogs.boxes.join(QStringLiteral("\" \""))));
+    if (dialogs.boxes.isEmpty() && !hostile.form)
+        return report(1, QStringLiteral("FAIL: no document window and no message") + took);
+    const bool shown = dialogs.boxes.isEmpty();
+    QString outcome;
+    if (shown) {
         const QTextDocument *doc = hostile.form->Editor->document();
         outcome = QStringLiteral("document: %1 paragraphs, %2 characters")
                       .arg(doc->blockCount()).arg(doc->characterCount() - 1) + took;
-    } else if (dialogs.boxes.size() == 1 && !dialogs.boxes.first().trimmed().isEmpty()) {
-        outcome = QStringLiteral("error: ") + dialogs.boxes.first() + took;
-        status = 3;
     } else {
-        return report(1, QStringLiteral("FAIL: %1 message boxes: %2")
-                             .arg(dialogs.boxes.size()).arg(dialogs.boxes.join(QStringLiteral(" | "))));
+        outcome = QStringLiteral("error: ") + dialogs.boxes.first() + took;
     }
 
     // The program goes on: the next Open shows a good document.
@@ -157,5 +156,5 @@ int main(int argc, char **argv)
                              .arg(outcome).arg(dialogs.boxes.size()).arg(dialogs.boxes.join(u'|')));
 
     delete frame;
-    return report(status, outcome);
+    return report(shown ? 0 : 3, outcome);
 }
