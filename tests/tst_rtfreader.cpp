@@ -566,7 +566,7 @@ void TstRtfReader::tableDepthIsBounded()
 {
     QScopedPointer<QTextDocument> doc(load("{\\rtf1\\intbl\\itap100000 deep\\nestcell\\nestrow\\pard\\itap0 out}"));
     const QList<QTextTable *> all = tables(doc->rootFrame());
-    QCOMPARE(all.size(), 12);
+    QCOMPARE(all.size(), 5);
     QCOMPARE(doc->lastBlock().text(), QStringLiteral("out"));
     QVERIFY(::text(*doc).contains(QLatin1String("deep")));
 }
@@ -584,7 +584,11 @@ void TstRtfReader::columnsAreBounded()
     const QList<QTextTable *> all = tables(doc->rootFrame());
     QCOMPARE(all.size(), 1);
     QCOMPARE(all.first()->columns(), 64);
-    QCOMPARE(::text(*doc).count(QLatin1Char('x')), 500);   // the overflow stays in the last cell
+    // The overflow stays in the last cell, a paragraph for each cell.
+    const QTextTableCell last = all.first()->cellAt(0, 63);
+    QCOMPARE(doc->findBlock(last.lastPosition()).blockNumber() - doc->findBlock(last.firstPosition()).blockNumber() + 1,
+             500 - 63);
+    QCOMPARE(::text(*doc).count(QLatin1Char('x')), 500);
 }
 
 void TstRtfReader::pictures_data()

@@ -37,7 +37,11 @@ namespace {
 // Limits of our own. Deeper groups still balance their braces but change
 // nothing; the others bound what a file can make us allocate.
 constexpr int MaxGroupDepth = 300;
-constexpr int MaxTableDepth = 12;
+// Qt lays a nested table out again for every table around it, so the time
+// to show a cell grows exponentially with the level of nesting; deeper
+// tables go on in the deepest one allowed. Five levels is as deep as any
+// document we have seen goes.
+constexpr int MaxTableDepth = 5;
 constexpr int MaxColumns = 64;
 constexpr int MaxListLevel = 9;
 constexpr int MaxTabStops = 64;
@@ -2299,13 +2303,18 @@ void Reader::moveToCell(OpenTable &t)
             t.table->appendColumns(more);
             t.columns += more;
         }
-        if (t.col >= t.columns)
-            t.col = t.columns - 1;
     }
+    // Cells past the last column a table may have go on in its last cell,
+    // each as a paragraph of its own there.
+    const bool overflow = t.col >= t.columns;
+    if (overflow)
+        t.col = t.columns - 1;
     const QTextTableCell cell = t.table->cellAt(t.row, t.col);
     m_cursor = cell.lastCursorPosition();
     t.cursorCol = t.col;
     m_givenValid = false;   // the cursor is in a block of Qt's making
+    if (overflow && m_cursor.block().length() > 1)
+        m_cursor.insertBlock(QTextBlockFormat(), charFormat(top().chars));
 }
 
 void Reader::cellEnd(bool nested)
