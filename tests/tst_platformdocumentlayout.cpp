@@ -85,6 +85,16 @@ void compareWithQt(QTextDocument &ours, qreal width)
     QVERIFY(qAbs(layout->documentSize().height() - theirs->documentLayout()->documentSize().height()) <= 1);
 }
 
+// Where each line of the first block starts.
+QList<int> lineStarts(const QTextBlock &block)
+{
+    QList<int> starts;
+    const QTextLayout *layout = block.layout();
+    for (int i = 0; i < layout->lineCount(); ++i)
+        starts << layout->lineAt(i).textStart();
+    return starts;
+}
+
 } // namespace
 
 class TestDocumentLayout : public QObject {
@@ -162,6 +172,67 @@ private slots:
         fill(doc);
         doc.setPageSize(QSizeF(width, -1));
         compareWithQt(doc, width);
+    }
+
+    // Long paragraphs break where Qt's own layout breaks them, long words
+    // included (ours lays a line that starts in a very long word out breaking
+    // anywhere at once, Qt reads the rest of the word first).
+    void breaksLinesAsQtDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("boldEvery");   // 0: one format
+        QTest::addColumn<qreal>("width");
+        const QString word = QStringLiteral("abcdefghij");
+        const QString prose = words.repeated(40);
+        QTest::newRow("prose") << prose << 0 << qreal(300);
+        QTest::newRow("prose, a format every 7 characters") << prose << 7 << qreal(300);
+        QTest::newRow("one long word") << word.repeated(3000) << 0 << qreal(300);
+        QTest::newRow("long word, a format every 2 characters") << word.repeated(2000) << 2 << qreal(250);
+        QTest::newRow("long word amid prose")
+            << prose + word.repeated(500) + QLatin1Char(' ') + prose << 0 << qreal(300);
+        QTest::newRow("a word just under the threshold")
+            << prose + QStringLiteral("x").repeated(999) + QLatin1Char(' ') + prose << 0 << qreal(300);
+        QTest::newRow("a word just over the threshold")
+            << prose + QStringLiteral("x").repeated(1001) + QLatin1Char(' ') + prose << 0 << qreal(300);
+        // the long words fit a line: the lines break at the spaces
+        QTest::newRow("long words on a wide page")
+            << (word.repeated(150) + QLatin1Char(' ')).repeated(20) << 0 << qreal(30000);
+        QTest::newRow("hyphens, no space") << QStringLiteral("ab-").repeated(2000) << 0 << qreal(200);
+        QTest::newRow("ideographs, no space") << QString(3000, QChar(0x4E00)) << 0 << qreal(300);
+        QTest::newRow("word after a tab") << QLatin1Char('\t') + word.repeated(300) << 0 << qreal(300);
+    }
+
+    void breaksLinesAsQtDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, boldEvery);
+        QFETCH(qreal, width);
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        doc.setDocumentLayout(new platform::DocumentLayout(&doc));
+        QTextCursor c(&doc);
+        c.insertText(text);
+        if (boldEvery > 0) {
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            c.beginEditBlock();
+            for (int i = boldEvery; i < text.size(); i += 2 * boldEvery) {
+                c.setPosition(i);
+                c.setPosition(std::min<int>(i + boldEvery, text.size()), QTextCursor::KeepAnchor);
+                c.mergeCharFormat(bold);
+            }
+            c.endEditBlock();
+        }
+        doc.setPageSize(QSizeF(width, -1));
+        QScopedPointer<QTextDocument> theirs(doc.clone());
+        theirs->setPageSize(QSizeF(width, -1));
+        theirs->setDefaultFont(doc.defaultFont());
+        QVERIFY(!qobject_cast<platform::DocumentLayout *>(theirs->documentLayout()));
+        theirs->documentLayout()->blockBoundingRect(theirs->firstBlock());
+        doc.documentLayout()->blockBoundingRect(doc.firstBlock());
+        const QList<int> ours = lineStarts(doc.firstBlock());
+        QVERIFY(ours.size() > 2);
+        QCOMPARE(ours, lineStarts(theirs->firstBlock()));
     }
 
     // Typing, Enter (a paragraph more), Backspace at a paragraph's start (a

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -258,8 +260,75 @@ private:
 };
 
 constexpr int SyncLayoutLimit = 64;            // blocks an edit lays out at once
+constexpr int LongWordChars = 1000;            // a word longer than this is broken anywhere at once
 constexpr qint64 StepBudgetNs = 6'000'000;     // one background step
 constexpr qreal NoWrapWidth = 1e7;
+
+// Tells the lines of a paragraph that start inside a very long word.
+//
+// Qt's WrapAtWordBoundaryOrAnywhere lays each line out first as WordWrap does,
+// which reads on to the end of the word, and only then, the word being too
+// wide, again breaking anywhere: inside a word of n characters every line
+// costs time linear in the rest of the word, the paragraph quadratic time
+// (a 400 000-character word took seconds). A line that starts more than
+// LongWordChars before the next place a line may end is laid out breaking
+// anywhere at once; where its text then reaches that place after all, the
+// word would have fitted and the line is laid out again in the usual mode.
+// So lines break exactly where Qt's mode breaks them.
+//
+// The places a line may end are the line-break opportunities of the Unicode
+// rules, where Qt's own breaking finds them too, and every space, tab or
+// object (counted on either side): never later than where Qt would break.
+// Scans only forward, so a paragraph costs time linear in its length.
+class LongWords {
+public:
+    explicit LongWords(const QString &text) : m_text(text) {}
+
+    // The next place a line may end after `from` where it is more than
+    // LongWordChars away, -1 where it is nearer.
+    int breakAfter(int from)
+    {
+        if (from < m_from || from >= m_next)
+            find(from);
+        return m_next - from > LongWordChars ? m_next : -1;
+    }
+
+private:
+    static bool separates(QChar c)
+    {
+        return c.isSpace() || c == QChar::ObjectReplacementCharacter;
+    }
+
+    // Sets m_next to a place a line may end after `from`, with none before it
+    // (or, where that is near, one at most LongWordChars away).
+    void find(int from)
+    {
+        m_from = from;
+        const int n = int(m_text.size());
+        int p = from + 1;
+        for (; p < n; ++p) {
+            if (separates(m_text[p]) || separates(m_text[p - 1]))
+                break;
+            if (p - from == LongWordChars) {   // far: the Unicode rules decide
+                if (!m_finder)
+                    m_finder.emplace(QTextBoundaryFinder::Line, m_text);
+                m_finder->setPosition(from);
+                const qsizetype rule = m_finder->toNextBoundary();
+                const int limit = rule < 0 ? n : int(rule);
+                while (p < limit && !separates(m_text[p]) && !separates(m_text[p - 1]))
+                    ++p;
+                p = std::min(p, limit);
+                break;
+            }
+        }
+        m_next = std::min(p, n);
+    }
+
+    const QString m_text;
+    std::optional<QTextBoundaryFinder> m_finder;   // made for the first long word
+    int m_from = -1;   // m_next holds for starts in [m_from, m_next)
+    int m_next = -1;
+};
 
 } // namespace
 
@@ -406,6 +475,13 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     const qreal left = format.leftMargin() + (dir == Qt::RightToLeft ? 0 : indent);
     const qreal right = frameWidth - format.rightMargin() - (dir == Qt::RightToLeft ? indent : 0);
 
+    std::optional<LongWords> longWords;
+    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && block.length() > LongWordChars
+        && layout->preeditAreaText().isEmpty())
+        longWords.emplace(block.text());
+    QTextOption anywhere = option;
+    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+
     qreal y = 0;
     bool first = true;
     layout->beginLayout();
@@ -415,7 +491,17 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
             (dir == Qt::LeftToRight ? l : r) += (dir == Qt::LeftToRight ? 1 : -1) * format.textIndent();
             first = false;
         }
-        line.setLineWidth(std::max<qreal>(0, r - l));
+        const qreal width = std::max<qreal>(0, r - l);
+        const int wordEnd = longWords ? longWords->breakAfter(line.textStart()) : -1;
+        if (wordEnd >= 0) {
+            layout->setTextOption(anywhere);
+            line.setLineWidth(width);
+            layout->setTextOption(option);
+            if (line.textStart() + line.textLength() >= wordEnd)   // the word fitted after all
+                line.setLineWidth(width);
+        } else {
+            line.setLineWidth(width);
+        }
 
         const int type = format.lineHeightType();
         const qreal raw = std::ceil(line.ascent() + line.descent() + line.leading());
