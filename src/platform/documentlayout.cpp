@@ -261,6 +261,7 @@ private:
 
 constexpr int SyncLayoutLimit = 64;            // blocks an edit lays out at once
 constexpr int LongWordChars = 1000;            // a word longer than this is broken anywhere at once
+constexpr int ReestimateLimit = 4096;          // blocks given estimates again when a width comes
 constexpr qint64 StepBudgetNs = 6'000'000;     // one background step
 constexpr qreal NoWrapWidth = 1e7;
 
@@ -385,10 +386,12 @@ void DocumentLayout::rebuild() const
 {
     QTextDocument *doc = document();
     m_blocks.assign(doc->blockCount(), Entry{});
+    m_length = doc->characterCount();
     std::vector<double> heights;
     heights.reserve(m_blocks.size());
     const Estimate estimate = estimator();
-    if (estimate.linesPerChar == 0) {
+    m_flatEstimates = estimate.linesPerChar == 0;
+    if (m_flatEstimates) {
         // Without a width to wrap at (a document not shown yet, no word wrap)
         // every block counts as one line: no need to visit them.
         for (Entry &e : m_blocks)
@@ -413,18 +416,31 @@ void DocumentLayout::restartBackground() const
 }
 
 // A new width or wrap mode makes every height stale (kept as an estimate).
+// The one-line estimates of a document that had no width yet give way to
+// estimates at the new width where that is quick: in a short document they
+// decide whether the scroll bar shows, and so the width the paragraphs are
+// first laid out at (a long one takes seconds).
 void DocumentLayout::sync() const
 {
     const int wrap = document()->defaultTextOption().wrapMode();
+    bool reestimate = false;
     if (pageWidth() != m_width || wrap != m_wrapMode) {
         m_width = pageWidth();
         m_wrapMode = wrap;
         ++m_generation;
         m_widest = 0;
+        reestimate = m_flatEstimates && int(m_blocks.size()) <= ReestimateLimit;
         restartBackground();
     }
-    if (int(m_blocks.size()) != document()->blockCount())
+    if (reestimate || int(m_blocks.size()) != document()->blockCount())
         rebuild();
+}
+
+DocumentLayout::Basis DocumentLayout::basis() const
+{
+    const QTextDocument *doc = document();
+    return {doc->defaultFont(), doc->defaultTextOption().tabStopDistance(), doc->indentWidth(),
+            doc->useDesignMetrics(), frame()};
 }
 
 void DocumentLayout::setHeight(int index, qreal height) const
@@ -543,8 +559,32 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     const QSizeF oldSize = m_reportedSize;
     if (m_blocks.empty()) {
+        m_basis = basis();
         sync();
         emit update(QRectF(0, 0, 1e9, 1e9));
+        return;
+    }
+    // A new page size, default font, text option, indent width or document
+    // margin is announced as a change of the whole content, which it is not:
+    // the blocks are laid out again only where what they depend on changed,
+    // and then lazily, as for a new width (the editor's relayouts while it
+    // takes a document would lay a long paragraph out three times over).
+    if (from == 0 && charsRemoved == 0 && charsAdded == doc->characterCount() && charsAdded == m_length
+        && doc->blockCount() == int(m_blocks.size())) {
+        const Basis now = basis();
+        if (!(now == m_basis)) {
+            m_basis = now;
+            ++m_generation;
+            m_widest = 0;
+            restartBackground();
+        }
+        sync();
+        emit update(QRectF(0, 0, 1e9, 1e9));
+        const QSizeF size = documentSize();
+        if (size != oldSize) {
+            m_reportedSize = size;
+            emit documentSizeChanged(size);
+        }
         return;
     }
     const int last = doc->characterCount() - 1;
@@ -592,6 +632,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         emit update(QRectF(0, top, 1e9, blockTop(std::min(b + 1, int(m_blocks.size()))) - top));
     else
         emit update(QRectF(0, top, 1e9, 1e9));
+    m_length = doc->characterCount();
     const QSizeF size = documentSize();
     if (size != oldSize) {
         m_reportedSize = size;
@@ -659,8 +700,15 @@ void DocumentLayout::timerEvent(QTimerEvent *event)
         QAbstractTextDocumentLayout::timerEvent(event);
         return;
     }
-    if (backgroundStep(StepBudgetNs))
+    if (m_held || backgroundStep(StepBudgetNs))
         m_timer.stop();
+}
+
+void DocumentLayout::setHeld(bool held)
+{
+    m_held = held;
+    if (!held && !m_handedOver && !m_timer.isActive())
+        m_timer.start(0, this);   // the pass goes on where it was
 }
 
 void DocumentLayout::layoutAll()
@@ -694,7 +742,14 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock &block) const
     if (!block.isValid() || block.document() != document())
         return {};
     sync();
-    const QTextLayout *layout = prepare(block, block.blockNumber());
+    const int index = block.blockNumber();
+    if (m_held && (m_blocks[index].generation != m_generation || block.layout()->lineCount() == 0)) {
+        const Frame f = frame();
+        const qreal gap = gapAbove(block);
+        return {f.left, blockTop(index) + gap, std::max<qreal>(pageWidth() - f.left - f.right, 0),
+                std::max<qreal>(m_blocks[index].height - gap, 0)};
+    }
+    const QTextLayout *layout = prepare(block, index);
     QRectF rect = layout->boundingRect();
     rect.moveTopLeft(layout->position());
     return rect;

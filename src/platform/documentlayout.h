@@ -19,6 +19,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBasicTimer>
+#include <QFont>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSizeF>
@@ -90,6 +91,14 @@ public:
     // Lays out every block now instead of in the background.
     void layoutAll();
 
+    // While held, nothing is laid out in the background, and measuring a
+    // block not laid out at the current width (blockBoundingRect) answers
+    // from its height so far instead of laying it out. For a document about
+    // to be shown: QTextEdit::setDocument asks for the caret's place before
+    // it gives the document its width, and a long paragraph would be laid
+    // out at a width it does not keep.
+    void setHeld(bool held);
+
     // True where `doc` has only the root frame's flow, which this layout handles.
     static bool canLayout(const QTextDocument *doc);
 
@@ -110,7 +119,26 @@ private:
 
     struct Frame {   // the root frame's content rectangle
         qreal left, top, right, bottom;   // margins, border and padding
+        bool operator==(const Frame &o) const
+        {
+            return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+        }
     };
+
+    // What every block's lines depend on besides the width and wrap mode.
+    struct Basis {
+        QFont font;
+        qreal tabStop = -1;
+        qreal indentWidth = -1;
+        bool designMetrics = false;
+        Frame frame{};
+        bool operator==(const Basis &o) const
+        {
+            return font == o.font && tabStop == o.tabStop && indentWidth == o.indentWidth
+                && designMetrics == o.designMetrics && frame == o.frame;
+        }
+    };
+    Basis basis() const;
 
     void sync() const;
     void rebuild() const;
@@ -142,12 +170,16 @@ private:
     mutable qreal m_width = -1;           // the width m_generation was laid out for
     mutable int m_wrapMode = -1;
     mutable int m_scan = 0;               // the background pass's next block
+    mutable bool m_flatEstimates = false; // every estimate one line, made without a width
+    mutable int m_length = 0;             // the document's characterCount() as last seen
+    Basis m_basis;
     mutable qreal m_widest = 0;           // widest line laid out (no word wrap)
     mutable QSizeF m_reportedSize;
     mutable QBasicTimer m_timer;
     QPointer<QScrollBar> m_anchor;
     qreal m_anchorRest = 0;
     bool m_handedOver = false;
+    bool m_held = false;
 };
 
 // Gives `edit`'s document the editor's layout where it can lay the document

@@ -139,6 +139,10 @@ bool RichEdit::loadFromFile(const QString &path)
     // where another layout is in place) goes on before the control sees the
     // document. A new layout is announced as a change of the whole content, which the
     // reader has announced already: it is not handled over again.
+    // Ours is held until the control has given the document its width (it
+    // asks where the caret is before, and again as the scroll bar comes):
+    // the paragraphs are laid out once, at the width they keep.
+    DocumentLayout *layout = nullptr;
     {
         const QSignalBlocker quiet(next.get());
         DocumentLayout::install(next.get(), verticalScrollBar());
@@ -146,6 +150,9 @@ bool RichEdit::loadFromFile(const QString &path)
             next->setDocumentLayout(nullptr);
             next->documentLayout();
         }
+        layout = qobject_cast<DocumentLayout *>(next->documentLayout());
+        if (layout)
+            layout->setHeld(true);
     }
     if (!nextStep()) {
         document()->clear();
@@ -154,6 +161,8 @@ bool RichEdit::loadFromFile(const QString &path)
     QTextDocument *old = document();
     next->setParent(this);
     setDocument(next.release());
+    if (layout)
+        layout->setHeld(false);
     delete old;
     installEditorLayout(this);   // a table needs Qt's layout
     return true;
