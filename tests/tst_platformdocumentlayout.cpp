@@ -6,8 +6,10 @@
 #include "platform/formatting.h"
 #include "platform/richedit.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -93,6 +95,18 @@ QList<int> lineStarts(const QTextBlock &block)
     for (int i = 0; i < layout->lineCount(); ++i)
         starts << layout->lineAt(i).textStart();
     return starts;
+}
+
+// Marks the first line of `block`: a layout made again loses the mark.
+constexpr qreal Mark = -777;
+void mark(const QTextBlock &block)
+{
+    QTextLine line = block.layout()->lineAt(0);
+    line.setPosition(QPointF(Mark, line.y()));
+}
+bool marked(const QTextBlock &block)
+{
+    return block.layout()->lineCount() > 0 && block.layout()->lineAt(0).x() == Mark;
 }
 
 } // namespace
@@ -233,6 +247,108 @@ private slots:
         const QList<int> ours = lineStarts(doc.firstBlock());
         QVERIFY(ours.size() > 2);
         QCOMPARE(ours, lineStarts(theirs->firstBlock()));
+    }
+
+    // Qt announces a new page size, default font, text option, indent width
+    // or document margin as a change of the whole content: the blocks are laid
+    // out again only where one of them is really new.
+    void relaysOutOnlyWhatChanged_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("relaid");
+        QTest::newRow("same page size") << 0 << false;
+        QTest::newRow("same default font") << 1 << false;
+        QTest::newRow("same text option") << 2 << false;
+        QTest::newRow("other page size") << 3 << true;
+        QTest::newRow("other default font") << 4 << true;
+        QTest::newRow("other tab stops") << 5 << true;
+        QTest::newRow("other indent width") << 6 << true;
+        QTest::newRow("other document margin") << 7 << true;
+    }
+
+    void relaysOutOnlyWhatChanged()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, relaid);
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        doc.setDocumentLayout(new platform::DocumentLayout(&doc));
+        QTextCursor(&doc).insertText(words.repeated(10));
+        doc.setPageSize(QSizeF(300, -1));
+        const QRectF before = doc.documentLayout()->blockBoundingRect(doc.firstBlock());
+        mark(doc.firstBlock());
+        QTextOption option = doc.defaultTextOption();
+        switch (change) {
+        case 0: doc.setPageSize(QSizeF(300, -1)); break;
+        case 1: doc.setDefaultFont(doc.defaultFont()); break;
+        case 2: doc.setDefaultTextOption(option); break;
+        case 3: doc.setPageSize(QSizeF(200, -1)); break;
+        case 4: doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 14)); break;
+        case 5: option.setTabStopDistance(option.tabStopDistance() + 8); doc.setDefaultTextOption(option); break;
+        case 6: doc.setIndentWidth(doc.indentWidth() + 10); break;
+        case 7: doc.setDocumentMargin(doc.documentMargin() + 10); break;
+        }
+        const QRectF after = doc.documentLayout()->blockBoundingRect(doc.firstBlock());
+        QCOMPARE(!marked(doc.firstBlock()), relaid);
+        if (!relaid) {
+            QCOMPARE(after.top(), before.top());
+            QCOMPARE(after.height(), before.height());
+        }
+        compareWithQt(doc, doc.pageSize().width());
+    }
+
+    // Held, a block is measured from its estimate and nothing is laid out in
+    // the background; let go, the heights converge.
+    void holdsLayoutWhileHeld()
+    {
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        auto *layout = new platform::DocumentLayout(&doc);
+        doc.setDocumentLayout(layout);
+        QTextCursor c(&doc);
+        QTextCharFormat big;
+        big.setFontPointSize(20);
+        for (int i = 0; i < 20; ++i)
+            c.insertText(words.repeated(3) + QLatin1Char('\n'), big);
+        layout->setHeld(true);
+        doc.setPageSize(QSizeF(300, -1));
+        const qreal estimated = layout->documentSize().height();
+        const QRectF rect = layout->blockBoundingRect(doc.findBlockByNumber(5));
+        QVERIFY(doc.findBlockByNumber(5).layout()->lineCount() <= 1);   // as typed, without a width
+        QVERIFY(rect.height() > 0);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(layout->documentSize().height(), estimated);
+        layout->setHeld(false);
+        QTRY_VERIFY(layout->documentSize().height() != estimated);
+        compareWithQt(doc, 300);
+    }
+
+    // A document of one long paragraph opened in the editor is laid out at
+    // the width it is shown at (the scroll bar shown first), and not again.
+    void opensALongParagraphAtItsWidth()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(words.repeated(400).toUtf8());
+        file.close();
+        platform::RichEdit editor;
+        editor.resize(400, 300);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(editor.loadFromFile(path));
+        const QTextBlock block = editor.document()->firstBlock();
+        QVERIFY(block.layout()->lineCount() > 1);
+        QVERIFY(editor.verticalScrollBar()->isVisible());
+        mark(block);
+        editor.repaint();
+        QCoreApplication::processEvents();
+        QVERIFY(marked(block));
+        QCOMPARE(qRound(block.layout()->lineAt(1).width()), qRound(editor.document()->pageSize().width()
+                                                                 - 2 * editor.document()->documentMargin()));
+        compareWithQt(*editor.document(), editor.document()->pageSize().width());
     }
 
     // Typing, Enter (a paragraph more), Backspace at a paragraph's start (a
