@@ -171,6 +171,7 @@ private slots:
     void mergedCells();
     void tableDepthIsBounded();
     void columnsAreBounded();
+    void runsPerParagraphAreBounded();
     void pictures_data();
     void pictures();
     void pictureNamesAreOurs();
@@ -589,6 +590,28 @@ void TstRtfReader::columnsAreBounded()
     QCOMPARE(doc->findBlock(last.lastPosition()).blockNumber() - doc->findBlock(last.firstPosition()).blockNumber() + 1,
              500 - 63);
     QCOMPARE(::text(*doc).count(QLatin1Char('x')), 500);
+}
+
+// Past its 65 536th run a paragraph's text goes on in the last run's format;
+// the next paragraph has its formats again.
+void TstRtfReader::runsPerParagraphAreBounded()
+{
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 40000; ++i)
+        rtf += "\\b x\\b0 y";
+    rtf += "\\par y\\b z}";
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QTextBlock first = doc->firstBlock();
+    QCOMPARE(first.text(), QStringLiteral("xy").repeated(40000));
+    int runs = 0;
+    for (auto it = first.begin(); !it.atEnd(); ++it)
+        ++runs;
+    QCOMPARE(runs, 65537);
+    const QTextBlock next = first.next();
+    QCOMPARE(next.text(), QStringLiteral("yz"));
+    QTextCursor at(next);
+    at.setPosition(next.position() + 2);
+    QCOMPARE(at.charFormat().fontWeight(), int(QFont::Bold));
 }
 
 void TstRtfReader::pictures_data()

@@ -43,6 +43,11 @@ constexpr int MaxGroupDepth = 300;
 // document we have seen goes.
 constexpr int MaxTableDepth = 5;
 constexpr int MaxColumns = 64;
+// Qt shapes every run of a paragraph on its own when it lays the paragraph
+// out, in one go: three million runs in one paragraph took seconds to read
+// and seconds more to show. Past this many runs a paragraph's text goes on
+// in the format of its last run.
+constexpr int MaxRunsPerParagraph = 65536;
 constexpr int MaxListLevel = 9;
 constexpr int MaxTabStops = 64;
 constexpr qreal MaxPicturePoints = 4000;   // about 1.4 m, far beyond any page
@@ -517,6 +522,7 @@ private:
     void flushMultiByte();
     void resolveHigh();
     void flush();
+    void formatChanges();
     void updatePage();
     const CodePage *pageForFont(int font);
     const QTextCharFormat &charFormat(const CharProps &p);
@@ -621,6 +627,7 @@ private:
     std::vector<PendingRun> m_pendingRuns;
 
     // text buffer
+    int m_runs = 0;                  // runs given to the paragraph being read
     QString m_text;
     CharProps m_textProps;
     QHash<CharProps, QTextCharFormat> m_charFormats;
@@ -1379,7 +1386,7 @@ void Reader::bytes(const char *p, qsizetype n)
     if (m_mbLen > 0 && m_mbPage != page)
         flushMultiByte();
     if (s.dest == Dest::Text && m_textProps != s.chars)
-        flush();
+        formatChanges();
     if (!page->isMultiByte() && m_mbLen == 0) {
         // The common case: a single-byte page.
         if (s.dest == Dest::Text)
@@ -1538,7 +1545,7 @@ QString *Reader::textTarget()
         if (s.chars.hidden)
             return nullptr;
         if (m_textProps != s.chars)
-            flush();
+            formatChanges();
         prepareInsert(s.para.tableDepth());
         return &m_text;
     }
@@ -1571,7 +1578,7 @@ void Reader::appendUtf16(const QString &str)
         if (s.chars.hidden)
             return;
         if (m_textProps != s.chars)
-            flush();
+            formatChanges();
         prepareInsert(s.para.tableDepth());
         out = &m_text;
     } else if (s.dest == Dest::FieldInst) {
@@ -1646,9 +1653,19 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
 
 void Reader::flush()
 {
-    if (!m_text.isEmpty())
+    if (!m_text.isEmpty()) {
         insertRun(charFormat(m_textProps));
+        ++m_runs;
+    }
     m_textProps = top().chars;
+}
+
+// The text's format is about to change: the run so far goes in, unless the
+// paragraph has all the runs it may have.
+void Reader::formatChanges()
+{
+    if (m_runs < MaxRunsPerParagraph)
+        flush();
 }
 
 // The gathered text goes into the document, or waits with the paragraph.
@@ -1981,6 +1998,7 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, bool inList)
 // that holds when the paragraph ends.
 void Reader::finishBlock(bool last)
 {
+    m_runs = 0;
     const ParaProps &p = top().para;
     bool isList = false;
     // Most paragraphs are no list item: no list format is made for them.
