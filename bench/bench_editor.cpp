@@ -11,10 +11,9 @@
 // PELINOR_TEXT_LAYOUT=qt in the environment measures Qt's own layout.
 #include "MDIEdit.h"
 #include "MDIFrame.h"
-#include "Unit2.h"
+#include "Startup.h"
 #include "platform/application.h"
 #include "platform/formatting.h"
-#include "platform/resources.h"
 #include "platform/richedit.h"
 #include "platform/symbols.h"
 
@@ -306,11 +305,7 @@ int runStartup(int argc, char **argv, const char *which)
         return app.exec();
     }
     platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Pelinor 6.0"));
-    app.setWindowIcon(platform::programIcon());
-    FrameForm = new TFrameForm;
-    Form2 = new TForm2;
-    app.setSessionCloseQuery([] { return FrameForm->QueryCloseDocuments(); });
+    CreateForms(app);
     FrameForm->findChild<QMdiArea *>()->viewport()->installEventFilter(&first);
     FrameForm->show();
     return app.exec();

@@ -1,0 +1,15 @@
+#include "Startup.h"
+
+#include "MDIFrame.h"
+#include "Unit2.h"
+#include "platform/application.h"
+#include "platform/resources.h"
+
+void CreateForms(platform::Application &app)
+{
+    app.setTitle(QStringLiteral("Pelinor 6.0"));
+    app.setWindowIcon(platform::programIcon());
+    FrameForm = new TFrameForm;
+    Form2 = new TForm2;
+    app.setSessionCloseQuery([] { return FrameForm->QueryCloseDocuments(); });
+}
