@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <functional>
 
 // The engine's suites link no widgets; they get the file helpers only.
@@ -69,6 +72,16 @@ inline QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The document's text, blocks joined by '\n', characters exactly as stored
+// (no-break spaces and line separators stay what they are).
+inline QString documentText(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        blocks << b.text();
+    return blocks.join(QLatin1Char('\n'));
 }
 
 } // namespace testutil

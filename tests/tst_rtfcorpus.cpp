@@ -16,14 +16,6 @@
 
 namespace {
 
-QString text(const QTextDocument &doc)
-{
-    QStringList blocks;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        blocks << b.text();
-    return blocks.join(QLatin1Char('\n'));
-}
-
 bool loadCorpusFile(const QString &name, QTextDocument &doc)
 {
     const QByteArray bytes = testutil::readAll(testutil::corpusDir() + QLatin1Char('/') + name);
@@ -92,9 +84,9 @@ void TstRtfCorpus::everyFileLoads()
     QVERIFY(!doc.isModified());
     QVERIFY(!doc.isUndoAvailable());
     // A second load into the same document gives the same text.
-    const QString first = ::text(doc);
+    const QString first = testutil::documentText(doc);
     QVERIFY(bool(rtf::read(bytes, doc)));
-    QCOMPARE(::text(doc), first);
+    QCOMPARE(testutil::documentText(doc), first);
 }
 
 void TstRtfCorpus::text_data()
@@ -145,7 +137,7 @@ void TstRtfCorpus::text()
     QFETCH(QStringList, absent);
     QTextDocument doc;
     QVERIFY(loadCorpusFile(name, doc));
-    const QString t = ::text(doc);
+    const QString t = testutil::documentText(doc);
     for (const QString &s : present)
         QVERIFY2(t.contains(s), qPrintable(QStringLiteral("missing: ") + s));
     for (const QString &s : absent)
@@ -175,7 +167,7 @@ void TstRtfCorpus::lists()
         // Old-style \pn numbering and bullets: each run one list, \pntext not shown.
         QTextDocument doc;
         QVERIFY(loadCorpusFile(QStringLiteral("pandoc/rtf/list_legacy.rtf"), doc));
-        QCOMPARE(::text(doc).left(30), QStringLiteral("A\nNumbered\nList\nA\nBulleted\nLis"));
+        QCOMPARE(testutil::documentText(doc).left(30), QStringLiteral("A\nNumbered\nList\nA\nBulleted\nLis"));
         QTextList *numbered = doc.findBlockByNumber(0).textList();
         QTextList *bullets = doc.findBlockByNumber(3).textList();
         QVERIFY(numbered && bullets && numbered != bullets);
@@ -206,7 +198,7 @@ void TstRtfCorpus::tables()
         QCOMPARE(tableDepth(doc.find(QStringLiteral("Level two after")).block()), 2);
         QCOMPARE(tableDepth(doc.find(QStringLiteral("Outer after")).block()), 1);
         QCOMPARE(tableDepth(doc.find(QStringLiteral("Outside table")).block()), 0);
-        QVERIFY(!::text(doc).contains(QLatin1String("FALLBACK")));
+        QVERIFY(!testutil::documentText(doc).contains(QLatin1String("FALLBACK")));
     }
     {
         QTextDocument doc;
@@ -245,13 +237,13 @@ void TstRtfCorpus::hyperlinks()
     };
     QTextDocument doc;
     QVERIFY(loadCorpusFile(QStringLiteral("libreoffice/sw-rtfexport/hyperlink.rtf"), doc));
-    QCOMPARE(::text(doc), QStringLiteral("Helloworld!"));
+    QCOMPARE(testutil::documentText(doc), QStringLiteral("Helloworld!"));
     QCOMPARE(hrefOf(doc, QStringLiteral("world")), QStringLiteral("http://en.wikipedia.org/wiki/World"));
     QCOMPARE(hrefOf(doc, QStringLiteral("Hello")), QString());
 
     QTextDocument nested;
     QVERIFY(loadCorpusFile(QStringLiteral("tika/testRTF_nestedHyperlinkPageRef.rtf"), nested));
-    QVERIFY(::text(nested).startsWith(QLatin1String("Before 42 after.")));
+    QVERIFY(testutil::documentText(nested).startsWith(QLatin1String("Before 42 after.")));
     QCOMPARE(hrefOf(nested, QStringLiteral("42")), QStringLiteral("#target"));
 }
 

@@ -12,18 +12,9 @@
 #include <QTextTable>
 
 #include "rtf/rtf.h"
+#include "testutil.h"
 
 namespace {
-
-// The document's text, blocks joined by '\n', characters exactly as stored
-// (no-break spaces and line separators stay what they are).
-QString text(const QTextDocument &doc)
-{
-    QStringList blocks;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        blocks << b.text();
-    return blocks.join(QLatin1Char('\n'));
-}
 
 QTextDocument *load(const QByteArray &rtf)
 {
@@ -298,7 +289,7 @@ void TstRtfReader::text()
     QFETCH(QByteArray, rtf);
     QFETCH(QString, expected);
     QScopedPointer<QTextDocument> doc(load(rtf));
-    QCOMPARE(::text(*doc), expected);
+    QCOMPARE(testutil::documentText(*doc), expected);
 }
 
 void TstRtfReader::charFormat_data()
@@ -397,7 +388,7 @@ void TstRtfReader::oldStyleListsJoin()
         "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart1{\\pntxta .}}first\\par"
         "{\\pntext 2.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart1{\\pntxta .}}second\\par"
         "\\pard end}"));
-    QCOMPARE(::text(*doc), QStringLiteral("one\ntwo\nthree\nplain\nfirst\nsecond\nend"));
+    QCOMPARE(testutil::documentText(*doc), QStringLiteral("one\ntwo\nthree\nplain\nfirst\nsecond\nend"));
     QTextBlock b = doc->begin();
     QTextList *bullets = b.textList();
     QVERIFY(bullets);
@@ -539,8 +530,8 @@ void TstRtfReader::nestedTables()
     // The inner table sits in the outer's first cell, between its paragraphs.
     QCOMPARE(outer->cellAt(inner.first()->firstPosition()).column(), 0);
     QCOMPARE(outer->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("second"));
-    QVERIFY(!::text(*doc).contains(QLatin1String("fallback")));
-    QVERIFY(::text(*doc).contains(QLatin1String("tail")));
+    QVERIFY(!testutil::documentText(*doc).contains(QLatin1String("fallback")));
+    QVERIFY(testutil::documentText(*doc).contains(QLatin1String("tail")));
 }
 
 void TstRtfReader::mergedCells()
@@ -569,7 +560,7 @@ void TstRtfReader::tableDepthIsBounded()
     const QList<QTextTable *> all = tables(doc->rootFrame());
     QCOMPARE(all.size(), 5);
     QCOMPARE(doc->lastBlock().text(), QStringLiteral("out"));
-    QVERIFY(::text(*doc).contains(QLatin1String("deep")));
+    QVERIFY(testutil::documentText(*doc).contains(QLatin1String("deep")));
 }
 
 void TstRtfReader::columnsAreBounded()
@@ -589,7 +580,7 @@ void TstRtfReader::columnsAreBounded()
     const QTextTableCell last = all.first()->cellAt(0, 63);
     QCOMPARE(doc->findBlock(last.lastPosition()).blockNumber() - doc->findBlock(last.firstPosition()).blockNumber() + 1,
              500 - 63);
-    QCOMPARE(::text(*doc).count(QLatin1Char('x')), 500);
+    QCOMPARE(testutil::documentText(*doc).count(QLatin1Char('x')), 500);
 }
 
 // Past its 65 536th run a paragraph's text goes on in the last run's format;
@@ -700,7 +691,7 @@ void TstRtfReader::hyperlinks()
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"mark\"}{\\fldrslt inner}}"
         "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt }}"
         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}"));
-    QCOMPARE(::text(*doc), QStringLiteral("alinkbinner7"));
+    QCOMPARE(testutil::documentText(*doc), QStringLiteral("alinkbinner7"));
     QCOMPARE(charSignature(*doc, QStringLiteral("link")), QStringLiteral("12pt u1 href=http://example.org/x"));
     QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
     QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));
@@ -760,7 +751,7 @@ void TstRtfReader::hostile()
     const rtf::Result r = rtf::read(rtf, doc);
     QVERIFY(bool(r));
     // The text that survives, whatever empty blocks Qt keeps around tables.
-    QStringList lines = ::text(doc).split(QLatin1Char('\n'));
+    QStringList lines = testutil::documentText(doc).split(QLatin1Char('\n'));
     lines.removeAll(QString());
     QCOMPARE(lines.join(QLatin1Char('\n')), expected);
 }
@@ -772,7 +763,7 @@ void TstRtfReader::undoAndModified()
     doc.setModified(true);
     QVERIFY(doc.isUndoAvailable());
     QVERIFY(bool(rtf::read("{\\rtf1 new\\par more}", doc)));
-    QCOMPARE(::text(doc), QStringLiteral("new\nmore"));
+    QCOMPARE(testutil::documentText(doc), QStringLiteral("new\nmore"));
     QVERIFY(!doc.isModified());
     QVERIFY(!doc.isUndoAvailable());
     QVERIFY(doc.isUndoRedoEnabled());

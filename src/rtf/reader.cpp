@@ -532,6 +532,7 @@ private:
     void insertRun(const QTextCharFormat &format);
     void insertPendingRuns();
     void materialize();
+    void insertGuessedBlock(const QTextCharFormat &chars);
     void applyBlockFormat(const QTextBlockFormat &format);
     bool blockHasText() const;
     void paragraphEnd();
@@ -1691,15 +1692,22 @@ void Reader::materialize()
     if (!m_pending)
         return;
     m_pending = false;
+    insertGuessedBlock(m_pendingChars);
+    insertPendingRuns();
+}
+
+// Makes a block with the format the last paragraph had, the likeliest one
+// for the paragraph it starts; finishBlock() changes it where that was wrong.
+void Reader::insertGuessedBlock(const QTextCharFormat &chars)
+{
     if (m_blockPropsValid) {
-        m_cursor.insertBlock(m_blockFormat, m_pendingChars);
+        m_cursor.insertBlock(m_blockFormat, chars);
         m_givenProps = m_blockProps;
         m_givenValid = !m_blockFormat.hasProperty(QTextFormat::PageBreakPolicy);
     } else {
-        m_cursor.insertBlock(QTextBlockFormat(), m_pendingChars);
+        m_cursor.insertBlock(QTextBlockFormat(), chars);
         m_givenValid = false;
     }
-    insertPendingRuns();
 }
 
 // ---------------------------------------------------------------- header tables
@@ -2121,14 +2129,7 @@ void Reader::newBlock()
         m_givenValid = false;
         return;
     }
-    if (m_blockPropsValid) {
-        m_cursor.insertBlock(m_blockFormat, charFormat(top().chars));
-        m_givenProps = m_blockProps;
-        m_givenValid = !m_blockFormat.hasProperty(QTextFormat::PageBreakPolicy);
-    } else {
-        m_cursor.insertBlock(QTextBlockFormat(), charFormat(top().chars));
-        m_givenValid = false;
-    }
+    insertGuessedBlock(charFormat(top().chars));
 }
 
 void Reader::pageBreak()
