@@ -8,6 +8,7 @@
 #include "testutil.h"
 
 #include <QDialogButtonBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -134,6 +135,16 @@ struct Boxes {
         });
     }
 };
+
+// The filter entries as the dialog's list shows them.
+QStringList shownFilters(QFileDialog *dialog)
+{
+    QStringList out;
+    if (auto *list = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+    return out;
+}
 
 // Answers the next file dialog with `path` (empty: cancels it), then runs
 // `after` on it (for the box that may follow).
@@ -340,18 +351,19 @@ private slots:
     {
         const QString file = path("twice.txt");
         writeFile(file, "abc\r\ndef");
-        const QStringList filters{"Богатый текстовый формат (*.rtf)", "Текстовые файлы (*.txt)",
-                                  "Все файлы (*)"};
-        QStringList seenFilters;
+        const QStringList labels{"Богатый текстовый формат (*.rtf)", "Текстовые файлы (*.txt)", "Все файлы"};
+        QStringList seenLabels, filters;
         QString firstFilter;
         answerFileDialog(file, [&](QFileDialog *d) {
-            seenFilters = d->nameFilters();
+            seenLabels = shownFilters(d);
+            filters = d->nameFilters();
             firstFilter = d->selectedNameFilter();
-            d->selectNameFilter(filters[1]);
+            d->selectNameFilter(filters.value(1));
         });
         frame->Open1Click(nullptr);
-        QCOMPARE(seenFilters, filters);
-        QCOMPARE(firstFilter, filters[0]);
+        QCOMPARE(seenLabels, labels);
+        QCOMPARE(filters.size(), 3);
+        QCOMPARE(firstFilter, labels[0]);
 
         QString proposed, proposedFilter;
         answerFileDialog(file, [&](QFileDialog *d) {
@@ -360,7 +372,7 @@ private slots:
         });
         frame->Open1Click(nullptr);
         QCOMPARE(proposed, file);
-        QCOMPARE(proposedFilter, filters[1]);
+        QCOMPARE(proposedFilter, labels[1]);
 
         QCOMPARE(windows().size(), 2);
         QCOMPARE(titles(frame->Window1->actions().mid(4)), (QStringList{"twice.txt", "twice.txt"}));
@@ -455,14 +467,14 @@ private slots:
         QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
         answerFileDialog(file, [&](QFileDialog *d) {
             proposed = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            filters = d->nameFilters();
+            filters = shownFilters(d);
             options = d->options();
             suffix = d->defaultSuffix();
             mode = d->acceptMode();
         });
         form->Save1Click(nullptr);
         QCOMPARE(proposed, QStringLiteral("Новый текст.rtf"));
-        QCOMPARE(filters, (QStringList{"Богатый текстовый формат (*.rtf)", "Все файлы (*)"}));
+        QCOMPARE(filters, (QStringList{"Богатый текстовый формат (*.rtf)", "Все файлы"}));
         QVERIFY(options.testFlag(QFileDialog::DontConfirmOverwrite));
         QCOMPARE(suffix, QString());
         QCOMPARE(mode, QFileDialog::AcceptSave);
