@@ -88,28 +88,6 @@ def test_new_windows_step_down_and_tile_in_rows(app):
     equal(found[-1][1] + found[-1][3], area[1] + area[3] - edge, "the last row's bottom")
 
 
-def test_tiled_documents_screenshot(app):
-    """Two documents tiled, as the README shows them (kept with
-    PELINOR_E2E_SHOTS)."""
-    if not shots_dir():
-        return
-    folder = scratch_dir()
-    letter = write(os.path.join(folder, "letter.rtf"), rtf(
-        "{\\qc\\b\\fs32 Letter to a friend\\par}Hello! I am writing to you from a new editor.\\par"
-        "{\\i It opens and saves RTF, prints, and inserts symbols.}\\par{\\b See you soon!}"))
-    notes = write(os.path.join(folder, "notes.rtf"), rtf(
-        "{\\b\\fs28 Notes}\\par{\\ul Buy:}\\par bread\\par milk\\par tea\\par{\\qr\\i Monday}"))
-    frame = app.frame()
-    app.resize(frame.name, 1000, 720)
-    expect(lambda: extents(frame)[2:], (1000, 720), "the frame's size")
-    open_file(app, frame, letter)
-    open_file(app, frame, notes)
-    app.do_menu(frame, "Окно", "Развернуть")
-    expect(lambda: len({extents(w)[1] for w in document_windows(frame)}), 2, "two tiled rows")
-    hover(frame)
-    screenshot(os.path.join(shots_dir(), "two-documents.png"), frame)
-
-
 def check_column(item):
     """The pixels of a menu entry's left end, where a check box is drawn."""
     x, y, w, h = extents(item)
@@ -162,6 +140,9 @@ def test_russian_desktop():
     translation); the program's menus and the close question stay as they are."""
     app = russian()
     try:
+        folder = os.readlink("/proc/%d/cwd" % app.process.pid)   # where the dialog opens
+        write(os.path.join(folder, "письмо.rtf"), rtf("letter"))
+        write(os.path.join(folder, "заметки.rtf"), rtf("notes"))
         frame = app.frame()
         equal(names(menus(frame)), ["Файл", "Окно"], "the frame's menus")
         app.do_menu(frame, "Файл", "Открыть")
@@ -252,8 +233,8 @@ def test_size_list_closed_with_escape_changes_nothing(app):
     size = wait_for(lambda: find(window, role="combo box", name="12"), what="the size box")
     for attempt in range(6):
         x, y, w, h = extents(size)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w - 5), str(y + h // 2), "click", "1"],
-                       check=True, timeout=20)
+        mouse_to(x + w - 5, y + h // 2)   # the arrow
+        xdotool("click", "1")
         wait_for(lambda: has_state(size, pyatspi.STATE_EXPANDED), what="the size list to open")
         key("Escape")
         wait_for(lambda: not has_state(size, pyatspi.STATE_EXPANDED), what="the size list to close")
@@ -311,7 +292,7 @@ def test_no_settings_files():
 
 
 if __name__ == "__main__":
-    sys.exit(main(test_new_windows_step_down_and_tile_in_rows, test_tiled_documents_screenshot,
+    sys.exit(main(test_new_windows_step_down_and_tile_in_rows,
                   test_window_list_marks_only_the_active_window,
                   test_scroll_bars_reach_a_window_outside_the_client_area, test_russian_desktop,
                   test_font_dialog_applies_a_chosen_colour, test_save_dialog_refuses_a_read_only_file,
