@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <cstdlib>
 
 namespace platform {
 
@@ -46,6 +47,15 @@ QIcon swatch(const QColor &color)
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, 11, 11);
     return QIcon(p);
+}
+
+// Fonts carry no width a style could be matched by; their style names do.
+bool isNarrowOrWide(const QString &style)
+{
+    for (const char *word : {"Condensed", "Narrow", "Compressed", "Expanded", "Extended", "Wide"})
+        if (style.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 void selectText(QListWidget *list, const QString &text)
@@ -92,7 +102,10 @@ void FontDialog::createControls()
     m_sample->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     connect(m_families, &QListWidget::currentTextChanged, this, &FontDialog::familyChosen);
-    connect(m_styles, &QListWidget::currentTextChanged, this, &FontDialog::updateSample);
+    connect(m_styles, &QListWidget::currentTextChanged, this, [this](const QString &style) {
+        m_styleLike = QFontDatabase::font(shownFamily(), style, 12);
+        updateSample();
+    });
     connect(m_size, &QLineEdit::textChanged, this, [this](const QString &text) {
         selectText(m_sizes, text);
         updateSample();
@@ -172,6 +185,7 @@ void FontDialog::setCurrentFont(const QFont &font)
     m_family = font.family();
     const QString shown = QFontInfo(font).family();
     selectText(m_families, m_families->findItems(m_family, Qt::MatchFixedString).isEmpty() ? shown : m_family);
+    m_styleLike = font;
     updateStyles(QFontDatabase::styleString(font));
     m_size->setText(QString::number(font.pointSize() > 0 ? font.pointSize() : qRound(font.pointSizeF())));
     m_strikeOut->setChecked(font.strikeOut());
@@ -198,21 +212,30 @@ void FontDialog::familyChosen()
     updateSample();
 }
 
-// The styles of the face; the one wanted stays chosen where the face has
-// it, else the first with the same weight and slant, else the first.
+// The styles of the face. The one wanted stays chosen where the face has
+// it; else the closest in slant, width and weight (bold for bold, a plain
+// upright one for regular: "Book" rather than "Oblique" or "ExtraLight").
 void FontDialog::updateStyles(const QString &wanted)
 {
     const QString face = shownFamily();
-    const bool bold = QFontDatabase::bold(face, wanted);
-    const bool italic = QFontDatabase::italic(face, wanted);
+    const QFont &want = m_styleLike;
     const QSignalBlocker quiet(m_styles);
     m_styles->clear();
     const QStringList styles = QFontDatabase::styles(face);
     m_styles->addItems(styles);
     int row = int(styles.indexOf(wanted));
-    for (int i = 0; row < 0 && i < styles.size(); ++i)
-        if (QFontDatabase::bold(face, styles[i]) == bold && QFontDatabase::italic(face, styles[i]) == italic)
-            row = i;
+    if (row < 0) {
+        int best = INT_MAX;
+        for (int i = 0; i < int(styles.size()); ++i) {
+            const QFont f = QFontDatabase::font(face, styles[i], 12);
+            const int distance = (f.style() != want.style() ? 10000 : 0) + std::abs(f.weight() - want.weight())
+                + (isNarrowOrWide(styles[i]) != isNarrowOrWide(wanted) ? 1000 : 0);
+            if (distance < best) {
+                best = distance;
+                row = i;
+            }
+        }
+    }
     m_styles->setCurrentRow(styles.isEmpty() ? -1 : std::max(row, 0));
 }
 
@@ -234,8 +257,11 @@ QFont FontDialog::currentFont() const
     QFont f(m_family);
     const QString face = shownFamily();
     const QString style = m_styles->currentItem() ? m_styles->currentItem()->text() : QString();
-    f.setBold(!style.isEmpty() && QFontDatabase::bold(face, style));
-    f.setItalic(!style.isEmpty() && QFontDatabase::italic(face, style));
+    if (!style.isEmpty()) {
+        const QFont styled = QFontDatabase::font(face, style, 12);
+        f.setBold(styled.bold());
+        f.setItalic(styled.style() != QFont::StyleNormal);
+    }
     bool ok = false;
     const int points = m_size->text().toInt(&ok);
     if (ok && points > 0)

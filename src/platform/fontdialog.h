@@ -63,6 +63,7 @@ private:
     QComboBox *m_scripts;
     QLabel *m_sample;
     QString m_family;            // the face asked for, kept until another is chosen
+    QFont m_styleLike;           // weight, slant and width a new face's style is matched to
     bool m_colorPicked = false;
 };
 
