@@ -261,6 +261,7 @@ private slots:
         QList<QAction *> list = frame->Window1->actions().mid(4);
         QCOMPARE(titles(list), (QStringList{"Новый ", "Новый "}));
         QVERIFY(!list[0]->isChecked());
+        QVERIFY(!list[0]->isCheckable());   // no empty box beside an inactive window
         QVERIFY(list[1]->isChecked());
         list[0]->trigger();
         QCOMPARE(frame->ClientArea->activeSubWindow()->widget(), a);
@@ -728,6 +729,41 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("typed.rtf"));
         QVERIFY(!anyModalDuring([&] { form->Save1Click(nullptr); }));
         QVERIFY(testutil::readAll(file).startsWith("{\\rtf"));
+    }
+
+    void binaryFileIsSavedThroughSaveAs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("keepsName");
+        QTest::newRow("word document") << QByteArray("\xd0\xcf\x11\xe0\0\0Word\0text", 14) << false;
+        QTest::newRow("utf-16 text") << QByteArray("\xff\xfeH\0i\0", 6) << true;
+        QTest::newRow("plain text") << QByteArray("plain") << true;
+    }
+
+    // A file read as text though no text file holds its bytes: its garbled
+    // reading never goes back over it; Save asks for a name.
+    void binaryFileIsSavedThroughSaveAs()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, keepsName);
+        const QString file = path("letter.doc");
+        writeFile(file, bytes);
+        frame->New1Click(nullptr);
+        TEditForm *form = frame->newestEditForm();
+        form->OpenFile(file);
+        QCOMPARE(form->windowTitle(), QStringLiteral("letter.doc"));
+        QVERIFY(!form->Editor->document()->isEmpty());
+        QCOMPARE(form->DocFileName, keepsName ? file : DefaultFileName);
+        form->Editor->insertPlainText(QStringLiteral("x"));
+        if (keepsName) {
+            QVERIFY(!anyModalDuring([&] { form->Save1Click(nullptr); }));
+        } else {
+            QString proposed;
+            answerFileDialog(QString(), [&](QFileDialog *d) { proposed = d->selectedFiles().value(0); });
+            form->Save1Click(nullptr);
+            QCOMPARE(QFileInfo(proposed).fileName(), DefaultFileName);
+        }
+        QCOMPARE(testutil::readAll(file).startsWith("{\\rtf"), keepsName);
     }
 
     // Chosen from the menu as a user does: the error passes out of the menu's

@@ -11,14 +11,13 @@ import sys
 
 import pyatspi
 
-from pelinor_e2e import (Failure, button, mouse_to, xdotool, check, checked, children, choose, click, document_windows,
-                         editor, entry_name, equal, expect, extents, find, find_all, focus, has_state,
-                         hover, key, main, menu_items, menus, names, open_menu, scratch_dir, screenshot,
-                         selections, shots_dir, showing, start, text_attributes, text_of, type_text,
-                         wait_for)
+from pelinor_e2e import (Failure, button, check, checked, click, document_windows, editor,
+                         entry_name, equal, expect, extents, find, focus, has_state, key, main,
+                         menu_items, menus, mouse_to, names, open_menu, scratch_dir, screenshot,
+                         shots_dir, showing, start, text_attributes, text_of, type_text, wait_for,
+                         xdotool)
+from test_editing import EDIT_ENTRIES, SHORTCUTS
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-DOCS = os.path.join(HERE, "..", "..", "docs")
 
 
 def write(path, data):
@@ -162,6 +161,9 @@ def test_russian_desktop():
         equal([entry_name(i) for i in menu_items(open_menu(frame, "Файл"))],
               ["Новый", "Открыть...", "Закрыть", "Сохранить", "Сохранить как...", "Печать",
                "Настройка принтера...", "Выход"], "the document window's File menu")
+        key("Escape", "Escape")
+        equal([i.name for i in menu_items(open_menu(frame, "Правка"))],
+              ["%s\t%s" % e for e in zip(EDIT_ENTRIES, SHORTCUTS)], "the Edit menu with its shortcut texts")
         key("Escape", "Escape")
         focus(editor(window))
         type_text("x")
