@@ -5,6 +5,8 @@
 #include "platform/colorbox.h"
 #include "platform/confirmbox.h"
 #include "platform/error.h"
+#include "platform/filedialogs.h"
+#include "platform/fontdialog.h"
 #include "platform/formatting.h"
 #include "platform/keyrouter.h"
 #include "platform/menumerge.h"
@@ -22,7 +24,6 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -353,17 +354,12 @@ bool TEditForm::focusNextPrevChild(bool next)
 
 void TEditForm::createDialogs()
 {
-    SaveFileDialog = new QFileDialog(this);
-    SaveFileDialog->setOption(QFileDialog::DontUseNativeDialog);
-    SaveFileDialog->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveFileDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveFileDialog->setFileMode(QFileDialog::AnyFile);
-    SaveFileDialog->setNameFilters({QStringLiteral("Богатый текстовый формат (*.rtf)"),
-                                    QStringLiteral("Все файлы (*)")});
-    SaveFileDialog->setSizeGripEnabled(false);
+    SaveFileDialog = new platform::SaveDialog(this, {
+        {QStringLiteral("Богатый текстовый формат (*.rtf)"), QStringLiteral("*.rtf")},
+        {QStringLiteral("Все файлы"), QStringLiteral("*")},
+    });
 
-    FontDialog1 = new QFontDialog(this);
-    FontDialog1->setOption(QFontDialog::DontUseNativeDialog);
+    FontDialog1 = new platform::FontDialog(this);
 }
 
 QMdiSubWindow *TEditForm::subWindow() const
@@ -377,9 +373,10 @@ QString TEditForm::fileNamePart(const QString &path)
 }
 
 // A cancelled load closes the new window: it holds nothing yet. Where an
-// existing regular file failed to load, the window forgets its name, so that a
-// Save goes through Save As instead of replacing the file by the empty
-// document. A missing file keeps its name: Save then creates it.
+// existing regular file failed to load, or was a binary file read as text,
+// the window forgets its name, so that a Save goes through Save As instead of
+// replacing the file by the empty or garbled document. A missing file keeps
+// its name: Save then creates it.
 void TEditForm::OpenFile(const QString &path)
 {
     DocFileName = path;
@@ -387,6 +384,8 @@ void TEditForm::OpenFile(const QString &path)
     try {
         if (!Editor->loadFromFile(path))
             Close1Click(nullptr);
+        else if (Editor->loadedBinary())
+            DocFileName = DefaultFileName;
     } catch (const platform::Error &) {
         if (QFileInfo(path).isFile())
             DocFileName = DefaultFileName;
@@ -511,14 +510,15 @@ void TEditForm::Wordwrap1Click(QObject *)
     Wordwrap1->setChecked(platform::wordWrap(Editor));
 }
 
-// Qt's font dialog has no colour list, so the user never picks a colour in
-// it: the font is applied in the automatic colour, as the base font has it.
+// The colour comes back only where the user picked one in the dialog's
+// list; otherwise the font goes on in the automatic colour, as the base font
+// has it.
 void TEditForm::Font1Click(QObject *)
 {
     FontDialog1->setCurrentFont(platform::baseFontForDialog());
     if (FontDialog1->exec() != QDialog::Accepted)
         return;
-    platform::applyFont(Editor, FontDialog1->selectedFont(), QColor());
+    platform::applyFont(Editor, FontDialog1->selectedFont(), FontDialog1->selectedColor());
 }
 
 void TEditForm::SpeedButton9Click(QObject *)

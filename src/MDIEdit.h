@@ -9,7 +9,6 @@
 
 class QAction;
 class QFileDialog;
-class QFontDialog;
 class QMdiSubWindow;
 class QMenu;
 class QStatusBar;
@@ -17,6 +16,7 @@ class TFrameForm;
 
 namespace platform {
 class ColorBox;
+class FontDialog;
 class KeyRouter;
 class MainMenu;
 class Panel;
@@ -89,7 +89,7 @@ public:
     platform::KeyRouter *ActionList1;
 
     QFileDialog *SaveFileDialog;
-    QFontDialog *FontDialog1;
+    platform::FontDialog *FontDialog1;
 
     // Loads `path` into this (new) window; see the file errors in RichEdit.
     void OpenFile(const QString &path);

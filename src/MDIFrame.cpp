@@ -1,5 +1,6 @@
 #include "MDIFrame.h"
 #include "MDIEdit.h"
+#include "platform/filedialogs.h"
 #include "platform/mdiwindows.h"
 #include "platform/richedit.h"
 #include "platform/menumerge.h"
@@ -28,6 +29,7 @@ void TFrameForm::createClientArea()
     ClientArea = new QMdiArea(this);
     ClientArea->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     ClientArea->setBackground(palette().button());
+    platform::setUpClientArea(ClientArea);
     setCentralWidget(ClientArea);
     connect(ClientArea, &QMdiArea::subWindowActivated, this, &TFrameForm::subWindowActivated);
 }
@@ -59,13 +61,11 @@ void TFrameForm::createDialogs()
 {
     if (OpenFileDialog)
         return;
-    OpenFileDialog = new QFileDialog(this);
-    OpenFileDialog->setOption(QFileDialog::DontUseNativeDialog);
-    OpenFileDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenFileDialog->setFileMode(QFileDialog::AnyFile);   // a name typed that does not exist is returned too
-    OpenFileDialog->setNameFilters({QStringLiteral("Богатый текстовый формат (*.rtf)"),
-                                    QStringLiteral("Текстовые файлы (*.txt)"),
-                                    QStringLiteral("Все файлы (*)")});
+    OpenFileDialog = platform::createOpenDialog(this, {
+        {QStringLiteral("Богатый текстовый формат (*.rtf)"), QStringLiteral("*.rtf")},
+        {QStringLiteral("Текстовые файлы (*.txt)"), QStringLiteral("*.txt")},
+        {QStringLiteral("Все файлы"), QStringLiteral("*")},
+    });
 }
 
 TEditForm *TFrameForm::createEditForm()
@@ -73,7 +73,7 @@ TEditForm *TFrameForm::createEditForm()
     auto *form = new TEditForm(this);
     QMdiSubWindow *window = ClientArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->resize(ClientArea->viewport()->size() * 3 / 4);   // the area's own default is tiny
+    platform::placeNewSubWindow(ClientArea, window);
     connect(window, &QMdiSubWindow::windowStateChanged, this, &TFrameForm::updateClientEdge);
     connect(window, &QObject::destroyed, this, &TFrameForm::updateClientEdge, Qt::QueuedConnection);
     window->showNormal();
@@ -122,7 +122,7 @@ void TFrameForm::Exit1Click(QObject *)
 
 void TFrameForm::Tile1Click(QObject *)
 {
-    ClientArea->tileSubWindows();
+    platform::tileHorizontally(ClientArea);
 }
 
 void TFrameForm::Cascade1Click(QObject *)

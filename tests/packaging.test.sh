@@ -57,9 +57,15 @@ mkdir "$WORK/root" && dpkg-deb -x "$DEB" "$WORK/root"
 desktop=$WORK/root/usr/share/applications/pelinor.desktop
 out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 for line in 'Name=Pelinor' 'Name[ru]=Pelinor' 'GenericName[ru]=Текстовый редактор' \
-            'MimeType=text/rtf;application/rtf;text/plain;' 'Icon=pelinor'; do
+            'Exec=pelinor' 'Icon=pelinor'; do
     grep -qxF "$line" "$desktop" || fail "desktop entry lacks $line"
 done
+# The program takes no file arguments: nothing may offer it for opening files.
+grep -q '^MimeType=' "$desktop" && fail "desktop entry lists MIME types, but pelinor opens no file it is given"
+grep -q '<mediatype>' "$WORK/root/usr/share/metainfo/org.pelinor.Pelinor.metainfo.xml" 2>/dev/null \
+    && fail "AppStream file provides media types, but pelinor opens no file it is given"
+[ "$(dpkg-deb -f "$DEB" Recommends)" = qt6-translations-l10n ] \
+    || fail "Recommends: '$(dpkg-deb -f "$DEB" Recommends)', want qt6-translations-l10n (the dialogs' translations)"
 # validate-tree also checks that the metainfo's launchable is in the tree.
 out=$(appstreamcli validate-tree --no-net --strict "$WORK/root" 2>&1) || fail "appstreamcli: $out"
 png=$WORK/root/usr/share/icons/hicolor/32x32/apps/pelinor.png

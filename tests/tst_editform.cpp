@@ -4,6 +4,7 @@
 #include "MDIFrame.h"
 #include "platform/application.h"
 #include "platform/colorbox.h"
+#include "platform/fontdialog.h"
 #include "platform/formatting.h"
 #include "platform/panel.h"
 #include "platform/printing.h"
@@ -15,7 +16,6 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -720,8 +720,8 @@ private slots:
         QTest::newRow("open") << "SpeedButton12" << "QFileDialog" << 1;
         QTest::newRow("new") << "SpeedButton1" << "" << 2;
         QTest::newRow("close") << "SpeedButton2" << "" << 0;
-        QTest::newRow("save a new document") << "SpeedButton8" << "QFileDialog" << 1;
-        QTest::newRow("font") << "SpeedButton11" << "QFontDialog" << 1;
+        QTest::newRow("save a new document") << "SpeedButton8" << "platform::SaveDialog" << 1;
+        QTest::newRow("font") << "SpeedButton11" << "platform::FontDialog" << 1;
         QTest::newRow("print") << "SpeedButton3" << "print" << 1;
         QTest::newRow("printer set-up") << "SpeedButton19" << "print" << 1;
     }
@@ -758,9 +758,8 @@ private slots:
         form->Editor->mergeCurrentCharFormat(red);
         QFont opened;
         onModal([&opened](QWidget *w) {
-            auto *dialog = qobject_cast<QFontDialog *>(w);
+            auto *dialog = qobject_cast<platform::FontDialog *>(w);
             QVERIFY(dialog);
-            QVERIFY(dialog->testOption(QFontDialog::DontUseNativeDialog));
             opened = dialog->currentFont();
             QFont chosen(QStringLiteral("DejaVu Serif"), 14);
             chosen.setBold(true);
@@ -900,7 +899,7 @@ private slots:
         QTest::qWait(20);
         select(form->Editor, 17, 22);
         onModal([](QWidget *w) {
-            auto *dialog = qobject_cast<QFontDialog *>(w);
+            auto *dialog = qobject_cast<platform::FontDialog *>(w);
             QVERIFY(dialog);
             dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 12));
             dialog->accept();

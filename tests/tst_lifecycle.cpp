@@ -8,6 +8,7 @@
 #include "testutil.h"
 
 #include <QDialogButtonBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -135,6 +136,16 @@ struct Boxes {
     }
 };
 
+// The filter entries as the dialog's list shows them.
+QStringList shownFilters(QFileDialog *dialog)
+{
+    QStringList out;
+    if (auto *list = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < list->count(); ++i)
+            out << list->itemText(i);
+    return out;
+}
+
 // Answers the next file dialog with `path` (empty: cancels it), then runs
 // `after` on it (for the box that may follow).
 void answerFileDialog(const QString &path, std::function<void(QFileDialog *)> inspect = {},
@@ -250,6 +261,7 @@ private slots:
         QList<QAction *> list = frame->Window1->actions().mid(4);
         QCOMPARE(titles(list), (QStringList{"Новый ", "Новый "}));
         QVERIFY(!list[0]->isChecked());
+        QVERIFY(!list[0]->isCheckable());   // no empty box beside an inactive window
         QVERIFY(list[1]->isChecked());
         list[0]->trigger();
         QCOMPARE(frame->ClientArea->activeSubWindow()->widget(), a);
@@ -340,18 +352,19 @@ private slots:
     {
         const QString file = path("twice.txt");
         writeFile(file, "abc\r\ndef");
-        const QStringList filters{"Богатый текстовый формат (*.rtf)", "Текстовые файлы (*.txt)",
-                                  "Все файлы (*)"};
-        QStringList seenFilters;
+        const QStringList labels{"Богатый текстовый формат (*.rtf)", "Текстовые файлы (*.txt)", "Все файлы"};
+        QStringList seenLabels, filters;
         QString firstFilter;
         answerFileDialog(file, [&](QFileDialog *d) {
-            seenFilters = d->nameFilters();
+            seenLabels = shownFilters(d);
+            filters = d->nameFilters();
             firstFilter = d->selectedNameFilter();
-            d->selectNameFilter(filters[1]);
+            d->selectNameFilter(filters.value(1));
         });
         frame->Open1Click(nullptr);
-        QCOMPARE(seenFilters, filters);
-        QCOMPARE(firstFilter, filters[0]);
+        QCOMPARE(seenLabels, labels);
+        QCOMPARE(filters.size(), 3);
+        QCOMPARE(firstFilter, labels[0]);
 
         QString proposed, proposedFilter;
         answerFileDialog(file, [&](QFileDialog *d) {
@@ -360,7 +373,7 @@ private slots:
         });
         frame->Open1Click(nullptr);
         QCOMPARE(proposed, file);
-        QCOMPARE(proposedFilter, filters[1]);
+        QCOMPARE(proposedFilter, labels[1]);
 
         QCOMPARE(windows().size(), 2);
         QCOMPARE(titles(frame->Window1->actions().mid(4)), (QStringList{"twice.txt", "twice.txt"}));
@@ -455,14 +468,14 @@ private slots:
         QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
         answerFileDialog(file, [&](QFileDialog *d) {
             proposed = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            filters = d->nameFilters();
+            filters = shownFilters(d);
             options = d->options();
             suffix = d->defaultSuffix();
             mode = d->acceptMode();
         });
         form->Save1Click(nullptr);
         QCOMPARE(proposed, QStringLiteral("Новый текст.rtf"));
-        QCOMPARE(filters, (QStringList{"Богатый текстовый формат (*.rtf)", "Все файлы (*)"}));
+        QCOMPARE(filters, (QStringList{"Богатый текстовый формат (*.rtf)", "Все файлы"}));
         QVERIFY(options.testFlag(QFileDialog::DontConfirmOverwrite));
         QCOMPARE(suffix, QString());
         QCOMPARE(mode, QFileDialog::AcceptSave);
@@ -716,6 +729,41 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("typed.rtf"));
         QVERIFY(!anyModalDuring([&] { form->Save1Click(nullptr); }));
         QVERIFY(testutil::readAll(file).startsWith("{\\rtf"));
+    }
+
+    void binaryFileIsSavedThroughSaveAs_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("keepsName");
+        QTest::newRow("word document") << QByteArray("\xd0\xcf\x11\xe0\0\0Word\0text", 14) << false;
+        QTest::newRow("utf-16 text") << QByteArray("\xff\xfeH\0i\0", 6) << true;
+        QTest::newRow("plain text") << QByteArray("plain") << true;
+    }
+
+    // A file read as text though no text file holds its bytes: its garbled
+    // reading never goes back over it; Save asks for a name.
+    void binaryFileIsSavedThroughSaveAs()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, keepsName);
+        const QString file = path("letter.doc");
+        writeFile(file, bytes);
+        frame->New1Click(nullptr);
+        TEditForm *form = frame->newestEditForm();
+        form->OpenFile(file);
+        QCOMPARE(form->windowTitle(), QStringLiteral("letter.doc"));
+        QVERIFY(!form->Editor->document()->isEmpty());
+        QCOMPARE(form->DocFileName, keepsName ? file : DefaultFileName);
+        form->Editor->insertPlainText(QStringLiteral("x"));
+        if (keepsName) {
+            QVERIFY(!anyModalDuring([&] { form->Save1Click(nullptr); }));
+        } else {
+            QString proposed;
+            answerFileDialog(QString(), [&](QFileDialog *d) { proposed = d->selectedFiles().value(0); });
+            form->Save1Click(nullptr);
+            QCOMPARE(QFileInfo(proposed).fileName(), DefaultFileName);
+        }
+        QCOMPARE(testutil::readAll(file).startsWith("{\\rtf"), keepsName);
     }
 
     // Chosen from the menu as a user does: the error passes out of the menu's

@@ -83,6 +83,7 @@ private slots:
     void sizeBoxKeysThroughTheBox();
     void sizeBoxEnterAddsNothing();
     void sizeBoxChoiceAndPaste();
+    void sizeBoxLosingTheFocusChoosesNothing();
 
     void colorBoxEntries();
     void colorBoxUserChoices_data();
@@ -297,6 +298,35 @@ void TestPlatformFormat::sizeBoxChoiceAndPaste()
     box.lineEdit()->selectAll();
     QTest::keyClick(box.lineEdit(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(spyTexts(spy), (QStringList{"6", "10", "24"}));
+}
+
+// Opening the list takes the focus from the field, as does Tab: Qt's box
+// would then pick the entry matching the field's text and report it chosen.
+void TestPlatformFormat::sizeBoxLosingTheFocusChoosesNothing()
+{
+    QWidget window;
+    auto *box = new SizeComboBox(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->lineEdit()->setFocus();
+    QTRY_VERIFY(box->lineEdit()->hasFocus());
+    QSignalSpy spy(box, &SizeComboBox::sizeTextChanged);
+
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!box->view()->isVisible());
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    box->lineEdit()->setFocus();
+    type(box->lineEdit(), QStringLiteral("\b"));   // "1": a text no entry has; back to "12" by hand
+    box->lineEdit()->setText(QStringLiteral("14"));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(spyTexts(spy), QStringList{"1"});
+    QCOMPARE(box->currentIndex(), -1);
 }
 
 // ---------------------------------------------------------------- colour box

@@ -27,6 +27,8 @@ private slots:
     void lineEnds_data();
     void lineEnds();
     void notRtfAfterAll();
+    void binary_data();
+    void binary();
     void replacesContentAndClearsHistory();
     void longText_data();
     void longText();
@@ -86,6 +88,30 @@ void TstRtfPlainText::lineEnds()
     QTextDocument doc;
     QVERIFY(bool(rtf::readPlainText(bytes, doc)));
     QCOMPARE(paragraphs(doc), expected);
+}
+
+void TstRtfPlainText::binary_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("text") << QByteArray("plain text\r\n") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("windows-1251") << QByteArray("\xcf\xf0\xe8") << false;
+    QTest::newRow("word document") << QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0", 10) << true;
+    QTest::newRow("one NUL at the end") << QByteArray("text\0", 5) << true;
+    QTest::newRow("utf-16 LE with BOM") << QByteArray("\xff\xfe\x41\x00", 4) << false;
+    QTest::newRow("utf-16 BE with BOM") << QByteArray("\xfe\xff\x00\x41", 4) << false;
+    QTest::newRow("utf-16 without BOM") << QByteArray("\x41\x00\x42\x00", 4) << true;
+    QTest::newRow("rtf with a NUL") << QByteArray("{\\rtf1 a\0}", 10) << false;
+}
+
+// What reads as text but no text file holds: a Save of that reading must
+// not go back over the file.
+void TstRtfPlainText::binary()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, binary);
+    QCOMPARE(rtf::isBinary(bytes), binary);
 }
 
 void TstRtfPlainText::notRtfAfterAll()

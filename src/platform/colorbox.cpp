@@ -197,6 +197,15 @@ ColorBox::ColorBox(QWidget *parent)
     });
 }
 
+QList<NamedColor> basicColors()
+{
+    constexpr int BasicCount = 16;
+    QList<NamedColor> out;
+    for (int i = 0; i < BasicCount; ++i)
+        out.append({QString::fromLatin1(entries[i].name).mid(2), QColor::fromRgb(entries[i].rgb)});
+    return out;
+}
+
 QColor ColorBox::color(int index) const
 {
     if (index < 0 || index >= EntryCount || entries[index].source == Source::Automatic)

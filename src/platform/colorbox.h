@@ -7,6 +7,14 @@
 
 namespace platform {
 
+// The 16 basic colours (the first entries of the colour box), named as a
+// user reads them: "Black", "Maroon", ... "White".
+struct NamedColor {
+    QString name;
+    QColor color;
+};
+QList<NamedColor> basicColors();
+
 class ColorBox : public QComboBox {
     Q_OBJECT
 public:

@@ -225,13 +225,17 @@ void loadDocument(const QString &path, QTextDocument &doc)
     loadDocument(path, doc, LoadProgress());
 }
 
-bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress)
+bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress, bool *binary)
 {
     doc.clear();
     doc.setModified(false);
+    if (binary)
+        *binary = false;
     QByteArray bytes;
     if (!readRegularFile(path, bytes, progress))
         return false;
+    if (binary)
+        *binary = rtf::isBinary(bytes);
     rtf::ReadOptions options;
     if (progress) {
         options.context = const_cast<LoadProgress *>(&progress);

@@ -23,8 +23,11 @@ void loadDocument(const QString &path, QTextDocument &doc);
 using LoadProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // As above, reporting progress. Returns false where `progress` cancelled the
-// load; `doc` is then left empty.
-bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress);
+// load; `doc` is then left empty. Where `binary` is given, it tells whether
+// the file was read as plain text though it holds bytes no text file has
+// (rtf::isBinary).
+bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress,
+                  bool *binary = nullptr);
 
 // Writes `doc` as RTF to `path`. A failure never leaves the old file part
 // written:

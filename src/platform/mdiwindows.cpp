@@ -4,6 +4,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -27,8 +31,11 @@ void rebuildWindowList(QMenu *menu, QMdiArea *area)
     for (QMdiSubWindow *w : windows) {
         QAction *entry = menu->addAction(w->windowTitle());
         entry->setProperty(WindowListProperty, true);
-        entry->setCheckable(true);
-        entry->setChecked(w == area->activeSubWindow());
+        // Only the active entry is checkable: a checkable entry that is not
+        // checked is drawn with an empty box.
+        const bool active = w == area->activeSubWindow();
+        entry->setCheckable(active);
+        entry->setChecked(active);
         QPointer<QMdiSubWindow> target(w);
         QObject::connect(entry, &QAction::triggered, area, [area, target] {
             if (target)
@@ -37,7 +44,41 @@ void rebuildWindowList(QMenu *menu, QMdiArea *area)
     }
 }
 
+int captionHeight(const QMdiSubWindow *window)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.titleBarFlags = window->windowFlags();
+    return window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+}
+
+QList<QMdiSubWindow *> windowsIn(const QMdiArea *area, bool minimised)
+{
+    QList<QMdiSubWindow *> out;
+    for (QMdiSubWindow *w : area->subWindowList(QMdiArea::CreationOrder))
+        if (!w->isHidden() && w->isMinimized() == minimised)
+            out.append(w);
+    return out;
+}
+
+void tileOnce(QMdiArea *area, const QList<QMdiSubWindow *> &rows, int iconRow)
+{
+    const QRect space = area->viewport()->rect().adjusted(0, 0, 0, -iconRow);
+    const int count = int(rows.size());
+    for (int i = 0; i < count; ++i) {
+        const int top = space.top() + space.height() * i / count;
+        const int bottom = space.top() + space.height() * (i + 1) / count;
+        rows[i]->setGeometry(space.left(), top, space.width(), bottom - top);
+    }
+}
+
 } // namespace
+
+void setUpClientArea(QMdiArea *area)
+{
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
 
 void attachWindowList(QMenu *menu, QMdiArea *area)
 {
@@ -53,6 +94,44 @@ void attachWindowList(QMenu *menu, QMdiArea *area)
         }
         rebuild();
     });
+}
+
+void placeNewSubWindow(QMdiArea *area, QMdiSubWindow *window)
+{
+    const QRect space = area->viewport()->rect();
+    window->resize(space.size() * 3 / 4);   // the area's own default is tiny
+    QPoint at = space.topLeft();
+    const QList<QMdiSubWindow *> windows = area->subWindowList(QMdiArea::CreationOrder);
+    const auto self = std::find(windows.begin(), windows.end(), window);
+    if (self != windows.begin()) {
+        const QMdiSubWindow *previous = *(self - 1);
+        const int step = captionHeight(window);
+        const QPoint next = previous->pos() + QPoint(step, step);
+        if (space.contains(QRect(next, window->size())))
+            at = next;
+    }
+    window->move(at);
+}
+
+void tileHorizontally(QMdiArea *area)
+{
+    const QList<QMdiSubWindow *> icons = windowsIn(area, true);
+    const QList<QMdiSubWindow *> rows = windowsIn(area, false);
+    if (rows.isEmpty())
+        return;
+    for (QMdiSubWindow *w : rows)
+        if (w->isMaximized())
+            w->showNormal();
+    int iconRow = 0;
+    for (const QMdiSubWindow *w : icons)
+        iconRow = std::max(iconRow, w->height());
+    // The area's scroll bars go once the windows fit: tile again in the room
+    // they leave.
+    QSize before;
+    for (int pass = 0; pass < 2 && area->viewport()->size() != before; ++pass) {
+        before = area->viewport()->size();
+        tileOnce(area, rows, iconRow);
+    }
 }
 
 void arrangeIcons(QMdiArea *area)

@@ -126,7 +126,7 @@ bool RichEdit::loadFromFile(const QString &path)
 
     bool loaded = false;
     try {
-        loaded = loadDocument(path, *next, progress) && nextStep();
+        loaded = loadDocument(path, *next, progress, &m_loadedBinary) && nextStep();
     } catch (...) {
         document()->clear();
         throw;

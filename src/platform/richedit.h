@@ -38,6 +38,11 @@ public:
     // then empty. Throws platform::Error (the control is then empty too).
     bool loadFromFile(const QString &path);
 
+    // True where the last loadFromFile() read a file that is not RTF and
+    // holds bytes no text file has (a Word document, say) as plain text:
+    // saving that reading over the file would replace it by garbage.
+    bool loadedBinary() const { return m_loadedBinary; }
+
     // True while loadFromFile() runs (events are processed meanwhile).
     bool isLoading() const { return m_loading; }
 
@@ -56,6 +61,7 @@ protected:
 
 private:
     bool m_loading = false;
+    bool m_loadedBinary = false;
 };
 
 } // namespace platform

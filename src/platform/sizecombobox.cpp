@@ -62,6 +62,11 @@ SizeComboBox::SizeComboBox(QWidget *parent)
     setCurrentIndex(-1);
     setEditText(QStringLiteral("12"));
 
+    // The box picks the entry that matches its field whenever the field's
+    // editing finishes (its focus goes, say to the list when that opens) and
+    // reports it as chosen, though the text never changed: only the list's
+    // own choice counts here.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &SizeComboBox::sizeTextChanged);
     connect(this, &QComboBox::activated, this, [this] { emit sizeTextChanged(currentText()); });
 }

@@ -198,6 +198,13 @@ private:
 
 } // namespace
 
+bool isBinary(QByteArrayView bytes)
+{
+    if (isRtf(bytes) || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return false;
+    return bytes.contains('\0');
+}
+
 Result readPlainText(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options)
 {
     const bool undo = into.isUndoRedoEnabled();

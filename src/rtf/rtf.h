@@ -60,6 +60,12 @@ Result readRtf(QByteArrayView bytes, QTextDocument &into, const ReadOptions &opt
 // paragraphs read so far.
 Result readPlainText(QByteArrayView bytes, QTextDocument &into, const ReadOptions &options = {});
 
+// True where bytes that are not RTF hold a NUL byte, which no text file in a
+// single-byte or UTF-8 encoding has (a UTF-16 file, with its BOM, is text):
+// a Word document, a picture, a program. They still read as plain text, but
+// that reading is no faithful copy of the file.
+bool isBinary(QByteArrayView bytes);
+
 // The document as RTF: {\rtf1\ansi\ansicpg1251\deff0 ...}, 7-bit ASCII only.
 QByteArray write(const QTextDocument &doc);
 

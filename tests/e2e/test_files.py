@@ -110,7 +110,7 @@ def rtf(*paragraphs):
 
 def test_two_documents_tiled(app):
     """Two files opened through the dialog are listed in "Окно"; its
-    "Развернуть" tiles them side by side."""
+    "Развернуть" tiles them one above the other."""
     folder = scratch_dir()
     letter = write(os.path.join(folder, "letter.rtf"), rtf(
         ("\\qc\\b\\fs32\\cf1", "Письмо другу"),
