@@ -9,7 +9,7 @@ run: build
 	$(BUILD)/pelinor
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j2 --repeat until-pass:2
+	cd $(BUILD) && ctest --output-on-failure -j2
 
 build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

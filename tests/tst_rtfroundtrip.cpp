@@ -19,7 +19,7 @@ void TstRtfRoundTrip::corpus_data()
     QTest::addColumn<QString>("path");
     const QString root = testutil::corpusDir();
     if (!QFileInfo(root).isDir())
-        QSKIP("the RTF corpus is not beside this checkout");
+        SKIP_OR_FAIL_IN_CI("the RTF corpus is not beside this checkout");
     QStringList files;
     QDirIterator it(root, {QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
