@@ -255,6 +255,7 @@ QByteArray pdfOf(const QTextDocument &doc, const QString &title)
         QPdfWriter writer(&buffer);
         writer.setResolution(1200);
         writer.setTitle(title);
+        // A PDF page is printable to its edges; the page is the whole A4 sheet.
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         const QSizeF area = writer.pageLayout().paintRectPixels(writer.resolution()).size();
         if (!drawPages(writer, doc, area, [] {}))
