@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Crafted hostile inputs (tests/hostile/gen.py) through `pelinor-convert --to txt`,
-# each bounded to 10 s and 2 GB of address space. Each must end with exit 0 and
+# each bounded to 30 s and 2 GB of address space. Each must end with exit 0 and
 # an output file and a silent stderr, or exit 1 with exactly one line on stderr
 # and no output file. What the reader loaded always prints: a PDF job must end
 # with exit 0 and a PDF. Nothing a file names may be fetched or opened: network

@@ -15,9 +15,12 @@
 #                      reported, the listener and the FIFO; returns non-zero
 #                      on any failure.
 
-# The bounds of each case. scripts/sanitize widens them: a sanitized build is
-# slower, and its shadow memory needs an address space without a limit.
-HOSTILE_SECONDS=${HOSTILE_SECONDS:-10}
+# The bounds of each case. The time is a guard against a hang or a blow-up
+# (those once found took minutes), not a speed target: the slowest case takes
+# some 5 s alone and twice that beside other tests on a busy machine.
+# scripts/sanitize widens both: a sanitized build is slower, and its shadow
+# memory needs an address space without a limit.
+HOSTILE_SECONDS=${HOSTILE_SECONDS:-30}
 HOSTILE_ADDRESS_SPACE=${HOSTILE_ADDRESS_SPACE:-2147483648}
 
 hostile_setup() {
