@@ -13,9 +13,11 @@
 #include "MDIFrame.h"
 #include "Startup.h"
 #include "platform/application.h"
+#include "platform/error.h"
 #include "platform/formatting.h"
 #include "platform/richedit.h"
 #include "platform/symbols.h"
+#include "platform/wholefile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -348,9 +350,7 @@ QString generateText(int lines)
                                              "весь год от так для же все тот мочь человек такой сказать только "
                                              "документ редактор строка абзац шрифт размер цвет печать файл текст")
                                   .split(QLatin1Char(' '));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
+    QByteArray text;
     quint32 seed = 7;
     for (int i = 0; i < lines; ++i) {
         QString line;
@@ -359,7 +359,13 @@ QString generateText(int lines)
             line += words.at(int((seed >> 16) % quint32(words.size()))) + QLatin1Char(' ');
         }
         line.back() = QLatin1Char('\n');
-        f.write(line.toUtf8());
+        text += line.toUtf8();
+    }
+    // Whole or not at all: a cut-short file would be measured on every later run.
+    try {
+        platform::writeWholeFile(path, text);
+    } catch (const platform::Error &e) {
+        qFatal("%s", qPrintable(e.message()));
     }
     return path;
 }

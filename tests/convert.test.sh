@@ -4,6 +4,7 @@
 # inputs that are not files refused at once.
 set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
 CONVERT="$BUILD/pelinor-convert"
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
@@ -58,14 +59,10 @@ run in.txt again.rtf
 run --to txt again.rtf -
 [ "$(cat out.bin)" = $'plain\ntext' ] || fail "plain text through rtf: $(cat out.bin)"
 
-# PDF: either the document printed, or one clear line and no file.
+# PDF: printed on the offscreen platform, with the fonts install-deps installs.
 run in.rtf out.pdf
-if [ "$rc" = 0 ]; then
-    head -c 5 out.pdf | grep -q '%PDF-' || fail "pdf output is not a PDF"
-else
-    [ "$(wc -l <err.txt)" = 1 ] || fail "pdf failure is not one line: $err"
-    [ ! -e out.pdf ] || fail "failed pdf left a file"
-fi
+[ "$rc" = 0 ] && [ -z "$err" ] || fail "pdf: exit $rc: $err"
+head -c 5 out.pdf | grep -q '%PDF-' || fail "pdf output is not a PDF"
 expect_failure "pdf to stdout" --to pdf in.rtf -
 
 # Errors: one line, exit 1, OUTPUT untouched.
@@ -99,8 +96,83 @@ expect_failure "fifo input" afifo out3.txt
 [ ! -e out3.txt ] || fail "fifo input made OUTPUT"
 expect_failure "device input" /dev/zero out4.txt
 
+# A write that gets only part of the way (a file size limit; a full disk)
+# comes back as a short count without an error. Every format must then fail
+# with one line and leave the old OUTPUT byte for byte. big.rtf converts to
+# over 200 KB in each format, small.rtf to 5-40 KB: most of its outputs fit in
+# the 16 KB a buffered Qt file keeps before it writes, whose short write would
+# come only at commit() and go unseen there.
+lines() {   # lines N: an RTF document of N short paragraphs
+    for i in $(seq "$1"); do printf 'line %d of a short document\\par\n' "$i"; done \
+        | { printf '{\\rtf1\\ansi '; cat; printf '}'; }
+}
+lines 20000 >big.rtf
+lines 200 >small.rtf
+formats="txt rtf html pdf"
+for f in $formats; do
+    run --to "$f" big.rtf "full.$f"
+    [ "$rc" = 0 ] && [ "$(stat -c %s "full.$f")" -gt 204800 ] || fail "$f: big.rtf makes no output over 200 KB: $err"
+    run --to "$f" small.rtf "full.$f"
+    [ "$rc" = 0 ] && [ "$(stat -c %s "full.$f")" -gt 5120 ] || fail "$f: small.rtf makes no output over 5 KB: $err"
+    printf 'the old %s output\n' "$f" >"old.$f"
+    cp "old.$f" "saved.$f"
+done
+# short_writes LABEL DIR INPUT [PREP]: converts INPUT into DIR/old.FORMAT (and
+# to standard output redirected into DIR) in a subshell that first runs PREP.
+short_writes() {
+    local label=$1 dir=$2 input=$3 prep=${4:-:} f
+    for f in $formats; do
+        [ "$dir" = . ] || cp "saved.$f" "$dir/old.$f"
+        (eval "$prep"; exec timeout 60 "$CONVERT" --to "$f" "$input" "$dir/old.$f") >out.bin 2>err.txt
+        rc=$?; err=$(cat err.txt)
+        [ "$rc" = 1 ] || fail "$label, $f: exit $rc, want 1"
+        [ "$(wc -l <err.txt)" = 1 ] || fail "$label, $f: stderr is not one line: $err"
+        cmp -s "$dir/old.$f" "saved.$f" || fail "$label, $f: the old OUTPUT changed ($(stat -c %s "$dir/old.$f") bytes)"
+        ls -a "$dir" | grep -q "^old\.$f." && fail "$label, $f: a temporary file was left behind"
+    done
+    (eval "$prep"; exec timeout 60 "$CONVERT" --to txt "$input" - >"$dir/stdout.txt") 2>err.txt
+    rc=$?; err=$(cat err.txt)
+    [ "$rc" = 1 ] && [ "$(wc -l <err.txt)" = 1 ] || fail "$label, standard output: exit $rc: $err"
+    rm -f "$dir/stdout.txt"
+}
+# ulimit -f counts 1024-byte blocks. SIGXFSZ ignored, as a shell may hand it
+# down, and at its default (which would kill a program that does not ignore it).
+short_writes "size limit, SIGXFSZ ignored" . big.rtf "trap '' XFSZ; ulimit -f 100"
+short_writes "size limit" . big.rtf "ulimit -f 100"
+short_writes "small size limit" . small.rtf "trap '' XFSZ; ulimit -f 4"
+# A full tmpfs, mounted in a mount namespace of our own so that nothing of it
+# outlives the test; skipped where we may not mount one (and so under CI a
+# failure: CI runs as root).
+skipped=""
+if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+    mkdir disk
+    export -f short_writes fail
+    export CONVERT formats
+    # The full-disk checks run inside the namespace; their failures come back as lines.
+    unshare -m bash -c '
+        failures=0
+        fail() { echo "FAIL: $*"; }
+        mount -t tmpfs -o size=256k tmpfs disk || { echo "FAIL: cannot mount a tmpfs"; exit 0; }
+        # Some 40 KB left: each output of big.rtf gets part of the way.
+        dd if=/dev/zero of=disk/filler bs=4k count=50 2>/dev/null
+        short_writes "full disk" disk big.rtf
+        # Some 4 KB left, for small.rtf.
+        dd if=/dev/zero of=disk/filler2 bs=4k count=9 2>/dev/null
+        [ "$(df -k --output=avail disk | tail -1)" -le 4 ] || echo "FAIL: full disk: more than 4 KB left"
+        short_writes "nearly full disk" disk small.rtf
+        umount disk' >disk.log 2>&1
+    cat disk.log
+    failures=$((failures + $(grep -c '^FAIL' disk.log)))
+else
+    skipped="full disk: mounting a tmpfs needs root and unshare -m"
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"
     exit 1
+fi
+if [ -n "$skipped" ]; then
+    . "$HERE/skip.sh"
+    skip_or_fail "$skipped (every other convert check passed)"
 fi
 echo "all convert checks passed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Crafted hostile inputs (tests/hostile/gen.py) through `pelinor-convert --to txt`,
-# each bounded to 10 s and 2 GB of address space. Each must end with exit 0 and
+# each bounded to 30 s and 2 GB of address space. Each must end with exit 0 and
 # an output file and a silent stderr, or exit 1 with exactly one line on stderr
-# and no output file. Nothing a file names may be fetched or opened: network
+# and no output file. What the reader loaded always prints: a PDF job must end
+# with exit 0 and a PDF. Nothing a file names may be fetched or opened: network
 # references point at a loopback listener that must see no connection, local
 # ones at a FIFO that must never be opened (tests/hostile/common.sh).
 # Prints a table of input, size, seconds, peak RSS and outcome.
@@ -30,11 +31,12 @@ run_case() {
     [ -s "$err" ] && [ "$(tail -c1 "$err" | od -An -c | tr -d ' ')" != '\n' ] && lines=$((lines + 1))
     if [ "$rc" -eq 0 ] && [ -f "$out" ] && [ "$lines" -eq 0 ]; then
         if [ "$format" = txt ]; then outcome="ok: $(wc -l <"$out") lines of text"
+        elif [ "$format" = pdf ] && [ "$(head -c 5 "$out")" != %PDF- ]; then outcome="FAIL: the output is not a PDF"
         else outcome="ok: $(stat -c %s "$out") bytes of $format"; fi
-    elif [ "$rc" -eq 1 ] && [ ! -e "$out" ] && [ "$lines" -eq 1 ]; then
+    elif [ "$rc" -eq 1 ] && [ ! -e "$out" ] && [ "$lines" -eq 1 ] && [ "$format" != pdf ]; then
         outcome="error: $(head -c 100 "$err")"
     elif [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
-        outcome="FAIL: over 10 s"
+        outcome="FAIL: over $HOSTILE_SECONDS s"
     else
         outcome="FAIL: exit $rc, $lines stderr lines, output $( [ -e "$out" ] && echo present || echo absent): $(head -c 200 "$err" | tr '\n' '|')"
     fi

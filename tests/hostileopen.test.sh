@@ -2,7 +2,7 @@
 # The crafted hostile inputs of tests/hostile/gen.py through the editor's own
 # File > Open: the frame's menu, its file dialog, the document window's load
 # with its progress box and the editor's layout (tests/hostile/hostile-open.cpp),
-# one process per input, each bounded to 10 s and 2 GB of address space. Each
+# one process per input, each bounded to 30 s and 2 GB of address space. Each
 # must end with the document shown and no message box, or with exactly one
 # error box with a text (as a name that does not exist must); then the same
 # frame must open a small good document.

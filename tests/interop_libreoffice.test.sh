@@ -2,11 +2,17 @@
 # What pelinor-convert writes reads in LibreOffice as the same text as the
 # document it came from: each source in data/interop and our RTF of it go through
 # soffice's text export in one run, and the two texts must agree (and hold the
-# Cyrillic words we put in). Skipped (77) where soffice is not installed.
+# Cyrillic words we put in). Skipped (77) where soffice is not installed, a failure under
+# CI unless PELINOR_NO_LIBREOFFICE=1 left it out.
 set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
 CONVERT="$BUILD/pelinor-convert"
-command -v soffice >/dev/null || { echo "soffice not installed"; exit 77; }
+. "$(dirname "$0")/skip.sh"
+if ! command -v soffice >/dev/null; then
+    # Left out of scripts/install-deps on purpose: a skip, even under CI.
+    [ "${PELINOR_NO_LIBREOFFICE:-0}" = 1 ] && { echo "SKIP: soffice not installed (PELINOR_NO_LIBREOFFICE=1)"; exit 77; }
+    skip_or_fail "soffice not installed (scripts/install-deps)"
+fi
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 

@@ -3,11 +3,12 @@
 # the list items as a list and the table's cells in their rows. (pandoc misreads
 # \'hh text under \ansicpg1251 itself, so the expectations are written out
 # rather than taken from its reading of the sources.) Skipped (77) where
-# pandoc is not installed.
+# pandoc is not installed, a failure under CI.
 set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
 CONVERT="$BUILD/pelinor-convert"
-command -v pandoc >/dev/null || { echo "pandoc not installed"; exit 77; }
+. "$(dirname "$0")/skip.sh"
+command -v pandoc >/dev/null || skip_or_fail "pandoc not installed (scripts/install-deps)"
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 DATA=$(cd "$(dirname "$0")/data/interop" && pwd)

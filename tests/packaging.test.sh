@@ -7,12 +7,12 @@
 # anything apt pulled in for it) again on every way out.
 set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
+. "$(dirname "$0")/skip.sh"
 
-[ "$(id -u)" = 0 ] || { echo "skipped: installs a package, needs root"; exit 77; }
-command -v dpkg >/dev/null && command -v apt-get >/dev/null || { echo "skipped: no dpkg/apt-get"; exit 77; }
+[ "$(id -u)" = 0 ] || skip_or_fail "installs a package, needs root"
+command -v dpkg >/dev/null && command -v apt-get >/dev/null || skip_or_fail "no dpkg/apt-get"
 if dpkg-query -W -f='${Status}' pelinor 2>/dev/null | grep -q 'install ok installed'; then
-    echo "skipped: a pelinor package is already installed here; not touching it"
-    exit 77
+    skip_or_fail "a pelinor package is already installed here; not touching it"
 fi
 for tool in cpack desktop-file-validate appstreamcli dpkg-shlibdeps readelf; do
     command -v $tool >/dev/null || { echo "FAIL: $tool missing (scripts/install-deps installs it)"; exit 1; }

@@ -8,6 +8,15 @@
 #include <QTextDocument>
 #include <functional>
 
+// Skips the current test where something it needs is missing, so that ctest
+// shows the suite as skipped rather than passed; under CI fails it instead.
+#define SKIP_OR_FAIL_IN_CI(reason)          \
+    do {                                    \
+        if (testutil::underCi())            \
+            QFAIL(reason);                  \
+        QSKIP(reason);                      \
+    } while (false)
+
 // The engine's suites link no widgets; they get the file helpers only.
 #if __has_include(<QApplication>)
 #include <QApplication>
@@ -18,6 +27,14 @@
 #endif
 
 namespace testutil {
+
+// True under CI (.ci/run sets CI=true). There everything scripts/install-deps
+// installs and the RTF corpus beside the checkout are present, so a test that
+// finds one missing must fail rather than skip.
+inline bool underCi()
+{
+    return qgetenv("CI") == "true";
+}
 
 #ifdef PELINOR_TESTUTIL_WIDGETS
 

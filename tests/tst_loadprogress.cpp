@@ -294,7 +294,7 @@ private slots:
         const QByteArray before = testutil::readAll(file);
         const qint64 inUse = addressSpaceInUse();
         if (inUse <= 0)
-            QSKIP("no /proc/self/status");
+            SKIP_OR_FAIL_IN_CI("no /proc/self/status");
 
         Watch watch;
         TEditForm *form = newForm();

@@ -171,13 +171,6 @@ void setClipboard(const QString &kind)
     }
 }
 
-bool readerIsPlaceholder()
-{
-    QTextDocument doc;
-    rtf::read("{\\rtf1\\ansi {\\b x}}", doc);
-    return doc.toPlainText() != "x" || doc.begin().begin().fragment().charFormat().fontWeight() != QFont::Bold;
-}
-
 QImage filled(QColor colour)
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -497,8 +490,6 @@ void TestPlatformEditOps::copyPasteKeepsFormatting_data()
 
 void TestPlatformEditOps::copyPasteKeepsFormatting()
 {
-    if (readerIsPlaceholder())
-        QSKIP("the RTF reader is still a placeholder: formatting cannot come back yet");
     QFETCH(int, from);
     QFETCH(int, to);
 
@@ -550,8 +541,6 @@ void TestPlatformEditOps::copyPasteKeepsFormatting()
 // whose pictures had the same name keep their own pictures.
 void TestPlatformEditOps::pastedPicturesKeepTheirOwnData()
 {
-    if (readerIsPlaceholder())
-        QSKIP("the RTF reader is still a placeholder: pictures cannot come back yet");
     ClipboardEdit target;
     for (QColor colour : {QColor(Qt::red), QColor(Qt::blue)}) {
         ClipboardEdit source;
@@ -655,8 +644,6 @@ void TestPlatformEditOps::pasteTakesEachRtfType()
     QTextDocument doc;
     QTextCursor c(&doc);
     platform::insertFromMime(c, &mime);
-    if (readerIsPlaceholder())
-        QEXPECT_FAIL("", "the RTF reader is still a placeholder", Continue);
     QCOMPARE(doc.toPlainText(), QStringLiteral("При"));
 }
 

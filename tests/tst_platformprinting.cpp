@@ -134,7 +134,7 @@ private:
 #define REQUIRE_SERVER()                    \
     do {                                    \
         if (!m_noServer.isEmpty())          \
-            QSKIP(m_noServer.constData());  \
+            SKIP_OR_FAIL_IN_CI(m_noServer.constData());  \
     } while (false)
 
 void PlatformPrinting::initTestCase()
@@ -440,7 +440,7 @@ void PlatformPrinting::pdfFillsWholePage()
 {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
     if (pdftoppm.isEmpty())
-        QSKIP("pdftoppm (poppler-utils) is not installed");
+        SKIP_OR_FAIL_IN_CI("pdftoppm (poppler-utils) is not installed");
     QTextDocument doc;
     QTextCursor cursor(&doc);
     QTextCharFormat big;

@@ -75,7 +75,7 @@ void TstRtfCorpus::everyFileLoads_data()
 void TstRtfCorpus::everyFileLoads()
 {
     if (!m_present)
-        QSKIP("no RTF corpus beside the checkout");
+        SKIP_OR_FAIL_IN_CI("no RTF corpus beside the checkout");
     QFETCH(QString, name);
     const QByteArray bytes = testutil::readAll(testutil::corpusDir() + QLatin1Char('/') + name);
     QTextDocument doc;
@@ -131,7 +131,7 @@ void TstRtfCorpus::text_data()
 void TstRtfCorpus::text()
 {
     if (!m_present)
-        QSKIP("no RTF corpus beside the checkout");
+        SKIP_OR_FAIL_IN_CI("no RTF corpus beside the checkout");
     QFETCH(QString, name);
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
@@ -147,7 +147,7 @@ void TstRtfCorpus::text()
 void TstRtfCorpus::lists()
 {
     if (!m_present)
-        QSKIP("no RTF corpus beside the checkout");
+        SKIP_OR_FAIL_IN_CI("no RTF corpus beside the checkout");
     {
         // Four levels of \listtable numbering; level 1 goes on after level 4.
         QTextDocument doc;
@@ -188,7 +188,7 @@ void TstRtfCorpus::lists()
 void TstRtfCorpus::tables()
 {
     if (!m_present)
-        QSKIP("no RTF corpus beside the checkout");
+        SKIP_OR_FAIL_IN_CI("no RTF corpus beside the checkout");
     {
         // Three levels by \itap, and the \nonesttables fallback not shown.
         QTextDocument doc;
@@ -226,7 +226,7 @@ void TstRtfCorpus::tables()
 void TstRtfCorpus::hyperlinks()
 {
     if (!m_present)
-        QSKIP("no RTF corpus beside the checkout");
+        SKIP_OR_FAIL_IN_CI("no RTF corpus beside the checkout");
     auto hrefOf = [](const QTextDocument &doc, const QString &needle) {
         QTextCursor c = doc.find(needle);
         if (c.isNull())
@@ -250,7 +250,7 @@ void TstRtfCorpus::hyperlinks()
 void TstRtfCorpus::pictures()
 {
     if (!m_present)
-        QSKIP("no RTF corpus beside the checkout");
+        SKIP_OR_FAIL_IN_CI("no RTF corpus beside the checkout");
     struct Case { const char *name; int shown; int placeholders; };
     const Case cases[] = {
         {"rtfjs/simplepng/source.rtf", 1, 0},

@@ -15,8 +15,7 @@ private slots:
         QTest::addColumn<QString>("path");
         const QDir dir(QStringLiteral(PELINOR_TEST_DATA "/fuzz"));
         const QStringList files = dir.entryList(QDir::Files, QDir::Name);
-        if (files.isEmpty())
-            QSKIP("no fuzz fixtures");
+        QVERIFY2(!files.isEmpty(), "no fuzz fixtures in tests/data/fuzz");
         for (const QString &name : files)
             QTest::newRow(qPrintable(name)) << dir.filePath(name);
     }

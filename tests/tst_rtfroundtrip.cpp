@@ -10,16 +10,21 @@
 class TstRtfRoundTrip : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void corpus_data();
     void corpus();
 };
+
+void TstRtfRoundTrip::initTestCase()
+{
+    if (!QFileInfo(testutil::corpusDir()).isDir())
+        SKIP_OR_FAIL_IN_CI("the RTF corpus is not beside this checkout");
+}
 
 void TstRtfRoundTrip::corpus_data()
 {
     QTest::addColumn<QString>("path");
     const QString root = testutil::corpusDir();
-    if (!QFileInfo(root).isDir())
-        QSKIP("the RTF corpus is not beside this checkout");
     QStringList files;
     QDirIterator it(root, {QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())

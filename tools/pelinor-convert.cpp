@@ -4,21 +4,23 @@
 // not RTF) and writes it as plain text, RTF, Qt's HTML or a printed PDF. The
 // format comes from --to or else from OUTPUT's extension; OUTPUT "-" is
 // standard output. Exit 0 on success; 1 with one line on standard error on
-// failure, and then no OUTPUT is left behind.
+// failure, and then OUTPUT is as it was (absent, or its old bytes): every
+// output is made in memory and written whole or not at all.
 #include "platform/error.h"
 #include "platform/printing.h"
+#include "platform/wholefile.h"
 #include "rtf/rtf.h"
 #include "rtf/safedocument.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +30,6 @@
 
 namespace {
 
-struct Failure {
-    QString reason;
-};
-
 const char Usage[] = "usage: pelinor-convert [--to txt|rtf|html|pdf] INPUT OUTPUT";
 
 // The whole file, read without blocking on anything that is not a regular file.
@@ -40,25 +38,25 @@ QByteArray readInput(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw Failure{QStringLiteral("Cannot open file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+        throw platform::Error(QStringLiteral("Cannot open file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw Failure{QStringLiteral("Cannot open file %1: not a regular file").arg(path)};
+        throw platform::Error(QStringLiteral("Cannot open file %1: not a regular file").arg(path));
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw Failure{QStringLiteral("Cannot open file %1").arg(path)};
+        throw platform::Error(QStringLiteral("Cannot open file %1").arg(path));
     }
     QByteArray bytes;
     try {
         bytes = file.readAll();
     } catch (const std::bad_alloc &) {
-        throw Failure{QStringLiteral("Failed to Load Stream: %1 is too large").arg(path)};
+        throw platform::Error(QStringLiteral("Failed to Load Stream: %1 is too large").arg(path));
     }
     if (file.error() != QFileDevice::NoError)
-        throw Failure{QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString())};
+        throw platform::Error(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
     return bytes;
 }
 
@@ -75,48 +73,24 @@ QByteArray plainText(const QTextDocument &doc)
     return out;
 }
 
+// Every byte or a failure: standard output is checked as a file is (a
+// short count, a failed flush), and a file is written whole or not at all.
 void writeOutput(const QString &path, const QByteArray &bytes)
 {
     if (path == QLatin1String("-")) {
         if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
             || std::fflush(stdout) != 0)
-            throw Failure{QStringLiteral("Cannot write to standard output")};
+            throw platform::Error(QStringLiteral("Cannot write to standard output"));
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure{QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString())};
-    file.write(bytes);
-    if (!file.commit())
-        throw Failure{QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString())};
+    platform::writeWholeFile(path, bytes);
 }
 
-// Prints to a temporary file beside OUTPUT and renames it, so a failed print
-// leaves nothing behind.
-void writePdf(const QTextDocument &doc, const QString &output, const QString &title)
+QByteArray pdf(const QTextDocument &doc, const QString &output, const QString &title)
 {
     if (output == QLatin1String("-"))
-        throw Failure{QStringLiteral("PDF output needs a file name, not standard output")};
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure{QStringLiteral("Cannot create file %1: %2").arg(output, file.errorString())};
-    const QString temp = output + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
-    try {
-        platform::printToPdf(doc, temp, title);
-    } catch (const platform::Error &e) {
-        QFile::remove(temp);
-        throw Failure{QStringLiteral("PDF output: %1").arg(e.message())};
-    }
-    const QByteArray pdf = [&] {
-        QFile printed(temp);
-        return printed.open(QIODevice::ReadOnly) ? printed.readAll() : QByteArray();
-    }();
-    QFile::remove(temp);
-    if (pdf.isEmpty())
-        throw Failure{QStringLiteral("PDF output: nothing was printed")};
-    file.write(pdf);
-    if (!file.commit())
-        throw Failure{QStringLiteral("Cannot write file %1: %2").arg(output, file.errorString())};
+        throw platform::Error(QStringLiteral("PDF output needs a file name, not standard output"));
+    return platform::pdfOf(doc, title);
 }
 
 QString formatOf(const QString &to, const QString &output)
@@ -125,7 +99,7 @@ QString formatOf(const QString &to, const QString &output)
                                       QStringLiteral("pdf")};
     if (!to.isEmpty()) {
         if (!known.contains(to))
-            throw Failure{QStringLiteral("unknown format '%1' (txt, rtf, html or pdf)").arg(to)};
+            throw platform::Error(QStringLiteral("unknown format '%1' (txt, rtf, html or pdf)").arg(to));
         return to;
     }
     QString ext = QFileInfo(output).suffix().toLower();
@@ -134,7 +108,7 @@ QString formatOf(const QString &to, const QString &output)
     if (ext == QLatin1String("text"))
         ext = QStringLiteral("txt");
     if (output == QLatin1String("-") || !known.contains(ext))
-        throw Failure{QStringLiteral("cannot tell the output format from '%1'; use --to").arg(output)};
+        throw platform::Error(QStringLiteral("cannot tell the output format from '%1'; use --to").arg(output));
     return ext;
 }
 
@@ -146,7 +120,7 @@ int convert(const QStringList &args)
         const QString &a = args[i];
         if (a == QLatin1String("--to")) {
             if (++i >= args.size())
-                throw Failure{QString::fromLatin1(Usage)};
+                throw platform::Error(QString::fromLatin1(Usage));
             to = args[i].toLower();
         } else if (a.startsWith(QLatin1String("--to="))) {
             to = a.mid(5).toLower();
@@ -154,13 +128,13 @@ int convert(const QStringList &args)
             std::puts(Usage);
             return 0;
         } else if (a.startsWith(QLatin1Char('-')) && a != QLatin1String("-") && a != QLatin1String("--")) {
-            throw Failure{QStringLiteral("unknown option %1; %2").arg(a, QString::fromLatin1(Usage))};
+            throw platform::Error(QStringLiteral("unknown option %1; %2").arg(a, QString::fromLatin1(Usage)));
         } else if (a != QLatin1String("--")) {
             files << a;
         }
     }
     if (files.size() != 2)
-        throw Failure{QString::fromLatin1(Usage)};
+        throw platform::Error(QString::fromLatin1(Usage));
     const QString input = files[0], output = files[1];
     const QString format = formatOf(to, output);
 
@@ -168,7 +142,7 @@ int convert(const QStringList &args)
     rtf::SafeDocument doc;   // pictures only from the input's own data
     const rtf::Result result = rtf::read(bytes, doc);
     if (!result)
-        throw Failure{QStringLiteral("Failed to Load Stream: %1 (at byte %2)").arg(result.message).arg(result.offset)};
+        throw platform::Error(QStringLiteral("Failed to Load Stream: %1 (at byte %2)").arg(result.message).arg(result.offset));
 
     if (format == QLatin1String("txt"))
         writeOutput(output, plainText(doc));
@@ -177,7 +151,7 @@ int convert(const QStringList &args)
     else if (format == QLatin1String("html"))
         writeOutput(output, doc.toHtml().toUtf8());
     else
-        writePdf(doc, output, input);
+        writeOutput(output, pdf(doc, output, input));
     return 0;
 }
 
@@ -198,17 +172,18 @@ int main(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
+    // Over a file size limit a write fails with EFBIG, reported as any other
+    // failed write, rather than the signal killing us half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     try {
         return convert(args);
-    } catch (const Failure &f) {
-        QString line = f.reason;
+    } catch (const platform::Error &e) {
+        QString line = e.message();
         line.replace(QLatin1Char('\n'), QLatin1Char(' '));
         std::fprintf(stderr, "pelinor-convert: %s\n", line.toLocal8Bit().constData());
-    } catch (const platform::Error &e) {
-        std::fprintf(stderr, "pelinor-convert: %s\n", e.message().toLocal8Bit().constData());
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "pelinor-convert: out of memory\n");
     }

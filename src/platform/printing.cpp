@@ -8,14 +8,17 @@
 // document is being printed) while the job is sent.
 #include "platform/printing.h"
 #include "platform/error.h"
+#include "platform/wholefile.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPainter>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -28,6 +31,7 @@
 #include <QUrl>
 
 #include <dlfcn.h>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -153,23 +157,17 @@ void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
     painter.restore();
 }
 
-// Prints `source` as one job on `printer`, whose paint rect (the printable
-// area, or the page less its margins) is the page.
-void printDocument(QPrinter &printer, const QTextDocument &source, const QString &title,
-                   const QString &failure)
+// Lays a copy of `source` out in pages of `area` device pixels on `device`
+// and draws each page. False where the device refused a page or the end of
+// the job; `abortJob` is called where it refused a new page.
+bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSizeF &area,
+               const std::function<void()> &abortJob)
 {
     const std::unique_ptr<QTextDocument> doc = copyForPrinting(source);
-    printer.setDocName(title);
-    if (!printer.isValid())
-        throw Error(failure);
-    const QSizeF area = printer.pageRect(QPrinter::DevicePixel).size();
-    if (area.width() < 1 || area.height() < 1)
-        throw Error(failure);
-
     QPainter painter;
-    if (!painter.begin(&printer))
-        throw Error(failure);
-    doc->documentLayout()->setPaintDevice(&printer);
+    if (!painter.begin(&device))
+        return false;
+    doc->documentLayout()->setPaintDevice(&device);
     doc->setDocumentMargin(0);
     doc->setPageSize(area);
 
@@ -178,14 +176,28 @@ void printDocument(QPrinter &printer, const QTextDocument &source, const QString
     // picture taller than a page overflows its page.
     const int pages = doc->pageCount();
     for (int index = 0; index < pages; ++index) {
-        if (index > 0 && !printer.newPage()) {
-            printer.abort();
-            throw Error(failure);
+        if (index > 0 && !device.newPage()) {
+            abortJob();
+            return false;
         }
         drawPage(painter, *doc, QRectF(QPointF(0, index * area.height()), area));
         QCoreApplication::processEvents();
     }
-    if (!painter.end())
+    return painter.end();
+}
+
+// Prints `source` as one job on `printer`, whose paint rect (the printable
+// area, or the page less its margins) is the page.
+void printDocument(QPrinter &printer, const QTextDocument &source, const QString &title,
+                   const QString &failure)
+{
+    printer.setDocName(title);
+    if (!printer.isValid())
+        throw Error(failure);
+    const QSizeF area = printer.pageRect(QPrinter::DevicePixel).size();
+    if (area.width() < 1 || area.height() < 1)
+        throw Error(failure);
+    if (!drawPages(printer, source, area, [&printer] { printer.abort(); }))
         throw Error(failure);
     if (printer.outputFormat() == QPrinter::NativeFormat && printServerRefusedJob())
         throw Error(failure);
@@ -234,15 +246,31 @@ void printerSetup(QWidget *parent)
     dialog.exec();
 }
 
+QByteArray pdfOf(const QTextDocument &doc, const QString &title)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        // The resolution a high-resolution QPrinter prints a PDF at.
+        QPdfWriter writer(&buffer);
+        writer.setResolution(1200);
+        writer.setTitle(title);
+        // A PDF page is printable to its edges; the page is the whole A4 sheet.
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        const QSizeF area = writer.pageLayout().paintRectPixels(writer.resolution()).size();
+        if (!drawPages(writer, doc, area, [] {}))
+            throw Error(QStringLiteral("Cannot print the document as PDF"));
+    }
+    return buffer.data();
+}
+
 void printToPdf(const QTextDocument &doc, const QString &path, const QString &title)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setFullPage(false);
-    // A PDF page is printable to its edges; the page is the whole A4 sheet.
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    printDocument(printer, doc, title, QStringLiteral("Cannot create file %1").arg(path));
+    try {
+        writeWholeFile(path, pdfOf(doc, title));
+    } catch (const Error &) {
+        throw Error(QStringLiteral("Cannot create file %1").arg(path));
+    }
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 // on it. Errors are raised as platform::Error.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QTextDocument;
@@ -23,6 +24,12 @@ void printerSetup(QWidget *parent);
 // Prints `doc` exactly as printWithDialog does, but into a PDF file of A4
 // pages printed to their edges (a PDF page has no unprintable border, as a
 // cups-pdf queue has none).
+// Any failure, a short write included, is "Cannot create file <path>" and
+// leaves the file at `path` as it was.
 void printToPdf(const QTextDocument &doc, const QString &path, const QString &title);
+
+// The PDF printToPdf writes, made in memory: the caller writes it out and
+// checks that every byte got there. Throws "Cannot print the document as PDF".
+QByteArray pdfOf(const QTextDocument &doc, const QString &title);
 
 } // namespace platform

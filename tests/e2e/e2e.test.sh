@@ -3,7 +3,7 @@
 # accessibility tree. Runs every tests/e2e/test_*.py (or the scripts named
 # after BUILD_DIR) inside one display, session bus and accessibility bus.
 # Usage: e2e.test.sh BUILD_DIR [test_x.py ...]
-# Exit 77 (skipped) only when Xvfb or pyatspi are not installed.
+# Exit 77 (skipped) only when Xvfb or pyatspi are not installed, and not under CI.
 set -uo pipefail
 
 build=$(cd "${1:?usage: e2e.test.sh BUILD_DIR [test_x.py ...]}" && pwd)
@@ -15,9 +15,10 @@ for name in "$@"; do
 done
 [ ${#tests[@]} -gt 0 ] || tests=("$here"/test_*.py)
 python=/usr/bin/python3
+. "$here/../skip.sh"
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-"$python" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }
+command -v Xvfb >/dev/null || skip_or_fail "Xvfb is not installed"
+"$python" -c 'import pyatspi' 2>/dev/null || skip_or_fail "python3-pyatspi is not installed"
 for tool in dbus-run-session xdotool; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done

@@ -577,7 +577,12 @@ def main(*tests):
             else:
                 test()
         except Skip as e:
-            print("SKIP %s: %s" % (test.__name__, e))
+            # Under CI (CI=true) everything a test needs is installed.
+            if os.environ.get("CI") == "true":
+                failed += 1
+                print("FAIL %s: under CI nothing may be missing: %s" % (test.__name__, e))
+            else:
+                print("SKIP %s: %s" % (test.__name__, e))
             continue
         except Exception as e:
             failed += 1

@@ -10,19 +10,25 @@
 #                      local ones at the FIFO. Exports QT_QPA_PLATFORM,
 #                      XDG_RUNTIME_DIR and `work`.
 # hostile_measure TIMEFILE   sets `secs` and `kb` from /usr/bin/time -f '%e %M'.
-# hostile_over_memory OUTCOME   OUTCOME, marked FAIL when kb is 2 GB or more.
+# hostile_over_memory OUTCOME   OUTCOME, marked FAIL when kb is the address space limit or more.
 # hostile_report NAME JOBS  prints the table of $work/res/*, checks that every job
 #                      reported, the listener and the FIFO; returns non-zero
 #                      on any failure.
 
-HOSTILE_SECONDS=10
-HOSTILE_ADDRESS_SPACE=2147483648
+# The bounds of each case. The time is a guard against a hang or a blow-up
+# (those once found took minutes), not a speed target: the slowest case takes
+# some 5 s alone and twice that beside other tests on a busy machine.
+# scripts/sanitize widens both: a sanitized build is slower, and its shadow
+# memory needs an address space without a limit.
+HOSTILE_SECONDS=${HOSTILE_SECONDS:-30}
+HOSTILE_ADDRESS_SPACE=${HOSTILE_ADDRESS_SPACE:-2147483648}
 
 hostile_setup() {
     local name=$1 here
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    . "$here/../skip.sh"
     for tool in /usr/bin/time prlimit timeout python3; do
-        command -v "$tool" >/dev/null || { echo "$name: $tool missing (scripts/install-deps)"; exit 77; }
+        command -v "$tool" >/dev/null || skip_or_fail "$name: $tool missing (scripts/install-deps)"
     done
     work=$(mktemp -d)
     hostile_pids=()
@@ -96,7 +102,7 @@ hostile_measure() {
 hostile_over_memory() {
     case $1 in
         FAIL*) echo "$1" ;;
-        *) if [ "${kb:-0}" -ge $((HOSTILE_ADDRESS_SPACE / 1024)) ]; then echo "FAIL: over 2 GB ($1)"; else echo "$1"; fi ;;
+        *) if [ "$HOSTILE_ADDRESS_SPACE" != unlimited ] && [ "${kb:-0}" -ge $((HOSTILE_ADDRESS_SPACE / 1024)) ]; then echo "FAIL: over 2 GB ($1)"; else echo "$1"; fi ;;
     esac
 }
 

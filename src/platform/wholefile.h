@@ -1,0 +1,18 @@
+// Writing a file's whole new content so that a failure leaves the old file
+// as it was.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Writes `bytes` into a temporary file beside `path` and renames it over
+// `path` once every byte has been written and flushed. A write that went
+// only part of the way (a full disk, a file size limit: the count comes back
+// short without an error) or any other failure removes the temporary file,
+// leaves `path` as it was and throws platform::Error "Cannot create file
+// <path>: <reason>" or "Cannot write file <path>: <reason>".
+void writeWholeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace platform
