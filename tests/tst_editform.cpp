@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
@@ -212,6 +213,7 @@ private:
 private slots:
     void init()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
         watcherScope = new QObject;
         frame = new TFrameForm;
         FrameForm = frame;
