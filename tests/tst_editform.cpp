@@ -109,6 +109,10 @@ void setClipboard(const QString &kind)
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         clipboard->setImage(image);
+    } else if (kind == QLatin1String("rtf")) {   // RTF without a plain-text form
+        auto *mime = new QMimeData;
+        mime->setData(QStringLiteral("text/rtf"), "{\\rtf1\\ansi clip}");
+        clipboard->setMimeData(mime);
     } else {
         clipboard->clear();
     }
@@ -325,6 +329,7 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::newRow("selection, text") << true << "text";
         QTest::newRow("selection, image") << true << "image";
+        QTest::newRow("selection, RTF only") << true << "rtf";
         QTest::newRow("no selection, text") << false << "text";
         QTest::newRow("no selection, nothing") << false << "";
     }
@@ -386,6 +391,7 @@ private slots:
             row("Ctrl+C without selection") << focus << "Ctrl+C" << false << "text" << all << "clip" << "" << "12";
             row("Ctrl+V pastes text") << focus << "Ctrl+V" << true << "text" << "abc clip" << "clip" << "" << "12";
             row("Ctrl+V with an image") << focus << "Ctrl+V" << true << "image" << all << "" << "def" << "12";
+            row("Ctrl+V with RTF only") << focus << "Ctrl+V" << true << "rtf" << all << "" << "def" << "12";
             row("Ctrl+A") << focus << "Ctrl+A" << false << "text" << all << "clip" << all << "12";
             row("Ctrl+D deletes") << focus << "Ctrl+D" << true << "text" << "abc " << "clip" << "" << "12";
             row("Ctrl+D without selection") << focus << "Ctrl+D" << false << "text" << all << "clip" << "" << "12";

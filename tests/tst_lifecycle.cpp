@@ -338,6 +338,7 @@ private slots:
         QTest::keyClick(form->Editor, Qt::Key_F4, Qt::ControlModifier);
         QTRY_VERIFY(form.isNull());
         QVERIFY(windows().isEmpty());
+        QCOMPARE(frame->newestEditForm(), nullptr);   // forgotten with the window
     }
 
     void openTwiceGivesTwoWindows()
