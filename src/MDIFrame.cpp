@@ -1,9 +1,9 @@
 #include "MDIFrame.h"
 #include "MDIEdit.h"
-#include "platform/command.h"
 #include "platform/mdiwindows.h"
 #include "platform/richedit.h"
 #include "platform/menumerge.h"
+#include "platform/command.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
