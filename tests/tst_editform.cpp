@@ -463,6 +463,48 @@ private slots:
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
     }
 
+    // An error raised by a command is shown in one box however the command
+    // was given (a key, a toolbar button, a menu entry), and the program goes
+    // on; it never passes out of the command into Qt (init() fails a test
+    // where one reaches the application's last resort).
+    void openErrorFromEachInput_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("key Ctrl+O") << "Ctrl+O";
+        QTest::newRow("toolbar button") << "SpeedButton12";
+        QTest::newRow("menu entry") << "Open1";
+    }
+
+    void openErrorFromEachInput()
+    {
+        QFETCH(QString, input);
+        const QString missing = tmp.filePath(QStringLiteral("absent.rtf"));
+        TEditForm *form = formWith(QStringLiteral("first"));
+        QStringList boxes;
+        onModal([&](QWidget *w) {
+            onModal([&](QWidget *box) {
+                if (auto *message = qobject_cast<QMessageBox *>(box))
+                    boxes << message->text();
+                box->close();
+            });
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(missing);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        if (input == QLatin1String("Ctrl+O"))
+            QTest::keyClick(form->Editor, Qt::Key_O, Qt::ControlModifier);
+        else if (input == QLatin1String("Open1"))
+            form->Open1->trigger();
+        else
+            click(form->SpeedButton12);
+        QTRY_COMPARE(boxes, QStringList{QStringLiteral("Cannot open file %1.").arg(missing)});
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(frame->ClientArea->subWindowList().size(), 2);
+        QCOMPARE(frame->newestEditForm()->DocFileName, missing);
+        QCOMPARE(form->Editor->toPlainText(), QStringLiteral("first"));
+    }
+
     void ctrlOOpensADocumentAsTheFileMenuDoes()
     {
         const QString path = tmp.filePath(QStringLiteral("opened.txt"));
