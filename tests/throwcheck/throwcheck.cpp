@@ -16,10 +16,12 @@
 #include <dlfcn.h>
 #include <unwind.h>
 
+#include <cerrno>   // program_invocation_short_name
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <typeinfo>
 
 namespace {
@@ -55,6 +57,21 @@ const char *libraryOf(std::uintptr_t ip, const char **symbol)
         return "?";
     *symbol = info.dli_sname ? info.dli_sname : "?";
     return info.dli_fname;
+}
+
+// Only our programs are watched: the peers that a test starts (LibreOffice,
+// the print server's filters) inherit the preload and throw for their own
+// reasons.
+bool watched()
+{
+    static const bool ours = [] {
+        const char *name = program_invocation_short_name;
+        for (const char *prefix : {"pelinor", "tst_", "hostile-", "throwcheck-"})
+            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0)
+                return true;
+        return false;
+    }();
+    return ours;
 }
 
 bool isQt(const char *library)
@@ -127,6 +144,8 @@ void *__cxa_begin_catch(void *header) noexcept
     using BeginCatch = void *(*)(void *);
     static const auto real = reinterpret_cast<BeginCatch>(dlsym(RTLD_NEXT, "__cxa_begin_catch"));
     void *object = real(header);
+    if (!watched())
+        return object;
     Trace here;
     _Unwind_Backtrace(collect, &here);
     if (here.count < 2)
