@@ -3,6 +3,7 @@
 #include "Unit2.h"
 #include "platform/clipboard.h"
 #include "platform/colorbox.h"
+#include "platform/command.h"
 #include "platform/confirmbox.h"
 #include "platform/error.h"
 #include "platform/filedialogs.h"
@@ -113,11 +114,10 @@ void TEditForm::addButtons(platform::Panel *panel, std::initializer_list<ButtonR
         button->setPicture(QLatin1String(row.picture));
         button->setHint(QString::fromUtf8(row.hint));
         button->setStatusText(QString::fromUtf8(row.statusText));
-        connect(button, &platform::SpeedButton::clicked, this,
-                [this, button, command = row.command] { (this->*command)(button); });
+        connect(button, &platform::SpeedButton::clicked, this, platform::command(this, row.command, button));
         if (!button->statusText().isEmpty())
             connect(button, &platform::SpeedButton::mouseMoved, this,
-                    [this, button] { SpeedButtonMouseMove(button); });
+                    platform::command(this, &TEditForm::SpeedButtonMouseMove, button));
     }
 }
 
@@ -167,7 +167,8 @@ void TEditForm::createToolbar()
     ColorBox1->setAccessibleName(QStringLiteral("Цвет текста"));
     ColorBox1->move(312, 2);
     ColorBox1->raise();
-    connect(ColorBox1, &platform::ColorBox::colorChosen, this, [this] { ColorBox1Change(ColorBox1); });
+    connect(ColorBox1, &platform::ColorBox::colorChosen, this,
+            platform::command(this, &TEditForm::ColorBox1Change, ColorBox1));
 
     ComboBox1 = new platform::SizeComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -176,8 +177,8 @@ void TEditForm::createToolbar()
     ComboBox1->raise();
     // Queued: the conversion error is raised once the box has finished with
     // the key, not from inside the field's own key handling.
-    connect(ComboBox1, &platform::SizeComboBox::sizeTextChanged, this, &TEditForm::ComboBox1Change,
-            Qt::QueuedConnection);
+    connect(ComboBox1, &platform::SizeComboBox::sizeTextChanged, this,
+            platform::command(this, &TEditForm::ComboBox1Change), Qt::QueuedConnection);
 }
 
 void TEditForm::createAlignmentToolbar()
@@ -207,7 +208,7 @@ void TEditForm::createSymbolPanel()
             button->setPicture(QLatin1String(symbol.picture));
             button->setAccessibleName(QString::fromUtf16(symbol.text));
         }
-        connect(button, &platform::SpeedButton::clicked, this, [this, button] { SymbolClick(button); });
+        connect(button, &platform::SpeedButton::clicked, this, platform::command(this, &TEditForm::SymbolClick, button));
         SymbolButtons.append(button);
     }
 }
@@ -217,7 +218,7 @@ void TEditForm::createEditor()
     Editor = new platform::RichEdit(this);
     Editor->setObjectName(QStringLiteral("Editor"));
     Editor->setContextMenuPolicy(Qt::NoContextMenu);   // the window's pop-up menu serves it
-    connect(Editor, &platform::RichEdit::changed, this, [this] { EditorChange(Editor); });
+    connect(Editor, &platform::RichEdit::changed, this, platform::command(this, &TEditForm::EditorChange, Editor));
     setFocusProxy(Editor);
 }
 
@@ -261,42 +262,39 @@ void TEditForm::createMenus()
 void TEditForm::createFileMenu()
 {
     File1 = MainMenu1->addMenu(QStringLiteral("&Файл"), 0);
-    New1 = File1->addAction(QStringLiteral("&Новый"), this, [this] { New1Click(New1); });
-    Open1 = File1->addAction(QStringLiteral("&Открыть..."), this, [this] { Open1Click(Open1); });
-    Close1 = File1->addAction(QStringLiteral("&Закрыть"), this, [this] { Close1Click(Close1); });
-    Save1 = File1->addAction(QStringLiteral("&Сохранить"), this, [this] { Save1Click(Save1); });
-    Saveas1 = File1->addAction(QStringLiteral("Сохранить &как..."), this, [this] { Saveas1Click(Saveas1); });
-    Print1 = File1->addAction(QStringLiteral("&Печать"), this, [this] { Print1Click(Print1); });
-    Printersetup1 = File1->addAction(QStringLiteral("Настройка принтера..."), this,
-                                     [this] { Printersetup1Click(Printersetup1); });
+    New1 = platform::addCommand(File1, QStringLiteral("&Новый"), this, &TEditForm::New1Click);
+    Open1 = platform::addCommand(File1, QStringLiteral("&Открыть..."), this, &TEditForm::Open1Click);
+    Close1 = platform::addCommand(File1, QStringLiteral("&Закрыть"), this, &TEditForm::Close1Click);
+    Save1 = platform::addCommand(File1, QStringLiteral("&Сохранить"), this, &TEditForm::Save1Click);
+    Saveas1 = platform::addCommand(File1, QStringLiteral("Сохранить &как..."), this, &TEditForm::Saveas1Click);
+    Print1 = platform::addCommand(File1, QStringLiteral("&Печать"), this, &TEditForm::Print1Click);
+    Printersetup1 = platform::addCommand(File1, QStringLiteral("Настройка принтера..."), this, &TEditForm::Printersetup1Click);
     N2 = File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("В&ыход"), this, [this] { Exit1Click(Exit1); });
+    Exit1 = platform::addCommand(File1, QStringLiteral("В&ыход"), this, &TEditForm::Exit1Click);
 }
 
 void TEditForm::createEditMenu()
 {
     Edit1 = MainMenu1->addMenu(QStringLiteral("Пр&авка"), 1);
-    connect(Edit1, &QMenu::aboutToShow, this, [this] { Edit1Click(Edit1); });
-    Cut1 = Edit1->addAction(QStringLiteral("Выре&зать\tCtrl+X"), this, [this] { Cut1Click(Cut1); });
-    Copy1 = Edit1->addAction(QStringLiteral("Копи&ровать\tCtrl+C"), this, [this] { Copy1Click(Copy1); });
-    Paste1 = Edit1->addAction(QStringLiteral("Встави&ть\tCtrl+V"), this, [this] { Paste1Click(Paste1); });
-    Delete1 = Edit1->addAction(QStringLiteral("У&далить\tCtrl+D"), this, [this] { Delete1Click(Delete1); });
+    connect(Edit1, &QMenu::aboutToShow, this, platform::command(this, &TEditForm::Edit1Click, Edit1));
+    Cut1 = platform::addCommand(Edit1, QStringLiteral("Выре&зать\tCtrl+X"), this, &TEditForm::Cut1Click);
+    Copy1 = platform::addCommand(Edit1, QStringLiteral("Копи&ровать\tCtrl+C"), this, &TEditForm::Copy1Click);
+    Paste1 = platform::addCommand(Edit1, QStringLiteral("Встави&ть\tCtrl+V"), this, &TEditForm::Paste1Click);
+    Delete1 = platform::addCommand(Edit1, QStringLiteral("У&далить\tCtrl+D"), this, &TEditForm::Delete1Click);
     N3 = Edit1->addSeparator();
-    Selectall1 = Edit1->addAction(QStringLiteral("Вы&брать всё\tCtrl+A"), this,
-                                  [this] { Selectall1Click(Selectall1); });
+    Selectall1 = platform::addCommand(Edit1, QStringLiteral("Вы&брать всё\tCtrl+A"), this, &TEditForm::Selectall1Click);
 }
 
 void TEditForm::createTextMenu()
 {
     Character1 = MainMenu1->addMenu(QStringLiteral("Текс&т"), 1);
-    Left1 = Character1->addAction(QStringLiteral("Cлева"), this, [this] { AlignClick(Left1); });
-    Right1 = Character1->addAction(QStringLiteral("Справа"), this, [this] { AlignClick(Right1); });
-    Center1 = Character1->addAction(QStringLiteral("По цетру"), this, [this] { AlignClick(Center1); });
+    Left1 = platform::addCommand(Character1, QStringLiteral("Cлева"), this, &TEditForm::AlignClick);
+    Right1 = platform::addCommand(Character1, QStringLiteral("Справа"), this, &TEditForm::AlignClick);
+    Center1 = platform::addCommand(Character1, QStringLiteral("По цетру"), this, &TEditForm::AlignClick);
     N4 = Character1->addSeparator();
-    Wordwrap1 = Character1->addAction(QStringLiteral("Вдавленый текст"), this,
-                                      [this] { Wordwrap1Click(Wordwrap1); });
+    Wordwrap1 = platform::addCommand(Character1, QStringLiteral("Вдавленый текст"), this, &TEditForm::Wordwrap1Click);
     N5 = Character1->addSeparator();
-    Font1 = Character1->addAction(QStringLiteral("&Шрифт..."), this, [this] { Font1Click(Font1); });
+    Font1 = platform::addCommand(Character1, QStringLiteral("&Шрифт..."), this, &TEditForm::Font1Click);
     for (QAction *item : {Left1, Right1, Center1, Wordwrap1})
         item->setCheckable(true);
     Left1->setChecked(true);
@@ -306,7 +304,7 @@ void TEditForm::createTextMenu()
 void TEditForm::createHelpMenu()
 {
     N1 = MainMenu1->addMenu(QStringLiteral("Помощь"), 1);
-    N6 = N1->addAction(QStringLiteral("О программе"), this, [this] { N6Click(N6); });
+    N6 = platform::addCommand(N1, QStringLiteral("О программе"), this, &TEditForm::N6Click);
 }
 
 // The pop-up menu of the whole window: the editor and every control without
@@ -314,10 +312,10 @@ void TEditForm::createHelpMenu()
 void TEditForm::createPopupMenu()
 {
     PopupMenu1 = new QMenu(this);
-    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { Edit1Click(PopupMenu1); });
-    Cut2 = PopupMenu1->addAction(QStringLiteral("Вырезать"), this, [this] { Cut1Click(Cut2); });
-    Copy2 = PopupMenu1->addAction(QStringLiteral("Копировать"), this, [this] { Copy1Click(Copy2); });
-    Paste2 = PopupMenu1->addAction(QStringLiteral("Вставить"), this, [this] { Paste1Click(Paste2); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, platform::command(this, &TEditForm::Edit1Click, PopupMenu1));
+    Cut2 = platform::addCommand(PopupMenu1, QStringLiteral("Вырезать"), this, &TEditForm::Cut1Click);
+    Copy2 = platform::addCommand(PopupMenu1, QStringLiteral("Копировать"), this, &TEditForm::Copy1Click);
+    Paste2 = platform::addCommand(PopupMenu1, QStringLiteral("Вставить"), this, &TEditForm::Paste1Click);
 }
 
 // Keys go to the action list first, then to the frame's merged menu bar
@@ -605,7 +603,7 @@ void TEditForm::FormClose()
 void TEditForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::ControlModifier)
-        Close1Click(nullptr);
+        platform::runCommand([this] { Close1Click(nullptr); });
     else
         QWidget::keyPressEvent(event);
 }
@@ -615,11 +613,12 @@ void TEditForm::contextMenuEvent(QContextMenuEvent *event)
     PopupMenu1->exec(event->globalPos());
 }
 
+// A close query whose save fails keeps the window.
 void TEditForm::closeEvent(QCloseEvent *event)
 {
-    event->ignore();   // stays ignored when the close query throws
-    if (FormCloseQuery()) {
+    bool agreed = false;
+    platform::runCommand([&] { agreed = FormCloseQuery(); });
+    if (agreed)
         FormClose();
-        event->accept();
-    }
+    event->setAccepted(agreed);
 }

@@ -4,6 +4,7 @@
 #include "platform/mdiwindows.h"
 #include "platform/richedit.h"
 #include "platform/menumerge.h"
+#include "platform/command.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -24,6 +25,20 @@ TFrameForm::TFrameForm(QWidget *parent) : QMainWindow(parent)
     createMenus();
 }
 
+// The document windows go first, while the frame is still whole: as they
+// go, the area activates the others and the frame's handlers see it. A frame
+// half destroyed must hear nothing from the area.
+TFrameForm::~TFrameForm()
+{
+    qDeleteAll(ClientArea->subWindowList());
+    disconnect(ClientArea, nullptr, this, nullptr);
+}
+
+TEditForm *TFrameForm::newestEditForm() const
+{
+    return m_newest;
+}
+
 void TFrameForm::createClientArea()
 {
     ClientArea = new QMdiArea(this);
@@ -38,16 +53,16 @@ void TFrameForm::createMenus()
 {
     MainMenu1 = new platform::MainMenu(this);
     File1 = MainMenu1->addMenu(QStringLiteral("&Файл"), 0);
-    New1 = File1->addAction(QStringLiteral("&Новый"), this, [this] { New1Click(New1); });
-    Open1 = File1->addAction(QStringLiteral("Откр&ыть"), this, [this] { Open1Click(Open1); });
+    New1 = platform::addCommand(File1, QStringLiteral("&Новый"), this, &TFrameForm::New1Click);
+    Open1 = platform::addCommand(File1, QStringLiteral("Откр&ыть"), this, &TFrameForm::Open1Click);
     N1 = File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("&Выход"), this, [this] { Exit1Click(Exit1); });
+    Exit1 = platform::addCommand(File1, QStringLiteral("&Выход"), this, &TFrameForm::Exit1Click);
 
     Window1 = MainMenu1->addMenu(QStringLiteral("&Окно"), 9);
-    Tile1 = Window1->addAction(QStringLiteral("Разв&ернуть"), this, [this] { Tile1Click(Tile1); });
-    Cascade1 = Window1->addAction(QStringLiteral("&Каскадом"), this, [this] { Cascade1Click(Cascade1); });
-    Arrangeicons1 = Window1->addAction(QStringLiteral("&Упорядочить значки"), this,
-                                       [this] { Arrangeicons1Click(Arrangeicons1); });
+    Tile1 = platform::addCommand(Window1, QStringLiteral("Разв&ернуть"), this, &TFrameForm::Tile1Click);
+    Cascade1 = platform::addCommand(Window1, QStringLiteral("&Каскадом"), this, &TFrameForm::Cascade1Click);
+    Arrangeicons1 = platform::addCommand(Window1, QStringLiteral("&Упорядочить значки"), this,
+                                         &TFrameForm::Arrangeicons1Click);
     platform::attachWindowList(Window1, ClientArea);
 
     menuBar()->setNativeMenuBar(false);
@@ -146,9 +161,10 @@ bool TFrameForm::QueryCloseDocuments()
     return true;
 }
 
+// A close query whose save fails keeps the program running.
 void TFrameForm::closeEvent(QCloseEvent *event)
 {
-    event->ignore();   // stays ignored when a close query throws
-    if (QueryCloseDocuments())
-        event->accept();
+    bool agreed = false;
+    platform::runCommand([&] { agreed = QueryCloseDocuments(); });
+    event->setAccepted(agreed);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QFileDialog;
@@ -19,6 +20,7 @@ class TFrameForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFrameForm(QWidget *parent = nullptr);
+    ~TFrameForm() override;
 
     platform::MainMenu *MainMenu1;
     QMenu *File1;
@@ -37,8 +39,9 @@ public:
     // close; the first refusal ends the asking. True when all agree.
     bool QueryCloseDocuments();
 
-    // The document window created last by New1Click or Open1Click.
-    TEditForm *newestEditForm() const { return m_newest; }
+    // The document window created last by New1Click or Open1Click, or
+    // nullptr once it has closed.
+    TEditForm *newestEditForm() const;
 
 public slots:
     void New1Click(QObject *sender = nullptr);
@@ -60,7 +63,7 @@ private:
     void updateClientEdge();
 
     platform::MenuMerger *m_merger = nullptr;
-    TEditForm *m_newest = nullptr;
+    QPointer<TEditForm> m_newest;
 };
 
 extern TFrameForm *FrameForm;

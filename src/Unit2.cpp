@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/command.h"
 #include "platform/panel.h"
 #include "platform/resources.h"
 #include "platform/texture.h"
@@ -74,7 +75,7 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     BitBtn1->setIconSize(QSize(16, 16));
     BitBtn1->setDefault(true);
     BitBtn1->setFocus();
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, platform::command([this] { BitBtn1Click(); }));
 }
 
 // What needs the fonts' metrics or decoded pictures: sizing the labels to

@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
+#include "platform/command.h"
 #define PELINOR_TESTUTIL_WIDGETS 1
 #endif
 
@@ -61,17 +62,11 @@ inline QTimer *whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 
     return timer;
 }
 
-// Runs `command` as an event handler does: through the application object,
-// which shows what it throws.
+// Runs `command` as the program's connections run its commands: through
+// the one wrapper, which shows the error it raises.
 inline void runCommand(const std::function<void()> &command)
 {
-    struct Invoker : QObject {
-        std::function<void()> fn;
-        bool event(QEvent *) override { fn(); return true; }
-    } invoker;
-    invoker.fn = command;
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&invoker, &event);
+    platform::runCommand(command);
 }
 #endif
 

@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
@@ -108,6 +109,10 @@ void setClipboard(const QString &kind)
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         clipboard->setImage(image);
+    } else if (kind == QLatin1String("rtf")) {   // RTF without a plain-text form
+        auto *mime = new QMimeData;
+        mime->setData(QStringLiteral("text/rtf"), "{\\rtf1\\ansi clip}");
+        clipboard->setMimeData(mime);
     } else {
         clipboard->clear();
     }
@@ -212,6 +217,7 @@ private:
 private slots:
     void init()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
         watcherScope = new QObject;
         frame = new TFrameForm;
         FrameForm = frame;
@@ -323,6 +329,7 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::newRow("selection, text") << true << "text";
         QTest::newRow("selection, image") << true << "image";
+        QTest::newRow("selection, RTF only") << true << "rtf";
         QTest::newRow("no selection, text") << false << "text";
         QTest::newRow("no selection, nothing") << false << "";
     }
@@ -384,6 +391,7 @@ private slots:
             row("Ctrl+C without selection") << focus << "Ctrl+C" << false << "text" << all << "clip" << "" << "12";
             row("Ctrl+V pastes text") << focus << "Ctrl+V" << true << "text" << "abc clip" << "clip" << "" << "12";
             row("Ctrl+V with an image") << focus << "Ctrl+V" << true << "image" << all << "" << "def" << "12";
+            row("Ctrl+V with RTF only") << focus << "Ctrl+V" << true << "rtf" << all << "" << "def" << "12";
             row("Ctrl+A") << focus << "Ctrl+A" << false << "text" << all << "clip" << all << "12";
             row("Ctrl+D deletes") << focus << "Ctrl+D" << true << "text" << "abc " << "clip" << "" << "12";
             row("Ctrl+D without selection") << focus << "Ctrl+D" << false << "text" << all << "clip" << "" << "12";
@@ -453,6 +461,48 @@ private slots:
         box.exec();
         QCOMPARE(form->Editor->toPlainText(), QStringLiteral("abc def"));
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+    }
+
+    // An error raised by a command is shown in one box however the command
+    // was given (a key, a toolbar button, a menu entry), and the program goes
+    // on; it never passes out of the command into Qt (init() fails a test
+    // where one reaches the application's last resort).
+    void openErrorFromEachInput_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("key Ctrl+O") << "Ctrl+O";
+        QTest::newRow("toolbar button") << "SpeedButton12";
+        QTest::newRow("menu entry") << "Open1";
+    }
+
+    void openErrorFromEachInput()
+    {
+        QFETCH(QString, input);
+        const QString missing = tmp.filePath(QStringLiteral("absent.rtf"));
+        TEditForm *form = formWith(QStringLiteral("first"));
+        QStringList boxes;
+        onModal([&](QWidget *w) {
+            onModal([&](QWidget *box) {
+                if (auto *message = qobject_cast<QMessageBox *>(box))
+                    boxes << message->text();
+                box->close();
+            });
+            auto *dialog = qobject_cast<QFileDialog *>(w);
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(missing);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        if (input == QLatin1String("Ctrl+O"))
+            QTest::keyClick(form->Editor, Qt::Key_O, Qt::ControlModifier);
+        else if (input == QLatin1String("Open1"))
+            form->Open1->trigger();
+        else
+            click(form->SpeedButton12);
+        QTRY_COMPARE(boxes, QStringList{QStringLiteral("Cannot open file %1.").arg(missing)});
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(frame->ClientArea->subWindowList().size(), 2);
+        QCOMPARE(frame->newestEditForm()->DocFileName, missing);
+        QCOMPARE(form->Editor->toPlainText(), QStringLiteral("first"));
     }
 
     void ctrlOOpensADocumentAsTheFileMenuDoes()

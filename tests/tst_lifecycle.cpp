@@ -2,6 +2,8 @@
 // the close question and program exit.
 #include "MDIEdit.h"
 #include "MDIFrame.h"
+#include "Startup.h"
+#include "Unit2.h"
 #include "platform/application.h"
 #include "platform/menumerge.h"
 #include "platform/richedit.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -203,6 +206,7 @@ private:
 private slots:
     void init()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
         watcherScope = new QObject;
         frame = new TFrameForm;
         FrameForm = frame;
@@ -346,6 +350,7 @@ private slots:
         QTest::keyClick(form->Editor, Qt::Key_F4, Qt::ControlModifier);
         QTRY_VERIFY(form.isNull());
         QVERIFY(windows().isEmpty());
+        QCOMPARE(frame->newestEditForm(), nullptr);   // forgotten with the window
     }
 
     void openTwiceGivesTwoWindows()
@@ -601,9 +606,17 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(bool, saveFails);
         QFETCH(bool, agreed);
+        // The program's own start-up makes the frame and puts the question.
         auto *app = platform::Application::instance();
-        app->setSessionCloseQuery([this] { return frame->QueryCloseDocuments(); });
-        auto reset = qScopeGuard([app] { app->setSessionCloseQuery({}); });
+        delete frame;
+        CreateForms(*app);
+        frame = FrameForm;
+        auto reset = qScopeGuard([app] {
+            app->setSessionCloseQuery({});
+            delete Form2;
+            Form2 = nullptr;
+        });
+        frame->show();
         TEditForm *form = newForm();
         form->DocFileName = saveFails ? path("no such folder/x.rtf") : path("session.rtf");
         form->Editor->insertPlainText(QStringLiteral("work"));
@@ -722,7 +735,7 @@ private slots:
         const QString file = path("typed.rtf");
         Boxes boxes;
         answerFileDialog(file, {}, [&] { boxes.answer({"ok"}); });
-        runCommand([&] { frame->Open1Click(nullptr); });
+        frame->Open1->trigger();
         QCOMPARE(boxes.seen.size(), 1);
         TEditForm *form = frame->newestEditForm();
         QVERIFY(form);
@@ -808,11 +821,11 @@ private slots:
         Boxes boxes;
         if (saveAs) {
             answerFileDialog(file, {}, [&] { boxes.answer({"ok"}); });
-            runCommand([&] { form->Saveas1Click(nullptr); });
+            form->Saveas1->trigger();
         } else {
             form->DocFileName = file;
             boxes.answer({"ok"});
-            runCommand([&] { form->Save1Click(nullptr); });
+            form->Save1->trigger();
         }
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("Cannot create file %1.").arg(file));
@@ -832,17 +845,20 @@ private slots:
         form->Editor->setPlainText(QStringLiteral("a line of text\n").repeated(5000));
         form->Editor->setModified(true);
 
+        // The signal a file size limit sends is the system's default (which
+        // ends the process): the save itself must keep it from killing us.
+        struct sigaction action {};
+        QCOMPARE(::sigaction(SIGXFSZ, nullptr, &action), 0);
+        QVERIFY(action.sa_handler == SIG_DFL);
         rlimit saved{};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
         small.rlim_cur = 4096;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         Boxes boxes;
         boxes.answer({"ok"});
-        runCommand([&] { form->Save1Click(nullptr); });
+        form->Save1->trigger();
         ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
 
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen.first().text, QStringLiteral("Failed to Save Stream."));

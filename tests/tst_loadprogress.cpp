@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QThread>
@@ -155,6 +156,7 @@ private slots:
 
     void init()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
         frame = new TFrameForm;
         FrameForm = frame;
         frame->show();

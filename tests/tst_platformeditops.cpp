@@ -94,7 +94,9 @@ struct EditWindow {
         addEntry("Delete1", QStringLiteral("У&далить\tCtrl+D"), [this] { platform::deleteSelection(editor); });
         edit1->addSeparator();
         addEntry("Selectall1", QStringLiteral("Вы&брать всё\tCtrl+A"), [this] { editor->selectAll(); });
-        // Stale until the menu's enabling handler runs.
+        // Stale until the menu's enabling handler runs: a stand-in for the
+        // program's, so that the router is seen to run it before judging an
+        // entry (the program's own rules are tested through its window).
         for (const char *name : {"Cut1", "Copy1", "Paste1", "Delete1"})
             entries[name]->setEnabled(false);
         QObject::connect(edit1, &QMenu::aboutToShow, edit1, [this] { edit1Click(); });
@@ -207,8 +209,8 @@ class TestPlatformEditOps : public QObject {
     Q_OBJECT
 
 private slots:
-    void pasteEnabling_data();
-    void pasteEnabling();
+    void clipboardHasPlainText_data();
+    void clipboardHasPlainText();
     void keys_data();
     void keys();
     void ctrlOOpensDocument_data();
@@ -236,44 +238,24 @@ private slots:
     void appendLineInsertionError();
 };
 
-// Paste is enabled by plain text alone; Ctrl+V pastes exactly then.
-void TestPlatformEditOps::pasteEnabling_data()
+// Which clipboard contents enable Paste; the Edit menu's own enabling is
+// the program's, tested through its window.
+void TestPlatformEditOps::clipboardHasPlainText_data()
 {
     QTest::addColumn<QString>("clipboard");
-    QTest::addColumn<bool>("selection");
-    QTest::addColumn<bool>("pasteEnabled");
-    QTest::addColumn<QString>("afterCtrlV");
-
-    QTest::newRow("text, selection") << "text" << true << true << "seed world";
-    QTest::newRow("text, no selection") << "text" << false << true << "Helloseed world";
-    QTest::newRow("image") << "image" << false << false << "Hello world";
-    QTest::newRow("rtf only") << "rtf" << false << false << "Hello world";
-    QTest::newRow("nothing, selection") << "nothing" << true << false << "Hello world";
+    QTest::addColumn<bool>("plainText");
+    QTest::newRow("text") << "text" << true;
+    QTest::newRow("image") << "image" << false;
+    QTest::newRow("rtf only") << "rtf" << false;
+    QTest::newRow("nothing") << "nothing" << false;
 }
 
-void TestPlatformEditOps::pasteEnabling()
+void TestPlatformEditOps::clipboardHasPlainText()
 {
     QFETCH(QString, clipboard);
-    QFETCH(bool, selection);
-    QFETCH(bool, pasteEnabled);
-    QFETCH(QString, afterCtrlV);
-
-    EditWindow w;
-    w.editor->setPlainText("Hello world");
-    w.select(selection ? 0 : 5, 5);
+    QFETCH(bool, plainText);
     setClipboard(clipboard);
-    QCOMPARE(platform::clipboardHasPlainText(), pasteEnabled);
-
-    emit w.edit1->aboutToShow();
-    QCOMPARE(w.entries["Paste1"]->isEnabled(), pasteEnabled);
-    for (const char *name : {"Cut1", "Copy1", "Delete1"})
-        QCOMPARE(w.entries[name]->isEnabled(), selection);
-    QVERIFY(w.entries["Selectall1"]->isEnabled());
-
-    QVERIFY(w.showAndFocus(w.editor));
-    QTest::keyClick(w.editor, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(w.editor->toPlainText(), afterCtrlV);
-    QCOMPARE(w.probe.presses, 0);   // taken by the action or by the disabled menu entry
+    QCOMPARE(platform::clipboardHasPlainText(), plainText);
 }
 
 void TestPlatformEditOps::keys_data()

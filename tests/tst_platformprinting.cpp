@@ -499,12 +499,13 @@ void PlatformPrinting::noDefaultPrinter()
 {
     stopServer();
     bool dialogShown = false;
-    const auto noteDialog = [&dialogShown] {
+    QObject watchers;   // the watchers end with the test
+    const auto noteDialog = [&dialogShown, &watchers] {
         testutil::whenModal([&dialogShown](QWidget *w) {
             dialogShown = true;
             if (auto *dialog = qobject_cast<QDialog *>(w))
                 dialog->reject();
-        }, 1000);
+        }, 1000, &watchers);
     };
     QTextDocument doc(QStringLiteral("текст"));
     noteDialog();

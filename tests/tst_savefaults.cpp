@@ -5,6 +5,8 @@
 #include "MDIEdit.h"
 #include "MDIFrame.h"
 #include "platform/application.h"
+#include "platform/command.h"
+#include "platform/documentfile.h"
 #include "platform/richedit.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
@@ -19,12 +21,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
@@ -109,9 +113,9 @@ mode_t modeOf(const QString &path)
     return ::stat(native(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
 }
 
-// Runs `command` as an event handler does: through the application object,
-// which shows what it throws. Returns the text of the error box it showed
-// (answered with OK), or an empty text.
+// Runs `command` as the program's connections run a command (through the
+// one wrapper, which shows the error it raises). Returns the text of the
+// error box it showed (answered with OK), or an empty text.
 QString runShowingError(const std::function<void()> &command)
 {
     auto shown = std::make_shared<QString>();
@@ -124,17 +128,7 @@ QString runShowingError(const std::function<void()> &command)
         }
     });
     watcher.start(10);
-    struct Invoker : QObject {
-        std::function<void()> fn;
-        bool event(QEvent *) override
-        {
-            fn();
-            return true;
-        }
-    } invoker;
-    invoker.fn = command;
-    QEvent event(QEvent::User);
-    QCoreApplication::sendEvent(&invoker, &event);
+    platform::runCommand(command);
     return *shown;
 }
 
@@ -146,6 +140,21 @@ QString largeText()
     for (int i = 0; i < 4000; ++i)
         lines << QStringLiteral("Строка %1: несохранённая работа, unsaved work").arg(i);
     return lines.join(QLatin1Char('\n'));
+}
+
+// 50 000 paragraphs of Cyrillic and Latin text, some 14 MB of RTF.
+QString largeDocumentText()
+{
+    QStringList lines;
+    for (int i = 0; i < 50000; ++i)
+        lines << QStringLiteral("Абзац %1 большого документа, a paragraph of a large document").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+double rtfMegabytes()
+{
+    static const double mb = double(rtfOf(largeDocumentText()).size()) / (1 << 20);
+    return mb;
 }
 
 // The child modes of this program (see main()) print what they saw, a line
@@ -178,7 +187,41 @@ bool waitForLine(QProcess *p, const QByteArray &line, int timeoutMs = 60000)
     return false;
 }
 
+// The size of the one regular file in `folder` (other than `known`, and
+// maybe already unlinked or never linked) that process `pid` holds open for
+// writing, found through its descriptors; -1 where there is not exactly one.
+qint64 bytesBeingWritten(pid_t pid, const QString &folder, const QStringList &known)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    qint64 found = -1;
+    int count = 0;
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString entry = fds + QLatin1Char('/') + fd;
+        const QString target = QFile::symLinkTarget(entry);
+        struct stat st {};
+        if (!target.startsWith(folder + QLatin1Char('/')) || known.contains(target) || ::stat(native(entry).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(pid).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray flags = info.readAll().split('\n').value(1).simplified().split(' ').value(1);
+        if ((flags.toInt(nullptr, 8) & O_ACCMODE) == O_RDONLY)
+            continue;
+        found = st.st_size;
+        ++count;
+    }
+    return count == 1 ? found : -1;
+}
+
 } // namespace
+
+// Limits on the address space cannot be met under AddressSanitizer, whose
+// shadow memory takes terabytes of it.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_ADDRESS_SANITIZER() QSKIP("address-space limits do not work under AddressSanitizer")
+#else
+#define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
+#endif
 
 class TestSaveFaults : public QObject {
     Q_OBJECT
@@ -242,7 +285,7 @@ private:
     QString save(TEditForm *form)
     {
         const AsOrdinaryUser user;
-        return runShowingError([form] { form->Save1Click(nullptr); });
+        return runShowingError([form] { form->Save1->trigger(); });
     }
 
     bool isOpen(TEditForm *form) const
@@ -256,6 +299,7 @@ private:
 private slots:
     void init()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
         tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(tmp->isValid());
         giveAway(tmp->path());
@@ -288,22 +332,30 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("cannotCreate");   // else "Failed to Save Stream"
-        QTest::newRow("disk full") << "disk full" << false;
-        QTest::newRow("disk full, folder not writable") << "disk full, folder not writable" << false;
-        QTest::newRow("file size limit") << "file size limit" << false;
-        QTest::newRow("file size limit, folder not writable") << "file size limit, folder not writable" << false;
-        QTest::newRow("file read-only") << "file read-only" << true;
-        QTest::newRow("file read-only, folder not writable") << "file read-only, folder not writable" << true;
-        QTest::newRow("file immutable") << "file immutable" << true;
-        QTest::newRow("read-only file system") << "read-only file system" << true;
-        QTest::newRow("file replaced by a folder") << "file replaced by a folder" << true;
-        QTest::newRow("folder vanished") << "folder vanished" << true;
+        QTest::addColumn<int>("stopsAfter");      // the write fails after this many bytes; -1: it does not
+        QTest::newRow("disk full") << "disk full" << false << -1;
+        QTest::newRow("disk full, folder not writable") << "disk full, folder not writable" << false << -1;
+        QTest::newRow("file size limit") << "file size limit" << false << -1;
+        QTest::newRow("file size limit, folder not writable") << "file size limit, folder not writable" << false << -1;
+        QTest::newRow("file read-only") << "file read-only" << true << -1;
+        QTest::newRow("file read-only, folder not writable") << "file read-only, folder not writable" << true << -1;
+        QTest::newRow("file immutable") << "file immutable" << true << -1;
+        QTest::newRow("read-only file system") << "read-only file system" << true << -1;
+        QTest::newRow("file replaced by a folder") << "file replaced by a folder" << true << -1;
+        QTest::newRow("folder vanished") << "folder vanished" << true << -1;
+        // A write that stops part-way once it has begun (in place: over the
+        // old bytes, before or after their end), which the checks made
+        // before writing cannot foresee.
+        QTest::newRow("write stops at 100 bytes") << "write stops" << false << 100;
+        QTest::newRow("write stops at 100 bytes, folder not writable") << "write stops, folder not writable" << false << 100;
+        QTest::newRow("write stops at 20000 bytes, folder not writable") << "write stops, folder not writable" << false << 20000;
     }
 
     void failedSaveLosesNothing()
     {
         QFETCH(QString, fault);
         QFETCH(bool, cannotCreate);
+        QFETCH(int, stopsAfter);
         const QString folder = makeFolder(QStringLiteral("документы"));
         const bool smallDisk = fault.startsWith(QLatin1String("disk full")) || fault == QLatin1String("read-only file system");
         if (smallDisk && !mountSmallDisk(folder, QStringLiteral("64k")))
@@ -342,9 +394,19 @@ private slots:
             small.rlim_cur = 4096;
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         }
+        // What the file holds where the write stops: in place, the new bytes
+        // so far over the old ones; else the old file, untouched.
+        QByteArray whenStopped;
+        if (stopsAfter >= 0)
+            platform::interruptNextSave({stopsAfter, [&] {
+                whenStopped = testutil::readAll(file);
+                return false;
+            }});
         const QString shown = save(form);
         if (sizeLimit)
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        if (stopsAfter >= 0)
+            QCOMPARE(whenStopped.size(), lockedFolder ? qMax(stopsAfter, int(old.size())) : int(old.size()));
 
         QCOMPARE(shown, cannotCreate ? QStringLiteral("Cannot create file %1.").arg(file)
                                      : QStringLiteral("Failed to Save Stream."));
@@ -375,6 +437,10 @@ private slots:
         QCOMPARE(save(form), QString());
         QVERIFY(!form->Editor->isModified());
         QCOMPARE(textOf(testutil::readAll(file)), text);
+        if (stopsAfter >= 0) {   // in place the old bytes had been overwritten, and were put back
+            const QByteArray fresh = testutil::readAll(file);
+            QCOMPARE(whenStopped.left(stopsAfter), lockedFolder ? fresh.left(stopsAfter) : old.left(stopsAfter));
+        }
         const QStringList after = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         QCOMPARE(after, QStringList{QStringLiteral("письмо.rtf")});
         if (lockedFolder)
@@ -421,7 +487,7 @@ private slots:
         writeFile(file, rtfOf(QStringLiteral("old")));
         QCOMPARE(::chmod(native(file).constData(), mode), 0);
         TEditForm *form = formEditing(file, QStringLiteral("new"));
-        const QString shown = otherOwner ? runShowingError([form] { form->Save1Click(nullptr); }) : save(form);
+        const QString shown = otherOwner ? runShowingError([form] { form->Save1->trigger(); }) : save(form);
         QCOMPARE(shown, QString());
         QCOMPARE(textOf(testutil::readAll(file)), QStringLiteral("new"));
         QCOMPARE(modeOf(file), mode_t(mode));
@@ -469,11 +535,23 @@ private slots:
         QVERIFY(!form->Editor->isModified());
     }
 
-    // The editor is killed at points spread over the saving of a large document
-    // over an old one: the file is afterwards the old one or the complete new
-    // one.
-    void killedWhileSavingLeavesOldOrNew()
+    // The editor is killed in the middle of writing a large document over an
+    // old one: it is held at a point of the write (the bytes before it are in
+    // the new file, which the test sees through the editor's descriptor) and
+    // killed there. The old file is whole afterwards and nothing is left
+    // beside it.
+    void killedWhileWritingLeavesTheOldFile_data()
     {
+        QTest::addColumn<double>("at");   // the share of the new content written
+        QTest::newRow("first byte") << 0.0;
+        QTest::newRow("a quarter") << 0.25;
+        QTest::newRow("half") << 0.5;
+        QTest::newRow("all but the last byte") << 1.0;
+    }
+
+    void killedWhileWritingLeavesTheOldFile()
+    {
+        QFETCH(double, at);
         QStringList lines;
         for (int i = 0; i < 60000; ++i)
             lines << QStringLiteral("Абзац %1 большого документа, a paragraph of a large document").arg(i);
@@ -481,62 +559,51 @@ private slots:
         writeFile(source, rtfOf(lines.join(QLatin1Char('\n'))));
         const QString file = path(QStringLiteral("saved.rtf"));
 
-        // One save to the end gives the new content and how long saving takes.
+        // One save to the end gives the size of the new content.
         QScopedPointer<QProcess> full(startChild(QStringLiteral("save"), {source, file}));
-        QVERIFY(waitForLine(full.data(), "saving"));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(waitForLine(full.data(), "saved"));
-        const qint64 saveMs = qMax<qint64>(clock.elapsed(), 1);
-        QVERIFY(full->waitForFinished(30000));
-        const QByteArray fresh = testutil::readAll(file);
-        QVERIFY(fresh.size() > 1000000);
+        QVERIFY(full->waitForFinished(60000));
+        const qint64 size = testutil::readAll(file).size();
+        QVERIFY(size > 1000000);
+        const qint64 written = at >= 1.0 ? size - 1 : qMax<qint64>(1, qint64(size * at));
 
         const QByteArray old = rtfOf(QStringLiteral("старый текст"));
-        int keptOld = 0, keptNew = 0, leftovers = 0;
-        for (int round = 0; round < 20; ++round) {
-            writeFile(file, old);
-            QScopedPointer<QProcess> child(startChild(QStringLiteral("save"), {source, file}));
-            QVERIFY(waitForLine(child.data(), "saving"));
-            // Kill points spread evenly from 70 % of the save, where the
-            // document is being turned into RTF, to past its end; the file
-            // is written in its last part.
-            QThread::msleep(saveMs * (70 + 40 * round / 19) / 100);
-            ::kill(pid_t(child->processId()), SIGKILL);
-            QVERIFY(child->waitForFinished(30000));
-            const QByteArray now = testutil::readAll(file);
-            QVERIFY2(now == old || now == fresh, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
-            (now == old ? keptOld : keptNew)++;
-            for (const QString &name : QDir(tmp->path()).entryList({"saved.rtf?*"}, QDir::Files)) {
-                ++leftovers;
-                QFile::remove(path(name));
-            }
-        }
-        qInfo("save of %lld bytes takes %lld ms; 20 kills: %d left the old file, %d the new, %d left a temporary file",
-              qint64(fresh.size()), saveMs, keptOld, keptNew, leftovers);
+        writeFile(file, old);
+        const QStringList before = QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QScopedPointer<QProcess> child(
+            startChild(QStringLiteral("save"), {source, file, QString(), QString::number(written)}));
+        QVERIFY(waitForLine(child.data(), "writing"));
+        QCOMPARE(testutil::readAll(file), old);
+        QCOMPARE(bytesBeingWritten(pid_t(child->processId()), tmp->path(), {source, file}), written);
+        ::kill(pid_t(child->processId()), SIGKILL);
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(testutil::readAll(file), old);
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 
-    // Opening a document under a memory limit either opens it whole or shows
-    // "Failed to Load Stream" and leaves the window empty; either way the
-    // program goes on: a new window is edited and saved.
+    // Opening a document under a memory limit: with less room than the
+    // document takes it shows "Failed to Load Stream" and leaves the window
+    // empty; with room to spare it opens whole. Either way the program goes
+    // on: a new window is edited and saved. (Between the two, the outcome
+    // depends on how much address space the threads of the moment hold, such
+    // as the allocator's per-thread arenas of 64 MB each.)
     void openUnderAMemoryLimit_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("headroomMb");   // address space left once the program is up
-        QTest::addColumn<QString>("outcome");  // "fails", "opens" or "either"
+        QTest::addColumn<bool>("opens");
         for (const char *kind : {"rtf", "text"}) {
-            QTest::addRow("%s, 16 MB left", kind) << kind << 16 << "fails";
-            for (int mb : {40, 64, 96, 160})
-                QTest::addRow("%s, %d MB left", kind, mb) << kind << mb << "either";
-            QTest::addRow("%s, 2 GB left", kind) << kind << 2048 << "opens";
+            QTest::addRow("%s, 16 MB left", kind) << kind << 16 << false;
+            QTest::addRow("%s, 2 GB left", kind) << kind << 2048 << true;
         }
     }
 
     void openUnderAMemoryLimit()
     {
+        SKIP_UNDER_ADDRESS_SANITIZER();
         QFETCH(QString, kind);
         QFETCH(int, headroomMb);
-        QFETCH(QString, outcome);
+        QFETCH(bool, opens);
         // 2.5 MB of RTF that takes some 30 MB as a document, 2.5 MB of text;
         // one paragraph a line.
         const bool isRtf = kind == QLatin1String("rtf");
@@ -558,51 +625,53 @@ private slots:
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->exitCode(), 0);
         QCOMPARE(out.size(), 4);   // shown, paragraphs, went on, and the last line's end
-        const bool failed = out[0] == QLatin1String("shown: Failed to Load Stream.");
-        if (failed)
+        const bool failed = !opens;
+        if (failed) {
+            QCOMPARE(out[0], QStringLiteral("shown: Failed to Load Stream."));
             QCOMPARE(out[1], QStringLiteral("paragraphs: 1"));   // an empty document
-        else
+        } else {
             QVERIFY2(out[0] == QLatin1String("shown: ") && out[1].mid(12).toInt() >= count, qPrintable(seen));
-        QVERIFY2(outcome == QLatin1String("either") || failed == (outcome == QLatin1String("fails")), qPrintable(seen));
+        }
         QCOMPARE(out[2], QStringLiteral("went on"));
         QCOMPARE(textOf(testutil::readAll(small)), QStringLiteral("после ошибки"));
         qInfo("%d MB left: %s", headroomMb, failed ? "Failed to Load Stream" : "opened");
     }
 
-    // Saving a large document with little memory left either saves it or
-    // shows "Failed to Save Stream"; the old file is whole, the text stays.
+    // Saving a large document with little memory left: with less room than
+    // its RTF takes the save shows "Failed to Save Stream", the old file is
+    // whole and the text stays; with room to spare it saves.
     void saveUnderAMemoryLimit_data()
     {
-        QTest::addColumn<int>("headroomMb");
-        QTest::addColumn<bool>("mustFail");
-        QTest::newRow("2 MB left") << 2 << true;
-        QTest::newRow("8 MB left") << 8 << false;
-        QTest::newRow("24 MB left") << 24 << false;
-        QTest::newRow("64 MB left") << 64 << false;
+        QTest::addColumn<double>("headroom");   // address space left, in shares of the document's RTF
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("a tenth of the RTF") << 0.1 << false;
+        QTest::newRow("half the RTF") << 0.5 << false;
+        QTest::newRow("as much as the RTF") << 1.0 << false;
+        QTest::newRow("room to spare (2 GB)") << 2048.0 / rtfMegabytes() << true;
     }
 
     void saveUnderAMemoryLimit()
     {
-        QFETCH(int, headroomMb);
-        QFETCH(bool, mustFail);
-        QStringList lines;
-        for (int i = 0; i < 50000; ++i)
-            lines << QStringLiteral("Абзац %1 большого документа, a paragraph of a large document").arg(i);
-        const QString text = lines.join(QLatin1Char('\n'));
+        SKIP_UNDER_ADDRESS_SANITIZER();
+        QFETCH(double, headroom);
+        QFETCH(bool, saves);
+        const QString text = largeDocumentText();
         const QString source = path(QStringLiteral("source.rtf"));
         writeFile(source, rtfOf(text));
         const QString file = path(QStringLiteral("saved.rtf"));
         const QByteArray old = rtfOf(QStringLiteral("старый текст"));
         writeFile(file, old);
+        const double rtfMb = rtfMegabytes();
+        QCOMPARE(double(testutil::readAll(source).size()) / (1 << 20), rtfMb);
+        const int headroomMb = qMax(1, int(rtfMb * headroom));
         QScopedPointer<QProcess> child(startChild(QStringLiteral("save"), {source, file, QString::number(headroomMb)}));
         QVERIFY(child->waitForFinished(60000));
         const QStringList out = QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'));
         QCOMPARE(child->exitStatus(), QProcess::NormalExit);
         QCOMPARE(child->exitCode(), 0);
         QCOMPARE(out.value(0), QStringLiteral("saving"));
-        const bool failed = out.value(1) == QLatin1String("shown: Failed to Save Stream.");
-        QVERIFY2(failed || out.value(1) == QLatin1String("saved"), qPrintable(out.join(" | ")));
-        QVERIFY(failed || !mustFail);
+        const bool failed = !saves;
+        QCOMPARE(out.value(1), failed ? QStringLiteral("shown: Failed to Save Stream.") : QStringLiteral("saved"));
         if (failed) {
             QCOMPARE(testutil::readAll(file), old);
             QCOMPARE(out.value(2), QStringLiteral("modified, text kept"));
@@ -632,10 +701,11 @@ void say(const QByteArray &line)
     std::fflush(stdout);
 }
 
-// save SOURCE TARGET [MB]: loads SOURCE into a document window, says
+// save SOURCE TARGET [MB [AT]]: loads SOURCE into a document window, says
 // "saving", saves it as TARGET (with MB megabytes of address space left, where
 // given) and says "saved" or the error shown; after an error, whether the
-// window still holds the text as modified.
+// window still holds the text as modified. With AT, the write is held once AT
+// bytes are written: it says "writing" and waits there to be killed.
 int childSave(const QStringList &args)
 {
     auto *frame = new TFrameForm;
@@ -648,14 +718,20 @@ int childSave(const QStringList &args)
     form->Editor->setModified(true);
     rlimit unlimited {};
     ::getrlimit(RLIMIT_AS, &unlimited);
-    if (args.size() > 2) {
+    if (!args.value(3).isEmpty())
+        platform::interruptNextSave({args.value(3).toLongLong(), [] {
+            say("writing");
+            QThread::sleep(60);
+            return true;
+        }});
+    if (!args.value(2).isEmpty()) {
         const rlim_t limit = (vmSizeKb().toULongLong() + args.value(2).toULongLong() * 1024) * 1024;
         const rlimit as {limit, unlimited.rlim_max};
         if (::setrlimit(RLIMIT_AS, &as) != 0)
             return 2;
     }
     say("saving");
-    const QString shown = runShowingError([form] { form->Save1Click(nullptr); });
+    const QString shown = runShowingError([form] { form->Save1->trigger(); });
     ::setrlimit(RLIMIT_AS, &unlimited);
     say(shown.isEmpty() ? QByteArray("saved") : "shown: " + shown.toUtf8());
     if (!shown.isEmpty() && form->Editor->isModified() && form->Editor->toPlainText() == text)
@@ -688,7 +764,7 @@ int childOpen(const QStringList &args)
     next->Editor->insertPlainText(QStringLiteral("после ошибки"));
     next->DocFileName = args.value(1);
     QCoreApplication::processEvents();
-    if (runShowingError([next] { next->Save1Click(nullptr); }).isEmpty() && !next->Editor->isModified())
+    if (runShowingError([next] { next->Save1->trigger(); }).isEmpty() && !next->Editor->isModified())
         say("went on");
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "platform/application.h"
+#include "platform/command.h"
 #include "platform/error.h"
 #include "platform/resources.h"
 
@@ -96,14 +97,9 @@ bool Application::querySessionEnd()
 {
     if (!m_sessionCloseQuery)
         return true;
-    try {
-        return m_sessionCloseQuery();
-    } catch (const Error &e) {   // a save that failed keeps the session going
-        showError(e.message());
-    } catch (const std::exception &e) {
-        showError(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    bool agreed = false;   // a save that failed keeps the session going
+    runCommand([&] { agreed = m_sessionCloseQuery(); });
+    return agreed;
 }
 
 void Application::showError(const QString &message)
@@ -114,6 +110,8 @@ void Application::showError(const QString &message)
     box.exec();
 }
 
+// The last resort: every command is run through runCommand (command.h), so
+// nothing should arrive here; what does has already unwound through Qt.
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
@@ -122,10 +120,12 @@ bool Application::notify(QObject *receiver, QEvent *event)
             return true;
         return QApplication::notify(receiver, event);
     } catch (const Error &e) {
+        qWarning("An error escaped its command: %s", qPrintable(e.message()));
         if (event->type() == QEvent::Close)
             event->ignore();   // a close query that failed keeps the window
         showError(e.message());
     } catch (const std::exception &e) {
+        qWarning("An error escaped its command: %s", e.what());
         if (event->type() == QEvent::Close)
             event->ignore();
         showError(QString::fromLocal8Bit(e.what()));

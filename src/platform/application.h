@@ -1,6 +1,7 @@
-// The application object: runs the message loop, shows what a command handler
-// throws in the error box and goes on, times the tooltips, and puts the
-// program's close queries to the desktop session when it ends.
+// The application object: runs the message loop, shows the error box (for
+// the commands run through command.h, and as a last resort for an error that
+// reached the loop), times the tooltips, and puts the program's close queries
+// to the desktop session when it ends.
 #pragma once
 
 #include <QApplication>
@@ -29,6 +30,8 @@ public:
     // the user has dismissed it.
     void showError(const QString &message);
 
+    // Shows an error that escaped its command (and warns: every command
+    // should be run through command.h) and goes on.
     bool notify(QObject *receiver, QEvent *event) override;
 
     static Application *instance();

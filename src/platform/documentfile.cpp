@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <new>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,11 +124,12 @@ private:
     struct sigaction m_saved {};
 };
 
-bool writeAll(int fd, const char *data, qint64 size)
+// Writes `size` bytes at `offset`, however many calls it takes.
+bool writeAll(int fd, const char *data, qint64 size, qint64 offset = 0)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(done));
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -135,6 +137,23 @@ bool writeAll(int fd, const char *data, qint64 size)
         done += n;
     }
     return true;
+}
+
+SaveInterruption nextInterruption;   // for the next save only
+
+// Writes the new content from the start of the file, with the save's
+// interruption (if any) where it asks to be.
+bool writeContent(int fd, const QByteArray &bytes, const SaveInterruption &stop)
+{
+    const qint64 size = bytes.size();
+    const qint64 first = stop.reached && stop.afterBytes < size ? std::max<qint64>(stop.afterBytes, 0) : size;
+    if (!writeAll(fd, bytes.constData(), first))
+        return false;
+    if (first < size && !stop.reached()) {
+        errno = ENOSPC;
+        return false;
+    }
+    return writeAll(fd, bytes.constData() + first, size - first, first);
 }
 
 bool readAll(int fd, QByteArray &into, qint64 size)
@@ -189,7 +208,7 @@ void syncFolder(const QString &file)
 // overwritten and the old content is written back where writing fails (disk
 // full, a file size limit), so a failure leaves the file as it was. Only a
 // crash part-way through can leave a mixture here.
-void overwriteInPlace(const QString &path, const QByteArray &bytes)
+void overwriteInPlace(const QString &path, const QByteArray &bytes, const SaveInterruption &stop)
 {
     const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
@@ -209,7 +228,7 @@ void overwriteInPlace(const QString &path, const QByteArray &bytes)
     if (bytes.size() > old.size() && ::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes.size())) != 0
         && errno != EOPNOTSUPP && errno != ENOSYS)
         throw failedToSave();   // nothing written yet
-    if (!writeAll(file.fd, bytes.constData(), bytes.size()) || ::ftruncate(file.fd, off_t(bytes.size())) != 0
+    if (!writeContent(file.fd, bytes, stop) || ::ftruncate(file.fd, off_t(bytes.size())) != 0
         || ::fsync(file.fd) != 0) {
         writeAll(file.fd, old.constData(), old.size());
         (void)::ftruncate(file.fd, off_t(old.size()));
@@ -255,8 +274,14 @@ bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &p
     return true;
 }
 
+void interruptNextSave(SaveInterruption interruption)
+{
+    nextInterruption = std::move(interruption);
+}
+
 void saveDocument(const QTextDocument &doc, const QString &path)
 {
+    const SaveInterruption stop = std::exchange(nextInterruption, SaveInterruption());
     // QFileInfo follows a symbolic link: the link stays and its target is
     // what gets written.
     const QFileInfo target(path);
@@ -282,14 +307,16 @@ void saveDocument(const QTextDocument &doc, const QString &path)
     if (!file.open(QIODevice::WriteOnly)) {
         const QString folder = QFileInfo(target.canonicalFilePath()).absolutePath();
         if (exists && !mayWrite(folder)) {
-            overwriteInPlace(path, bytes);
+            overwriteInPlace(path, bytes, stop);
             return;
         }
         throw cannotCreate(path);
     }
     if (exists)
         keepOwner(int(file.handle()), old);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Written through the descriptor, every count checked; commit() then
+    // flushes nothing of its own, syncs and renames.
+    if (!writeContent(int(file.handle()), bytes, stop) || !file.commit()) {
         file.cancelWriting();
         throw failedToSave();
     }

@@ -1,5 +1,6 @@
 // The one kind of error the platform operations raise. Command handlers let it
-// pass; the application object shows it in the error box and goes on.
+// pass to the wrapper they are connected through (command.h), which shows it
+// in the error box; the program goes on.
 #pragma once
 
 #include <QString>

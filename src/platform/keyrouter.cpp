@@ -1,6 +1,7 @@
 #include "platform/keyrouter.h"
 
 #include "platform/clipboard.h"
+#include "platform/command.h"
 
 #include <QAction>
 #include <QApplication>
@@ -98,8 +99,8 @@ bool KeyRouter::route(QKeyCombination key, QWidget *focus)
             continue;
         if (action.enabled && !action.enabled(focus))
             continue;
-        if (action.trigger)
-            action.trigger(focus);
+        if (action.trigger)   // the key is taken whatever the command does
+            runCommand([&] { action.trigger(focus); });
         return true;
     }
     QMenu *menu = nullptr;

@@ -54,7 +54,8 @@ public:
     ~KeyRouter() override;
 
     // Appends an action to the list. `enabled` is asked when the key is
-    // pressed; `trigger` runs when enabled. With requiresTextFocus both get
+    // pressed; `trigger` runs when enabled, through runCommand (command.h),
+    // which shows the error it raises. With requiresTextFocus both get
     // the focused QTextEdit (as QWidget) and the action declines for any
     // other focus widget.
     void addAction(const QKeySequence &key, const QString &name, Predicate enabled,
