@@ -23,14 +23,14 @@ REQUIRE_CORPUS=(crash=100 saved=100 whole=50 text=83 char.bold=99 char.italic=10
 
 status=0
 echo "=== our fixtures (tests/data/fidelity)"
-python3 "$HERE/fidelity/measure.py" --convert "$CONVERT" --peers ours,libreoffice,abiword --first 5 \
+python3 "$HERE/fidelity/measure.py" --convert "$CONVERT" --peers ours,libreoffice,abiword --first 2 \
     "${REQUIRE_FIXTURES[@]/#/--require=}" "$HERE/data/fidelity" || status=1
 
 CORPUS=${PELINOR_CORPUS:-$HERE/../../shared/corpus}
 if [ -d "$CORPUS" ]; then
     echo
     echo "=== the corpus ($CORPUS)"
-    python3 "$HERE/fidelity/measure.py" --convert "$CONVERT" --peers ours,libreoffice --first 3 \
+    python3 "$HERE/fidelity/measure.py" --convert "$CONVERT" --peers ours,libreoffice --first 1 \
         "${REQUIRE_CORPUS[@]/#/--require=}" "$CORPUS" || status=1
 else
     echo "no corpus at $CORPUS: only our fixtures measured"

@@ -37,8 +37,8 @@ KEYS = ['text', 'empty'] + CHAR_KEYS + PARA_KEYS + TABLE_KEYS + OTHER_KEYS
 def snippet(text, n=40):
     # Whitespace other than a plain space shows as an escape, so that a
     # difference in it can be seen.
-    text = ''.join(c if c == ' ' or not c.isspace() and c.isprintable() else '\\u%04x' % ord(c) for c in text)
-    return text if len(text) <= n else text[:n - 1] + '…'
+    cut = text if len(text) <= n else text[:n - 1] + '…'
+    return ''.join(c if c == ' ' or not c.isspace() and c.isprintable() else '\\u%04x' % ord(c) for c in cut)
 
 
 class Result:
@@ -212,7 +212,8 @@ def compare_pictures(res, a, b):
 
 def compare_texts(res, key, xa, xb):
     if xa or xb:
-        res.count(key, xa == xb, 'document', '%s -> %s' % ([snippet(x) for x in xa[:3]], [snippet(x) for x in xb[:3]]))
+        res.count(key, xa == xb, 'document', '%s -> %s' % (
+            ' | '.join('"%s"' % snippet(x) for x in xa[:3]) or 'none', ' | '.join('"%s"' % snippet(x) for x in xb[:3]) or 'none'))
 
 
 def compare(a, b, plain=False):

@@ -11,7 +11,7 @@ saved copy to a flat ODT, in a few batches, and compare.py compares them.
 
 Prints, per peer, the share of documents kept whole, each construct's share
 (of the paragraphs, tables or pictures where it applies, and of the documents),
-and the first differences of every document. --require KEY=PERCENT (KEY a
+and the first differences of every document (--first per construct). --require KEY=PERCENT (KEY a
 construct or "whole"; the share of documents) makes the exit status 1 when the
 "ours" figure is below it; "crash" needs no failure to run pelinor-convert at
 all, "saved" none to load and save.
@@ -116,7 +116,8 @@ def run_peer(peer, src, dst, convert):
     if p.returncode < 0:
         return 'crashed (signal %d)' % -p.returncode
     if p.returncode != 0 or not os.path.exists(dst):
-        return 'failed: ' + p.stderr.decode('utf-8', 'replace').strip()[:200]
+        message = p.stderr.decode('utf-8', 'replace').strip().replace(os.path.dirname(src) + '/', '')
+        return 'failed: ' + message[:200]
     return None
 
 
@@ -148,7 +149,22 @@ def pct(a, b):
     return '%5.1f %%' % (100.0 * a / b) if b else '    -  '
 
 
+def print_summary(reports, out):
+    """Side by side: each construct's share of units and of documents, per peer."""
+    shares = [r.shares() for r in reports]
+    out.write('\n| construct | ' + ' | '.join('%s: units | documents' % r.peer for r in reports) + ' |\n')
+    out.write('|---|' + '---|---|' * len(reports) + '\n')
+    wholes = [r.whole() for r in reports]
+    out.write('| **kept whole** | ' + ' | '.join('| %s' % pct(w, n).strip() for w, n in wholes) + ' |\n')
+    for key in compare.KEYS:
+        if not any(s[key][3] for s in shares):
+            continue
+        cells = ['%s | %s' % (pct(ku, u).strip(), pct(kd, d).strip()) for ku, u, kd, d in (s[key] for s in shares)]
+        out.write('| %s | %s |\n' % (key, ' | '.join(cells)))
+
+
 def print_report(reports, first, out):
+    print_summary(reports, out)
     for rep in reports:
         w, n = rep.whole()
         failures = [(name, fail) for name, _, fail in rep.docs if fail]
@@ -168,15 +184,20 @@ def print_report(reports, first, out):
                 out.write('- %s: %s\n' % (name, fail))
             elif res.lost():
                 out.write('- %s: lost %s\n' % (name, ', '.join(res.lost())))
-                for d in res.differences[:first]:
-                    out.write('    - %s\n' % d)
+                # The first differences of each construct lost, so none hides another.
+                shown = {}
+                for d in res.differences:
+                    key = d.split(':', 1)[0]
+                    if shown.get(key, 0) < first:
+                        shown[key] = shown.get(key, 0) + 1
+                        out.write('    - %s\n' % d)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('--convert', required=True)
     ap.add_argument('--peers', default='ours,libreoffice')
-    ap.add_argument('--first', type=int, default=3, help='differences listed per document')
+    ap.add_argument('--first', type=int, default=1, help='differences listed per document and construct')
     ap.add_argument('--require', action='append', default=[])
     ap.add_argument('--report')
     ap.add_argument('--work')
