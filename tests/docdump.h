@@ -36,6 +36,11 @@ struct Unchecked {
     // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
     // Check it once the grid is written as the reader built it.
     static constexpr bool tableWidths = true;
+    // The format of a paragraph's mark (an empty paragraph's font and size set
+    // its height) changes through a save in 102 of the 331 corpus files, empty
+    // paragraphs included (libreoffice/sw-rtfexport/fdo50831.rtf,
+    // fdo66743.rtf, font-override.rtf). Check it once the writer keeps it.
+    static constexpr bool paragraphMarks = true;
 };
 
 namespace detail {
@@ -179,6 +184,9 @@ inline void block(State &s, const QTextBlock &b, int depth)
                  .arg(int(list->format().style()))
                  .arg(list->format().indent());
     }
+    // The paragraph mark's format: an empty paragraph's font and size set its height.
+    if (!Unchecked::paragraphMarks)
+        p << QStringLiteral("mark={") + charFormat(b.charFormat(), s.doc) + QLatin1Char('}');
     s.out += p.join(QLatin1Char(' '));
     s.out += QLatin1Char('\n');
 
