@@ -5,13 +5,16 @@
 # figure to beat; AbiWord too on our fixtures), and LibreOffice's reading of
 # each copy is compared with its reading of the original. Prints the shares of
 # documents kept whole and by construct, and each document's first differences.
+# The comparison is checked first on documents of its own (fidelity/selftest.py).
 # Skipped (77) where soffice is not installed.
 set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
 CONVERT="$BUILD/pelinor-convert"
 HERE=$(cd "$(dirname "$0")" && pwd)
-command -v soffice >/dev/null || { echo "soffice not installed"; exit 77; }
 command -v python3 >/dev/null || { echo "python3 not installed"; exit 77; }
+# The comparison first: each construct changed alone is seen as lost.
+python3 "$HERE/fidelity/selftest.py" || exit 1
+command -v soffice >/dev/null || { echo "soffice not installed"; exit 77; }
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 
