@@ -22,6 +22,7 @@ import concurrent.futures
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -63,6 +64,20 @@ def names_for(files):
     return out
 
 
+def run_bounded(cmd, timeout, **kw):
+    """Runs cmd in a process group of its own; at the time limit the whole group
+    goes (soffice is a script whose office process would outlive it).
+    Returns (returncode or None on time-out, stderr bytes)."""
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True, **kw)
+    try:
+        _, err = p.communicate(timeout=timeout)
+        return p.returncode, err
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.communicate()
+        return None, b''
+
+
 def soffice(files, fmt, outdir, work, tag):
     """Converts files with soffice in SOFFICE_BATCHES concurrent batches; a file
     that stops a batch is retried alone, then given up. Returns {file: output}."""
@@ -75,10 +90,7 @@ def soffice(files, fmt, outdir, work, tag):
     def run(batch, profile, timeout):
         cmd = ['soffice', '--headless', '--norestore', '-env:UserInstallation=file://' + profile,
                '--convert-to', fmt, '--outdir', outdir] + batch
-        try:
-            subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            pass
+        run_bounded(cmd, timeout)
 
     def batch_worker(k, batch):
         profile = os.path.join(work, 'profile-%s-%d' % (tag, k))
@@ -108,15 +120,13 @@ def run_peer(peer, src, dst, convert):
         cmd = ['abiword', '--to=rtf', '-o', dst, src]
     else:
         raise ValueError(peer)
-    try:
-        p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=PEER_TIMEOUT,
-                           env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-    except subprocess.TimeoutExpired:
+    rc, err = run_bounded(cmd, PEER_TIMEOUT, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+    if rc is None:
         return 'timed out'
-    if p.returncode < 0:
-        return 'crashed (signal %d)' % -p.returncode
-    if p.returncode != 0 or not os.path.exists(dst):
-        message = p.stderr.decode('utf-8', 'replace').strip().replace(os.path.dirname(src) + '/', '')
+    if rc < 0:
+        return 'crashed (signal %d)' % -rc
+    if rc != 0 or not os.path.exists(dst):
+        message = err.decode('utf-8', 'replace').strip().replace(os.path.dirname(src) + '/', '')
         return 'failed: ' + message[:200]
     return None
 
