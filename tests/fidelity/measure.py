@@ -55,6 +55,21 @@ def is_plain(path):
         return not f.read(5).startswith(b'{\\rtf')
 
 
+def writer_of(path):
+    """Which program wrote an RTF file, as far as it says."""
+    with open(path, 'rb') as f:
+        head = f.read(1 << 16)
+    m = re.search(rb'\\\*\\generator ([A-Za-z]+)', head)
+    name = m.group(1).decode() if m else ''
+    if name in ('LibreOffice', 'OpenOffice'):
+        return 'LibreOffice'
+    if b'{\\*\\abi' in head:
+        return 'AbiWord'
+    if name in ('Microsoft', 'Msftedit', 'Riched'):
+        return 'Word/WordPad'
+    return 'other'
+
+
 def names_for(files):
     """A short unique name per input: its place in the list and its base name."""
     out = []
@@ -173,8 +188,25 @@ def print_summary(reports, out):
         out.write('| %s | %s |\n' % (key, ' | '.join(cells)))
 
 
-def print_report(reports, first, out):
+def print_writers(reports, writers, out):
+    """Documents kept whole, by the program that wrote the original."""
+    groups = sorted(set(writers.values()))
+    out.write('\n| written by | documents | ' + ' | '.join('%s: kept whole' % r.peer for r in reports) + ' |\n')
+    out.write('|---|---|' + '---|' * len(reports) + '\n')
+    for g in groups:
+        cells = []
+        for r in reports:
+            docs = [(res, fail) for name, res, fail in r.docs if writers.get(name) == g]
+            whole = sum(1 for res, _ in docs if res is not None and not res.lost())
+            cells.append('%s (%d)' % (pct(whole, len(docs)).strip(), whole))
+        n = sum(1 for name, _, _ in reports[0].docs if writers.get(name) == g)
+        out.write('| %s | %d | %s |\n' % (g, n, ' | '.join(cells)))
+
+
+def print_report(reports, first, out, writers=None):
     print_summary(reports, out)
+    if writers:
+        print_writers(reports, writers, out)
     for rep in reports:
         w, n = rep.whole()
         failures = [(name, fail) for name, _, fail in rep.docs if fail]
@@ -300,7 +332,7 @@ def main():
         converted - started, read - converted, done - read))
     if unreadable:
         out.write('\nLibreOffice cannot read %d originals (left out): %s\n' % (len(unreadable), ', '.join(unreadable)))
-    print_report(reports, args.first, out)
+    print_report(reports, args.first, out, {n: writer_of(o) for n, o in zip(names, originals)})
     if report_file:
         report_file.close()
 
