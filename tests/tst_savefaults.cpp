@@ -292,6 +292,8 @@ private slots:
         QTest::newRow("disk full, folder not writable") << "disk full, folder not writable" << false;
         QTest::newRow("file size limit") << "file size limit" << false;
         QTest::newRow("file size limit, folder not writable") << "file size limit, folder not writable" << false;
+        // Smaller than the file's write buffer: the cut shows only when the buffer is written.
+        QTest::newRow("file size limit, small document") << "file size limit, small document" << false;
         QTest::newRow("file read-only") << "file read-only" << true;
         QTest::newRow("file read-only, folder not writable") << "file read-only, folder not writable" << true;
         QTest::newRow("file immutable") << "file immutable" << true;
@@ -312,9 +314,13 @@ private slots:
         const QByteArray old = rtfOf(QStringLiteral("старый текст"));
         QVERIFY(old.size() < 4096);
         writeFile(file, old);
-        const QString text = largeText();
+        const bool smallDocument = fault.endsWith(QLatin1String("small document"));
+        const QString text = smallDocument ? largeText().left(1200) : largeText();
         QPointer<TEditForm> form = formEditing(file, text);
-        QVERIFY(rtfOf(text).size() > 64 * 1024);
+        if (smallDocument)
+            QVERIFY(rtfOf(text).size() > 4096 && rtfOf(text).size() < 16 * 1024);
+        else
+            QVERIFY(rtfOf(text).size() > 64 * 1024);
 
         const bool lockedFolder = fault.endsWith(QLatin1String("folder not writable"));
         if (lockedFolder)
