@@ -337,6 +337,8 @@ private slots:
         QTest::newRow("disk full, folder not writable") << "disk full, folder not writable" << false << -1;
         QTest::newRow("file size limit") << "file size limit" << false << -1;
         QTest::newRow("file size limit, folder not writable") << "file size limit, folder not writable" << false << -1;
+        // Smaller than the file's write buffer: the cut shows only when the buffer is written.
+        QTest::newRow("file size limit, small document") << "file size limit, small document" << false << -1;
         QTest::newRow("file read-only") << "file read-only" << true << -1;
         QTest::newRow("file read-only, folder not writable") << "file read-only, folder not writable" << true << -1;
         QTest::newRow("file immutable") << "file immutable" << true << -1;
@@ -364,9 +366,13 @@ private slots:
         const QByteArray old = rtfOf(QStringLiteral("старый текст"));
         QVERIFY(old.size() < 4096);
         writeFile(file, old);
-        const QString text = largeText();
+        const bool smallDocument = fault.endsWith(QLatin1String("small document"));
+        const QString text = smallDocument ? largeText().left(1200) : largeText();
         QPointer<TEditForm> form = formEditing(file, text);
-        QVERIFY(rtfOf(text).size() > 64 * 1024);
+        if (smallDocument)
+            QVERIFY(rtfOf(text).size() > 4096 && rtfOf(text).size() < 16 * 1024);
+        else
+            QVERIFY(rtfOf(text).size() > 64 * 1024);
 
         const bool lockedFolder = fault.endsWith(QLatin1String("folder not writable"));
         if (lockedFolder)

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/printing.h"
 #include "platform/wholefile.h"
+#include "platform/richedit.h"
 #include "rtf/rtf.h"
 #include "rtf/safedocument.h"
 
@@ -140,6 +141,7 @@ int convert(const QStringList &args)
 
     const QByteArray bytes = readInput(input);
     rtf::SafeDocument doc;   // pictures only from the input's own data
+    doc.setDefaultFont(platform::baseFont());   // as in the editor, for text that names no font
     const rtf::Result result = rtf::read(bytes, doc);
     if (!result)
         throw platform::Error(QStringLiteral("Failed to Load Stream: %1 (at byte %2)").arg(result.message).arg(result.offset));

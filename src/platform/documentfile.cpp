@@ -304,7 +304,10 @@ void saveDocument(const QTextDocument &doc, const QString &path)
     // A temporary file in the document's folder, flushed and renamed over it
     // once complete: the old file stays whole until the new one is.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write cut short shows in write()'s count. Through the
+    // buffer, a document smaller than it is written at commit(), which then
+    // succeeds with the file cut.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString folder = QFileInfo(target.canonicalFilePath()).absolutePath();
         if (exists && !mayWrite(folder)) {
             overwriteInPlace(path, bytes, stop);
