@@ -1,12 +1,68 @@
 #include "platform/wholefile.h"
 #include "platform/error.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
+namespace {
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A device or a pipe is written to as it is: renaming a new file over it
+// would put a plain file in the place of /dev/null, say. A pipe nobody reads
+// fails at once instead of waiting for a reader.
+void writeToSpecialFile(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("Cannot create file %1: %2").arg(path, systemReason(errno)));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, systemReason(error)));
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, systemReason(errno)));
+}
+
+bool isSpecialFile(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)
+        && !S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
+    if (isSpecialFile(path)) {
+        writeToSpecialFile(path, bytes);
+        return;
+    }
     QSaveFile file(path);
     // Unbuffered: what write() returns is what reached the file, not what
     // went into a buffer that commit() flushes later.
