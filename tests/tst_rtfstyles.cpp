@@ -95,15 +95,20 @@ void TstRtfStyles::formats_data()
         << h + "\\pard\\plain\\s1\\f2\\i y\\plain x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
     QTest::newRow("pard returns to the default style")
         << h + "\\pard\\plain\\s1 y\\par\\pard\\plain x\\par}" << "Arial 10pt | left";
-    QTest::newRow("style's paragraph formats") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 10pt | left li=36 fi=-18";
+    // A style's formats go with the style; what was given directly stays.
+    QTest::newRow("pard leaves the style's character formats") << h + "\\pard\\plain\\s1 y\\pard x\\par}" << "Arial 10pt | left";
+    QTest::newRow("direct formats stay through a change of style")
+        << h + "\\pard\\plain\\s1\\i\\fs18 y\\pard x\\par}" << "Arial 9pt i | left";
+    QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Times New Roman 16pt b i | center sb=12 tab1@36";
+    QTest::newRow("style's paragraph formats") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left li=36 fi=-18";
     QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs10 x}\\par}"
                                      << "Times New Roman 16pt b u1 fg#ff0000 | center sb=12 tab1@36";
     QTest::newRow("character style chain") << h + "\\pard\\plain {\\cs11 x}\\par}" << "Arial 10pt i u1 fg#ff0000 | left";
     QTest::newRow("direct over character style") << h + "\\pard\\plain {\\cs10\\ul0 x}\\par}" << "Arial 10pt fg#ff0000 | left";
     QTest::newRow("character style ends with its group") << h + "\\pard\\plain {\\cs10 y}x\\par}" << "Arial 10pt | left";
-    QTest::newRow("cycle of bases") << h + "\\pard\\plain\\s4 x\\par}" << "Arial 10pt b i | left";
+    QTest::newRow("cycle of bases") << h + "\\pard\\plain\\s4 x\\par}" << "Arial 12pt b i | left";
     QTest::newRow("missing base") << h + "\\pard\\plain\\s5 x\\par}" << "Arial 20pt | left";
-    QTest::newRow("undefined style") << h + "\\pard\\plain\\s77 x\\par}" << "Arial 10pt | left";
+    QTest::newRow("undefined style") << h + "\\pard\\plain\\s77 x\\par}" << "Arial 12pt | left";
     QTest::newRow("table and section styles are not shown") << h + "\\pard\\plain\\ts7\\ds7 x\\par}" << "Arial 10pt | left";
     QTest::newRow("style names are no text") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
     QTest::newRow("no style sheet") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\s1 x\\par}") << "Arial 12pt | left";

@@ -35,6 +35,7 @@ struct State {
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
     int uc = 1;                  // fallback units after each \u
     const CodePage *page = nullptr;
+    int charStyle = -1;          // \cs of the group's text, -1 none
     CharProps chars;
     ParaProps para;
 };
@@ -71,8 +72,9 @@ private:
     bool contextWord(State &s, const ControlWord &w, int value, bool star);
     bool styleEntryWord(State &s, const ControlWord &w, int value, bool star);
     void styleWord(State &s, const ControlWord &w, int value);
-    void applyStyle(State &s, StyleSheet::Kind kind, int number, bool charactersOnly = false);
-    CharProps plainChars(int paragraphStyle);
+    void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group);
+    CharProps styleChars(int paragraphStyle, int characterStyle);
+    void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
     void destinationWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
@@ -132,8 +134,9 @@ private:
     ColorTable m_colors;
     ListTable m_lists;
     StyleSheet m_styles;
-    // What \plain gives in each paragraph style, and what \pard gives.
-    QHash<int, CharProps> m_plainChars;
+    // The character formats of each pair of paragraph and character style
+    // (\plain returns to them), and what \pard gives.
+    QHash<quint64, CharProps> m_plainChars;
     ParaProps m_plainPara;
     bool m_plainParaValid = false;
 
@@ -444,46 +447,80 @@ bool Reader::styleEntryWord(State &s, const ControlWord &w, int value, bool star
 // \sN and \csN in the body: the style's formats, under the words that follow.
 void Reader::styleWord(State &s, const ControlWord &w, int value)
 {
+    if (m_styles.isEmpty())
+        return;
     switch (w.id) {
     case W::s:
-        s.para.style = value;
-        applyStyle(s, StyleSheet::Kind::Paragraph, value);
+        restyle(s, value, s.charStyle);
+        applyStyle(s, StyleSheet::Kind::Paragraph, value, Group::Paragraph);
         return;
     case W::cs:
-        applyStyle(s, StyleSheet::Kind::Character, value, true);
+        restyle(s, s.para.style, value);
         return;
     default:
         return;   // section and table styles: not shown
     }
 }
 
-void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, bool charactersOnly)
+void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group)
 {
     m_styles.forEachWord(kind, number, [&](const StyleSheet::Word &w) {
-        if (w.word->group == Group::Character)
+        if (w.word->group != group)
+            return;
+        if (group == Group::Character)
             characterWord(s, *w.word, w.value);
-        else if (!charactersOnly)
+        else
             paragraphWord(s, *w.word, w.value);
     });
 }
 
-// \plain: the character formats of the paragraph's style (or none), in the
-// document's default font where the style names none.
-CharProps Reader::plainChars(int paragraphStyle)
+// The character formats the styles give: the paragraph style's, and the
+// character style's over them, in the document's default font where they
+// name none.
+CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    CharProps plain;
-    plain.font = m_defaultFont;
-    if (m_styles.isEmpty())
-        return plain;
-    const auto it = m_plainChars.constFind(paragraphStyle);
+    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
+    const auto it = m_plainChars.constFind(key);
     if (it != m_plainChars.constEnd())
         return *it;
     State s;
-    s.chars = plain;
-    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, true);
+    s.chars.font = m_defaultFont;
+    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character);
+    if (characterStyle >= 0)
+        applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character);
     if (m_plainChars.size() < 1024)
-        m_plainChars.insert(paragraphStyle, s.chars);
+        m_plainChars.insert(key, s.chars);
     return s.chars;
+}
+
+// The group's text changes style: what it had from the old styles it now
+// has from the new ones; what was given directly stays.
+void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
+{
+    const CharProps from = styleChars(s.para.style, s.charStyle);
+    s.para.style = paragraphStyle;
+    s.charStyle = characterStyle;
+    const CharProps to = styleChars(paragraphStyle, characterStyle);
+    CharProps &c = s.chars;
+    auto move = [](auto &field, const auto &was, const auto &now) {
+        if (field == was)
+            field = now;
+    };
+    move(c.font, from.font, to.font);
+    move(c.halfPoints, from.halfPoints, to.halfPoints);
+    move(c.fg, from.fg, to.fg);
+    move(c.bg, from.bg, to.bg);
+    move(c.underline, from.underline, to.underline);
+    move(c.valign, from.valign, to.valign);
+    move(c.caps, from.caps, to.caps);
+    move(c.up, from.up, to.up);
+    move(c.spacing, from.spacing, to.spacing);
+    move(c.scale, from.scale, to.scale);
+    move(c.bold, from.bold, to.bold);
+    move(c.italic, from.italic, to.italic);
+    move(c.strike, from.strike, to.strike);
+    move(c.hidden, from.hidden, to.hidden);
+    updatePage();
 }
 
 // \pard: the paragraph formats of the default paragraph style, \s0.
@@ -493,7 +530,7 @@ ParaProps Reader::plainPara()
         return ParaProps();
     if (!m_plainParaValid) {
         State s;
-        applyStyle(s, StyleSheet::Kind::Paragraph, 0);
+        applyStyle(s, StyleSheet::Kind::Paragraph, 0, Group::Paragraph);
         m_plainPara = s.para;
         m_plainPara.style = 0;
         m_plainParaValid = true;
@@ -634,7 +671,12 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::plain: {
         const int link = c.link;
-        c = plainChars(s.para.style);
+        if (m_styles.isEmpty()) {
+            c = CharProps();
+            c.font = m_defaultFont;
+        } else {
+            c = styleChars(s.para.style, s.charStyle);
+        }
         c.link = link;   // a field result keeps its link through \plain
         updatePage();
         return;
@@ -670,7 +712,11 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
 {
     ParaProps &p = s.para;
     switch (w.id) {
-    case W::pard: p = plainPara(); return;
+    case W::pard:
+        if (!m_styles.isEmpty() && p.style != 0)
+            restyle(s, 0, s.charStyle);
+        p = plainPara();
+        return;
     case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
     case W::li: case W::lin: p.li = qBound(-31680, value, 31680); return;
     case W::ri: case W::rin: p.ri = qBound(-31680, value, 31680); return;
