@@ -497,6 +497,8 @@ CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 // has from the new ones; what was given directly stays.
 void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
 {
+    if (paragraphStyle == s.para.style && characterStyle == s.charStyle)
+        return;
     const CharProps from = styleChars(s.para.style, s.charStyle);
     s.para.style = paragraphStyle;
     s.charStyle = characterStyle;

@@ -1,12 +1,12 @@
 #include "rtf/stylesheet.h"
 
+#include <algorithm>
+
 namespace rtf {
 namespace {
 
-// A style of more words than any writer gives, or a chain longer than any
-// sheet has, is cut there.
+// A style of more words than any writer gives is cut there.
 constexpr int MaxWordsPerStyle = 512;
-constexpr int MaxChain = 64;
 constexpr int MaxStyles = 10000;
 
 } // namespace
@@ -44,18 +44,17 @@ bool StyleSheet::has(Kind kind, int number) const
 }
 
 // The style and its bases, the style first.
-QVector<const StyleSheet::Style *> StyleSheet::chain(Kind kind, int number) const
+int StyleSheet::chain(Kind kind, int number, const Style *(&out)[MaxChain]) const
 {
-    QVector<const Style *> out;
-    int n = number;
-    while (n >= 0 && out.size() < MaxChain) {
+    int count = 0;
+    for (int n = number; n >= 0 && count < MaxChain;) {
         const auto it = m_styles.constFind(key(kind, n));
-        if (it == m_styles.constEnd() || out.contains(&*it))
+        if (it == m_styles.constEnd() || std::find(out, out + count, &*it) != out + count)
             break;
-        out.append(&*it);
+        out[count++] = &*it;
         n = it->basedOn;
     }
-    return out;
+    return count;
 }
 
 } // namespace rtf

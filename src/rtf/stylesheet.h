@@ -46,8 +46,10 @@ private:
         int basedOn = -1;   // the base's number, same kind; -1 none
         QVector<Word> words;
     };
+    static constexpr int MaxChain = 64;   // a chain longer than any sheet has is cut there
     static quint64 key(Kind kind, int number) { return quint64(kind) << 32 | quint32(number); }
-    QVector<const Style *> chain(Kind kind, int number) const;
+    // The style and its bases, the style first, into `out`; their count.
+    int chain(Kind kind, int number, const Style *(&out)[MaxChain]) const;
 
     QHash<quint64, Style> m_styles;
     Style m_entry;    // the style being read
@@ -56,9 +58,9 @@ private:
 template<class F>
 void StyleSheet::forEachWord(Kind kind, int number, F f) const
 {
-    const QVector<const Style *> styles = chain(kind, number);
-    for (auto it = styles.crbegin(); it != styles.crend(); ++it)
-        for (const Word &w : (*it)->words)
+    const Style *styles[MaxChain];
+    for (int i = chain(kind, number, styles); i-- > 0;)
+        for (const Word &w : styles[i]->words)
             f(w);
 }
 
