@@ -45,7 +45,7 @@ inline size_t qHash(const CharProps &p, size_t seed = 0)
     return qHashMulti(seed, p.font, p.halfPoints, p.fg, p.bg, p.link,
                       (p.underline << 16) | (p.valign << 8) | p.caps,
                       (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden),
-                      (p.up << 16) ^ (p.spacing << 8) ^ p.scale);
+                      (uint(ushort(p.up)) << 16) ^ (uint(ushort(p.spacing)) << 8) ^ uint(ushort(p.scale)));
 }
 
 // Old-style numbering (\pn...).
