@@ -1,0 +1,269 @@
+// List labels computed from the document: numbers in each level's format,
+// templates with prefixes, suffixes and several levels, start values, and
+// counting across levels and across paragraphs outside the list.
+#include "rtf/listlabels.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+using namespace rtf;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+
+// A numbering described compactly: one template per level, one format per level.
+struct Numbering {
+    int id;
+    QStringList templates;
+    QList<int> formats;
+    QList<int> starts;
+};
+
+// Builds a document from items "L:text" (L the level, '-' for a paragraph
+// outside lists) of `numbering`, keeping one QTextList per level.
+void build(QTextDocument &doc, const Numbering &n, const QStringList &items)
+{
+    QTextCursor cursor(&doc);
+    QHash<int, QTextList *> lists;
+    bool first = true;
+    for (const QString &item : items) {
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat());
+        first = false;
+        if (item.startsWith(QLatin1Char('-'))) {
+            cursor.insertText(item.mid(1));
+            continue;
+        }
+        const int level = item.left(1).toInt();
+        cursor.insertText(item.mid(2));
+        QTextList *&list = lists[level];
+        if (list) {
+            list->add(cursor.block());
+            continue;
+        }
+        ListLevelDef def;
+        def.id = n.id;
+        def.level = level;
+        def.levelText = n.templates.value(level, QStringLiteral("%1."));
+        def.numberFormats = n.formats;
+        def.starts = n.starts;
+        QTextListFormat format;
+        def.apply(format);
+        list = cursor.createList(format);
+    }
+}
+
+QStringList labels(const QTextDocument &doc)
+{
+    ListNumbering numbering(&doc);
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        out << numbering.label(b);
+    return out;
+}
+
+} // namespace
+
+class TestListLabels : public QObject {
+    Q_OBJECT
+private slots:
+    void numbers_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("decimal") << 12 << int(Decimal) << "12";
+        QTest::newRow("upper roman") << 1994 << int(UpperRoman) << "MCMXCIV";
+        QTest::newRow("lower roman") << 4 << int(LowerRoman) << "iv";
+        QTest::newRow("upper letter") << 3 << int(UpperLetter) << "C";
+        QTest::newRow("lower letter past z") << 27 << int(LowerLetter) << "aa";
+        QTest::newRow("ordinal") << 22 << int(Ordinal) << "22nd";
+        QTest::newRow("ordinal teen") << 13 << int(Ordinal) << "13th";
+        QTest::newRow("leading zero") << 7 << int(DecimalZero) << "07";
+        QTest::newRow("roman zero falls back") << 0 << int(LowerRoman) << "0";
+        QTest::newRow("bullet shows no number") << 5 << int(Bullet) << "";
+    }
+    void numbers()
+    {
+        QFETCH(int, number);
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QCOMPARE(formatNumber(number, format), text);
+    }
+
+    void templates_data()
+    {
+        QTest::addColumn<QString>("levelText");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QList<int>>("formats");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("suffix") << "%1." << QList<int>{3} << QList<int>{Decimal} << "3.";
+        QTest::newRow("letter and parenthesis") << "%2)" << QList<int>{1, 2} << QList<int>{Decimal, LowerLetter} << "b)";
+        QTest::newRow("prefix and suffix") << "(%3)" << QList<int>{1, 1, 4}
+                                           << QList<int>{Decimal, LowerLetter, LowerRoman} << "(iv)";
+        QTest::newRow("three levels") << "%1.%2.%3" << QList<int>{2, 3, 1} << QList<int>{} << "2.3.1";
+        QTest::newRow("upper level in its own format") << "%1-%2" << QList<int>{3, 2}
+                                                       << QList<int>{UpperRoman, Decimal} << "III-2";
+        QTest::newRow("words around") << "Chapter %1:" << QList<int>{5} << QList<int>{} << "Chapter 5:";
+        QTest::newRow("percent sign") << "%1%%" << QList<int>{9} << QList<int>{} << "9%";
+        QTest::newRow("trailing percent") << "x%" << QList<int>{} << QList<int>{} << "x%";
+        QTest::newRow("bullet") << QString(QChar(0x2022)) << QList<int>{1} << QList<int>{Bullet}
+                                << QString(QChar(0x2022));
+    }
+    void templates()
+    {
+        QFETCH(QString, levelText);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QList<int>, formats);
+        QFETCH(QString, label);
+        QCOMPARE(expandLevelText(levelText, numbers, formats), label);
+    }
+
+    void counting_data()
+    {
+        QTest::addColumn<QStringList>("templates");
+        QTest::addColumn<QList<int>>("formats");
+        QTest::addColumn<QList<int>>("starts");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList outline{"%1.", "%1.%2.", "%3)", "(%4)"};
+        const QList<int> outlineFormats{Decimal, Decimal, LowerLetter, LowerRoman};
+        QTest::newRow("outline")
+            << outline << outlineFormats << QList<int>{}
+            << QStringList{"0:a", "1:b", "1:c", "2:d", "2:e", "3:f", "3:g", "0:h", "1:i"}
+            << QStringList{"1.", "1.1.", "1.2.", "a)", "b)", "(i)", "(ii)", "2.", "2.1."};
+        QTest::newRow("paragraphs between items keep the count")
+            << outline << outlineFormats << QList<int>{}
+            << QStringList{"0:a", "-note", "0:b", "1:c", "-note", "1:d"}
+            << QStringList{"1.", "", "2.", "2.1.", "", "2.2."};
+        QTest::newRow("start values")
+            << QStringList{"%1.", "%1.%2."} << QList<int>{} << QList<int>{5, 3}
+            << QStringList{"0:a", "1:b", "1:c", "0:d", "1:e"}
+            << QStringList{"5.", "5.3.", "5.4.", "6.", "6.3."};
+        QTest::newRow("a deeper level first shows its parents' starts")
+            << outline << outlineFormats << QList<int>{2}
+            << QStringList{"1:a", "1:b", "0:c"} << QStringList{"2.1.", "2.2.", "2."};
+    }
+    void counting()
+    {
+        QFETCH(QStringList, templates);
+        QFETCH(QList<int>, formats);
+        QFETCH(QList<int>, starts);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, labels);
+        QTextDocument doc;
+        build(doc, Numbering{1, templates, formats, starts}, items);
+        QCOMPARE(::labels(doc), labels);
+    }
+
+    // Two numberings interleaved count apart; a list of Qt's own has no label here.
+    void numberingsCountApart()
+    {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        auto item = [&](int id, const QString &text) {
+            if (!doc.isEmpty())
+                cursor.insertBlock(QTextBlockFormat());
+            cursor.insertText(text);
+            QTextListFormat format;
+            if (id) {
+                ListLevelDef def;
+                def.id = id;
+                def.levelText = id == 1 ? QStringLiteral("%1.") : QStringLiteral("%1)");
+                def.numberFormats = {id == 1 ? Decimal : UpperLetter};
+                def.apply(format);
+            } else {
+                format.setStyle(QTextListFormat::ListDecimal);
+            }
+            cursor.createList(format);
+        };
+        item(1, "a");
+        item(2, "b");
+        item(1, "c");
+        item(0, "d");
+        item(2, "e");
+        QCOMPARE(labels(doc), (QStringList{"1.", "A)", "2.", "", "B)"}));
+    }
+
+    // Labels follow edits once invalidated.
+    void invalidate()
+    {
+        QTextDocument doc;
+        build(doc, Numbering{1, {"%1."}, {}, {}}, {"0:a", "0:b", "0:c"});
+        ListNumbering numbering(&doc);
+        QCOMPARE(numbering.label(doc.lastBlock()), QStringLiteral("3."));
+        QTextCursor cursor(doc.begin());
+        cursor.select(QTextCursor::BlockUnderCursor);
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        numbering.invalidate();
+        QCOMPARE(numbering.label(doc.lastBlock()), QStringLiteral("2."));
+    }
+
+    // A level's definition survives the trip through a list format.
+    void levelDefinitionRoundTrip()
+    {
+        ListLevelDef def;
+        def.id = 7;
+        def.level = 2;
+        def.levelText = QStringLiteral("(%3)");
+        def.numberFormats = {Decimal, LowerLetter, LowerRoman};
+        def.starts = {1, 1, 4};
+        def.follow = FollowSpace;
+        def.labelFormat.setFontWeight(QFont::Bold);
+        def.labelFormat.setFontPointSize(9);
+        QTextListFormat format;
+        def.apply(format);
+        QCOMPARE(format.style(), QTextListFormat::ListLowerRoman);
+        QCOMPARE(format.indent(), 0);
+        const ListLevelDef back = ListLevelDef::from(format);
+        QCOMPARE(back.id, 7);
+        QCOMPARE(back.level, 2);
+        QCOMPARE(back.levelText, def.levelText);
+        QCOMPARE(back.numberFormats, def.numberFormats);
+        QCOMPARE(back.starts, def.starts);
+        QCOMPARE(back.follow, int(FollowSpace));
+        QCOMPARE(back.labelFormat.fontWeight(), int(QFont::Bold));
+        QCOMPARE(back.labelFormat.fontPointSize(), 9.0);
+        // Equal definitions make equal formats, so a document shares them.
+        QTextListFormat again;
+        def.apply(again);
+        QVERIFY(again == format);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<qreal>("leftMargin");
+        QTest::addColumn<qreal>("labelIndent");
+        QTest::addColumn<qreal>("labelWidth");
+        QTest::addColumn<int>("follow");
+        QTest::addColumn<qreal>("tab");   // one tab stop of the paragraph's own, 0 none
+        QTest::addColumn<qreal>("text");
+        QTest::newRow("hanging indent is the stop") << 36.0 << -18.0 << 10.0 << int(FollowTab) << 0.0 << 0.0;
+        QTest::newRow("label wider than the hang") << 36.0 << -18.0 << 30.0 << int(FollowTab) << 0.0 << 36.0;
+        QTest::newRow("own tab stop first") << 36.0 << -18.0 << 5.0 << int(FollowTab) << 27.0 << -9.0;
+        QTest::newRow("no hang: next default stop") << 0.0 << 0.0 << 10.0 << int(FollowTab) << 0.0 << 36.0;
+        QTest::newRow("space") << 36.0 << -18.0 << 10.0 << int(FollowSpace) << 0.0 << -5.0;
+        QTest::newRow("nothing") << 36.0 << -18.0 << 10.0 << int(FollowNothing) << 0.0 << -8.0;
+    }
+    void placement()
+    {
+        QFETCH(qreal, leftMargin);
+        QFETCH(qreal, labelIndent);
+        QFETCH(qreal, labelWidth);
+        QFETCH(int, follow);
+        QFETCH(qreal, tab);
+        QFETCH(qreal, text);
+        QList<QTextOption::Tab> tabs;
+        if (tab > 0)
+            tabs.append(QTextOption::Tab(tab, QTextOption::LeftTab));
+        QCOMPARE(placeText(leftMargin, labelIndent, labelWidth, follow, tabs, 36.0, 3.0), text);
+    }
+};
+
+QTEST_MAIN(TestListLabels)
+#include "tst_rtflistlabels.moc"
