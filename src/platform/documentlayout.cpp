@@ -1,4 +1,5 @@
 #include "platform/documentlayout.h"
+#include "platform/listlabels.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -482,8 +483,12 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     layout->setTextOption(option);
 
     qreal indent = format.indent();
-    if (const QTextList *list = block.textList())
+    qreal firstIndent = format.textIndent();
+    if (const QTextList *list = block.textList()) {
         indent += list->format().indent();
+        if (rtf::isNumberedItem(block))   // the text starts after the label
+            firstIndent = listTextStart(block, m_numbering.label(block));
+    }
     indent *= doc->indentWidth();
 
     const Frame f = frame();
@@ -504,7 +509,7 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         qreal l = left, r = right;
         if (first) {
-            (dir == Qt::LeftToRight ? l : r) += (dir == Qt::LeftToRight ? 1 : -1) * format.textIndent();
+            (dir == Qt::LeftToRight ? l : r) += (dir == Qt::LeftToRight ? 1 : -1) * firstIndent;
             first = false;
         }
         const qreal width = std::max<qreal>(0, r - l);
@@ -557,6 +562,11 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         handOver();
         return;
     }
+    // Labels depend on which blocks are items of which list: they are
+    // counted again after any change but typing within one paragraph.
+    if (charsAdded == charsRemoved || doc->blockCount() != int(m_blocks.size())
+        || !doc->findBlock(from).contains(from + charsAdded))
+        m_numbering.invalidate();
     const QSizeF oldSize = m_reportedSize;
     if (m_blocks.empty()) {
         m_basis = basis();
@@ -788,6 +798,10 @@ void DocumentLayout::drawListMarker(QPainter *painter, const QTextBlock &block,
     const QTextLayout *layout = block.layout();
     if (!list || layout->lineCount() == 0)
         return;
+    if (rtf::isNumberedItem(block)) {
+        drawListLabel(painter, block, m_numbering.label(block), layout->position(), 1, context.palette.text());
+        return;
+    }
     const QTextCharFormat charFormat = block.charFormat();
     const QFontMetricsF metrics(charFormat.font());
     int style = list->format().style();

@@ -8,6 +8,8 @@
 // document is being printed) while the job is sent.
 #include "platform/printing.h"
 #include "platform/error.h"
+#include "platform/listlabels.h"
+#include "rtf/listlabels.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractButton>
@@ -25,10 +27,15 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QHash>
 #include <QUrl>
 
 #include <dlfcn.h>
 #include <memory>
+#include <optional>
+
+// The resolution Qt's layout takes document units in (QtGui's own).
+Q_GUI_EXPORT int qt_defaultDpiX();
 
 namespace platform {
 namespace {
@@ -139,7 +146,34 @@ bool printServerRefusedJob()
     return refused;
 }
 
-void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
+// Qt's layout scales fonts, pictures, tables, tab stops, line heights and
+// the space above and below paragraphs to the paint device, but takes a
+// paragraph's left and right margins and first-line indent as device pixels:
+// on paper they would shrink to a tenth. The copy's are scaled as the rest is.
+void scaleParagraphs(QTextDocument &doc, qreal scale)
+{
+    QHash<int, QTextFormat> scaled;   // by the format's index; invalid where nothing changes
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const int index = block.blockFormatIndex();
+        auto it = scaled.find(index);
+        if (it == scaled.end()) {
+            QTextBlockFormat f = block.blockFormat();
+            bool any = false;
+            for (const int property : {int(QTextFormat::BlockLeftMargin), int(QTextFormat::BlockRightMargin),
+                                       int(QTextFormat::TextIndent), rtf::ListLabelIndentProperty}) {
+                if (f.hasProperty(property)) {
+                    f.setProperty(property, f.doubleProperty(property) * scale);
+                    any = true;
+                }
+            }
+            it = scaled.insert(index, any ? QTextFormat(f) : QTextFormat());
+        }
+        if (it->isValid())
+            QTextCursor(block).setBlockFormat(it->toBlockFormat());
+    }
+}
+
+void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page, rtf::ListNumbering *numbering)
 {
     painter.save();
     painter.translate(0, -page.top());
@@ -150,6 +184,8 @@ void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
     context.palette.setColor(QPalette::Text, Qt::black);
     painter.setClipRect(page);
     doc.documentLayout()->draw(&painter, context);
+    if (numbering)
+        drawListLabels(&painter, doc, page, Qt::black, numbering);
     painter.restore();
 }
 
@@ -171,6 +207,12 @@ void printDocument(QPrinter &printer, const QTextDocument &source, const QString
         throw Error(failure);
     doc->documentLayout()->setPaintDevice(&printer);
     doc->setDocumentMargin(0);
+    // Qt's layout draws no labels for numbered items: they are drawn over
+    // each page, the text placed after them.
+    std::optional<rtf::ListNumbering> numbering;
+    if (placeListText(*doc))
+        numbering.emplace(doc.get());
+    scaleParagraphs(*doc, printer.logicalDpiX() / qreal(qt_defaultDpiX()));
     doc->setPageSize(area);
 
     // The layout has split the text into pages of exactly `area`; each step
@@ -182,7 +224,7 @@ void printDocument(QPrinter &printer, const QTextDocument &source, const QString
             printer.abort();
             throw Error(failure);
         }
-        drawPage(painter, *doc, QRectF(QPointF(0, index * area.height()), area));
+        drawPage(painter, *doc, QRectF(QPointF(0, index * area.height()), area), numbering ? &*numbering : nullptr);
         QCoreApplication::processEvents();
     }
     if (!painter.end())

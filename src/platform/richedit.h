@@ -55,6 +55,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void paintUnselected(const QRect &rect);
+
     bool m_loading = false;
 };
 

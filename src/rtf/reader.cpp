@@ -6,6 +6,7 @@
 #include "rtf/rtf.h"
 #include "rtf/memoryguard.h"
 #include "rtf/codepage.h"
+#include "rtf/listtable.h"
 #include "rtf/tokenizer.h"
 
 #include <QAtomicInteger>
@@ -49,11 +50,15 @@ constexpr int MaxColumns = 64;
 // in the format of its last run.
 constexpr int MaxRunsPerParagraph = 65536;
 constexpr int MaxListLevel = 9;
+// Numberings of old-style lists get ids above those of \ls.
+constexpr int FirstPnId = 1 << 24;
+// Tab stops every half inch where the document gives none.
+constexpr qreal DefaultTabStop = 36.0;
 constexpr int MaxTabStops = 64;
 constexpr qreal MaxPicturePoints = 4000;   // about 1.4 m, far beyond any page
 // A QTextList costs time linear in its length for every block added to it,
 // so a long run of items is split into lists of this many. For bullets the
-// split cannot be seen; numbered lists restart their count after it.
+// split cannot be seen, and numbered lists count on across it.
 constexpr int MaxBulletItems = 64;
 constexpr int MaxNumberedItems = 1024;
 
@@ -86,7 +91,10 @@ enum class Dest : unsigned char {
     FieldInst,
     ListTable,
     ListOverrideTable,
-    ListLevelText, // \leveltext inside a list level: the bullet character
+    ListLevelText, // \leveltext inside a list level: its template
+    ListLevelNumbers, // \levelnumbers: the template's places of numbers
+    PnTextBefore,  // \pntxtb: old-style numbering's text before the number
+    PnTextAfter,   // \pntxta: after it
     Pn,            // old-style paragraph numbering properties
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
@@ -127,14 +135,6 @@ size_t qHash(const CharProps &p, size_t seed = 0)
                       (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden));
 }
 
-// Old-style numbering (\pn...).
-struct PnProps {
-    signed char kind = 0;    // 0 none, 1 bullet, 2 numbered body, 3 outline level
-    signed char style = 0;   // QTextListFormat::Style for numbers
-    signed char level = 1;
-    bool operator==(const PnProps &o) const { return kind == o.kind && style == o.style && level == o.level; }
-};
-
 struct ParaProps {
     unsigned char align = 0;   // 0 left, 1 right, 2 centre, 3 justify
     bool pageBreakBefore = false;
@@ -173,16 +173,6 @@ struct State {
 struct Font {
     QString name;
     int codePage = 0;   // 0: the document's
-};
-
-// One level of a \listtable entry.
-struct ListLevel {
-    int nfc = 0;           // \levelnfc
-    QChar bullet;          // the \leveltext character of a bullet level
-};
-
-struct ListDef {
-    QVector<ListLevel> levels;
 };
 
 struct RowDef {
@@ -242,8 +232,10 @@ enum class W : unsigned short {
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
+    pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnord, pnordt, pncard,
     // list table
-    listid, levelnfc, levelnfcn,
+    listid, levelnfc, levelnfcn, levelstartat, levelfollow, levelnumbers, lfolevel,
+    listoverridestartat,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
     // pictures
@@ -304,8 +296,14 @@ const std::unordered_map<std::string_view, W> &wordTable()
         {"itap", W::itap}, {"ls", W::ls}, {"ilvl", W::ilvl}, {"lin", W::lin}, {"rin", W::rin},
         {"pnlvlblt", W::pnlvlblt}, {"pnlvlbody", W::pnlvlbody}, {"pnlvlcont", W::pnlvlcont},
         {"pnlvl", W::pnlvl}, {"pndec", W::pndec}, {"pnucrm", W::pnucrm}, {"pnlcrm", W::pnlcrm},
-        {"pnucltr", W::pnucltr}, {"pnlcltr", W::pnlcltr},
+        {"pnucltr", W::pnucltr}, {"pnlcltr", W::pnlcltr}, {"pnstart", W::pnstart},
+        {"pntxtb", W::pntxtb}, {"pntxta", W::pntxta}, {"pnf", W::pnf}, {"pnfs", W::pnfs},
+        {"pnb", W::pnb}, {"pni", W::pni}, {"pncf", W::pncf}, {"pnord", W::pnord},
+        {"pnordt", W::pnordt}, {"pncard", W::pncard},
         {"listid", W::listid}, {"levelnfc", W::levelnfc}, {"levelnfcn", W::levelnfcn},
+        {"levelstartat", W::levelstartat}, {"levelfollow", W::levelfollow},
+        {"levelnumbers", W::levelnumbers}, {"lfolevel", W::lfolevel},
+        {"listoverridestartat", W::listoverridestartat},
         {"trowd", W::trowd}, {"cellx", W::cellx}, {"cell", W::cell}, {"row", W::row},
         {"nestcell", W::nestcell}, {"nestrow", W::nestrow}, {"clmgf", W::clmgf},
         {"clmrg", W::clmrg}, {"clvmgf", W::clvmgf}, {"clvmrg", W::clvmrg},
@@ -550,11 +548,20 @@ private:
 
     // ---- tables of the header
     void fontTableText(const char *p, qsizetype n);
+    void headerChar(State &s, uchar b);
     void colorTableText(const char *p, qsizetype n);
     int fieldInstruction();
     void pictureEnd(const State &s);
-    QTextListFormat listFormat(const ParaProps &p, bool *isList) const;
-    QTextBlockFormat blockFormat(const ParaProps &p, bool inList);
+    // A paragraph's list level, where it is a list item.
+    struct ListItem {
+        QTextListFormat format;
+        int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
+        bool indents = false;
+        int follow = FollowTab;
+    };
+    std::optional<ListItem> listItem(const ParaProps &p, int pnId) const;
+    QTextCharFormat labelFormat(const LabelChars &chars, const QString &text, QString *mapped) const;
+    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
 
     Tokenizer m_tok;
     QTextDocument &m_doc;
@@ -602,15 +609,15 @@ private:
     int m_picw = 0, m_pich = 0, m_picwGoal = 0, m_pichGoal = 0, m_scaleX = 100, m_scaleY = 100;
 
     // lists
-    QHash<int, ListDef> m_listDefs;          // by \listid
-    QHash<int, int> m_overrides;             // \ls -> \listid
-    ListDef m_listDef;                       // the \list being read
-    int m_listId = 0;
-    int m_overrideListId = 0;
+    QHash<int, RtfList> m_listDefs;          // by \listid
+    QHash<int, RtfListOverride> m_overrides; // by \ls
+    RtfList m_listDef;                       // the \list being read
+    RtfListOverride m_override;              // the \listoverride being read
     QHash<int, ListRun> m_lists;             // \ilvl -> the run of items of list m_listsOf
     int m_listsOf = 0;
     ListRun m_pnRun;                         // the old-style list of the paragraphs just before
     PnProps m_pnKey;
+    int m_pnId = 0;                          // the numbering of that list (ids above any \ls)
 
     // A paragraph's block is made when the paragraph ends, with the format
     // it ends with, and its runs go in after it: RTF may give a paragraph's
@@ -708,6 +715,14 @@ void Reader::close()
         break;
     case Dest::Pn:
         if (outer.dest != Dest::Pn)
+            outer.para.pn = closed.para.pn;
+        break;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        if (outer.dest == Dest::Pn)
+            (closed.dest == Dest::PnTextBefore ? outer.para.pn.before : outer.para.pn.after) =
+                closed.dest == Dest::PnTextBefore ? closed.para.pn.before : closed.para.pn.after;
+        else if (outer.dest != closed.dest)   // a \pn group whose text had no group of its own
             outer.para.pn = closed.para.pn;
         break;
     case Dest::NestTableProps:
@@ -1041,66 +1056,111 @@ void Reader::destinationWord(W w, const Token &t)
         return;
     case Dest::ListTable:
     case Dest::ListLevelText:
+    case Dest::ListLevelNumbers: {
+        RtfListLevel *level = m_listDef.levels.isEmpty() ? nullptr : &m_listDef.levels.last();
         switch (w) {
         case W::list:
-            m_listDef = ListDef();
-            m_listId = 0;
+            m_listDef = RtfList();
             return;
         case W::listlevel:
             if (m_listDef.levels.size() < MaxListLevel)
-                m_listDef.levels.append(ListLevel());
+                m_listDef.levels.append(RtfListLevel());
+            else
+                s.dest = Dest::Skip;
             return;
-        case W::levelnfc:
-        case W::levelnfcn:
-            if (!m_listDef.levels.isEmpty())
-                m_listDef.levels.last().nfc = param;
+        case W::listid:
+            if (m_listDefs.size() < 10000)
+                m_listDefs.insert(param, m_listDef);
             return;
         case W::leveltext:
             s.dest = Dest::ListLevelText;
             return;
-        case W::listid:
-            m_listId = param;
-            if (m_listDefs.size() < 10000)
-                m_listDefs.insert(m_listId, m_listDef);
+        case W::levelnumbers:
+            s.dest = Dest::ListLevelNumbers;
             return;
         case W::u:
-            if (s.dest == Dest::ListLevelText && !m_listDef.levels.isEmpty()
-                && m_listDef.levels.last().bullet.isNull())
-                m_listDef.levels.last().bullet = QChar(ushort(param < 0 ? param + 65536 : param));
+            if (s.dest == Dest::ListLevelText && level && level->text.size() < 64)
+                level->text += QChar(ushort(param < 0 ? param + 65536 : param));
             m_skip = s.uc;
             return;
         case W::uc:
             s.uc = qBound(0, param, 16);
             return;
         default:
-            return;
+            break;
         }
+        if (!level)
+            return;
+        switch (w) {
+        case W::levelnfc: case W::levelnfcn: level->nfc = param; return;
+        case W::levelstartat: level->startAt = qBound(0, param, 32767); return;
+        case W::levelfollow: level->follow = qBound(0, param, 2); return;
+        case W::li: case W::lin: level->li = qBound(-31680, param, 31680); level->indents = true; return;
+        case W::fi: level->fi = qBound(-31680, param, 31680); level->indents = true; return;
+        case W::f: level->chars.font = param; return;
+        case W::fs: level->chars.halfPoints = has && param > 0 ? qBound(2, param, 3276) : -1; return;
+        case W::b: level->chars.bold = on; return;
+        case W::i: level->chars.italic = on; return;
+        case W::cf: level->chars.color = qMax(0, param); return;
+        default: return;
+        }
+    }
     case Dest::ListOverrideTable:
         switch (w) {
         case W::listoverride:
-            m_overrideListId = 0;
+            m_override = RtfListOverride();
             return;
         case W::listid:
-            m_overrideListId = param;
+            m_override.listId = param;
+            return;
+        case W::lfolevel:
+            if (m_override.startAt.size() < MaxListLevel)
+                m_override.startAt.append(0);
+            m_override.restarting = false;
+            return;
+        case W::listoverridestartat:
+            m_override.restarting = true;
+            return;
+        case W::levelstartat:
+            if (m_override.restarting && !m_override.startAt.isEmpty())
+                m_override.startAt.last() = qBound(1, param, 32767);
             return;
         case W::ls:
             if (m_overrides.size() < 10000)
-                m_overrides.insert(param, m_overrideListId);
+                m_overrides.insert(param, m_override);
             return;
         default:
             return;
         }
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        if (w == W::u) {
+            QString &text = s.dest == Dest::PnTextBefore ? s.para.pn.before : s.para.pn.after;
+            if (text.size() < 32)
+                text += QChar(ushort(param < 0 ? param + 65536 : param));
+            m_skip = s.uc;
+        }
+        return;
     case Dest::Pn:
         switch (w) {
-        case W::pnlvlblt: s.para.pn.kind = 1; return;
+        case W::pnlvlblt: s.para.pn.kind = 1; s.para.pn.nfc = Bullet; return;
         case W::pnlvlbody: s.para.pn.kind = 2; return;
         case W::pnlvlcont: s.para.pn.kind = 0; return;
         case W::pnlvl: s.para.pn.kind = 3; s.para.pn.level = qBound(1, param, MaxListLevel); return;
-        case W::pndec: s.para.pn.style = QTextListFormat::ListDecimal; return;
-        case W::pnucrm: s.para.pn.style = QTextListFormat::ListUpperRoman; return;
-        case W::pnlcrm: s.para.pn.style = QTextListFormat::ListLowerRoman; return;
-        case W::pnucltr: s.para.pn.style = QTextListFormat::ListUpperAlpha; return;
-        case W::pnlcltr: s.para.pn.style = QTextListFormat::ListLowerAlpha; return;
+        case W::pndec: case W::pncard: case W::pnordt: s.para.pn.nfc = Decimal; return;
+        case W::pnucrm: s.para.pn.nfc = UpperRoman; return;
+        case W::pnlcrm: s.para.pn.nfc = LowerRoman; return;
+        case W::pnucltr: s.para.pn.nfc = UpperLetter; return;
+        case W::pnlcltr: s.para.pn.nfc = LowerLetter; return;
+        case W::pnord: s.para.pn.nfc = Ordinal; return;
+        case W::pnstart: s.para.pn.start = qBound(0, param, 32767); return;
+        case W::pnf: s.para.pn.chars.font = param; return;
+        case W::pnfs: s.para.pn.chars.halfPoints = has && param > 0 ? qBound(2, param, 3276) : -1; return;
+        case W::pnb: s.para.pn.chars.bold = on; return;
+        case W::pni: s.para.pn.chars.italic = on; return;
+        case W::pncf: s.para.pn.chars.color = qMax(0, param); return;
+        case W::pntxtb: s.dest = Dest::PnTextBefore; s.para.pn.before.clear(); return;
+        case W::pntxta: s.dest = Dest::PnTextAfter; s.para.pn.after.clear(); return;
         default: return;
         }
     case Dest::NestTableProps:
@@ -1368,15 +1428,10 @@ void Reader::bytes(const char *p, qsizetype n)
             m_shapeName.append(p, n);
         return;
     case Dest::ListLevelText:
-        // \leveltext: a length byte, then the bullet or number template.
-        if (!m_listDef.levels.isEmpty() && m_listDef.levels.last().bullet.isNull()) {
-            for (qsizetype i = 0; i < n; ++i) {
-                if (uchar(p[i]) >= 0x20 && p[i] != ';') {
-                    m_listDef.levels.last().bullet = s.page->single(uchar(p[i]));
-                    break;
-                }
-            }
-        }
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        for (qsizetype i = 0; i < n; ++i)
+            headerChar(s, uchar(p[i]));
         return;
     default:
         return;
@@ -1460,8 +1515,13 @@ void Reader::hexByte(uchar b, bool bad)
         return;
     }
     case Dest::ListLevelText:
-        if (!m_listDef.levels.isEmpty() && m_listDef.levels.last().bullet.isNull() && b >= 0x20)
-            m_listDef.levels.last().bullet = s.page->single(b);
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        headerChar(s, b);
+        return;
+    case Dest::ListLevelNumbers:
+        if (!m_listDef.levels.isEmpty() && m_listDef.levels.last().numbers.size() < 32)
+            m_listDef.levels.last().numbers.append(char(b));
         return;
     case Dest::Picture: {
         // A picture's data given as \'hh: the byte itself.
@@ -1894,69 +1954,115 @@ void Reader::pictureEnd(const State &s)
 
 // ---------------------------------------------------------------- lists
 
-QTextListFormat Reader::listFormat(const ParaProps &p, bool *isList) const
+// A byte of a level's template or of old-style numbering's text: a number's
+// place (a byte below 9 in a template) as it is, text in the font's code page.
+void Reader::headerChar(State &s, uchar b)
 {
-    QTextListFormat lf;
-    *isList = false;
-    int nfc = -1;
-    QChar bullet;
-    if (p.ls > 0) {
-        const auto ov = m_overrides.constFind(p.ls);
-        if (ov != m_overrides.constEnd()) {
-            const auto def = m_listDefs.constFind(*ov);
-            if (def != m_listDefs.constEnd() && p.ilvl < def->levels.size()) {
-                nfc = def->levels.at(p.ilvl).nfc;
-                bullet = def->levels.at(p.ilvl).bullet;
-            }
-        }
-        // An \ls the list table does not define: the old-style numbering
-        // next to it, if any, else a bullet.
-        if (nfc < 0 && p.pn.kind == 0)
-            nfc = 23;
+    QString *text = nullptr;
+    if (s.dest == Dest::ListLevelText) {
+        if (m_listDef.levels.isEmpty())
+            return;
+        text = &m_listDef.levels.last().text;
+    } else {
+        text = s.dest == Dest::PnTextBefore ? &s.para.pn.before : &s.para.pn.after;
+        if (b < 0x20)
+            return;
     }
-    if (nfc >= 0) {
-        QTextListFormat::Style style;
-        switch (nfc) {
-        case 255:
-            return lf;   // a level without a number or bullet
-        case 0: case 5: case 6: case 7: case 22: style = QTextListFormat::ListDecimal; break;
-        case 1: style = QTextListFormat::ListUpperRoman; break;
-        case 2: style = QTextListFormat::ListLowerRoman; break;
-        case 3: style = QTextListFormat::ListUpperAlpha; break;
-        case 4: style = QTextListFormat::ListLowerAlpha; break;
-        case 23:
-            switch (bullet.unicode()) {
-            case 'o': case 0x25E6: case 0x25CB: case 0xF06F:
-                style = QTextListFormat::ListCircle;
-                break;
-            case 0xA7: case 0x25AA: case 0x25A0: case 0xF0A7: case 0xF06E:
-                style = QTextListFormat::ListSquare;
-                break;
-            default:
-                style = QTextListFormat::ListDisc;
-            }
-            break;
-        default: style = QTextListFormat::ListDecimal; break;
-        }
-        lf.setStyle(style);
-        lf.setIndent(p.ilvl + 1);
-        *isList = true;
-        return lf;
-    }
-    if (p.pn.kind == 1) {
-        lf.setStyle(QTextListFormat::ListDisc);
-        lf.setIndent(1);
-        *isList = true;
-    } else if (p.pn.kind >= 2) {
-        lf.setStyle(p.pn.style ? QTextListFormat::Style(p.pn.style) : QTextListFormat::ListDecimal);
-        lf.setIndent(p.pn.kind == 3 ? p.pn.level : 1);
-        *isList = true;
-    }
-    return lf;
+    if (text->size() < 64)
+        text->append(b < 0x20 ? QChar(b) : s.page->single(b));
 }
 
-QTextBlockFormat Reader::blockFormat(const ParaProps &p, bool inList)
+QTextCharFormat Reader::labelFormat(const LabelChars &chars, const QString &text, QString *mapped) const
 {
+    QTextCharFormat f;
+    const auto font = chars.font >= 0 ? m_fonts.constFind(chars.font) : m_fonts.constEnd();
+    if (font != m_fonts.constEnd() && !font->name.isEmpty()) {
+        bool symbol = false;
+        const QString shown = fromSymbolFont(text, font->name, &symbol);
+        if (symbol)
+            *mapped = shown;
+        else
+            f.setFontFamilies(QStringList{font->name});
+    }
+    if (chars.halfPoints > 0)
+        f.setFontPointSize(chars.halfPoints / 2.0);
+    if (chars.bold >= 0)
+        f.setFontWeight(chars.bold ? QFont::Bold : QFont::Normal);
+    if (chars.italic >= 0)
+        f.setFontItalic(chars.italic);
+    if (chars.color > 0 && chars.color < m_colors.size() && m_colors.at(chars.color).isValid())
+        f.setForeground(m_colors.at(chars.color));
+    return f;
+}
+
+// The list level of a paragraph: its \ls and \ilvl in the list table, else
+// its old-style numbering (numbering `pnId`).
+std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p, int pnId) const
+{
+    ListLevelDef def;
+    ListItem item;
+    LabelChars chars;
+    if (p.ls > 0) {
+        const RtfList *list = nullptr;
+        const RtfListOverride *override = nullptr;
+        const auto ov = m_overrides.constFind(p.ls);
+        if (ov != m_overrides.constEnd()) {
+            override = &*ov;
+            const auto found = m_listDefs.constFind(ov->listId);
+            if (found != m_listDefs.constEnd())
+                list = &*found;
+        }
+        if (list && p.ilvl < list->levels.size()) {
+            const RtfListLevel &level = list->levels.at(p.ilvl);
+            def.levelText = levelTemplate(level, p.ilvl);
+            if (def.levelText.isEmpty() && level.nfc == NoNumber)
+                return std::nullopt;   // a level without a number or bullet
+            for (int l = 0; l < list->levels.size(); ++l) {
+                const int restart = l < override->startAt.size() ? override->startAt.at(l) : 0;
+                def.numberFormats.append(list->levels.at(l).nfc);
+                def.starts.append(restart > 0 ? restart : list->levels.at(l).startAt);
+            }
+            def.follow = level.follow;
+            chars = level.chars;
+            item.li = level.li;
+            item.fi = level.fi;
+            item.indents = level.indents;
+            def.id = p.ls;
+            def.level = p.ilvl;
+        } else if (p.pn.kind == 0) {
+            // An \ls the list table does not define: a bullet.
+            def.levelText = QString(QChar(0x2022));
+            def.numberFormats = QList<int>(MaxListLevels, Bullet);
+            def.id = p.ls;
+            def.level = p.ilvl;
+        }
+    }
+    if (def.id == 0 && p.pn.kind != 0) {
+        def.id = pnId;
+        def.level = p.pn.kind == 3 ? p.pn.level - 1 : 0;
+        def.levelText = pnTemplate(p.pn);
+        if (p.pn.kind == 1 && def.levelText.isEmpty())
+            def.levelText = QString(QChar(0x2022));
+        def.numberFormats = QList<int>(MaxListLevels, Decimal);
+        def.numberFormats[def.level] = p.pn.nfc;
+        def.starts = QList<int>(MaxListLevels, 1);
+        def.starts[def.level] = p.pn.start;
+        chars = p.pn.chars;
+    }
+    if (def.id == 0)
+        return std::nullopt;
+    QString mapped;
+    def.labelFormat = labelFormat(chars, def.levelText, &mapped);
+    if (!mapped.isEmpty())
+        def.levelText = mapped;
+    def.apply(item.format);
+    item.follow = def.follow;
+    return item;
+}
+
+QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
+{
+    const bool inList = item;
     if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps))
         return m_blockFormat;
     QTextBlockFormat f;
@@ -1966,13 +2072,22 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, bool inList)
     case 3: f.setAlignment(Qt::AlignJustify); break;
     default: break;
     }
-    // In a list, the list's own indent places the item; the paragraph's
-    // indents mostly restate it.
     if (!inList) {
         if (p.li)
             f.setLeftMargin(p.li / TwipsPerPoint);
         if (p.fi)
             f.setTextIndent(p.fi / TwipsPerPoint);
+    } else {
+        // An item keeps its own indents (its level's where it gives none):
+        // the label starts at the first-line indent, the text after it.
+        const bool own = p.li != 0 || p.fi != 0 || !item->indents;
+        const qreal li = (own ? p.li : item->li) / TwipsPerPoint;
+        const qreal fi = (own ? p.fi : item->fi) / TwipsPerPoint;
+        if (li)
+            f.setLeftMargin(li);
+        f.setProperty(ListLabelIndentProperty, fi);
+        f.setTextIndent(placeText(li, fi, 0, item->follow, p.tabs, DefaultTabStop, 0));
+        f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
     }
     if (p.ri)
         f.setRightMargin(p.ri / TwipsPerPoint);
@@ -2008,17 +2123,22 @@ void Reader::finishBlock(bool last)
 {
     m_runs = 0;
     const ParaProps &p = top().para;
-    bool isList = false;
+    // Old-style numbering goes on across the items that follow each other
+    // (an outline's across its levels).
+    if (p.ls == 0 && p.pn.kind != 0
+        && !(m_pnRun.list && m_pnKey.kind == p.pn.kind && (p.pn.kind == 3 || m_pnKey == p.pn)))
+        m_pnId = m_pnId < FirstPnId ? FirstPnId : m_pnId + 1;
     // Most paragraphs are no list item: no list format is made for them.
-    std::optional<QTextListFormat> list;
+    std::optional<ListItem> item;
     if (p.ls > 0 || p.pn.kind != 0)
-        list = listFormat(p, &isList);
+        item = listItem(p, m_pnId);
+    bool isList = item.has_value();
     // The empty block after the last \par is no list item of its own.
     if (last && isList
         && (m_pending ? m_pendingRuns.empty()
                       : m_cursor.block().length() == 1 && m_cursor.block().previous().isValid()))
         isList = false;
-    QTextBlockFormat bf = blockFormat(p, isList);
+    QTextBlockFormat bf = blockFormat(p, isList ? &*item : nullptr);
     if (m_pageBreakNext) {
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_pageBreakNext = false;
@@ -2036,7 +2156,7 @@ void Reader::finishBlock(bool last)
         m_listsOf = 0;
         return;
     }
-    const QTextListFormat &lf = *list;
+    const QTextListFormat &lf = item->format;
     ListRun *run;
     const int limit = lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle
             || lf.style() == QTextListFormat::ListSquare

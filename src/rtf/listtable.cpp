@@ -1,0 +1,88 @@
+#include "rtf/listtable.h"
+
+namespace rtf {
+
+namespace {
+
+QString escaped(QChar c)
+{
+    return c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
+}
+
+} // namespace
+
+QString levelTemplate(const RtfListLevel &level, int index)
+{
+    const QString &text = level.text;
+    if (text.isEmpty())
+        return level.nfc == Bullet || level.nfc == NoNumber ? QString()
+                                                            : QLatin1Char('%') + QString::number(index + 1) + '.';
+    // The first character is the template's length.
+    const int length = std::min<int>(text.at(0).unicode(), text.size() - 1);
+    QString out;
+    for (int i = 1; i <= length; ++i) {
+        const QChar c = text.at(i);
+        const bool number = level.numbers.isEmpty() ? c.unicode() < MaxListLevels
+                                                    : level.numbers.contains(char(i));
+        if (number && c.unicode() < MaxListLevels)
+            out += QLatin1Char('%') + QString::number(c.unicode() + 1);
+        else if (c.unicode() >= 0x20)
+            out += escaped(c);
+    }
+    return out;
+}
+
+QString pnTemplate(const PnProps &pn)
+{
+    QString out;
+    for (QChar c : pn.before)
+        out += escaped(c);
+    if (pn.kind != 1)
+        out += QLatin1Char('%') + QString::number(pn.kind == 3 ? pn.level : 1);
+    for (QChar c : pn.after)
+        out += escaped(c);
+    return out;
+}
+
+QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped)
+{
+    *mapped = false;
+    const QString font = fontName.toLower();
+    const bool symbol = font.startsWith(QLatin1String("symbol"));
+    const bool wingdings = font.startsWith(QLatin1String("wingdings"));
+    if (!symbol && !wingdings)
+        return text;
+    QString out;
+    for (QChar c : text) {
+        ushort u = c.unicode();
+        if (u >= 0xF020 && u <= 0xF0FF)   // the symbol fonts' private-use page
+            u -= 0xF000;
+        ushort to = 0;
+        if (symbol) {
+            switch (u) {
+            case 0xB7: to = 0x2022; break;   // bullet
+            case 0x6F: to = 0x25CB; break;   // white circle
+            case 0xA8: to = 0x2666; break;   // diamond
+            case 0x2D: to = 0x2212; break;   // minus
+            }
+        } else {
+            switch (u) {
+            case 0xA7: to = 0x25AA; break;   // small square
+            case 0x6E: to = 0x25A0; break;   // black square
+            case 0x71: to = 0x2751; break;   // shadowed square
+            case 0x76: to = 0x2756; break;   // diamond minus white X
+            case 0xD8: to = 0x27A2; break;   // arrowhead
+            case 0xFC: to = 0x2714; break;   // check mark
+            case 0x9F: to = 0x2022; break;
+            case 0x6C: to = 0x25CF; break;   // black circle
+            }
+        }
+        if (!to)
+            return text;
+        out += QChar(to);
+    }
+    *mapped = !out.isEmpty();
+    return *mapped ? out : text;
+}
+
+} // namespace rtf
