@@ -2,6 +2,71 @@
 
 namespace rtf {
 
+void ListTable::beginList()
+{
+    m_list = RtfList();
+}
+
+void ListTable::beginLevel()
+{
+    if (m_list.levels.size() < MaxListLevel)
+        m_list.levels.append(RtfListLevel());
+}
+
+RtfListLevel *ListTable::level()
+{
+    return m_list.levels.isEmpty() ? nullptr : &m_list.levels.last();
+}
+
+void ListTable::levelText(QChar c)
+{
+    if (RtfListLevel *l = level(); l && l->text.size() < 64)
+        l->text.append(c);
+}
+
+void ListTable::levelNumber(uchar place)
+{
+    if (RtfListLevel *l = level(); l && l->numbers.size() < 32)
+        l->numbers.append(char(place));
+}
+
+void ListTable::listId(int id)
+{
+    if (m_lists.size() < 10000)
+        m_lists.insert(id, m_list);
+}
+
+void ListTable::overrideLevel()
+{
+    if (m_override.startAt.size() < MaxListLevel)
+        m_override.startAt.append(0);
+    m_override.restarting = false;
+}
+
+void ListTable::overrideLevelStart(int start)
+{
+    if (m_override.restarting && !m_override.startAt.isEmpty())
+        m_override.startAt.last() = qBound(1, start, 32767);
+}
+
+void ListTable::overrideNumber(int ls)
+{
+    if (m_overrides.size() < 10000)
+        m_overrides.insert(ls, m_override);
+}
+
+const RtfList *ListTable::list(int ls, const RtfListOverride **override) const
+{
+    *override = nullptr;
+    const auto ov = m_overrides.constFind(ls);
+    if (ov == m_overrides.constEnd())
+        return nullptr;
+    *override = &*ov;
+    const auto found = m_lists.constFind(ov->listId);
+    return found == m_lists.constEnd() ? nullptr : &*found;
+}
+
+
 namespace {
 
 QString escaped(QChar c)

@@ -1,30 +1,20 @@
-// List definitions as an RTF file gives them: the levels of \listtable, the
-// overrides of \listoverridetable and the old-style numbering of \pn, with
-// the functions that turn them into the document's list levels
-// (listlabels.h).
+// The list table (\listtable) and its overrides (\listoverridetable): each
+// level's numbering, label template, start, indents and label font, and
+// which list (and which restarts) an \lsN stands for; with the functions
+// that turn these and old-style numbering (\pn) into the label templates of
+// the document's lists (listlabels.h).
 #pragma once
 
 #include "rtf/listlabels.h"
+#include "rtf/props.h"
 
 #include <QByteArray>
+#include <QChar>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
 namespace rtf {
-
-// The character properties a level gives its label; -1 where not given.
-struct LabelChars {
-    int font = -1;
-    int halfPoints = -1;
-    signed char bold = -1;
-    signed char italic = -1;
-    int color = -1;
-    bool operator==(const LabelChars &o) const
-    {
-        return font == o.font && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic
-            && color == o.color;
-    }
-};
 
 // One \listlevel.
 struct RtfListLevel {
@@ -49,19 +39,33 @@ struct RtfListOverride {
     bool restarting = false;  // within the current \lfolevel: \listoverridestartat given
 };
 
-// Old-style numbering (\pn...), one paragraph's.
-struct PnProps {
-    signed char kind = 0;    // 0 none, 1 bullet, 2 numbered body, 3 outline level
-    signed char level = 1;   // \pnlvlN
-    int nfc = Decimal;
-    int start = 1;           // \pnstart
-    QString before, after;   // \pntxtb, \pntxta
-    LabelChars chars;
-    bool operator==(const PnProps &o) const
-    {
-        return kind == o.kind && level == o.level && nfc == o.nfc && start == o.start && before == o.before
-            && after == o.after && chars == o.chars;
-    }
+class ListTable {
+public:
+    // ---- reading \listtable
+    void beginList();                 // \list
+    void beginLevel();                // \listlevel
+    RtfListLevel *level();            // the level being read; null before any
+    void levelText(QChar c);          // a character of its \leveltext
+    void levelNumber(uchar place);    // a byte of its \levelnumbers
+    void listId(int id);              // \listidN: the list read so far is that list
+
+    // ---- reading \listoverridetable
+    void beginOverride() { m_override = RtfListOverride(); }
+    void overrideListId(int id) { m_override.listId = id; }
+    void overrideLevel();             // \lfolevel
+    void overrideStartAt() { m_override.restarting = true; }   // \listoverridestartat
+    void overrideLevelStart(int start);   // \levelstartatN inside an \lfolevel
+    void overrideNumber(int ls);      // \lsN
+
+    // ---- using it
+    // The list an \ls stands for, and its override; nulls where not defined.
+    const RtfList *list(int ls, const RtfListOverride **override) const;
+
+private:
+    QHash<int, RtfList> m_lists;                 // by \listid
+    QHash<int, RtfListOverride> m_overrides;     // by \ls
+    RtfList m_list;                              // the \list being read
+    RtfListOverride m_override;                  // the \listoverride being read
 };
 
 // The label template of a level: "%1.%2." for a \leveltext of
