@@ -2,7 +2,9 @@
 // templates with prefixes, suffixes and several levels, start values, and
 // counting across levels and across paragraphs outside the list.
 #include "rtf/listlabels.h"
+#include "rtf/rtf.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -64,6 +66,36 @@ QStringList labels(const QTextDocument &doc)
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         out << numbering.label(b);
     return out;
+}
+
+// The labels of a document read from RTF, one per paragraph.
+QStringList readLabels(const QByteArray &rtf, QTextDocument &doc)
+{
+    if (!rtf::read(rtf, doc))
+        return {QStringLiteral("(not read)")};
+    return labels(doc);
+}
+
+// A document with a list table of these levels ("nfc|leveltext|levelnumbers|
+// other words") and this body.
+QByteArray withListTable(const QStringList &levels, const QByteArray &body, const QByteArray &overrides = {})
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Symbol;}{\\f2 Liberation Sans;}}"
+                     "{\\colortbl;\\red200\\green0\\blue0;}{\\*\\listtable{\\list";
+    for (const QString &level : levels) {
+        const QStringList f = level.split(QLatin1Char('|'));
+        rtf += "{\\listlevel\\levelnfc" + f.value(0).toLatin1() + "{\\leveltext " + f.value(1).toLatin1()
+            + ";}{\\levelnumbers" + f.value(2).toLatin1() + ";}" + f.value(3).toLatin1() + "}";
+    }
+    rtf += "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        + overrides + "}" + body + "}";
+    return rtf;
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(PELINOR_TEST_DATA "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -158,6 +190,158 @@ private slots:
         QTextDocument doc;
         build(doc, Numbering{1, templates, formats, starts}, items);
         QCOMPARE(::labels(doc), labels);
+    }
+
+    // The reader builds labels from the list table's templates and from
+    // old-style numbering.
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList outline{"0|\\'02\\'00.|\\'01|", "0|\\'04\\'00.\\'01.|\\'01\\'03|",
+                                  "4|\\'02\\'02)|\\'01|", "2|\\'03(\\'03)|\\'02|"};
+        QTest::newRow("outline")
+            << withListTable(outline, "\\pard\\ls1\\ilvl0 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par"
+                                      "\\pard\\ls1\\ilvl3 d\\par\\pard\\ls1\\ilvl3 e\\par\\pard\\ls1\\ilvl1 f\\par")
+            << QStringList{"1.", "1.1.", "a)", "(i)", "(ii)", "1.2.", ""};
+        QTest::newRow("start at, and a paragraph between")
+            << withListTable({"3|\\'02\\'00)|\\'01|\\levelstartat3"},
+                             "\\pard\\ls1 a\\par\\pard plain\\par\\pard\\ls1 b\\par")
+            << QStringList{"C)", "", "D)", ""};
+        QTest::newRow("override restarts the count")
+            << withListTable({"0|\\'02\\'00.|\\'01|"},
+                             "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard\\ls2 c\\par\\pard\\ls2 d\\par",
+                             "{\\listoverride\\listid7\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                             "\\levelstartat5}\\ls2}")
+            << QStringList{"1.", "2.", "5.", "6.", ""};
+        QTest::newRow("words around the number")
+            << withListTable({"0|\\'09Step \\'00 of|\\'06|"}, "\\pard\\ls1 a\\par")
+            << QStringList{"Step 1 of", ""};
+        QTest::newRow("unicode bullet")
+            << withListTable({"23|\\'01\\u8226 ?||"}, "\\pard\\ls1 a\\par")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("symbol font bullet")
+            << withListTable({"23|\\'01\\'b7||\\f1"}, "\\pard\\ls1 a\\par")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("an \\ls without a list: a bullet")
+            << QByteArray("{\\rtf1\\ansi \\pard\\ls4 a\\par}") << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("old form: start, text before and after")
+            << QByteArray("{\\rtf1\\ansi{\\pntext 3)}{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}"
+                          "a\\par{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}b\\par\\pard c\\par"
+                          "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}d\\par}")
+            << QStringList{"(c)", "(d)", "", "1.", ""};
+        QTest::newRow("old form bullet in Symbol")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}"
+                          "a\\par}")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("old form outline counts across levels")
+            << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}a\\par{\\*\\pn\\pnlvl2\\pndec}b\\par"
+                          "{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}c\\par}")
+            << QStringList{"I.", "1", "II.", ""};
+    }
+    void read()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QStringList, labels);
+        QTextDocument doc;
+        QCOMPARE(readLabels(rtf, doc), labels);
+    }
+
+    // LibreOffice's own list: headings, an outline of "1.", "1.1.", "a)",
+    // "(i)" and bullets, with the items' indents.
+    void libreOfficeReport()
+    {
+        QTextDocument doc;
+        const QStringList got = readLabels(fixture("lists-report.rtf"), doc);
+        const QString bullet(QChar(0x2022)), circle(QChar(0x25E6));
+        QCOMPARE(got, (QStringList{"", "", "", "1.", "1.1.", "1.2.", "a)", "b)", "(i)", "(ii)", "(iii)", "(iv)",
+                                   "2.", "2.1.", "2.2.", "2.3.", "3.", "", bullet, circle, bullet, ""}));
+        const QTextBlock second = doc.findBlockByNumber(4);   // 1.1. at \li1080\fi-576
+        QCOMPARE(second.blockFormat().leftMargin(), 54.0);
+        QCOMPARE(second.blockFormat().doubleProperty(ListLabelIndentProperty), -28.8);
+        QCOMPARE(second.blockFormat().textIndent(), 0.0);
+        // The first item's label has its own size, not the heading's before it.
+        const QTextCharFormat label = labelCharFormat(doc.findBlockByNumber(3));
+        QCOMPARE(label.fontPointSize(), 12.0);
+        QVERIFY(label.fontWeight() < QFont::DemiBold);
+    }
+
+    // A level's own font, size, weight and colour make its label's format.
+    void levelFormat()
+    {
+        QTextDocument doc;
+        const QByteArray rtf = withListTable({"0|\\'02\\'00.|\\'01|\\f2\\fs20\\b\\cf1"},
+                                             "\\pard\\fs40\\b0 Heading\\par\\pard\\ls1\\fs24 a\\par");
+        QCOMPARE(readLabels(rtf, doc), (QStringList{"", "1.", ""}));
+        const QTextCharFormat label = labelCharFormat(doc.findBlockByNumber(1));
+        QCOMPARE(label.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Sans"));
+        QCOMPARE(label.fontPointSize(), 10.0);
+        QCOMPARE(label.fontWeight(), int(QFont::Bold));
+        QCOMPARE(label.foreground().color(), QColor(200, 0, 0));
+    }
+
+    // What the writer writes reads back with every label property.
+    void writeAndReadBack()
+    {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        auto item = [&](const ListLevelDef &def, qreal left, qreal label, const QString &text) {
+            if (!doc.isEmpty())
+                cursor.insertBlock(QTextBlockFormat());
+            QTextBlockFormat bf;
+            bf.setLeftMargin(left);
+            bf.setProperty(ListLabelIndentProperty, label);
+            bf.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
+            cursor.setBlockFormat(bf);
+            cursor.insertText(text);
+            QTextListFormat lf;
+            def.apply(lf);
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+                if (b.textList() && b.textList()->format() == lf) {
+                    b.textList()->add(cursor.block());
+                    return;
+                }
+            }
+            cursor.createList(lf);
+        };
+        ListLevelDef top;
+        top.id = 3;
+        top.levelText = QStringLiteral("Part %1:");
+        top.numberFormats = {UpperRoman, LowerLetter};
+        top.starts = {4, 2};
+        top.follow = FollowSpace;
+        top.labelFormat.setFontWeight(QFont::Bold);
+        top.labelFormat.setFontPointSize(14);
+        ListLevelDef sub = top;
+        sub.level = 1;
+        sub.levelText = QStringLiteral("%1.%2)");
+        sub.follow = FollowNothing;
+        sub.labelFormat = QTextCharFormat();
+        sub.labelFormat.setFontItalic(true);
+        item(top, 36, -18, QStringLiteral("one"));
+        item(sub, 72, -36, QStringLiteral("two"));
+        item(sub, 72, -36, QStringLiteral("three"));
+        item(top, 36, -18, QStringLiteral("four"));
+        QCOMPARE(labels(doc), (QStringList{"Part IV:", "IV.b)", "IV.c)", "Part V:"}));
+
+        QTextDocument back;
+        QCOMPARE(readLabels(rtf::write(doc), back), (QStringList{"Part IV:", "IV.b)", "IV.c)", "Part V:"}));
+        for (int i = 0; i < 4; ++i) {
+            const QTextBlock a = doc.findBlockByNumber(i), b = back.findBlockByNumber(i);
+            const ListLevelDef da = ListLevelDef::from(a.textList()->format());
+            const ListLevelDef db = ListLevelDef::from(b.textList()->format());
+            QCOMPARE(db.level, da.level);
+            QCOMPARE(db.levelText, da.levelText);
+            QCOMPARE(db.numberFormats.mid(0, 2), da.numberFormats);
+            QCOMPARE(db.starts.mid(0, 2), da.starts);
+            QCOMPARE(db.follow, da.follow);
+            QCOMPARE(db.labelFormat.fontWeight(), da.labelFormat.fontWeight());
+            QCOMPARE(db.labelFormat.fontPointSize(), da.labelFormat.fontPointSize());
+            QCOMPARE(db.labelFormat.fontItalic(), da.labelFormat.fontItalic());
+            QCOMPARE(b.blockFormat().leftMargin(), a.blockFormat().leftMargin());
+            QCOMPARE(b.blockFormat().doubleProperty(ListLabelIndentProperty),
+                     a.blockFormat().doubleProperty(ListLabelIndentProperty));
+        }
     }
 
     // Two numberings interleaved count apart; a list of Qt's own has no label here.

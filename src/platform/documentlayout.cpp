@@ -485,9 +485,10 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     qreal indent = format.indent();
     qreal firstIndent = format.textIndent();
     if (const QTextList *list = block.textList()) {
-        indent += list->format().indent();
         if (rtf::isNumberedItem(block))   // the text starts after the label
             firstIndent = listTextStart(block, m_numbering.label(block));
+        else
+            indent += list->format().indent();
     }
     indent *= doc->indentWidth();
 

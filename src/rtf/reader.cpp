@@ -1023,10 +1023,9 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     Paragraph out;
     // Old-style numbering goes on across the items that follow each other
     // (an outline's across its levels).
-    if (p.ls == 0 && p.pn.kind != 0
-        && !(m_pnPrevious.kind == p.pn.kind && (p.pn.kind == 3 || m_pnPrevious == p.pn)))
+    if (p.pn.kind != 0 && !(m_pnPrevious.kind == p.pn.kind && (p.pn.kind == 3 || m_pnPrevious == p.pn)))
         m_pnId = m_pnId < FirstPnId ? FirstPnId : m_pnId + 1;
-    m_pnPrevious = p.ls == 0 ? p.pn : PnProps();
+    m_pnPrevious = p.pn;
     // Most paragraphs are no list item: no list format is made for them.
     std::optional<ListItem> item;
     if (p.ls > 0 || p.pn.kind != 0)
