@@ -230,6 +230,10 @@ private slots:
                           "a\\par{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}b\\par\\pard c\\par"
                           "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}d\\par}")
             << QStringList{"(c)", "(d)", "", "1.", ""};
+        QTest::newRow("old form starts again after a paragraph")
+            << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}b\\par"
+                          "\\pard c\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}d\\par}")
+            << QStringList{"1.", "2.", "", "1.", ""};
         QTest::newRow("old form bullet in Symbol")
             << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}"
                           "a\\par}")
@@ -245,6 +249,10 @@ private slots:
         QFETCH(QStringList, labels);
         QTextDocument doc;
         QCOMPARE(readLabels(rtf, doc), labels);
+        // Written and read again, the labels stay.
+        QTextDocument back;
+        QStringList again = readLabels(rtf::write(doc), back);
+        QCOMPARE(again, labels.mid(0, again.size()));
     }
 
     // LibreOffice's own list: headings, an outline of "1.", "1.1.", "a)",
@@ -373,19 +381,34 @@ private slots:
         QCOMPARE(labels(doc), (QStringList{"1.", "A)", "2.", "", "B)"}));
     }
 
-    // Labels follow edits once invalidated.
+    // Labels follow edits once invalidated from the block changed on,
+    // wherever that falls between the points the counters are kept at.
+    void invalidate_data()
+    {
+        QTest::addColumn<int>("removed");
+        QTest::newRow("first") << 0;
+        QTest::newRow("before a kept point") << 255;
+        QTest::newRow("on a kept point") << 256;
+        QTest::newRow("far on") << 700;
+    }
     void invalidate()
     {
+        QFETCH(int, removed);
+        QStringList items;
+        for (int i = 0; i < 800; ++i)
+            items << (i % 3 == 2 ? QStringLiteral("1:x") : QStringLiteral("0:x"));
         QTextDocument doc;
-        build(doc, Numbering{1, {"%1."}, {}, {}}, {"0:a", "0:b", "0:c"});
+        build(doc, Numbering{1, {"%1.", "%1.%2."}, {}, {}}, items);
         ListNumbering numbering(&doc);
-        QCOMPARE(numbering.label(doc.lastBlock()), QStringLiteral("3."));
-        QTextCursor cursor(doc.begin());
-        cursor.select(QTextCursor::BlockUnderCursor);
+        QCOMPARE(numbering.label(doc.lastBlock()), labels(doc).last());   // counted to the end
+        QTextCursor cursor(doc.findBlockByNumber(removed));
         cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        numbering.invalidate();
-        QCOMPARE(numbering.label(doc.lastBlock()), QStringLiteral("2."));
+        cursor.removeSelectedText();   // the item goes, its text joins the next
+        numbering.invalidate(removed);
+        QStringList got;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            got << numbering.label(b);
+        QCOMPARE(got, labels(doc));
     }
 
     // A level's definition survives the trip through a list format.

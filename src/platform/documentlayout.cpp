@@ -563,11 +563,6 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         handOver();
         return;
     }
-    // Labels depend on which blocks are items of which list: they are
-    // counted again after any change but typing within one paragraph.
-    if (charsAdded == charsRemoved || doc->blockCount() != int(m_blocks.size())
-        || !doc->findBlock(from).contains(from + charsAdded))
-        m_numbering.invalidate();
     const QSizeF oldSize = m_reportedSize;
     if (m_blocks.empty()) {
         m_basis = basis();
@@ -600,6 +595,11 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     const int last = doc->characterCount() - 1;
     const QTextBlock firstBlock = doc->findBlock(std::clamp(from, 0, last));
+    // Labels depend on which blocks are items of which list: they are
+    // counted again from the change on, but for typing within a paragraph.
+    if (charsAdded == charsRemoved || doc->blockCount() != int(m_blocks.size())
+        || !firstBlock.contains(from + charsAdded))
+        m_numbering.invalidate(firstBlock.blockNumber());
     const int a = firstBlock.blockNumber();
     const int b = doc->findBlock(std::clamp(from + charsAdded, 0, last)).blockNumber();
     const int delta = doc->blockCount() - int(m_blocks.size());

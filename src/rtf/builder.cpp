@@ -165,7 +165,7 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     m_listsOf = p.list;
     ListRun *run = &m_lists[p.level];
     const int limit = isBullet(lf.style()) ? MaxBulletItems : MaxNumberedItems;
-    if (run->list && (run->items >= limit || run->list->format() != lf))
+    if (run->list && (p.restart || run->items >= limit || run->list->format() != lf))
         *run = ListRun();
     if (!run->list) {
         applyBlockFormat(bf);

@@ -50,6 +50,7 @@ struct Paragraph {
     // follow each other; any other paragraph ends those lists.
     int list = 0;
     int level = 0;
+    bool restart = false;   // the item starts a QTextList of its own
     QTextListFormat listFormat;
 };
 

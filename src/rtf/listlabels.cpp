@@ -166,23 +166,32 @@ QString ListNumbering::label(const QTextBlock &block)
     if (!block.isValid() || block.document() != m_doc)
         return QString();
     const int number = block.blockNumber();
-    if (number >= m_next)
+    if (number >= int(m_labels.size()))
         advanceTo(number);
-    return number < int(m_labels.size()) ? m_labels[number] : QString();
+    return number < int(m_labels.size()) ? m_pool[size_t(m_labels[number])] : QString();
 }
 
-void ListNumbering::invalidate()
+void ListNumbering::invalidate(int from)
 {
-    m_labels.clear();
-    m_counters.clear();
-    m_next = 0;
+    from = std::max(from, 0);
+    if (size_t(from) >= m_labels.size())
+        return;   // not counted that far yet
+    // Counted blocks have their checkpoints: the one at or before `from`
+    // is where counting starts again.
+    const size_t keep = size_t(from / CheckpointBlocks);
+    m_counters = m_checkpoints[keep];
+    m_checkpoints.resize(keep);
+    m_labels.resize(keep * CheckpointBlocks);
 }
 
 void ListNumbering::advanceTo(int blockNumber)
 {
-    QTextBlock block = m_doc->findBlockByNumber(m_next);
-    m_labels.resize(size_t(std::max(blockNumber + 1, 0)));
-    for (; block.isValid() && m_next <= blockNumber; block = block.next(), ++m_next) {
+    int next = int(m_labels.size());
+    QTextBlock block = m_doc->findBlockByNumber(next);
+    for (; block.isValid() && next <= blockNumber; block = block.next(), ++next) {
+        if (next % CheckpointBlocks == 0 && size_t(next / CheckpointBlocks) == m_checkpoints.size())
+            m_checkpoints.push_back(m_counters);
+        m_labels.push_back(0);
         const QTextList *list = block.textList();
         if (!list)
             continue;
@@ -196,6 +205,8 @@ void ListNumbering::advanceTo(int blockNumber)
         if (counter == m_counters.end()) {
             m_counters.push_back(Counter{id, {}, {}});
             counter = m_counters.end() - 1;
+        } else if (block.blockFormat().boolProperty(ListRestartProperty)) {
+            *counter = Counter{id, {}, {}};
         }
         const QList<int> starts = format.property(ListStartsProperty).value<QList<int>>();
         auto start = [&starts](int l) { return l < starts.size() ? starts.at(l) : 1; };
@@ -206,12 +217,15 @@ void ListNumbering::advanceTo(int blockNumber)
         QList<int> numbers;
         for (int l = 0; l <= level; ++l)
             numbers.append(counter->counted[l] ? counter->numbers[l] : start(l));
-        m_labels[m_next] = expandLevelText(format.stringProperty(ListLevelTextProperty), numbers,
-                                           format.property(ListNumberFormatsProperty).value<QList<int>>());
+        const QString label = expandLevelText(format.stringProperty(ListLevelTextProperty), numbers,
+                                              format.property(ListNumberFormatsProperty).value<QList<int>>());
+        auto pooled = m_poolIndex.constFind(label);
+        if (pooled == m_poolIndex.constEnd()) {
+            pooled = m_poolIndex.insert(label, int(m_pool.size()));
+            m_pool.push_back(label);
+        }
+        m_labels.back() = *pooled;
     }
-    // Past the end: nothing more to count.
-    if (!block.isValid())
-        m_next = std::max(m_next, blockNumber + 1);
 }
 
 QTextCharFormat labelCharFormat(const QTextBlock &block)

@@ -21,6 +21,7 @@
 // keeps the nearest Qt style for those that read only that (HTML export).
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
@@ -44,6 +45,8 @@ constexpr int ListFollowProperty = QTextFormat::UserProperty + 0x115;      // in
 constexpr int ListLabelFormatProperty = QTextFormat::UserProperty + 0x116; // QTextCharFormat: the level's own
 // On an item's QTextBlockFormat:
 constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
+constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
+                                                                          // here (the first of its QTextList)
 
 constexpr int MaxListLevels = 9;
 
@@ -93,16 +96,19 @@ QString formatNumber(int number, int format);
 QString expandLevelText(const QString &levelText, const QList<int> &numbers, const QList<int> &formats);
 
 // The label of every list item of a document, computed in one pass from the
-// start and kept until invalidate(). Labels of items of Qt's own lists (no
-// ListIdProperty) are empty here: Qt's layout and markers draw them.
+// start as far as asked for and kept until invalidated. The counters are
+// kept every few hundred blocks, so that an edit costs a count from the
+// last such point before it, not from the start. Labels of items of Qt's
+// own lists (no ListIdProperty) are empty here: Qt's markers show them.
 class ListNumbering {
 public:
     explicit ListNumbering(const QTextDocument *doc) : m_doc(doc) {}
 
     // The label text of `block`; empty where it is no item of a numbering.
     QString label(const QTextBlock &block);
-    // Forgets every label: the document's blocks or formats changed.
-    void invalidate();
+    // Forgets the labels from block number `from` on: the blocks or formats
+    // changed there.
+    void invalidate(int from = 0);
 
 private:
     struct Counter {
@@ -112,10 +118,13 @@ private:
     };
     void advanceTo(int blockNumber);
 
+    static constexpr int CheckpointBlocks = 256;
     const QTextDocument *m_doc;
-    std::vector<QString> m_labels;   // per block number, computed up to size()
-    std::vector<Counter> m_counters;
-    int m_next = 0;                  // the next block number to count
+    std::vector<int> m_labels;                     // per block counted: its label in m_pool, 0 none
+    std::vector<QString> m_pool{QString()};        // the labels, each once
+    QHash<QString, int> m_poolIndex;
+    std::vector<Counter> m_counters;               // after the blocks counted
+    std::vector<std::vector<Counter>> m_checkpoints;   // [k]: before block k * CheckpointBlocks
 };
 
 // True where `block` is an item of a numbering (a list with ListIdProperty).

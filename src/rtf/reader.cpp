@@ -28,8 +28,8 @@ namespace {
 
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
-// Numberings of old-style lists get ids above those of \ls.
-constexpr int FirstPnId = 1 << 24;
+// The numbering of old-style lists, above any \ls; each run of items starts it again.
+constexpr int PnId = 1 << 24;
 // Tab stops every half inch where the document gives none.
 constexpr qreal DefaultTabStop = 36.0;
 
@@ -102,10 +102,12 @@ private:
     // A paragraph's list level, where it is a list item.
     struct ListItem {
         ListLevelDef def;
+        QTextListFormat format;  // def, as the list's format
         int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
         bool indents = false;
     };
     std::optional<ListItem> listItem(const ParaProps &p) const;
+    const std::optional<ListItem> &cachedListItem(const ParaProps &p);
     QTextCharFormat labelFormat(const LabelChars &chars, QString *text) const;
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
     void finishBlock(bool last = false);
@@ -141,7 +143,11 @@ private:
     ColorTable m_colors;
     ListTable m_lists;
     PnProps m_pnPrevious;            // the old-style numbering of the paragraph before, if any
-    int m_pnId = 0;                  // its numbering's id (above those of \ls)
+    // The list levels of the paragraphs so far, by \ls and \ilvl (and the
+    // last of old-style numbering): lists are long runs of the same level.
+    QHash<qint64, std::optional<ListItem>> m_listItems;
+    std::optional<ListItem> m_pnItem;
+    PnProps m_pnItemProps;
 
     // destinations being read
     PictureReader m_picture;
@@ -1022,20 +1028,23 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
 {
     Paragraph out;
     // Old-style numbering goes on across the items that follow each other
-    // (an outline's across its levels).
-    if (p.pn.kind != 0 && !(m_pnPrevious.kind == p.pn.kind && (p.pn.kind == 3 || m_pnPrevious == p.pn)))
-        m_pnId = m_pnId < FirstPnId ? FirstPnId : m_pnId + 1;
+    // (an outline's across its levels) and starts again after them.
+    const bool pnStarts =
+        p.pn.kind != 0 && !(m_pnPrevious.kind == p.pn.kind && (p.pn.kind == 3 || m_pnPrevious == p.pn));
     m_pnPrevious = p.pn;
     // Most paragraphs are no list item: no list format is made for them.
-    std::optional<ListItem> item;
-    if (p.ls > 0 || p.pn.kind != 0)
-        item = listItem(p);
+    static const std::optional<ListItem> none;
+    const std::optional<ListItem> &item = p.ls > 0 || p.pn.kind != 0 ? cachedListItem(p) : none;
     out.isList = item.has_value();
     if (last && out.isList && m_builder.isTrailingEmptyBlock())
         out.isList = false;
     out.format = blockFormat(p, out.isList ? &*item : nullptr);
     if (out.isList) {
-        item->def.apply(out.listFormat);
+        if (pnStarts && item->def.id == PnId) {
+            out.format.setProperty(ListRestartProperty, true);
+            out.restart = true;
+        }
+        out.listFormat = item->format;
         out.list = item->def.id;
         out.level = item->def.level;
     }
@@ -1103,7 +1112,7 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p) const
         }
     }
     if (def.id == 0 && p.pn.kind != 0) {
-        def.id = m_pnId;
+        def.id = PnId;
         def.level = p.pn.kind == 3 ? p.pn.level - 1 : 0;
         def.levelText = pnTemplate(p.pn);
         if (p.pn.kind == 1 && def.levelText.isEmpty())
@@ -1117,7 +1126,30 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p) const
     if (def.id == 0)
         return std::nullopt;
     def.labelFormat = labelFormat(chars, &def.levelText);
+    def.apply(item.format);
     return item;
+}
+
+const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p)
+{
+    const RtfListOverride *override = nullptr;
+    const RtfList *list = p.ls > 0 ? m_lists.list(p.ls, &override) : nullptr;
+    // The list table decides, or else a bullet, unless old-style numbering stands in.
+    if (p.ls > 0 && ((list && p.ilvl < list->levels.size()) || p.pn.kind == 0)) {
+        const qint64 key = qint64(p.ls) << 4 | p.ilvl;
+        auto it = m_listItems.find(key);
+        if (it == m_listItems.end()) {
+            if (m_listItems.size() > 10000)
+                m_listItems.clear();
+            it = m_listItems.insert(key, listItem(p));
+        }
+        return *it;
+    }
+    if (!(m_pnItem && m_pnItemProps == p.pn)) {
+        m_pnItem = listItem(p);
+        m_pnItemProps = p.pn;
+    }
+    return m_pnItem;
 }
 
 QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)

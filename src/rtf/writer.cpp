@@ -531,7 +531,9 @@ private:
         const int level = listLevel(list);
         const int id = list->format().intProperty(ListIdProperty);
         int ls = id ? m_numberingIndex.value(id) : m_previousLs;
-        if (ls == 0 || (!id && (m_lists[ls - 1].id || m_lists[ls - 1].levels[level]))) {
+        // A numbering that starts again here is an \ls of its own from here on.
+        const bool restart = id && list->count() > 0 && list->item(0).blockFormat().boolProperty(ListRestartProperty);
+        if (ls == 0 || restart || (!id && (m_lists[ls - 1].id || m_lists[ls - 1].levels[level]))) {
             m_lists.append(ListGroup());
             ls = m_lists.size();
             m_lists.last().id = id;
