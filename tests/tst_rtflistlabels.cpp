@@ -274,6 +274,16 @@ private slots:
         QVERIFY(label.fontWeight() < QFont::DemiBold);
     }
 
+    // AbiWord's outline: each sub-list an \ls of its own over the one list,
+    // counting with it as LibreOffice counts.
+    void abiWordOutline()
+    {
+        QTextDocument doc;
+        const QString bullet(QChar(0x2022));
+        QCOMPARE(readLabels(fixture("lists-abiword.rtf"), doc),
+                 (QStringList{"", "", "1.", "1.1.", "1.2.", "2.", "2.1.", "2.2.", "2.3.", "3.", bullet, bullet, "", "", "", ""}));
+    }
+
     // A level's own font, size, weight and colour make its label's format.
     void levelFormat()
     {

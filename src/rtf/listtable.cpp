@@ -1,5 +1,7 @@
 #include "rtf/listtable.h"
 
+#include <algorithm>
+
 namespace rtf {
 
 void ListTable::beginList()
@@ -53,6 +55,19 @@ void ListTable::overrideNumber(int ls)
 {
     if (m_overrides.size() < 10000)
         m_overrides.insert(ls, m_override);
+}
+
+int ListTable::numbering(int ls, const RtfListOverride &override)
+{
+    // Numberings of an \ls count from 1, those of a \listid from 2^20 on.
+    constexpr int FirstListNumbering = 1 << 20;
+    const bool restarts = std::any_of(override.startAt.begin(), override.startAt.end(), [](int s) { return s > 0; });
+    if (restarts || m_numberings.size() >= 10000)
+        return std::max(1, ls % FirstListNumbering);
+    auto it = m_numberings.find(override.listId);
+    if (it == m_numberings.end())
+        it = m_numberings.insert(override.listId, FirstListNumbering + int(m_numberings.size()));
+    return *it;
 }
 
 const RtfList *ListTable::list(int ls, const RtfListOverride **override) const

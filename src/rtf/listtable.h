@@ -60,12 +60,17 @@ public:
     // ---- using it
     // The list an \ls stands for, and its override; nulls where not defined.
     const RtfList *list(int ls, const RtfListOverride **override) const;
+    // The numbering (ListIdProperty) of the items of \ls `ls`: the overrides
+    // of one list count together, as LibreOffice counts them, unless an
+    // override starts its levels anew.
+    int numbering(int ls, const RtfListOverride &override);
 
 private:
     QHash<int, RtfList> m_lists;                 // by \listid
     QHash<int, RtfListOverride> m_overrides;     // by \ls
     RtfList m_list;                              // the \list being read
     RtfListOverride m_override;                  // the \listoverride being read
+    QHash<int, int> m_numberings;                // \listid -> its numbering
 };
 
 // The label template of a level: "%1.%2." for a \leveltext of

@@ -106,7 +106,7 @@ private:
         int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
         bool indents = false;
     };
-    std::optional<ListItem> listItem(const ParaProps &p) const;
+    std::optional<ListItem> listItem(const ParaProps &p);
     const std::optional<ListItem> &cachedListItem(const ParaProps &p);
     QTextCharFormat labelFormat(const LabelChars &chars, QString *text) const;
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
@@ -1077,7 +1077,7 @@ QTextCharFormat Reader::labelFormat(const LabelChars &chars, QString *text) cons
 
 // The list level of a paragraph: its \ls and \ilvl in the list table, else
 // its old-style numbering.
-std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p) const
+std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
 {
     ListItem item;
     ListLevelDef &def = item.def;
@@ -1101,13 +1101,13 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p) const
             item.li = level.li;
             item.fi = level.fi;
             item.indents = level.indents;
-            def.id = p.ls;
+            def.id = m_lists.numbering(p.ls, *override);
             def.level = p.ilvl;
         } else if (p.pn.kind == 0) {
             // An \ls the list table does not define: a bullet.
             def.levelText = QString(QChar(0x2022));
             def.numberFormats = QList<int>(MaxListLevels, Bullet);
-            def.id = p.ls;
+            def.id = std::max(1, p.ls % (1 << 20));   // below the ids of \listid numberings
             def.level = p.ilvl;
         }
     }
