@@ -138,7 +138,7 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
 {
     m_runs = 0;
     QTextBlockFormat bf = p.format;
-    if (!p.isList) {
+    if (!p.list) {
         m_guess = p.format;
         m_guessValid = true;
     }
@@ -147,9 +147,9 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
         m_pageBreakNext = false;
     }
     // A block made with the guessed format may have the right one already.
-    const bool given = m_givenValid && !p.isList && m_given == bf;
+    const bool given = m_givenValid && !p.list && m_given == bf;
     m_givenValid = false;
-    if (!p.isList) {
+    if (!p.list) {
         if (!given)
             applyBlockFormat(bf);
         // A paragraph outside lists ends the runs of items.
@@ -157,12 +157,12 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
         m_listsOf = 0;
         return;
     }
-    const QTextListFormat &lf = p.listFormat;
+    const QTextListFormat &lf = *p.list;
     // Items of one list, at whatever level, keep the runs of its levels
     // going; another list ends them.
-    if (m_listsOf != p.list)
+    if (m_listsOf != p.listId)
         m_lists.clear();
-    m_listsOf = p.list;
+    m_listsOf = p.listId;
     ListRun *run = &m_lists[p.level];
     const int limit = isBullet(lf.style()) ? MaxBulletItems : MaxNumberedItems;
     if (run->list && (p.restart || run->items >= limit || run->list->format() != lf))

@@ -21,6 +21,7 @@
 #include <QTextListFormat>
 #include <QVector>
 
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -45,13 +46,12 @@ constexpr int MaxColumns = 64;
 // How a paragraph ends: its block format and, for a list item, its list.
 struct Paragraph {
     QTextBlockFormat format;
-    bool isList = false;
-    // Items with the same `list` join one QTextList per `level` while they
+    std::optional<QTextListFormat> list;   // a list item's list; none for other paragraphs
+    // Items with the same `listId` join one QTextList per `level` while they
     // follow each other; any other paragraph ends those lists.
-    int list = 0;
+    int listId = 0;
     int level = 0;
     bool restart = false;   // the item starts a QTextList of its own
-    QTextListFormat listFormat;
 };
 
 // A table row as \trowd ... \cellx defines it.

@@ -21,7 +21,7 @@ const ControlWord Words[] = {
     {"rtf", W::rtf, D, G::Destination, Same},
     {"fonttbl", W::fonttbl, D, G::Destination, int(Dest::FontTable)},
     {"colortbl", W::colortbl, D, G::Destination, int(Dest::ColorTable)},
-    {"stylesheet", W::stylesheet, D, G::Destination, Skip},
+    {"stylesheet", W::stylesheet, D, G::Destination, int(Dest::StyleSheet)},
     {"pict", W::pict, D, G::Destination, int(Dest::Picture)},
     {"field", W::field, D, G::Destination, Same},
     {"fldinst", W::fldinst, D, G::Destination, int(Dest::FieldInst)},
@@ -99,7 +99,7 @@ const ControlWord Words[] = {
     {"objclass", W::objclass, D, G::Destination, Skip},
     {"objname", W::objname, D, G::Destination, Skip},
     {"private", W::private_, D, G::Destination, Skip},
-    // document; datum: the code page
+    // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},
     {"pc", W::pc, F, G::Document, 437},
@@ -152,7 +152,7 @@ const ControlWord Words[] = {
     {"v", W::v, T, G::Character, 0},
     {"caps", W::caps, T, G::Character, 1},
     {"scaps", W::scaps, T, G::Character, 2},
-    {"up", W::up, V, G::Character, 6},   // datum: the parameter where none is given
+    {"up", W::up, V, G::Character, 6},   // half-points; 6 where not given
     {"dn", W::dn, V, G::Character, 6},
     {"expnd", W::expnd, V, G::Character, 0},
     {"expndtw", W::expndtw, V, G::Character, 0},

@@ -41,7 +41,7 @@ enum class Kind : unsigned char {
     Destination,   // starts a group of its own kind; datum: its Dest
     Flag,          // no parameter
     Toggle,        // on without a parameter or with one other than 0
-    Value,         // the parameter is the value (0 where missing)
+    Value,         // the parameter is the value (the datum where missing)
     Symbol,        // stands for a character; datum: the character
 };
 
@@ -113,7 +113,9 @@ struct ControlWord {
     // The value a word of this kind gives with the token's parameter.
     int value(bool hasParam, int param) const
     {
-        return kind == Kind::Toggle ? int(!hasParam || param != 0) : param;
+        if (kind == Kind::Toggle)
+            return int(!hasParam || param != 0);
+        return hasParam ? param : datum * (kind == Kind::Value);
     }
 };
 

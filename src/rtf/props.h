@@ -23,6 +23,9 @@ struct CharProps {
     unsigned char underline = 0;   // QTextCharFormat::UnderlineStyle
     unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
     unsigned char caps = 0;        // 0 none, 1 all caps, 2 small caps
+    short up = 0;                  // \up (positive) or \dn (negative), half-points
+    short spacing = 0;             // \expndtw (or \expnd), twips between letters
+    short scale = 100;             // \charscalex, per cent of the width
     bool bold = false;
     bool italic = false;
     bool strike = false;
@@ -32,7 +35,8 @@ struct CharProps {
     {
         return font == o.font && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
             && underline == o.underline && valign == o.valign && caps == o.caps && bold == o.bold
-            && italic == o.italic && strike == o.strike && hidden == o.hidden;
+            && italic == o.italic && strike == o.strike && hidden == o.hidden && up == o.up
+            && spacing == o.spacing && scale == o.scale;
     }
     bool operator!=(const CharProps &o) const { return !(*this == o); }
 };
@@ -41,7 +45,8 @@ inline size_t qHash(const CharProps &p, size_t seed = 0)
 {
     return qHashMulti(seed, p.font, p.halfPoints, p.fg, p.bg, p.link,
                       (p.underline << 16) | (p.valign << 8) | p.caps,
-                      (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden));
+                      (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden),
+                      (p.up << 16) ^ (p.spacing << 8) ^ p.scale);
 }
 
 // The character properties a list level or old-style numbering gives its
@@ -82,6 +87,7 @@ struct ParaProps {
     int itap = -1;             // \itap, -1 where not given
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;   // twips
     int ls = 0, ilvl = 0;
+    int style = 0;             // \s: the paragraph style
     PnProps pn;
     unsigned char nextTabType = 0;   // QTextOption::TabType for the next \tx
     QList<QTextOption::Tab> tabs;

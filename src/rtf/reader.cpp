@@ -14,11 +14,13 @@
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
 #include "rtf/props.h"
+#include "rtf/stylesheet.h"
 #include "rtf/tokenizer.h"
 
 #include <QHash>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <vector>
@@ -38,6 +40,7 @@ struct State {
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
     int uc = 1;                  // fallback units after each \u
     const CodePage *page = nullptr;
+    int charStyle = -1;          // \cs of the group's text, -1 none
     CharProps chars;
     ParaProps para;
 };
@@ -71,7 +74,13 @@ private:
     void unicode(int value);
 
     // ---- control words, by what they set
-    bool contextWord(State &s, const ControlWord &w, bool star);
+    bool contextWord(State &s, const ControlWord &w, int value, bool star);
+    bool styleEntryWord(State &s, const ControlWord &w, int value, bool star);
+    void styleWord(State &s, const ControlWord &w, int value);
+    void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group);
+    CharProps styleChars(int paragraphStyle, int characterStyle);
+    void restyle(State &s, int paragraphStyle, int characterStyle);
+    ParaProps plainPara();
     void destinationWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
     void listWord(State &s, const ControlWord &w, int value);
@@ -148,6 +157,12 @@ private:
     QHash<qint64, std::optional<ListItem>> m_listItems;
     std::optional<ListItem> m_pnItem;
     PnProps m_pnItemProps;
+    StyleSheet m_styles;
+    // The character formats of each pair of paragraph and character style
+    // (\plain returns to them), and what \pard gives.
+    QHash<quint64, CharProps> m_plainChars;
+    ParaProps m_plainPara;
+    bool m_plainParaValid = false;
 
     // destinations being read
     PictureReader m_picture;
@@ -179,6 +194,13 @@ void Reader::open()
     State s = top();
     if (m_stack.size() == 1 && !m_sawRtf)
         s.dest = Dest::Text;   // the outermost group is the document
+    if (s.dest == Dest::StyleSheet) {
+        // A style: its words start from nothing.
+        s.dest = Dest::StyleEntry;
+        s.chars = CharProps();
+        s.para = ParaProps();
+        m_styles.beginEntry();
+    }
     m_stack.push_back(std::move(s));
 }
 
@@ -206,6 +228,7 @@ void Reader::close()
         switch (closed.dest) {
         case Dest::FontTable:
             updatePage();
+            m_plainChars.clear();   // a style's \f may now name a font of another code page
             break;
         case Dest::FieldInst: {
             // The link belongs to the field group, so its \fldrslt inherits it.
@@ -233,6 +256,13 @@ void Reader::close()
             break;
         case Dest::NestTableProps:
             m_inNestProps = false;
+            break;
+        case Dest::StyleEntry:
+            if (outer.dest == Dest::StyleSheet) {
+                m_styles.endEntry();
+                m_plainChars.clear();
+                m_plainParaValid = false;
+            }
             break;
         default:
             break;
@@ -357,24 +387,19 @@ void Reader::word(const Token &t)
         --m_skip;
         return;
     }
-    if (contextWord(s, w, star))
+    const int value = w.value(t.hasParam, t.param);
+    if (contextWord(s, w, value, star))
         return;
-    if (star) {
-        // An ignorable destination: skipped unless it is one we read.
-        switch (w.id) {
-        case W::fldinst: case W::listtable: case W::listoverridetable: case W::pn:
-        case W::nesttableprops: case W::shppict: case W::ud: case W::leveltext: case W::shpinst:
-            break;
-        default:
-            s.dest = Dest::Skip;
-            return;
-        }
+    // \* only says that a reader that does not know the destination skips
+    // it: one we know is read (or skipped) as it would be without.
+    if (star && w.kind != Kind::Destination) {
+        s.dest = Dest::Skip;
+        return;
     }
     if (w.kind == Kind::Destination && w.group == Group::Destination) {
         destinationWord(s, w);
         return;
     }
-    const int value = w.value(t.hasParam, t.param);
     if (headerWord(s, w, value))
         return;
     if (w.kind == Kind::Symbol) {
@@ -387,16 +412,19 @@ void Reader::word(const Token &t)
     case Group::Paragraph: paragraphWord(s, w, value); return;
     case Group::Break: breakWord(s, w); return;
     case Group::Table: tableWord(w, value); return;
+    case Group::Style: styleWord(s, w, value); return;
     default: return;
     }
 }
 
 // Destinations that read only a few words of their own: true where the
 // word was theirs to take.
-bool Reader::contextWord(State &s, const ControlWord &w, bool star)
+bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
 {
     const bool skipped = w.kind == Kind::Destination && w.dest() == Dest::Skip;
     switch (s.dest) {
+    case Dest::StyleEntry:
+        return styleEntryWord(s, w, value, star);
     case Dest::Skip:
     case Dest::ShapeName:
         return true;
@@ -426,6 +454,122 @@ bool Reader::contextWord(State &s, const ControlWord &w, bool star)
     }
 }
 
+// A word of a style in the style sheet.
+bool Reader::styleEntryWord(State &s, const ControlWord &w, int value, bool star)
+{
+    switch (w.id) {
+    case W::s: m_styles.entryKind(StyleSheet::Kind::Paragraph, value); return true;
+    case W::cs: m_styles.entryKind(StyleSheet::Kind::Character, value); return true;
+    case W::ds: m_styles.entryKind(StyleSheet::Kind::Section, value); return true;
+    case W::ts: m_styles.entryKind(StyleSheet::Kind::Table, value); return true;
+    case W::sbasedon: m_styles.basedOn(value); return true;
+    // Resets are no formats; tables and lists are the paragraph's own.
+    case W::plain: case W::pard: case W::intbl: case W::itap: case W::ls: case W::ilvl:
+        return true;
+    default:
+        break;
+    }
+    if (star || (w.kind == Kind::Destination && w.dest() == Dest::Skip))
+        s.dest = Dest::Skip;   // a destination inside the style (\*\keycode...)
+    else if (w.group == Group::Character || w.group == Group::Paragraph)
+        m_styles.word(w, value);
+    return true;
+}
+
+// \sN and \csN in the body: the style's formats, under the words that follow.
+void Reader::styleWord(State &s, const ControlWord &w, int value)
+{
+    if (m_styles.isEmpty())
+        return;
+    switch (w.id) {
+    case W::s:
+        restyle(s, value, s.charStyle);
+        applyStyle(s, StyleSheet::Kind::Paragraph, value, Group::Paragraph);
+        return;
+    case W::cs:
+        restyle(s, s.para.style, value);
+        return;
+    default:
+        return;   // section and table styles: not shown
+    }
+}
+
+void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group)
+{
+    m_styles.forEachWord(kind, number, [&](const StyleSheet::Word &w) {
+        if (w.word->group != group)
+            return;
+        if (group == Group::Character)
+            characterWord(s, *w.word, w.value);
+        else
+            paragraphWord(s, *w.word, w.value);
+    });
+}
+
+// The character formats the styles give: the paragraph style's, and the
+// character style's over them, in the document's default font where they
+// name none.
+CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
+{
+    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
+    const auto it = m_plainChars.constFind(key);
+    if (it != m_plainChars.constEnd())
+        return *it;
+    State s;
+    s.chars.font = m_defaultFont;
+    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character);
+    if (characterStyle >= 0)
+        applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character);
+    if (m_plainChars.size() < 1024)
+        m_plainChars.insert(key, s.chars);
+    return s.chars;
+}
+
+// The group's text changes style: what it had from the old styles it now
+// has from the new ones; what was given directly stays.
+void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
+{
+    const CharProps from = styleChars(s.para.style, s.charStyle);
+    s.para.style = paragraphStyle;
+    s.charStyle = characterStyle;
+    const CharProps to = styleChars(paragraphStyle, characterStyle);
+    CharProps &c = s.chars;
+    auto move = [](auto &field, const auto &was, const auto &now) {
+        if (field == was)
+            field = now;
+    };
+    move(c.font, from.font, to.font);
+    move(c.halfPoints, from.halfPoints, to.halfPoints);
+    move(c.fg, from.fg, to.fg);
+    move(c.bg, from.bg, to.bg);
+    move(c.underline, from.underline, to.underline);
+    move(c.valign, from.valign, to.valign);
+    move(c.caps, from.caps, to.caps);
+    move(c.up, from.up, to.up);
+    move(c.spacing, from.spacing, to.spacing);
+    move(c.scale, from.scale, to.scale);
+    move(c.bold, from.bold, to.bold);
+    move(c.italic, from.italic, to.italic);
+    move(c.strike, from.strike, to.strike);
+    move(c.hidden, from.hidden, to.hidden);
+    updatePage();
+}
+
+// \pard: the paragraph formats of the default paragraph style, \s0.
+ParaProps Reader::plainPara()
+{
+    if (m_styles.isEmpty())
+        return ParaProps();
+    if (!m_plainParaValid) {
+        State s;
+        applyStyle(s, StyleSheet::Kind::Paragraph, 0, Group::Paragraph);
+        m_plainPara = s.para;
+        m_plainPara.style = 0;
+        m_plainParaValid = true;
+    }
+    return m_plainPara;
+}
+
 void Reader::destinationWord(State &s, const ControlWord &w)
 {
     switch (w.id) {
@@ -434,7 +578,11 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             m_sawRtf = true;
         return;
     case W::fonttbl: m_fonts.begin(); break;
-    case W::colortbl: m_colors.begin(); break;
+    case W::colortbl:
+        m_colors.begin();
+        m_plainChars.clear();   // the colours a style names are checked against the table
+        m_plainParaValid = false;
+        break;
     case W::pict: m_picture.begin(); break;
     case W::fldinst: m_instruction.clear(); break;
     case W::pn: s.para.pn = PnProps(); break;
@@ -595,7 +743,10 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
             m_ansiPage = CodePage::forNumber(value);
         updatePage();
         return;
-    case W::deff: m_defaultFont = value; return;
+    case W::deff:
+        m_defaultFont = value;
+        m_plainChars.clear();
+        return;
     case W::uc: s.uc = qBound(0, value, 16); return;
     case W::u: unicode(value); return;
     default: return;
@@ -608,8 +759,12 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::plain: {
         const int link = c.link;
-        c = CharProps();
-        c.font = m_defaultFont;
+        if (m_styles.isEmpty()) {
+            c = CharProps();
+            c.font = m_defaultFont;
+        } else {
+            c = styleChars(s.para.style, s.charStyle);
+        }
         c.link = link;   // a field result keeps its link through \plain
         updatePage();
         return;
@@ -632,6 +787,11 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::nosupersub: c.valign = 0; return;
     case W::v: c.hidden = value; return;
     case W::caps: case W::scaps: c.caps = value ? w.datum : 0; return;
+    case W::up: c.up = short(qBound(0, value, 1000)); return;
+    case W::dn: c.up = short(-qBound(0, value, 1000)); return;
+    case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
+    case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
+    case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
     default: return;
     }
 }
@@ -640,7 +800,11 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
 {
     ParaProps &p = s.para;
     switch (w.id) {
-    case W::pard: p = ParaProps(); return;
+    case W::pard:
+        if (!m_styles.isEmpty() && p.style != 0)
+            restyle(s, 0, s.charStyle);
+        p = plainPara();
+        return;
     case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
     case W::li: case W::lin: p.li = qBound(-31680, value, 31680); return;
     case W::ri: case W::rin: p.ri = qBound(-31680, value, 31680); return;
@@ -651,11 +815,17 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::slmult: p.lineMultiple = value; return;
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
     case W::tx:
-        if (p.tabs.size() < MaxTabStops && value >= 0 && value <= 31680) {
+        if (value >= 0 && value <= 31680) {
             QTextOption::Tab tab(value / TwipsPerPoint, QTextOption::TabType(p.nextTabType));
             if (p.nextTabType == QTextOption::DelimiterTab)
                 tab.delimiter = QLatin1Char('.');
-            p.tabs.append(tab);
+            // A paragraph restates its style's stops: one place, one stop.
+            const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
+                                           [&](const QTextOption::Tab &t) { return t.position == tab.position; });
+            if (same != p.tabs.end())
+                *same = tab;
+            else if (p.tabs.size() < MaxTabStops)
+                p.tabs.append(tab);
         }
         p.nextTabType = 0;
         return;
@@ -986,6 +1156,14 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
     else if (p.valign == 2)
         f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (p.up != 0)
+        f.setBaselineOffset(p.up * 100.0 / p.halfPoints);   // per cent of the font's size
+    if (p.spacing != 0) {
+        f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        f.setFontLetterSpacing(p.spacing / TwipsPerPoint);
+    }
+    if (p.scale != 100)
+        f.setFontStretch(p.scale);
     if (p.caps == 1)
         f.setFontCapitalization(QFont::AllUppercase);
     else if (p.caps == 2)
@@ -1035,17 +1213,15 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     // Most paragraphs are no list item: no list format is made for them.
     static const std::optional<ListItem> none;
     const std::optional<ListItem> &item = p.ls > 0 || p.pn.kind != 0 ? cachedListItem(p) : none;
-    out.isList = item.has_value();
-    if (last && out.isList && m_builder.isTrailingEmptyBlock())
-        out.isList = false;
-    out.format = blockFormat(p, out.isList ? &*item : nullptr);
-    if (out.isList) {
+    if (item && !(last && m_builder.isTrailingEmptyBlock()))
+        out.list = item->format;
+    out.format = blockFormat(p, out.list ? &*item : nullptr);
+    if (out.list) {
         if (pnStarts && item->def.id == PnId) {
             out.format.setProperty(ListRestartProperty, true);
             out.restart = true;
         }
-        out.listFormat = item->format;
-        out.list = item->def.id;
+        out.listId = item->def.id;
         out.level = item->def.level;
     }
     return out;

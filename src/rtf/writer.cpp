@@ -430,6 +430,19 @@ private:
             w += "\\super";
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             w += "\\sub";
+        // Raised or lowered text: the offset is kept in per cent of the size.
+        const int up = qRound(f.baselineOffset() * half / 100.0);
+        if (up > 0)
+            w += "\\up" + QByteArray::number(qMin(up, 1000));
+        else if (up < 0)
+            w += "\\dn" + QByteArray::number(qMin(-up, 1000));
+        if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0) {
+            // \\expnd for the readers that know no \\expndtw.
+            const int tw = qBound(-30000, qRound(f.fontLetterSpacing() * 20), 30000);
+            w += "\\expnd" + QByteArray::number(tw / 5) + "\\expndtw" + QByteArray::number(tw);
+        }
+        if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100)
+            w += "\\charscalex" + QByteArray::number(qMin(f.fontStretch(), 1000));
         return w;
     }
 
