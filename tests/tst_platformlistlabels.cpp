@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +154,21 @@ private slots:
         for (const char *expected : {"1. Preparation", "1.1. Gather the figures", "a) sales", "(iv) fourth line",
                                      "2.3. Tell the customers", "3. Review"})
             QVERIFY2(lines.contains(QLatin1String(expected)), expected);
+
+        // On paper the items keep their indents: "Gather" (\li1080) starts
+        // half an inch of the page's units right of "Preparation" (\li360),
+        // not the few device pixels Qt's layout would make of them.
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(boxes.waitForFinished(30000));
+        const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+        auto left = [&](const QString &word) {
+            const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>") + word + QStringLiteral("<"));
+            const QRegularExpressionMatch m = re.match(html);
+            return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+        };
+        const qreal step = left(QStringLiteral("Gather")) - left(QStringLiteral("Preparation"));
+        QVERIFY2(step > 20 && step < 40, qPrintable(QString::number(step)));
     }
 };
 
