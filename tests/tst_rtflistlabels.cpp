@@ -223,6 +223,9 @@ private slots:
         QTest::newRow("symbol font bullet")
             << withListTable({"23|\\'01\\'b7||\\f1"}, "\\pard\\ls1 a\\par")
             << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("symbol font bullet after an empty number")
+            << withListTable({"23|\\'02\\'00\\'b7|\\'01|\\f1"}, "\\pard\\ls1 a\\par")
+            << QStringList{QString(QChar(0x2022)), ""};
         QTest::newRow("an \\ls without a list: a bullet")
             << QByteArray("{\\rtf1\\ansi \\pard\\ls4 a\\par}") << QStringList{QString(QChar(0x2022)), ""};
         QTest::newRow("old form: start, text before and after")

@@ -133,7 +133,13 @@ QString fromSymbolFont(const QString &text, const QString &fontName, bool *mappe
     if (!symbol && !wingdings)
         return text;
     QString out;
-    for (QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size()) {   // a template's number or percent sign
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
         ushort u = c.unicode();
         if (u >= 0xF020 && u <= 0xF0FF)   // the symbol fonts' private-use page
             u -= 0xF000;
@@ -161,7 +167,7 @@ QString fromSymbolFont(const QString &text, const QString &fontName, bool *mappe
             return text;
         out += QChar(to);
     }
-    *mapped = !out.isEmpty();
+    *mapped = out != text;
     return *mapped ? out : text;
 }
 

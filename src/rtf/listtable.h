@@ -81,9 +81,9 @@ QString levelTemplate(const RtfListLevel &level, int index);
 // The template of old-style numbering: \pntxtb, the number, \pntxta.
 QString pnTemplate(const PnProps &pn);
 
-// Text written in a symbol font (Symbol, Wingdings) as the Unicode
-// characters it shows, where it is a bullet we know; the font is then no
-// longer needed (`*mapped` is set).
+// A template's text written in a symbol font (Symbol, Wingdings) as the
+// Unicode characters it shows, where each is a bullet we know (its numbers
+// stay); the font is then no longer needed (`*mapped` is set).
 QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped);
 
 } // namespace rtf
