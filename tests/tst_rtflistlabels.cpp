@@ -113,6 +113,7 @@ private slots:
         QTest::newRow("lower roman") << 4 << int(LowerRoman) << "iv";
         QTest::newRow("upper letter") << 3 << int(UpperLetter) << "C";
         QTest::newRow("lower letter past z") << 27 << int(LowerLetter) << "aa";
+        QTest::newRow("letters stop growing") << 100000 << int(LowerLetter) << "100000";
         QTest::newRow("ordinal") << 22 << int(Ordinal) << "22nd";
         QTest::newRow("ordinal teen") << 13 << int(Ordinal) << "13th";
         QTest::newRow("leading zero") << 7 << int(DecimalZero) << "07";

@@ -87,10 +87,11 @@ QString roman(int n, bool upper)
     return upper ? out.toUpper() : out;
 }
 
-// a..z, then aa..zz, aaa..., as word processors count in letters.
+// a..z, then aa..zz, aaa..., as word processors count in letters; past
+// thirty letters (a label would grow with every item) in digits.
 QString letters(int n, bool upper)
 {
-    if (n <= 0)
+    if (n <= 0 || n > 26 * 30)
         return QString::number(n);
     const QChar letter(ushort((upper ? 'A' : 'a') + (n - 1) % 26));
     return QString((n - 1) / 26 + 1, letter);
@@ -176,12 +177,43 @@ void ListNumbering::invalidate(int from)
     from = std::max(from, 0);
     if (size_t(from) >= m_labels.size())
         return;   // not counted that far yet
-    // Counted blocks have their checkpoints: the one at or before `from`
-    // is where counting starts again.
-    const size_t keep = size_t(from / CheckpointBlocks);
-    m_counters = m_checkpoints[keep];
-    m_checkpoints.resize(keep);
-    m_labels.resize(keep * CheckpointBlocks);
+    // Counting starts again at the last checkpoint at or before `from`
+    // (block 0 always has one once anything is counted).
+    auto it = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), from,
+                               [](int block, const Checkpoint &c) { return block < c.block; });
+    --it;
+    m_counters = std::move(it->counters);
+    m_labels.resize(size_t(it->block));
+    m_checkpoints.erase(it, m_checkpoints.end());
+    m_counterIndex.clear();
+    for (int i = 0; i < int(m_counters.size()); ++i)
+        m_counterIndex.insert(m_counters[size_t(i)].id, i);
+}
+
+ListNumbering::Counter *ListNumbering::counter(int id, bool make)
+{
+    const auto it = m_counterIndex.constFind(id);
+    if (it != m_counterIndex.constEnd())
+        return &m_counters[size_t(*it)];
+    if (!make)
+        return nullptr;
+    m_counterIndex.insert(id, int(m_counters.size()));
+    m_counters.push_back(Counter{id, {}, {}});
+    return &m_counters.back();
+}
+
+// True where a template shows a number (not only text, as a bullet's).
+static bool showsNumber(const QString &levelText)
+{
+    for (int i = 0; i + 1 < levelText.size(); ++i) {
+        if (levelText.at(i) != QLatin1Char('%'))
+            continue;
+        const QChar next = levelText.at(i + 1);
+        if (next >= QLatin1Char('1') && next <= QLatin1Char('9'))
+            return true;
+        ++i;
+    }
+    return false;
 }
 
 void ListNumbering::advanceTo(int blockNumber)
@@ -189,8 +221,9 @@ void ListNumbering::advanceTo(int blockNumber)
     int next = int(m_labels.size());
     QTextBlock block = m_doc->findBlockByNumber(next);
     for (; block.isValid() && next <= blockNumber; block = block.next(), ++next) {
-        if (next % CheckpointBlocks == 0 && size_t(next / CheckpointBlocks) == m_checkpoints.size())
-            m_checkpoints.push_back(m_counters);
+        const int since = m_checkpoints.empty() ? -1 : m_checkpoints.back().block;
+        if (since < 0 || next - since >= std::max<int>(CheckpointBlocks, int(m_counters.size())))
+            m_checkpoints.push_back(Checkpoint{next, m_counters});
         m_labels.push_back(0);
         const QTextList *list = block.textList();
         if (!list)
@@ -200,25 +233,24 @@ void ListNumbering::advanceTo(int blockNumber)
         if (id == 0)
             continue;
         const int level = std::clamp(format.intProperty(ListLevelProperty), 0, MaxListLevels - 1);
-        auto counter = std::find_if(m_counters.begin(), m_counters.end(),
-                                    [id](const Counter &c) { return c.id == id; });
-        if (counter == m_counters.end()) {
-            m_counters.push_back(Counter{id, {}, {}});
-            counter = m_counters.end() - 1;
-        } else if (block.blockFormat().boolProperty(ListRestartProperty)) {
-            *counter = Counter{id, {}, {}};
-        }
+        const QString levelText = format.stringProperty(ListLevelTextProperty);
+        // A numbering of bullets only needs no counter: nothing counts.
+        Counter *c = counter(id, showsNumber(levelText));
+        QList<int> numbers;
         const QList<int> starts = format.property(ListStartsProperty).value<QList<int>>();
         auto start = [&starts](int l) { return l < starts.size() ? starts.at(l) : 1; };
-        counter->numbers[level] = counter->counted[level] ? counter->numbers[level] + 1 : start(level);
-        counter->counted[level] = true;
-        for (int deeper = level + 1; deeper < MaxListLevels; ++deeper)
-            counter->counted[deeper] = false;
-        QList<int> numbers;
-        for (int l = 0; l <= level; ++l)
-            numbers.append(counter->counted[l] ? counter->numbers[l] : start(l));
-        const QString label = expandLevelText(format.stringProperty(ListLevelTextProperty), numbers,
-                                              format.property(ListNumberFormatsProperty).value<QList<int>>());
+        if (c) {
+            if (block.blockFormat().boolProperty(ListRestartProperty))
+                *c = Counter{id, {}, {}};
+            c->numbers[level] = c->counted[level] ? c->numbers[level] + 1 : start(level);
+            c->counted[level] = true;
+            for (int deeper = level + 1; deeper < MaxListLevels; ++deeper)
+                c->counted[deeper] = false;
+            for (int l = 0; l <= level; ++l)
+                numbers.append(c->counted[l] ? c->numbers[l] : start(l));
+        }
+        const QString label =
+            expandLevelText(levelText, numbers, format.property(ListNumberFormatsProperty).value<QList<int>>());
         auto pooled = m_poolIndex.constFind(label);
         if (pooled == m_poolIndex.constEnd()) {
             pooled = m_poolIndex.insert(label, int(m_pool.size()));

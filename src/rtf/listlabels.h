@@ -116,15 +116,24 @@ private:
         int numbers[MaxListLevels];
         bool counted[MaxListLevels];
     };
+    struct Checkpoint {
+        int block;                      // the counters before this block
+        std::vector<Counter> counters;
+    };
     void advanceTo(int blockNumber);
+    Counter *counter(int id, bool make);
 
+    // Counters are kept every 256 blocks, or every as many blocks as there
+    // are counters (a document of thousands of numberings), whichever is
+    // more: memory stays linear in the blocks.
     static constexpr int CheckpointBlocks = 256;
     const QTextDocument *m_doc;
     std::vector<int> m_labels;                     // per block counted: its label in m_pool, 0 none
     std::vector<QString> m_pool{QString()};        // the labels, each once
     QHash<QString, int> m_poolIndex;
     std::vector<Counter> m_counters;               // after the blocks counted
-    std::vector<std::vector<Counter>> m_checkpoints;   // [k]: before block k * CheckpointBlocks
+    QHash<int, int> m_counterIndex;                // id -> its place in m_counters
+    std::vector<Checkpoint> m_checkpoints;         // in block order
 };
 
 // True where `block` is an item of a numbering (a list with ListIdProperty).
