@@ -5,6 +5,7 @@
 #include "platform/documentlayout.h"
 #include "platform/listlabels.h"
 #include "platform/printing.h"
+#include "platform/richedit.h"
 #include "rtf/listlabels.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
@@ -130,6 +131,29 @@ private slots:
         const QImage qt = labelArea(doc, render(doc, true));
         QVERIFY(hasInk(qt));
         QCOMPARE(qt.size(), ourLabel(headingAndItem(10, 12)).size());
+    }
+
+    // In the editor a document with a table has Qt's layout, and the labels
+    // are painted over it.
+    void editorWithTable()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.rtf"));
+        QByteArray rtf = headingAndItem(10, 12);
+        rtf.chop(1);
+        rtf += "\\trowd\\cellx2000\\cellx4000\\intbl one\\cell two\\cell\\row}";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size());
+        file.close();
+        platform::RichEdit edit;
+        edit.resize(400, 300);
+        edit.show();
+        QVERIFY(edit.loadFromFile(path));
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTextDocument *doc = edit.document();
+        QVERIFY(!qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+        const QImage shown = edit.viewport()->grab().toImage();
+        QVERIFY(hasInk(labelArea(*doc, shown)));
     }
 
     // A PDF of the document holds each label once, in order.
