@@ -227,6 +227,13 @@ private slots:
         QTest::newRow("symbol font bullet after an empty number")
             << withListTable({"23|\\'02\\'00\\'b7|\\'01|\\f1"}, "\\pard\\ls1 a\\par")
             << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("an \\ls0 the overrides define")
+            << QByteArray("{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                          "{\\levelnumbers\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                          "\\listoverridecount0\\ls0}}\\pard\\ls0 a\\par\\pard\\ls0 b\\par}")
+            << QStringList{"1.", "2.", ""};
+        QTest::newRow("an \\ls0 is no list otherwise")
+            << QByteArray("{\\rtf1\\ansi \\pard\\ls0 a\\par}") << QStringList{"", ""};
         QTest::newRow("an \\ls without a list: a bullet")
             << QByteArray("{\\rtf1\\ansi \\pard\\ls4 a\\par}") << QStringList{QString(QChar(0x2022)), ""};
         QTest::newRow("old form: start, text before and after")

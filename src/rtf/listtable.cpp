@@ -54,7 +54,7 @@ void ListTable::overrideLevelStart(int start)
 void ListTable::overrideNumber(int ls)
 {
     if (m_overrides.size() < 10000)
-        m_overrides.insert(ls, m_override);
+        m_overrides.insert(ls == 0 ? ZeroLs : ls, m_override);
 }
 
 int ListTable::numbering(int ls, const RtfListOverride &override)

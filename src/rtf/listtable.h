@@ -56,6 +56,10 @@ public:
     void overrideStartAt() { m_override.restarting = true; }   // \listoverridestartat
     void overrideLevelStart(int start);   // \levelstartatN inside an \lfolevel
     void overrideNumber(int ls);      // \lsN
+    // \ls0 is no list, unless the override table defines it (some writers
+    // number from 0): then paragraphs name it by this.
+    static constexpr int ZeroLs = 1 << 30;
+    bool definesZero() const { return m_overrides.contains(ZeroLs); }
 
     // ---- using it
     // The list an \ls stands for, and its override; nulls where not defined.

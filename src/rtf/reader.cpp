@@ -832,7 +832,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;
-    case W::ls: p.ls = qMax(0, value); return;
+    case W::ls: p.ls = value > 0 ? value : value == 0 && m_lists.definesZero() ? ListTable::ZeroLs : 0; return;
     case W::ilvl: p.ilvl = qBound(0, value, MaxListLevel - 1); return;
     default: return;
     }
