@@ -5,6 +5,8 @@
 // happen to be split, so tests compare dumps rather than HTML.
 #pragma once
 
+#include "rtf/listlabels.h"
+
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -144,9 +146,42 @@ inline QString alignment(Qt::Alignment a)
 
 struct State {
     const QTextDocument &doc;
-    QHash<const QTextList *, int> lists;   // list -> order of first appearance
+    rtf::ListNumbering numbering;
     QString out;
 };
+
+// A list item as it shows: its label, where its lines start and where its
+// first line (the label) starts relative to that. An item of Qt's own list
+// has its text at the list's indent and its label in the room before it, as
+// the writer describes it.
+inline QString listItem(State &s, const QTextBlock &b, const QTextList *list, qreal *left, qreal *first)
+{
+    const QTextListFormat lf = list->format();
+    QString label;
+    int level = 0, follow = rtf::FollowTab;
+    if (rtf::isNumberedItem(b)) {
+        label = s.numbering.label(b);
+        level = lf.intProperty(rtf::ListLevelProperty);
+        follow = lf.intProperty(rtf::ListFollowProperty);
+        *left = b.blockFormat().leftMargin();
+        *first = b.blockFormat().doubleProperty(rtf::ListLabelIndentProperty);
+    } else {
+        switch (lf.style()) {
+        case QTextListFormat::ListDisc: label = QString(QChar(0x2022)); break;
+        case QTextListFormat::ListCircle: label = QString(QChar(0x25E6)); break;
+        case QTextListFormat::ListSquare: label = QString(QChar(0x25AA)); break;
+        default: label = list->itemText(b); break;
+        }
+        level = qBound(1, lf.indent(), 9) - 1;
+        *left = b.blockFormat().leftMargin() + lf.indent() * s.doc.indentWidth();
+        *first = -qMin<qreal>(18, *left);
+    }
+    return QStringLiteral("list level=%1 label=\"%2\" follow=%3 label-format: %4")
+        .arg(level)
+        .arg(escaped(label))
+        .arg(follow)
+        .arg(charFormat(rtf::labelCharFormat(b), s.doc));
+}
 
 inline void indent(State &s, int depth)
 {
@@ -159,12 +194,16 @@ inline void block(State &s, const QTextBlock &b, int depth)
     indent(s, depth);
     QStringList p;
     p << QStringLiteral("block ") + alignment(f.alignment());
-    if (f.leftMargin() != 0)
-        p << QStringLiteral("li=") + num(f.leftMargin());
+    qreal left = f.leftMargin(), first = f.textIndent();
+    QString item;
+    if (const QTextList *list = b.textList())
+        item = listItem(s, b, list, &left, &first);
+    if (left != 0)
+        p << QStringLiteral("li=") + num(left);
     if (f.rightMargin() != 0)
         p << QStringLiteral("ri=") + num(f.rightMargin());
-    if (f.textIndent() != 0)
-        p << QStringLiteral("fi=") + num(f.textIndent());
+    if (first != 0)
+        p << QStringLiteral("fi=") + num(first);
     if (f.topMargin() != 0)
         p << QStringLiteral("sb=") + num(f.topMargin());
     if (f.bottomMargin() != 0)
@@ -176,14 +215,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         p << QStringLiteral("pagebreak");
-    if (QTextList *list = b.textList()) {
-        const int n = s.lists.value(list, s.lists.size());
-        s.lists.insert(list, n);
-        p << QStringLiteral("list=%1 style=%2 level=%3")
-                 .arg(n)
-                 .arg(int(list->format().style()))
-                 .arg(list->format().indent());
-    }
+    if (!item.isEmpty())
+        p << item;
     // The paragraph mark's format: an empty paragraph's font and size set its height.
     if (!Unchecked::paragraphMarks)
         p << QStringLiteral("mark={") + charFormat(b.charFormat(), s.doc) + QLatin1Char('}');
@@ -267,7 +300,7 @@ inline void frame(State &s, QTextFrame::iterator it, int depth)
 // The dump, one line per block, run, table, cell or frame, nested by indentation.
 inline QString dump(const QTextDocument &doc)
 {
-    detail::State s{doc, {}, {}};
+    detail::State s{doc, rtf::ListNumbering(&doc), {}};
     detail::frame(s, doc.rootFrame()->begin(), 0);
     return s.out;
 }

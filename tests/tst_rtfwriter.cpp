@@ -255,7 +255,9 @@ void TstRtfWriter::roundTrip()
     QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
 
     // What we read back writes the same bytes again.
-    QCOMPARE(rtf::write(back), rtf);
+    const QByteArray again = rtf::write(back);
+    QVERIFY2(again == rtf, qPrintable(docdump::firstDifference(QString::fromLatin1(again).replace("\r\n", "\n"),
+                                                               QString::fromLatin1(rtf).replace("\r\n", "\n"))));
 }
 
 void TstRtfWriter::exactBytes_data()

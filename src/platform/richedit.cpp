@@ -2,6 +2,7 @@
 #include "platform/clipboard.h"
 #include "platform/documentfile.h"
 #include "platform/documentlayout.h"
+#include "platform/listlabels.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -200,16 +201,27 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
 // the caret, which only shows with the focus anyway).
 void RichEdit::paintEvent(QPaintEvent *event)
 {
-    if (hasFocus() || !textCursor().hasSelection()) {
+    if (hasFocus() || !textCursor().hasSelection())
         QTextEdit::paintEvent(event);
-        return;
+    else
+        paintUnselected(event->rect());
+    // Qt's layout (a document with tables) draws no labels for numbered items.
+    if (!qobject_cast<DocumentLayout *>(document()->documentLayout())) {
+        QPainter painter(viewport());
+        const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        painter.translate(-offset);
+        drawListLabels(&painter, *document(), event->rect().translated(offset), palette().text());
     }
+}
+
+void RichEdit::paintUnselected(const QRect &rect)
+{
     QPainter painter(viewport());
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-offset);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    context.clip = event->rect().translated(offset);
+    context.clip = rect.translated(offset);
     context.cursorPosition = -1;
     for (const ExtraSelection &extra : extraSelections())
         context.selections.append({extra.cursor, extra.format});

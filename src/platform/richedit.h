@@ -63,6 +63,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void paintUnselected(const QRect &rect);
+
     bool m_loading = false;
     bool m_loadedBinary = false;
 };

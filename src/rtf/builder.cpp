@@ -16,7 +16,7 @@ namespace {
 
 // A QTextList costs time linear in its length for every block added to it,
 // so a long run of items is split into lists of this many. For bullets the
-// split cannot be seen; numbered lists restart their count after it.
+// split cannot be seen, and numbered lists count on across it.
 constexpr int MaxBulletItems = 64;
 constexpr int MaxNumberedItems = 1024;
 constexpr qreal TwipsPerPoint = 20.0;
@@ -165,7 +165,7 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     m_listsOf = p.listId;
     ListRun *run = &m_lists[p.level];
     const int limit = isBullet(lf.style()) ? MaxBulletItems : MaxNumberedItems;
-    if (run->list && (run->items >= limit || run->list->format() != lf))
+    if (run->list && (p.restart || run->items >= limit || run->list->format() != lf))
         *run = ListRun();
     if (!run->list) {
         applyBlockFormat(bf);

@@ -51,6 +51,7 @@ struct Paragraph {
     // follow each other; any other paragraph ends those lists.
     int listId = 0;
     int level = 0;
+    bool restart = false;   // the item starts a QTextList of its own
 };
 
 // A table row as \trowd ... \cellx defines it.

@@ -23,7 +23,10 @@ enum class Dest : unsigned char {
     FieldInst,
     ListTable,
     ListOverrideTable,
-    ListLevelText, // \leveltext inside a list level: the bullet character
+    ListLevelText, // \leveltext inside a list level: its template
+    ListLevelNumbers, // \levelnumbers: the template's places of numbers
+    PnTextBefore,  // \pntxtb: old-style numbering's text before the number
+    PnTextAfter,   // \pntxta: after it
     Pn,            // old-style paragraph numbering properties
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
@@ -85,8 +88,10 @@ enum class W : unsigned short {
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
+    pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf,
     // list table
-    listid, levelnfc, levelnfcn,
+    listid, levelnfc, levelnfcn, levelstartat, levelfollow, levelnumbers, lfolevel,
+    listoverridestartat,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
     // pictures

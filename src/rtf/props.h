@@ -5,6 +5,7 @@
 
 #include <QHashFunctions>
 #include <QList>
+#include <QString>
 #include <QTextOption>
 
 namespace rtf {
@@ -48,12 +49,34 @@ inline size_t qHash(const CharProps &p, size_t seed = 0)
                       (uint(ushort(p.up)) << 16) ^ (uint(ushort(p.spacing)) << 8) ^ uint(ushort(p.scale)));
 }
 
-// Old-style numbering (\pn...).
+// The character properties a list level or old-style numbering gives its
+// label; -1 where not given.
+struct LabelChars {
+    int font = -1;
+    int halfPoints = -1;
+    signed char bold = -1;
+    signed char italic = -1;
+    int color = -1;
+    bool operator==(const LabelChars &o) const
+    {
+        return font == o.font && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic
+            && color == o.color;
+    }
+};
+
+// Old-style numbering (\pn...), one paragraph's.
 struct PnProps {
     signed char kind = 0;    // 0 none, 1 bullet, 2 numbered body, 3 outline level
-    signed char style = 0;   // QTextListFormat::Style for numbers
-    signed char level = 1;
-    bool operator==(const PnProps &o) const { return kind == o.kind && style == o.style && level == o.level; }
+    signed char level = 1;   // \pnlvlN
+    int nfc = 0;             // the numbers, as \levelnfc gives them (pndec 0, pnlcltr 4...)
+    int start = 1;           // \pnstart
+    QString before, after;   // \pntxtb, \pntxta
+    LabelChars chars;        // \pnf, \pnfs, \pnb, \pni, \pncf
+    bool operator==(const PnProps &o) const
+    {
+        return kind == o.kind && level == o.level && nfc == o.nfc && start == o.start && before == o.before
+            && after == o.after && chars == o.chars;
+    }
 };
 
 struct ParaProps {

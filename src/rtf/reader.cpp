@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace rtf {
@@ -29,6 +30,10 @@ namespace {
 
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
+// The numbering of old-style lists, above any \ls; each run of items starts it again.
+constexpr int PnId = 1 << 24;
+// Tab stops every half inch where the document gives none.
+constexpr qreal DefaultTabStop = 36.0;
 
 struct State {
     Dest dest = Dest::Text;
@@ -78,6 +83,9 @@ private:
     ParaProps plainPara();
     void destinationWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
+    void listWord(State &s, const ControlWord &w, int value);
+    void pnWord(State &s, const ControlWord &w, int value);
+    void pnText(State &s, QChar c);
     void documentWord(State &s, const ControlWord &w, int value);
     void characterWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
@@ -100,7 +108,17 @@ private:
     // ---- structure
     void place(int depth);
     Paragraph paragraph(const ParaProps &p, bool last);
-    QTextBlockFormat blockFormat(const ParaProps &p, bool inList);
+    // A paragraph's list level, where it is a list item.
+    struct ListItem {
+        ListLevelDef def;
+        QTextListFormat format;  // def, as the list's format
+        int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
+        bool indents = false;
+    };
+    std::optional<ListItem> listItem(const ParaProps &p);
+    const std::optional<ListItem> &cachedListItem(const ParaProps &p);
+    QTextCharFormat labelFormat(const LabelChars &chars, QString *text) const;
+    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
     void finishBlock(bool last = false);
     void startBlock();
     void paragraphEnd();
@@ -133,6 +151,12 @@ private:
     FontTable m_fonts;
     ColorTable m_colors;
     ListTable m_lists;
+    PnProps m_pnPrevious;            // the old-style numbering of the paragraph before, if any
+    // The list levels of the paragraphs so far, by \ls and \ilvl (and the
+    // last of old-style numbering): lists are long runs of the same level.
+    QHash<qint64, std::optional<ListItem>> m_listItems;
+    std::optional<ListItem> m_pnItem;
+    PnProps m_pnItemProps;
     StyleSheet m_styles;
     // The character formats of each pair of paragraph and character style
     // (\plain returns to them), and what \pard gives.
@@ -221,6 +245,14 @@ void Reader::close()
             break;
         case Dest::Pn:
             outer.para.pn = closed.para.pn;
+            break;
+        case Dest::PnTextBefore:
+        case Dest::PnTextAfter:
+            if (outer.dest == Dest::Pn)   // the text goes to the \pn group's properties
+                (closed.dest == Dest::PnTextBefore ? outer.para.pn.before : outer.para.pn.after) =
+                    closed.dest == Dest::PnTextBefore ? closed.para.pn.before : closed.para.pn.after;
+            else   // a \pn group whose text had no group of its own
+                outer.para.pn = closed.para.pn;
             break;
         case Dest::NestTableProps:
             m_inNestProps = false;
@@ -605,44 +637,100 @@ bool Reader::headerWord(State &s, const ControlWord &w, int value)
         return true;
     case Dest::ListTable:
     case Dest::ListLevelText:
-        switch (w.id) {
-        case W::list: m_lists.beginList(); break;
-        case W::listlevel: m_lists.beginLevel(); break;
-        case W::levelnfc: case W::levelnfcn: m_lists.levelNumbering(value); break;
-        case W::leveltext: s.dest = Dest::ListLevelText; break;
-        case W::listid: m_lists.listId(value); break;
-        case W::u:
-            if (s.dest == Dest::ListLevelText)
-                m_lists.levelText(QChar(ushort(value < 0 ? value + 65536 : value)));
-            m_skip = s.uc;
-            break;
-        case W::uc: s.uc = qBound(0, value, 16); break;
-        default: break;
-        }
+    case Dest::ListLevelNumbers:
+        listWord(s, w, value);
         return true;
     case Dest::ListOverrideTable:
         switch (w.id) {
         case W::listoverride: m_lists.beginOverride(); break;
         case W::listid: m_lists.overrideListId(value); break;
+        case W::lfolevel: m_lists.overrideLevel(); break;
+        case W::listoverridestartat: m_lists.overrideStartAt(); break;
+        case W::levelstartat: m_lists.overrideLevelStart(value); break;
         case W::ls: m_lists.overrideNumber(value); break;
         default: break;
         }
         return true;
-    case Dest::Pn:
-        switch (w.id) {
-        case W::pnlvlblt: s.para.pn.kind = 1; break;
-        case W::pnlvlbody: s.para.pn.kind = 2; break;
-        case W::pnlvlcont: s.para.pn.kind = 0; break;
-        case W::pnlvl: s.para.pn.kind = 3; s.para.pn.level = qBound(1, value, MaxListLevel); break;
-        default:
-            if (w.group == Group::Pn && w.datum)
-                s.para.pn.style = w.datum;
-            break;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        if (w.id == W::u) {
+            pnText(s, QChar(ushort(value < 0 ? value + 65536 : value)));
+            m_skip = s.uc;
         }
+        return true;
+    case Dest::Pn:
+        pnWord(s, w, value);
         return true;
     default:
         return false;   // the body, or row properties (\nesttableprops)
     }
+}
+
+void Reader::listWord(State &s, const ControlWord &w, int value)
+{
+    switch (w.id) {
+    case W::list: m_lists.beginList(); return;
+    case W::listlevel: m_lists.beginLevel(); return;
+    case W::listid: m_lists.listId(value); return;
+    case W::leveltext: s.dest = Dest::ListLevelText; return;
+    case W::levelnumbers: s.dest = Dest::ListLevelNumbers; return;
+    case W::u:
+        if (s.dest == Dest::ListLevelText)
+            m_lists.levelText(QChar(ushort(value < 0 ? value + 65536 : value)));
+        m_skip = s.uc;
+        return;
+    case W::uc: s.uc = qBound(0, value, 16); return;
+    default: break;
+    }
+    RtfListLevel *level = m_lists.level();
+    if (!level)
+        return;
+    switch (w.id) {
+    case W::levelnfc: case W::levelnfcn: level->nfc = value; return;
+    case W::levelstartat: level->startAt = qBound(0, value, 32767); return;
+    case W::levelfollow: level->follow = qBound(0, value, 2); return;
+    case W::li: case W::lin: level->li = qBound(-31680, value, 31680); level->indents = true; return;
+    case W::fi: level->fi = qBound(-31680, value, 31680); level->indents = true; return;
+    case W::f: level->chars.font = value; return;
+    case W::fs: level->chars.halfPoints = value > 0 ? qBound(2, value, 3276) : -1; return;
+    case W::b: level->chars.bold = value; return;
+    case W::i: level->chars.italic = value; return;
+    case W::cf: level->chars.color = qMax(0, value); return;
+    default: return;
+    }
+}
+
+void Reader::pnWord(State &s, const ControlWord &w, int value)
+{
+    PnProps &pn = s.para.pn;
+    switch (w.id) {
+    case W::pnlvlblt: pn.kind = 1; pn.nfc = Bullet; return;
+    case W::pnlvlbody: pn.kind = 2; return;
+    case W::pnlvlcont: pn.kind = 0; return;
+    case W::pnlvl: pn.kind = 3; pn.level = qBound(1, value, MaxListLevel); return;
+    case W::pnstart: pn.start = qBound(0, value, 32767); return;
+    case W::pnf: pn.chars.font = value; return;
+    case W::pnfs: pn.chars.halfPoints = value > 0 ? qBound(2, value, 3276) : -1; return;
+    case W::pnb: pn.chars.bold = value; return;
+    case W::pni: pn.chars.italic = value; return;
+    case W::pncf: pn.chars.color = qMax(0, value); return;
+    case W::pntxtb: s.dest = Dest::PnTextBefore; pn.before.clear(); return;
+    case W::pntxta: s.dest = Dest::PnTextAfter; pn.after.clear(); return;
+    case W::pndec: case W::pnucrm: case W::pnlcrm: case W::pnucltr: case W::pnlcltr: case W::pnord:
+    case W::pnordt: case W::pncard:
+        if (pn.kind != 1)
+            pn.nfc = w.datum;
+        return;
+    default: return;
+    }
+}
+
+// A character of old-style numbering's text before or after the number.
+void Reader::pnText(State &s, QChar c)
+{
+    QString &text = s.dest == Dest::PnTextBefore ? s.para.pn.before : s.para.pn.after;
+    if (text.size() < 32 && c.unicode() >= 0x20)
+        text.append(c);
 }
 
 void Reader::documentWord(State &s, const ControlWord &w, int value)
@@ -746,7 +834,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;
-    case W::ls: p.ls = qMax(0, value); return;
+    case W::ls: p.ls = value > 0 ? value : value == 0 && m_lists.definesZero() ? ListTable::ZeroLs : 0; return;
     case W::ilvl: p.ilvl = qBound(0, value, MaxListLevel - 1); return;
     default: return;
     }
@@ -878,13 +966,14 @@ void Reader::bytes(const char *p, qsizetype n)
             m_shapeName.append(p, n);
         return;
     case Dest::ListLevelText:
-        // \leveltext: a length byte, then the bullet or number template.
-        for (qsizetype i = 0; i < n; ++i) {
-            if (uchar(p[i]) >= 0x20 && p[i] != ';') {
-                m_lists.levelText(s.page->single(uchar(p[i])));
-                break;
-            }
-        }
+        // \leveltext: a length byte, then the template.
+        for (qsizetype i = 0; i < n; ++i)
+            m_lists.levelText(s.page->single(uchar(p[i])));
+        return;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        for (qsizetype i = 0; i < n; ++i)
+            pnText(s, s.page->single(uchar(p[i])));
         return;
     default:
         return;
@@ -910,8 +999,15 @@ void Reader::hexByte(uchar b, bool bad)
         return;
     }
     case Dest::ListLevelText:
-        if (b >= 0x20)
-            m_lists.levelText(s.page->single(b));
+        // A byte below 9 marks a place of a number.
+        m_lists.levelText(b < 0x20 ? QChar(b) : s.page->single(b));
+        return;
+    case Dest::ListLevelNumbers:
+        m_lists.levelNumber(b);
+        return;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        pnText(s, s.page->single(b));
         return;
     case Dest::Picture:
         m_picture.byte(b);   // a picture's data given as \'hh: the byte itself
@@ -1111,24 +1207,132 @@ void Reader::place(int depth)
 Paragraph Reader::paragraph(const ParaProps &p, bool last)
 {
     Paragraph out;
+    // Old-style numbering goes on across the items that follow each other
+    // (an outline's across its levels) and starts again after them.
+    const bool pnStarts =
+        p.pn.kind != 0 && !(m_pnPrevious.kind == p.pn.kind && (p.pn.kind == 3 || m_pnPrevious == p.pn));
+    m_pnPrevious = p.pn;
     // Most paragraphs are no list item: no list format is made for them.
-    if (p.ls > 0 || p.pn.kind != 0) {
-        bool isList = false;
-        const QTextListFormat lf = m_lists.listFormat(p, &isList);
-        if (isList && !(last && m_builder.isTrailingEmptyBlock()))
-            out.list = lf;
-    }
-    out.format = blockFormat(p, bool(out.list));
+    static const std::optional<ListItem> none;
+    const std::optional<ListItem> &item = p.ls > 0 || p.pn.kind != 0 ? cachedListItem(p) : none;
+    if (item && !(last && m_builder.isTrailingEmptyBlock()))
+        out.list = item->format;
+    out.format = blockFormat(p, out.list ? &*item : nullptr);
     if (out.list) {
-        // An \ls list keeps a run per level; old-style numbering one per kind of numbers.
-        out.listId = p.ls > 0 ? p.ls : -1 - (p.pn.kind << 16 | uchar(p.pn.style) << 8 | uchar(p.pn.level));
-        out.level = p.ls > 0 ? p.ilvl : 0;
+        if (pnStarts && item->def.id == PnId) {
+            out.format.setProperty(ListRestartProperty, true);
+            out.restart = true;
+        }
+        out.listId = item->def.id;
+        out.level = item->def.level;
     }
     return out;
 }
 
-QTextBlockFormat Reader::blockFormat(const ParaProps &p, bool inList)
+QTextCharFormat Reader::labelFormat(const LabelChars &chars, QString *text) const
 {
+    QTextCharFormat f;
+    const QString family = chars.font >= 0 ? m_fonts.name(chars.font) : QString();
+    if (!family.isEmpty()) {
+        bool symbol = false;
+        const QString shown = fromSymbolFont(*text, family, &symbol);
+        if (symbol)
+            *text = shown;   // a bullet of a symbol font: the font is not needed
+        else
+            f.setFontFamilies(QStringList{family});
+    }
+    if (chars.halfPoints > 0)
+        f.setFontPointSize(chars.halfPoints / 2.0);
+    if (chars.bold >= 0)
+        f.setFontWeight(chars.bold ? QFont::Bold : QFont::Normal);
+    if (chars.italic >= 0)
+        f.setFontItalic(chars.italic);
+    const QColor color = m_colors.at(chars.color);
+    if (color.isValid())
+        f.setForeground(color);
+    return f;
+}
+
+// The list level of a paragraph: its \ls and \ilvl in the list table, else
+// its old-style numbering.
+std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
+{
+    ListItem item;
+    ListLevelDef &def = item.def;
+    LabelChars chars;
+    if (p.ls > 0) {
+        const RtfListOverride *override = nullptr;
+        const RtfList *list = m_lists.list(p.ls, &override);
+        if (list && p.ilvl < list->levels.size()) {
+            const RtfListLevel &level = list->levels.at(p.ilvl);
+            def.levelText = levelTemplate(level, p.ilvl);
+            if (def.levelText.isEmpty() && level.nfc == NoNumber)
+                return std::nullopt;   // a level without a number or bullet
+            def.numberFormats.clear();
+            for (int l = 0; l < list->levels.size(); ++l) {
+                const int restart = l < override->startAt.size() ? override->startAt.at(l) : 0;
+                def.numberFormats.append(list->levels.at(l).nfc);
+                def.starts.append(restart > 0 ? restart : list->levels.at(l).startAt);
+            }
+            def.follow = level.follow;
+            chars = level.chars;
+            item.li = level.li;
+            item.fi = level.fi;
+            item.indents = level.indents;
+            def.id = m_lists.numbering(p.ls, *override);
+            def.level = p.ilvl;
+        } else if (p.pn.kind == 0) {
+            // An \ls the list table does not define: a bullet.
+            def.levelText = QString(QChar(0x2022));
+            def.numberFormats = QList<int>(MaxListLevels, Bullet);
+            def.id = std::max(1, p.ls % (1 << 20));   // below the ids of \listid numberings
+            def.level = p.ilvl;
+        }
+    }
+    if (def.id == 0 && p.pn.kind != 0) {
+        def.id = PnId;
+        def.level = p.pn.kind == 3 ? p.pn.level - 1 : 0;
+        def.levelText = pnTemplate(p.pn);
+        if (p.pn.kind == 1 && def.levelText.isEmpty())
+            def.levelText = QString(QChar(0x2022));
+        def.numberFormats = QList<int>(MaxListLevels, Decimal);
+        def.numberFormats[def.level] = p.pn.nfc;
+        def.starts = QList<int>(MaxListLevels, 1);
+        def.starts[def.level] = p.pn.start;
+        chars = p.pn.chars;
+    }
+    if (def.id == 0)
+        return std::nullopt;
+    def.labelFormat = labelFormat(chars, &def.levelText);
+    def.apply(item.format);
+    return item;
+}
+
+const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p)
+{
+    const RtfListOverride *override = nullptr;
+    const RtfList *list = p.ls > 0 ? m_lists.list(p.ls, &override) : nullptr;
+    // The list table decides, or else a bullet, unless old-style numbering stands in.
+    if (p.ls > 0 && ((list && p.ilvl < list->levels.size()) || p.pn.kind == 0)) {
+        const qint64 key = qint64(p.ls) << 4 | p.ilvl;
+        auto it = m_listItems.find(key);
+        if (it == m_listItems.end()) {
+            if (m_listItems.size() > 10000)
+                m_listItems.clear();
+            it = m_listItems.insert(key, listItem(p));
+        }
+        return *it;
+    }
+    if (!(m_pnItem && m_pnItemProps == p.pn)) {
+        m_pnItem = listItem(p);
+        m_pnItemProps = p.pn;
+    }
+    return m_pnItem;
+}
+
+QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
+{
+    const bool inList = item;
     if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps))
         return m_blockFormat;
     QTextBlockFormat f;
@@ -1138,13 +1342,22 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, bool inList)
     case 3: f.setAlignment(Qt::AlignJustify); break;
     default: break;
     }
-    // In a list, the list's own indent places the item; the paragraph's
-    // indents mostly restate it.
     if (!inList) {
         if (p.li)
             f.setLeftMargin(p.li / TwipsPerPoint);
         if (p.fi)
             f.setTextIndent(p.fi / TwipsPerPoint);
+    } else {
+        // An item keeps its own indents (its level's where it gives none):
+        // the label starts at the first-line indent, the text after it.
+        const bool own = p.li != 0 || p.fi != 0 || !item->indents;
+        const qreal li = (own ? p.li : item->li) / TwipsPerPoint;
+        const qreal fi = (own ? p.fi : item->fi) / TwipsPerPoint;
+        if (li)
+            f.setLeftMargin(li);
+        f.setProperty(ListLabelIndentProperty, fi);
+        f.setTextIndent(placeText(li, fi, 0, item->def.follow, p.tabs, DefaultTabStop, 0));
+        f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
     }
     if (p.ri)
         f.setRightMargin(p.ri / TwipsPerPoint);
