@@ -12,7 +12,8 @@ namespace platform {
 // only part of the way (a full disk, a file size limit: the count comes back
 // short without an error) or any other failure removes the temporary file,
 // leaves `path` as it was and throws platform::Error "Cannot create file
-// <path>: <reason>" or "Cannot write file <path>: <reason>".
+// <path>: <reason>" or "Cannot write file <path>: <reason>". Takes the hold
+// of interruptNextSave (platform/savewrite.h) as saveDocument does.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace platform
