@@ -361,7 +361,7 @@ private slots:
         const QString folder = makeFolder(QStringLiteral("документы"));
         const bool smallDisk = fault.startsWith(QLatin1String("disk full")) || fault == QLatin1String("read-only file system");
         if (smallDisk && !mountSmallDisk(folder, QStringLiteral("64k")))
-            QSKIP("mounting a tmpfs needs root");
+            SKIP_OR_FAIL_IN_CI("mounting a tmpfs needs root");
         const QString file = folder + QStringLiteral("/письмо.rtf");
         const QByteArray old = rtfOf(QStringLiteral("старый текст"));
         QVERIFY(old.size() < 4096);
@@ -380,7 +380,7 @@ private slots:
         if (fault.startsWith(QLatin1String("file read-only")))
             QCOMPARE(::chmod(native(file).constData(), 0444), 0);
         if (fault == QLatin1String("file immutable") && !setImmutable(file, true))
-            QSKIP("chattr +i needs root and a file system that has it");
+            SKIP_OR_FAIL_IN_CI("chattr +i needs root and a file system that has it");
         if (fault == QLatin1String("read-only file system"))
             QVERIFY(remount(QStringLiteral("ro")));
         if (fault == QLatin1String("file replaced by a folder")) {
@@ -488,7 +488,7 @@ private slots:
         QFETCH(uint, mode);
         QFETCH(bool, otherOwner);
         if (otherOwner && !isRoot())
-            QSKIP("only root may give a file to another user");
+            SKIP_OR_FAIL_IN_CI("only root may give a file to another user");
         const QString file = path(QStringLiteral("doc.rtf"));
         writeFile(file, rtfOf(QStringLiteral("old")));
         QCOMPARE(::chmod(native(file).constData(), mode), 0);

@@ -1,5 +1,6 @@
 #include "platform/documentfile.h"
 #include "platform/error.h"
+#include "platform/savewrite.h"
 #include "rtf/rtf.h"
 
 #include <QFile>
@@ -124,38 +125,6 @@ private:
     struct sigaction m_saved {};
 };
 
-// Writes `size` bytes at `offset`, however many calls it takes.
-bool writeAll(int fd, const char *data, qint64 size, qint64 offset = 0)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-SaveInterruption nextInterruption;   // for the next save only
-
-// Writes the new content from the start of the file, with the save's
-// interruption (if any) where it asks to be.
-bool writeContent(int fd, const QByteArray &bytes, const SaveInterruption &stop)
-{
-    const qint64 size = bytes.size();
-    const qint64 first = stop.reached && stop.afterBytes < size ? std::max<qint64>(stop.afterBytes, 0) : size;
-    if (!writeAll(fd, bytes.constData(), first))
-        return false;
-    if (first < size && !stop.reached()) {
-        errno = ENOSPC;
-        return false;
-    }
-    return writeAll(fd, bytes.constData() + first, size - first, first);
-}
-
 bool readAll(int fd, QByteArray &into, qint64 size)
 {
     into.resize(size);
@@ -274,14 +243,9 @@ bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &p
     return true;
 }
 
-void interruptNextSave(SaveInterruption interruption)
-{
-    nextInterruption = std::move(interruption);
-}
-
 void saveDocument(const QTextDocument &doc, const QString &path)
 {
-    const SaveInterruption stop = std::exchange(nextInterruption, SaveInterruption());
+    const SaveInterruption stop = takeSaveInterruption();
     // QFileInfo follows a symbolic link: the link stays and its target is
     // what gets written.
     const QFileInfo target(path);

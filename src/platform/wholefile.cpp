@@ -1,5 +1,6 @@
 #include "platform/wholefile.h"
 #include "platform/error.h"
+#include "platform/savewrite.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -59,20 +60,19 @@ bool isSpecialFile(const QString &path)
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
+    const SaveInterruption stop = takeSaveInterruption();
     if (isSpecialFile(path)) {
         writeToSpecialFile(path, bytes);
         return;
     }
     QSaveFile file(path);
-    // Unbuffered: what write() returns is what reached the file, not what
-    // went into a buffer that commit() flushes later.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString()));
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size()) {
-        const QString reason = written < 0 || file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size());
+    // Written through the descriptor, every count checked (a full disk or a
+    // file size limit gives a short count, not an error, through QFileDevice);
+    // commit() then flushes nothing of its own, syncs and renames.
+    if (!writeContent(int(file.handle()), bytes, stop)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         // Not committed: the file object removes its temporary file.
         throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, reason));
     }
