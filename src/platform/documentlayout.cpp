@@ -1,4 +1,5 @@
 #include "platform/documentlayout.h"
+#include "platform/notemark.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -16,6 +17,8 @@
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextObjectInterface>
+
+#include "platform/notemark.h"
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -935,7 +938,7 @@ void DocumentLayout::install(QTextDocument *doc, QScrollBar *anchor)
     if (layout)
         layout->m_anchor = anchor;
     doc->setDocumentLayout(layout);
-    doc->documentLayout();   // where null: Qt's own, made now
+    registerNoteMarks(doc);   // where null: Qt's own, made now
 }
 
 void installEditorLayout(QTextEdit *edit)
