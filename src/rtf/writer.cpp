@@ -340,7 +340,9 @@ private:
             w += "\\strike";
         if (f.foreground().style() != Qt::NoBrush)
             w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-        if (f.background().style() != Qt::NoBrush) {
+        // A cell's first block has the cell's format as its mark's: its
+        // shading is the cell's, written with the row.
+        if (f.background().style() != Qt::NoBrush && !f.isTableCellFormat()) {
             const QByteArray c = QByteArray::number(colorIndex(f.background().color()));
             w += "\\chcbpat" + c + "\\highlight" + c;
         }
