@@ -1,0 +1,80 @@
+// Character and paragraph properties as RTF gives them, kept in each group's
+// state and in the styles of the style sheet; turned into Qt formats only
+// when text goes into the document.
+#pragma once
+
+#include <QHashFunctions>
+#include <QList>
+#include <QTextOption>
+
+namespace rtf {
+
+constexpr qreal TwipsPerPoint = 20.0;
+constexpr int MaxListLevel = 9;
+constexpr int MaxTabStops = 64;
+
+struct CharProps {
+    int font = -1;          // \f number, -1 before any
+    int halfPoints = 24;    // \fs
+    int fg = 0;             // \cf colour table index, 0 = automatic
+    int bg = 0;             // \highlight / \cb / \chcbpat
+    int link = -1;          // index into the reader's hyperlink targets
+    unsigned char underline = 0;   // QTextCharFormat::UnderlineStyle
+    unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
+    unsigned char caps = 0;        // 0 none, 1 all caps, 2 small caps
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool hidden = false;
+
+    bool operator==(const CharProps &o) const
+    {
+        return font == o.font && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
+            && underline == o.underline && valign == o.valign && caps == o.caps && bold == o.bold
+            && italic == o.italic && strike == o.strike && hidden == o.hidden;
+    }
+    bool operator!=(const CharProps &o) const { return !(*this == o); }
+};
+
+inline size_t qHash(const CharProps &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.font, p.halfPoints, p.fg, p.bg, p.link,
+                      (p.underline << 16) | (p.valign << 8) | p.caps,
+                      (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden));
+}
+
+// Old-style numbering (\pn...).
+struct PnProps {
+    signed char kind = 0;    // 0 none, 1 bullet, 2 numbered body, 3 outline level
+    signed char style = 0;   // QTextListFormat::Style for numbers
+    signed char level = 1;
+    bool operator==(const PnProps &o) const { return kind == o.kind && style == o.style && level == o.level; }
+};
+
+struct ParaProps {
+    unsigned char align = 0;   // 0 left, 1 right, 2 centre, 3 justify
+    bool pageBreakBefore = false;
+    bool inTable = false;
+    bool lineMultiple = false;
+    int itap = -1;             // \itap, -1 where not given
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;   // twips
+    int ls = 0, ilvl = 0;
+    PnProps pn;
+    unsigned char nextTabType = 0;   // QTextOption::TabType for the next \tx
+    QList<QTextOption::Tab> tabs;
+
+    bool sameBlock(const ParaProps &o) const
+    {
+        return align == o.align && pageBreakBefore == o.pageBreakBefore && lineMultiple == o.lineMultiple
+            && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa && sl == o.sl
+            && tabs == o.tabs;
+    }
+    int tableDepth() const
+    {
+        if (itap > 0)
+            return itap;
+        return inTable && itap < 0 ? 1 : 0;
+    }
+};
+
+} // namespace rtf
