@@ -112,15 +112,30 @@ void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 
 // The paragraph's block with its final format: made now where it waits,
 // else given it.
-void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format)
+void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark)
 {
     if (!m_pending) {
         m_cursor.setBlockFormat(format);
+        applyMark(mark);
         return;
     }
     m_pending = false;
-    m_cursor.insertBlock(format, m_pendingChars);
+    m_cursor.insertBlock(format, mark);
     insertPendingRuns();
+}
+
+// A block made before its paragraph ended takes its mark's format now. The
+// first block of a table cell holds the cell's format as its own: the mark
+// goes on top of it.
+void DocumentBuilder::applyMark(const QTextCharFormat &mark)
+{
+    if (m_cursor.blockCharFormat() == mark)
+        return;
+    const QTextTable *table = m_tables.empty() ? nullptr : m_tables.back().table;
+    if (table && table->cellAt(m_cursor.block().position()).firstPosition() == m_cursor.block().position())
+        m_cursor.mergeBlockCharFormat(mark);
+    else
+        m_cursor.setBlockCharFormat(mark);
 }
 
 bool DocumentBuilder::blockHasText() const
@@ -151,7 +166,9 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     m_givenValid = false;
     if (!p.isList) {
         if (!given)
-            applyBlockFormat(bf);
+            applyBlockFormat(bf, p.mark);
+        else
+            applyMark(p.mark);
         // A paragraph outside lists ends the runs of items.
         m_lists.clear();
         m_listsOf = 0;
@@ -168,12 +185,12 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     if (run->list && (run->items >= limit || run->list->format() != lf))
         *run = ListRun();
     if (!run->list) {
-        applyBlockFormat(bf);
+        applyBlockFormat(bf, p.mark);
         run->list = m_cursor.createList(lf);
     } else {
         // What QTextList::add() does, in the one format change.
         bf.setObjectIndex(run->list->objectIndex());
-        applyBlockFormat(bf);
+        applyBlockFormat(bf, p.mark);
     }
     ++run->items;
 }

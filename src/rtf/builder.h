@@ -45,6 +45,9 @@ constexpr int MaxColumns = 64;
 // How a paragraph ends: its block format and, for a list item, its list.
 struct Paragraph {
     QTextBlockFormat format;
+    // The format in effect where the paragraph ends: its mark's, which sets
+    // an empty paragraph's height.
+    QTextCharFormat mark;
     bool isList = false;
     // Items with the same `list` join one QTextList per `level` while they
     // follow each other; any other paragraph ends those lists.
@@ -140,7 +143,8 @@ private:
     void insertPendingRuns();
     void materialize();
     void insertGuessedBlock(const QTextCharFormat &chars);
-    void applyBlockFormat(const QTextBlockFormat &format);
+    void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
+    void applyMark(const QTextCharFormat &mark);
     void openTable();
     void closeTable();
     void openRow(OpenTable &t);

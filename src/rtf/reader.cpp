@@ -937,6 +937,7 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     if (last && out.isList && m_builder.isTrailingEmptyBlock())
         out.isList = false;
     out.format = blockFormat(p, out.isList);
+    out.mark = charFormat(top().chars);
     if (out.isList) {
         // An \ls list keeps a run per level; old-style numbering one per kind of numbers.
         out.list = p.ls > 0 ? p.ls : -1 - (p.pn.kind << 16 | uchar(p.pn.style) << 8 | uchar(p.pn.level));
@@ -1060,6 +1061,10 @@ void Reader::endDocument()
     m_ended = true;
     resolveHigh();
     flush();
+    // An empty paragraph after the last row is the block after the table,
+    // not the last cell's (one with text is where its text went).
+    if (!m_builder.isPlaced(top().para.tableDepth()))
+        m_builder.closeTables();
     finishBlock(true);
     m_builder.closeTables();
 }

@@ -38,11 +38,13 @@ Border side(const QTextTableFormat &tf, const QTextTableCellFormat &cf, int widt
     Border b;
     b.width = cf.hasProperty(widthProp) ? cf.doubleProperty(widthProp) : tf.border();
     b.style = cf.hasProperty(styleProp) ? QTextFrameFormat::BorderStyle(cf.intProperty(styleProp)) : tf.borderStyle();
-    // Qt's own grey where nothing set a colour is no colour of the document's.
-    if (cf.hasProperty(brushProp))
-        b.brush = cf.brushProperty(brushProp);
-    else if (tf.hasProperty(QTextFormat::FrameBorderBrush))
-        b.brush = tf.borderBrush();
+    b.brush = cf.hasProperty(brushProp) ? cf.brushProperty(brushProp) : tf.borderBrush();
+    // Every QTextFrameFormat starts with an outset dark grey border: that is
+    // Qt's default, not a look the document asked for.
+    if (b.style == QTextFrameFormat::BorderStyle_Outset && !cf.hasProperty(styleProp))
+        b.style = QTextFrameFormat::BorderStyle_Solid;
+    if (b.brush == QBrush(Qt::darkGray) && !cf.hasProperty(brushProp))
+        b.brush = QBrush();
     return b;
 }
 
