@@ -17,6 +17,8 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "rtf/rtf.h"
+
 namespace docdump {
 
 namespace detail {
@@ -84,6 +86,9 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("valign=%1").arg(int(f.verticalAlignment()));
     if (f.isAnchor() || !f.anchorHref().isEmpty())
         p << QStringLiteral("href=") + f.anchorHref();
+    if (f.objectType() == rtf::NoteObject)
+        p << QStringLiteral("note=") + QString::fromLatin1(f.property(rtf::NoteRtfProperty).toByteArray())
+                 + QStringLiteral(" text=") + f.stringProperty(rtf::NoteTextProperty);
     if (f.isImageFormat()) {
         // The resource name is the reader's own choice; the picture is what counts.
         const QTextImageFormat img = f.toImageFormat();

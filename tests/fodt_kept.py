@@ -4,6 +4,7 @@ the document's title and author, each header and footer text, and each body
 paragraph with its footnotes, endnotes and annotations inline where their
 references are ("[footnote: ...]"). Two documents that print the same lines
 keep the same notes, headers and footers in the same places."""
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -53,21 +54,28 @@ def main(path):
             e = meta.find(q(tag))
             if e is not None and e.text:
                 print('%s: %s' % (tag, e.text))
+    # Each header and footer text once: how many page styles LibreOffice
+    # makes of a document's sections is its own affair.
     masters = root.find(q('office:master-styles'))
+    seen = []
     if masters is not None:
         for page in masters:
             for part in page:
                 kind = part.tag.split('}')[1]
                 if kind.startswith('header') or kind.startswith('footer'):
                     t = ' / '.join(text_of(p) for p in part.iter() if p.tag in (q('text:p'), q('text:h')))
-                    if t:
-                        print('%s: %s' % (kind, t))
+                    if t and (kind, t) not in seen:
+                        seen.append((kind, t))
+    for kind, t in seen:
+        print('%s: %s' % (kind, t))
     body = root.find(q('office:body')).find(q('office:text'))
+    # The paragraphs that hold notes; the rest of the text is compared elsewhere.
     for p in body.iter():
-        if p.tag in (q('text:p'), q('text:h')) and ('[' in text_of(p)):
-            # only paragraphs that hold notes; the text itself is compared elsewhere
-            if any(c.tag in (q('text:note'), q('office:annotation')) for c in p.iter()):
-                print('paragraph: %s' % text_of(p))
+        if p.tag in (q('text:p'), q('text:h')) and any(c.tag in (q('text:note'), q('office:annotation')) for c in p.iter()):
+            # LibreOffice drops the one character after a footnote it reads
+            # from some writers' RTF (its own is spared): a space there is
+            # not compared.
+            print('paragraph: %s' % re.sub(r'\] ', ']', text_of(p)))
 
 
 if __name__ == '__main__':

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextList>
@@ -167,6 +168,12 @@ private slots:
     void pictures();
     void pictureNamesAreOurs();
     void hyperlinks();
+    void keptGroups_data();
+    void keptGroups();
+    void notes_data();
+    void notes();
+    void paragraphMark_data();
+    void paragraphMark();
     void hostile_data();
     void hostile();
     void undoAndModified();
@@ -252,7 +259,7 @@ void TstRtfReader::text_data()
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("info, header, footnote")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\header H}{\\footerl F}a{\\footnote N}b{\\*\\annotation A}}")
-        << QStringLiteral(u"ab");
+        << QStringLiteral(u"a\uFFFCb\uFFFC");
     QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
                                             << QStringLiteral(u"x");
     QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
@@ -282,6 +289,118 @@ void TstRtfReader::text_data()
         expected += QStringLiteral(u"вг");
         QTest::newRow(qPrintable(QStringLiteral("long escaped text, shifted %1").arg(shift))) << rtf << expected;
     }
+}
+
+// What the document cannot show is kept as its RTF, on the root frame.
+void TstRtfReader::keptGroups_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray info = "{\\info{\\title T}{\\author \\u1048?}}";
+    QTest::newRow("info") << "{\\rtf1" + info + "x}" << int(rtf::DocumentGroupsProperty) << info;
+    QTest::newRow("page set-up, the first of each word")
+        << QByteArray("{\\rtf1\\paperw11906\\paperh16838\\margl1417\\landscape\\sectd\\pgwsxn11906\\margl1 x\\sect\\pgwsxn5 y}")
+        << int(rtf::PageSetupProperty) << QByteArray("\\paperw11906\\paperh16838\\margl1417\\landscape\\pgwsxn11906");
+    QTest::newRow("headers and footers, one of each kind")
+        << QByteArray("{\\rtf1{\\header \\pard H\\par}{\\footerl {\\b F}}x\\sect{\\header later}y}")
+        << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");
+    QTest::newRow("inside a skipped group nothing is kept")
+        << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
+    QTest::newRow("a group cut off by the end is not kept")
+        << QByteArray("{\\rtf1 x{\\header H") << int(rtf::HeaderFooterProperty) << QByteArray();
+}
+
+void TstRtfReader::keptGroups()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, property);
+    QFETCH(QByteArray, expected);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(doc.rootFrame()->frameFormat().property(property).toByteArray(), expected);
+    // The next document read into the same one keeps nothing of it.
+    QVERIFY(rtf::read("{\\rtf1 plain}", doc));
+    QVERIFY(!doc.rootFrame()->frameFormat().hasProperty(property));
+}
+
+// A note is one object character where its reference was, holding its RTF
+// (the automatic reference included) and its text.
+void TstRtfReader::notes_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("noteRtf");
+    QTest::addColumn<QString>("noteText");
+
+    const QByteArray fonts = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Cyr;}}";
+    QTest::newRow("LibreOffice's footnote") << fonts + "a{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain N\\par}} b}"
+                                         << QStringLiteral("a\uFFFC b")
+                                         << QByteArray("{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain N\\par}")
+                                         << QStringLiteral("N");
+    // Kept as it reads in any document: its bytes as characters, no
+    // reference to this document's font table.
+    QTest::newRow("endnote, bytes in its font's code page")
+        << fonts + "a{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b\\f1\\'c0\\'e1 \\b0\\f1 x}}b}" << QStringLiteral("a\uFFFCb")
+        << QByteArray("{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b\\u1040?\\u1073? \\b0 x}}") << QStringLiteral("Аб x");
+    QTest::newRow("fallbacks after \\u stay as they are")
+        << fonts + "a{\\footnote\\uc1\\u1040\\'c0 \\uc0\\u1041 ok}}" << QStringLiteral("a\uFFFC")
+        << QByteArray("{\\footnote\\uc1\\u1040\\'c0 \\uc0\\u1041 ok}") << QStringLiteral("А Бok");
+    QTest::newRow("footnote with a mark of its own") << fonts + "a*{\\footnote * N}}" << QStringLiteral("a*\uFFFC")
+                                                  << QByteArray("{\\footnote * N}") << QStringLiteral("* N");
+    QTest::newRow("annotation with its author")
+        << fonts + "a{\\*\\atnid M}{\\*\\atnauthor Mary}\\chatn{\\*\\annotation{\\*\\atndate 1}\\pard Not so.}b}"
+        << QStringLiteral("a\uFFFCb")
+        << QByteArray("{\\*\\atnid M}{\\*\\atnauthor Mary}\\chatn{\\*\\annotation{\\*\\atndate 1}\\pard Not so.}")
+        << QStringLiteral("Not so.");
+    QTest::newRow("footnote in a table cell") << fonts + "\\trowd\\cellx1000\\pard\\intbl a{\\footnote N}\\cell\\row}"
+                                           << QStringLiteral("\na\uFFFC\n") << QByteArray("{\\footnote N}") << QStringLiteral("N");
+}
+
+void TstRtfReader::notes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, noteRtf);
+    QFETCH(QString, noteText);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(doc.toPlainText(), text);
+    const int at = int(text.indexOf(QChar::ObjectReplacementCharacter));
+    QTextCursor c(&doc);
+    c.setPosition(at + 1);
+    QCOMPARE(c.charFormat().objectType(), int(rtf::NoteObject));
+    QCOMPARE(c.charFormat().property(rtf::NoteRtfProperty).toByteArray(), noteRtf);
+    QCOMPARE(c.charFormat().stringProperty(rtf::NoteTextProperty), noteText);
+    // Written back where it stood.
+    QVERIFY2(rtf::write(doc).contains(noteRtf), rtf::write(doc).constData());
+}
+
+// A paragraph's mark has the format in effect where the paragraph ends: it
+// sets an empty paragraph's height.
+void TstRtfReader::paragraphMark_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QList<qreal>>("sizes");   // each block's mark
+
+    QTest::newRow("format at the mark, not at the start")
+        << QByteArray("{\\rtf1\\fs40 text\\fs20\\par\\fs30\\par\\plain\\fs16 x}") << QList<qreal>{10, 15, 8};
+    QTest::newRow("in table cells")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\fs40 a\\fs20\\cell\\fs30\\cell\\row\\pard\\fs16}")
+        << QList<qreal>{12, 10, 15, 8};
+}
+
+void TstRtfReader::paragraphMark()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QList<qreal>, sizes);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QList<qreal> marks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        marks << (b.charFormat().fontPointSize() > 0 ? b.charFormat().fontPointSize() : 12);
+    QCOMPARE(marks, sizes);
 }
 
 void TstRtfReader::text()

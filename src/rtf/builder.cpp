@@ -99,6 +99,21 @@ void DocumentBuilder::insertGuessedBlock(const QTextCharFormat &chars)
     }
 }
 
+void DocumentBuilder::insertObject(const QTextCharFormat &format)
+{
+    materialize();
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+void DocumentBuilder::keep(int property, const QByteArray &value)
+{
+    if (value.isEmpty())
+        return;
+    QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
+    root.setProperty(property, value);
+    m_doc.rootFrame()->setFrameFormat(root);
+}
+
 void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 {
     materialize();

@@ -97,6 +97,10 @@ public:
     void startParagraph(const QTextCharFormat &chars);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
+    // An object character of `format` (a note) as a run of its own.
+    void insertObject(const QTextCharFormat &format);
+    // Sets a property of the root frame's format, where `value` is not empty.
+    void keep(int property, const QByteArray &value);
     // A picture as a run of its own; `format` gets the picture's resource name.
     void insertImage(const QImage &image, QTextImageFormat format);
 

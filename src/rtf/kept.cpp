@@ -1,5 +1,9 @@
 #include "rtf/kept.h"
+#include "rtf/codepage.h"
 #include "rtf/rtf.h"
+#include "rtf/tokenizer.h"
+
+#include <vector>
 
 #include <QTextDocument>
 
@@ -47,6 +51,122 @@ QString noteText(QByteArrayView prologue, QByteArrayView group)
     QString text = doc.toPlainText().trimmed();
     text.remove(QChar::ObjectReplacementCharacter);
     return text;
+}
+
+namespace {
+
+bool isTableReference(QByteArrayView word)
+{
+    static const char *const words[] = {"f", "af", "cf", "cb", "highlight", "chcbpat", "s", "cs"};
+    return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
+}
+
+void appendUnicode(QByteArray &out, QChar c, int uc)
+{
+    out += "\\u" + QByteArray::number(qint16(c.unicode()));
+    out += uc > 0 ? QByteArray(uc, '?') : QByteArray(" ");
+}
+
+} // namespace
+
+QByteArray portableGroup(QByteArrayView group, int font, int uc,
+                         const std::function<const CodePage *(int font)> &pageOf)
+{
+    struct Level {
+        int font, uc;
+    };
+    std::vector<Level> levels{{font, uc}};
+    QByteArray out;
+    out.reserve(group.size() + group.size() / 4);
+    Tokenizer tok(group);
+    int skip = 0;              // fallback units still to come after a \u
+    bool afterWord = false;    // what was last written is a control word with no delimiter
+    bool needSpace = false;    // ... and a word dropped after it was its delimiter
+    Token t = tok.next();
+    while (t.kind != Token::End) {
+        const Token next = tok.next();
+        const qsizetype end = next.kind == Token::End ? group.size() : next.offset;
+        const QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
+        Level &level = levels.back();
+        bool copy = true;
+        switch (t.kind) {
+        case Token::Open:
+            skip = 0;
+            levels.push_back(level);
+            break;
+        case Token::Close:
+            skip = 0;
+            if (levels.size() > 1)
+                levels.pop_back();
+            break;
+        case Token::Word: {
+            const QByteArrayView name(t.data, t.size);
+            if (skip > 0) {
+                --skip;
+            } else if (name == "uc") {
+                level.uc = qBound(0, t.param, 16);
+            } else if (name == "u") {
+                skip = level.uc;
+            } else if (isTableReference(name)) {
+                if (name == "f")
+                    level.font = t.param;
+                copy = false;
+                needSpace = afterWord;
+            }
+            break;
+        }
+        case Token::Hex:
+            if (skip > 0) {
+                --skip;
+                break;
+            }
+            if (const CodePage *page = pageOf(level.font); page && !page->isMultiByte() && !t.badHex) {
+                appendUnicode(out, page->single(t.hex), level.uc);
+                afterWord = needSpace = false;
+                copy = false;
+            }
+            break;
+        case Token::Text: {
+            const CodePage *page = pageOf(level.font);
+            QByteArray text;
+            for (qsizetype i = 0; i < t.size; ++i) {
+                const uchar b = uchar(t.data[i]);
+                if (skip > 0) {
+                    --skip;
+                    text += char(b);
+                } else if (b >= 0x80 && page && !page->isMultiByte()) {
+                    appendUnicode(text, page->single(b), level.uc);
+                } else {
+                    text += char(b);
+                }
+            }
+            // What lay between the run and the next token (line ends) stays.
+            text += bytes.sliced(qMin(bytes.size(), t.size));
+            if (needSpace && !text.isEmpty())
+                out += ' ';
+            out += text;
+            afterWord = needSpace = false;
+            copy = false;
+            break;
+        }
+        case Token::Symbol:
+        case Token::Bin:
+            if (skip > 0)
+                --skip;
+            break;
+        case Token::End:
+            break;
+        }
+        if (copy) {
+            out += bytes;
+            // A word that ends at its last letter or digit needs a space
+            // before text that comes next (a dropped word was its delimiter).
+            afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
+            needSpace = false;
+        }
+        t = next;
+    }
+    return out;
 }
 
 } // namespace rtf

@@ -10,6 +10,7 @@
 #include "rtf/controlwords.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/kept.h"
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
@@ -28,6 +29,23 @@ namespace {
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
 
+// Groups kept as their RTF, to be written back (rtf.h): the destination
+// that starts such a group, and where its bytes go when it closes.
+enum class Kept : unsigned char { None, FontTable, Document, HeaderFooter, NotePart, Footnote, Annotation };
+
+Kept keptKind(W w)
+{
+    switch (w) {
+    case W::info: case W::userprops: case W::docvar: return Kept::Document;
+    case W::header: case W::headerl: case W::headerr: case W::headerf:
+    case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
+    case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
+    case W::footnote: return Kept::Footnote;
+    case W::annotation: return Kept::Annotation;
+    default: return Kept::None;
+    }
+}
+
 struct State {
     Dest dest = Dest::Text;
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
@@ -35,12 +53,15 @@ struct State {
     const CodePage *page = nullptr;
     CharProps chars;
     ParaProps para;
+    qsizetype start = 0;         // offset of the group's {
+    Kept kept = Kept::None;      // what the group's bytes are kept as
+    W keptWord = W::Unknown;     // the destination word that made it kept
 };
 
 class Reader {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
-        : m_tok(bytes), m_builder(doc), m_options(options)
+        : m_tok(bytes), m_builder(doc), m_options(options), m_input(bytes)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -56,8 +77,11 @@ private:
     State &top() { return m_stack.back(); }
 
     // ---- tokens
-    void open();
-    void close();
+    void open(qsizetype offset);
+    void close(qsizetype end = -1);
+    void keep(const State &closed, QByteArrayView bytes);
+    void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
+    void keepPageWord(const Token &t);
     void word(const Token &t);
     void overflowWord(const Token &t);
     void symbol(const Token &t);
@@ -133,6 +157,17 @@ private:
     bool m_shapePicture = false;     // the current \shp showed its picture
     bool m_inNestProps = false;      // inside \nesttableprops
 
+    // kept as RTF
+    QByteArrayView m_input;
+    QByteArray m_fontTableBytes;     // for reading a note's text
+    int m_ansiNumber = 1252;
+    QByteArray m_keptDocument;       // {\info}...
+    QByteArray m_keptHeaders;        // the first {\header}, {\footerl}... of each kind
+    QList<W> m_headerKinds;
+    QByteArray m_pageSetup;          // \paperw... words, the first of each
+    QList<QByteArray> m_pageWords;
+    QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
+
     // formats
     CharProps m_textProps;           // the format of the run being gathered
     QHash<CharProps, QTextCharFormat> m_charFormats;
@@ -143,7 +178,7 @@ private:
 
 // ---------------------------------------------------------------- groups
 
-void Reader::open()
+void Reader::open(qsizetype offset)
 {
     m_skip = 0;
     m_star = false;
@@ -155,10 +190,12 @@ void Reader::open()
     State s = top();
     if (m_stack.size() == 1 && !m_sawRtf)
         s.dest = Dest::Text;   // the outermost group is the document
+    s.start = offset;
+    s.kept = Kept::None;
     m_stack.push_back(std::move(s));
 }
 
-void Reader::close()
+void Reader::close(qsizetype end)
 {
     m_skip = 0;
     m_star = false;
@@ -176,7 +213,16 @@ void Reader::close()
         endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
+    // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
+    if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
+        keep(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+    } else if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
+        const QByteArray portable = portableGroup(m_input.sliced(closed.start, end + 1 - closed.start),
+                                                  outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
+                                                  [this](int font) { return m_fonts.page(font, m_ansiPage); });
+        keep(closed, portable);
+    }
     if (closed.dest != outer.dest) {
         // A destination ends.
         switch (closed.dest) {
@@ -237,10 +283,10 @@ Result Reader::run()
         }
         switch (t.kind) {
         case Token::Open:
-            open();
+            open(t.offset);
             break;
         case Token::Close:
-            close();
+            close(t.offset);
             break;
         case Token::Word:
             if (m_overflow == 0)
@@ -286,6 +332,9 @@ Result Reader::run()
     while (m_stack.size() > 1)
         close();
     endDocument();
+    m_builder.keep(DocumentGroupsProperty, m_keptDocument);
+    m_builder.keep(PageSetupProperty, m_pageSetup);
+    m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -323,6 +372,19 @@ void Reader::word(const Token &t)
 
     if (m_skip > 0 && s.dest != Dest::Skip) {
         --m_skip;
+        return;
+    }
+    if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
+        const Kept kind = keptKind(w.id);
+        if (kind != Kept::None && s.start > 0) {
+            s.kept = kind;
+            s.keptWord = w.id;
+            s.dest = Dest::Skip;
+            return;
+        }
+    }
+    if (w.id == W::Unknown && !star && s.dest == Dest::Text) {
+        keepPageWord(t);
         return;
     }
     if (contextWord(s, w, star))
@@ -401,7 +463,13 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         if (m_stack.size() == 2)
             m_sawRtf = true;
         return;
-    case W::fonttbl: m_fonts.begin(); break;
+    case W::fonttbl:
+        m_fonts.begin();
+        if (s.kept == Kept::None) {
+            s.kept = Kept::FontTable;
+            m_fontTableBytes.clear();
+        }
+        break;
     case W::colortbl: m_colors.begin(); break;
     case W::pict: m_picture.begin(); break;
     case W::fldinst: m_instruction.clear(); break;
@@ -503,8 +571,10 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         updatePage();
         return;
     case W::ansicpg:
-        if (value > 0)
+        if (value > 0) {
             m_ansiPage = CodePage::forNumber(value);
+            m_ansiNumber = value;
+        }
         updatePage();
         return;
     case W::deff: m_defaultFont = value; return;
@@ -1036,6 +1106,75 @@ void Reader::rowEnd(bool nested)
 {
     flush();
     m_builder.endRow(nested);
+}
+
+// ---------------------------------------------------------------- kept as RTF
+
+void Reader::keep(const State &closed, QByteArrayView bytes)
+{
+    switch (closed.kept) {
+    case Kept::FontTable:
+        m_fontTableBytes = bytes.toByteArray();
+        return;
+    case Kept::Document:
+        m_keptDocument += bytes;
+        return;
+    case Kept::HeaderFooter:
+        // One of each kind: a later section's would replace the first's.
+        if (!m_headerKinds.contains(closed.keptWord)) {
+            m_headerKinds.append(closed.keptWord);
+            m_keptHeaders += bytes;
+        }
+        return;
+    case Kept::NotePart:
+        m_noteParts += bytes;
+        return;
+    case Kept::Footnote: {
+        // An automatic number is the reference's too: written before the note.
+        QByteArray rtf;
+        if (bytes.toByteArray().contains("\\chftn"))
+            rtf = "{\\super\\chftn}";
+        rtf += bytes;
+        insertNote(closed, rtf, bytes);
+        return;
+    }
+    case Kept::Annotation: {
+        QByteArray rtf = m_noteParts + "\\chatn";
+        rtf += bytes;
+        m_noteParts.clear();
+        insertNote(closed, rtf, bytes);
+        return;
+    }
+    case Kept::None:
+        return;
+    }
+}
+
+// A note is one object character where its reference was, in the format of
+// the text around it.
+void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group)
+{
+    const QByteArray prologue = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(m_ansiNumber) + "\\deff"
+        + QByteArray::number(m_defaultFont) + m_fontTableBytes;
+    QTextCharFormat f = charFormat(closed.chars);
+    f.setObjectType(NoteObject);
+    f.setProperty(NoteRtfProperty, rtf);
+    f.setProperty(NoteTextProperty, noteText(prologue, group));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObject(f);
+}
+
+void Reader::keepPageWord(const Token &t)
+{
+    const QByteArrayView name(t.data, t.size);
+    if (!isPageSetupWord(name) || m_pageWords.contains(name))
+        return;
+    m_pageWords.append(name.toByteArray());
+    m_pageSetup += '\\';
+    m_pageSetup += name;
+    if (t.hasParam)
+        m_pageSetup += QByteArray::number(t.param);
 }
 
 void Reader::pictureEnd(const State &s)
