@@ -605,9 +605,11 @@ void TstRtfReader::simpleTable()
     QCOMPARE(cellText(1, 0), QStringLiteral("c\u2029c2"));
     QCOMPARE(cellText(1, 1), QStringLiteral("d"));
     const QVector<QTextLength> widths = t->format().columnWidthConstraints();
+    // Shares of the page's text width (RTF's default page: 8640 twips).
     QCOMPARE(widths.size(), 2);
-    QCOMPARE(widths.at(0).rawValue(), 72.0);
-    QCOMPARE(widths.at(1).rawValue(), 144.0);
+    QCOMPARE(widths.at(0).type(), QTextLength::PercentageLength);
+    QCOMPARE(widths.at(0).rawValue(), 1440 * 100.0 / 8640);
+    QCOMPARE(widths.at(1).rawValue(), 2880 * 100.0 / 8640);
     // No empty paragraph between "before" and the table.
     QCOMPARE(doc->begin().text(), QStringLiteral("before"));
     QVERIFY(QTextCursor(doc->begin().next()).currentTable());

@@ -254,7 +254,16 @@ void TstRtfWriter::roundTrip()
     QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
 
     // What we read back writes the same bytes again.
-    QCOMPARE(rtf::write(back), rtf);
+    const QByteArray again = rtf::write(back);
+    if (again != rtf) {
+        qsizetype at = 0;
+        while (at < rtf.size() && at < again.size() && rtf[at] == again[at])
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("written again differs at %1:\n%2\n%3")
+                             .arg(at)
+                             .arg(QString::fromLatin1(rtf.mid(qMax<qsizetype>(0, at - 80), 200)))
+                             .arg(QString::fromLatin1(again.mid(qMax<qsizetype>(0, at - 80), 200)))));
+    }
 }
 
 void TstRtfWriter::exactBytes_data()

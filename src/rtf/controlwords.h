@@ -89,6 +89,9 @@ enum class W : unsigned short {
     listid, levelnfc, levelnfcn,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
+    trleft, trgaph, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
+    clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
+    brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt, clvertalc, clvertalb,
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, pngblip, jpegblip, emfblip, wmetafile,
     macpict, dibitmap, wbitmap,

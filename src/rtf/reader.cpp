@@ -687,9 +687,40 @@ void Reader::tableWord(const ControlWord &w, int value)
         if (def.cellx.size() < MaxColumns) {
             def.cellx.append(qBound(-31680, value, 31680 * 4));
             def.merge.append(def.pendingMerge);
+            def.cells.append(def.pending);
         }
         def.pendingMerge = 0;
+        def.pending = CellDef();
+        def.side = -1;
         return;
+    case W::trleft: def.left = qBound(-31680, value, 31680); return;
+    case W::trgaph: def.gap = qBound(0, value, 1440); return;
+    case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return;
+    case W::trhdr: def.header = true; return;
+    case W::clcbpat: def.pending.shading = m_colors.at(value); return;
+    case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
+        def.pending.padding[w.datum] = qBound(0, value, 1440);
+        return;
+    case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
+    case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
+        def.side = w.datum;
+        if (def.side < 4)
+            def.pending.borders[def.side].width = 0;   // given; its width may follow
+        return;
+    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
+    case W::brdrdash: case W::brdrnone: {
+        if (def.side < 0 || def.side >= 4)
+            return;   // a paragraph's or the row's own border
+        CellDef::Border &b = def.pending.borders[def.side];
+        if (w.id == W::brdrw)
+            b.width = qBound(0, value, 255);
+        else if (w.id == W::brdrcf)
+            b.color = m_colors.at(value);
+        else
+            b.style = w.datum;
+        return;
+    }
+    case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return;
     case W::nestrow: rowEnd(true); return;
     default: return;
     }
@@ -1175,6 +1206,7 @@ void Reader::keepPageWord(const Token &t)
     m_pageSetup += name;
     if (t.hasParam)
         m_pageSetup += QByteArray::number(t.param);
+    m_builder.setTextWidth(textWidthTwips(m_pageSetup));
 }
 
 void Reader::pictureEnd(const State &s)
