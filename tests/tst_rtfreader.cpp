@@ -740,6 +740,12 @@ void TstRtfReader::pictures_data()
     QTest::newRow("png scaled") << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\picscalex50\\picscaley200 " + png + "}}"
                                 << true << 30.0 << 60.0;
     QTest::newRow("png natural size") << "{\\rtf1{\\pict\\pngblip " + png + "}}" << true << 30.0 << 15.0;
+    // The crop comes off the goal size, the scale applies to the rest.
+    QTest::newRow("png cropped and scaled")
+        << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\piccropl200\\piccropr200\\piccropb100\\picscalex200 " + png + "}}"
+        << true << 80.0 << 25.0;
+    QTest::newRow("a crop larger than the picture is none")
+        << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\piccropl1200 " + png + "}}" << true << 60.0 << 30.0;
     QTest::newRow("jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal240\\pichgoal240 " + jpeg + "}}" << true << 12.0 << 12.0;
     QTest::newRow("png labelled jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal1200\\pichgoal600 " + png + "}}" << true << 60.0 << 30.0;
     QTest::newRow("gif labelled png") << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal400\\pichgoal200 474946383961}}") << false << 20.0 << 10.0;

@@ -221,6 +221,34 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QStringLiteral(" and again "));
         c.insertImage(image);
     });
+    QTest::newRow("cropped picture") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), testImage(8, 6));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("pic"));
+        image.setWidth(40);
+        image.setHeight(30);
+        image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 20, 0, 60}));
+        c.insertImage(image);
+    });
+    QTest::newRow("table as LibreOffice lays it out") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 30),
+                                      QTextLength(QTextLength::PercentageLength, 70)});
+        tf.setAlignment(Qt::AlignHCenter);
+        tf.setCellPadding(5.4);
+        tf.setHeaderRowCount(1);
+        tf.setBorder(0.5);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tf.setBorderBrush(QColor(Qt::black));
+        QTextTable *t = c.insertTable(3, 2, tf);
+        t->mergeCells(0, 0, 2, 1);
+        QTextTableCellFormat shaded;
+        shaded.setBackground(QColor(221, 221, 221));
+        shaded.setLeftPadding(2.85);
+        t->cellAt(0, 1).setFormat(shaded);
+        t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Статья"));
+        t->cellAt(2, 1).firstCursorPosition().insertText(QStringLiteral("3200"));
+    });
     QTest::newRow("link") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("go to "));
         c.insertText(QStringLiteral("ссылка"), charFormat([](QTextCharFormat &f) {

@@ -8,7 +8,7 @@
 // document is being printed) while the job is sent.
 #include "platform/printing.h"
 #include "platform/error.h"
-#include "platform/notemark.h"
+#include "platform/textobjects.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractButton>
@@ -170,7 +170,7 @@ void printDocument(QPrinter &printer, const QTextDocument &source, const QString
     QPainter painter;
     if (!painter.begin(&printer))
         throw Error(failure);
-    registerNoteMarks(doc.get());
+    registerTextObjects(doc->documentLayout());
     doc->documentLayout()->setPaintDevice(&printer);
     doc->setDocumentMargin(0);
     doc->setPageSize(area);

@@ -2,7 +2,7 @@
 #include "platform/clipboard.h"
 #include "platform/documentfile.h"
 #include "platform/documentlayout.h"
-#include "platform/notemark.h"
+#include "platform/textobjects.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -150,7 +150,7 @@ bool RichEdit::loadFromFile(const QString &path)
         DocumentLayout::install(next.get(), verticalScrollBar());
         if (dynamic_cast<NoLayout *>(next->documentLayout())) {   // a table: Qt's layout
             next->setDocumentLayout(nullptr);
-            registerNoteMarks(next.get());
+            registerTextObjects(next->documentLayout());
         }
         layout = qobject_cast<DocumentLayout *>(next->documentLayout());
         if (layout)

@@ -33,6 +33,8 @@ private:
     W m_type = W::Unknown;
     int m_typeParam = 0;
     int m_picw = 0, m_pich = 0, m_wGoal = 0, m_hGoal = 0, m_scaleX = 100, m_scaleY = 100;
+    int m_crop[4] = {};   // \piccropl, t, r, b: twips
+
 };
 
 } // namespace rtf
