@@ -99,6 +99,16 @@ expect_failure "fifo input" afifo out3.txt
 [ ! -e out3.txt ] || fail "fifo input made OUTPUT"
 expect_failure "device input" /dev/zero out4.txt
 
+# A write cut short by the file-size limit (SIGXFSZ ignored, as a shell may
+# leave it) fails with one line and leaves neither a part nor a wrong file.
+for to in rtf pdf; do
+    (trap '' XFSZ; prlimit --fsize=100 timeout 20 "$CONVERT" --to $to in.rtf short.$to >out.bin 2>err.txt)
+    rc=$?; err=$(cat err.txt)
+    [ "$rc" = 1 ] || fail "short write ($to): exit $rc, want 1: $err"
+    [ "$(wc -l <err.txt)" = 1 ] || fail "short write ($to): stderr is not one line: $err"
+    [ -z "$(ls short.$to* 2>/dev/null)" ] || fail "short write ($to): left $(ls short.$to*)"
+done
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"
     exit 1

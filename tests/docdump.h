@@ -21,6 +21,23 @@
 
 namespace docdump {
 
+// Properties the reader sets that the dump leaves out for now, each with the
+// reason; set one to false to have every test that compares dumps check it.
+struct Unchecked {
+    // Every table gets the same look from the reader (border 1, padding 2, no
+    // spacing, collapsed), whatever the file says, and the writer writes none of
+    // it; documents built in tests have Qt's defaults. Check it once cell
+    // padding (\trgaph, \clpad) and borders are read and written back.
+    static constexpr bool tableLook = true;
+    // Column widths change through a save: a column without a width comes back
+    // at 18 pt, one under 3 pt at 3 pt, a table without widths comes back with
+    // them (corpus: pandoc/rtf/table_simple.rtf, striprtf/calcium_score.rtf,
+    // rtfpipe/Issue50-1.rtf, rtfpipe/Issue51.rtf, rtfjs/wmf-and-emf/source.rtf,
+    // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
+    // Check it once the grid is written as the reader built it.
+    static constexpr bool tableWidths = true;
+};
+
 namespace detail {
 
 inline QString num(qreal v)
@@ -84,6 +101,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
     p << QStringLiteral("bg=") + color(f.background());
     if (f.verticalAlignment() != QTextCharFormat::AlignNormal)
         p << QStringLiteral("valign=%1").arg(int(f.verticalAlignment()));
+    if (f.hasProperty(QTextFormat::FontCapitalization) && f.fontCapitalization() != QFont::MixedCase)
+        p << QStringLiteral("caps=%1").arg(int(f.fontCapitalization()));
     if (f.isAnchor() || !f.anchorHref().isEmpty())
         p << QStringLiteral("href=") + f.anchorHref();
     if (f.objectType() == rtf::NoteObject)
@@ -97,6 +116,14 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("image=%1x%2tw pixels=%3x%4")
                  .arg(qRound64(img.width() * 20)).arg(qRound64(img.height() * 20))
                  .arg(pixels.width()).arg(pixels.height());
+        // A picture we cannot show is kept as the file had it, to be written back.
+        const QByteArray kept = img.property(rtf::PictureDataProperty).toByteArray();
+        if (!kept.isEmpty()) {
+            const QSize extent = img.property(rtf::PictureExtentProperty).toSize();
+            p << QStringLiteral("kept=%1:%2bytes:%3 extent=%4x%5")
+                     .arg(QString::fromLatin1(img.property(rtf::PictureTypeProperty).toByteArray()))
+                     .arg(kept.size()).arg(qHash(kept)).arg(extent.width()).arg(extent.height());
+        }
     }
     return p.join(QLatin1Char(' '));
 }
@@ -185,7 +212,21 @@ inline void frame(State &s, QTextFrame::iterator it, int depth);
 inline void table(State &s, QTextTable *t, int depth)
 {
     indent(s, depth);
-    s.out += QStringLiteral("table %1x%2\n").arg(t->rows()).arg(t->columns());
+    const QTextTableFormat tf = t->format();
+    QStringList p;
+    p << QStringLiteral("table %1x%2").arg(t->rows()).arg(t->columns());
+    if (!Unchecked::tableLook) {
+        p << QStringLiteral("border=") + num(tf.border()) << QStringLiteral("padding=") + num(tf.cellPadding())
+          << QStringLiteral("spacing=") + num(tf.cellSpacing());
+        if (tf.borderCollapse())
+            p << QStringLiteral("collapse");
+    }
+    QStringList widths;
+    for (const QTextLength &w : tf.columnWidthConstraints())
+        widths << QStringLiteral("%1:%2").arg(int(w.type())).arg(num(w.rawValue()));
+    if (!Unchecked::tableWidths && !widths.isEmpty())
+        p << QStringLiteral("widths=") + widths.join(QLatin1Char(','));
+    s.out += p.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (int r = 0; r < t->rows(); ++r) {
         for (int c = 0; c < t->columns(); ++c) {
             const QTextTableCell cell = t->cellAt(r, c);

@@ -95,6 +95,8 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QStringLiteral("on yellow "), charFormat([](QTextCharFormat &f) { f.setBackground(QColor(255, 255, 0)); }));
         c.insertText(QStringLiteral("up"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
         c.insertText(QStringLiteral("down"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
+        c.insertText(QStringLiteral(" caps"), charFormat([](QTextCharFormat &f) { f.setFontCapitalization(QFont::AllUppercase); }));
+        c.insertText(QStringLiteral(" small caps"), charFormat([](QTextCharFormat &f) { f.setFontCapitalization(QFont::SmallCaps); }));
         c.insertText(QStringLiteral(" все сразу"), charFormat([](QTextCharFormat &f) {
             f.setFontFamilies({QStringLiteral("Arial")});
             f.setFontPointSize(20);

@@ -7,6 +7,7 @@
 // failure, and then no OUTPUT is left behind.
 #include "platform/error.h"
 #include "platform/printing.h"
+#include "platform/richedit.h"
 #include "rtf/rtf.h"
 #include "rtf/safedocument.h"
 
@@ -84,9 +85,13 @@ void writeOutput(const QString &path, const QByteArray &bytes)
         return;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))   // a short write shows in write()'s count
         throw Failure{QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString())};
-    file.write(bytes);
+    // A short write sets no error and commit() would still succeed.
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw Failure{QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString())};
+    }
     if (!file.commit())
         throw Failure{QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString())};
 }
@@ -98,7 +103,7 @@ void writePdf(const QTextDocument &doc, const QString &output, const QString &ti
     if (output == QLatin1String("-"))
         throw Failure{QStringLiteral("PDF output needs a file name, not standard output")};
     QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))   // a short write shows in write()'s count
         throw Failure{QStringLiteral("Cannot create file %1: %2").arg(output, file.errorString())};
     const QString temp = output + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
     try {
@@ -114,7 +119,13 @@ void writePdf(const QTextDocument &doc, const QString &output, const QString &ti
     QFile::remove(temp);
     if (pdf.isEmpty())
         throw Failure{QStringLiteral("PDF output: nothing was printed")};
-    file.write(pdf);
+    // The printer reports no failed write; a complete PDF ends with its trailer.
+    if (!pdf.trimmed().endsWith("%%EOF"))
+        throw Failure{QStringLiteral("Cannot write file %1: the printed PDF is incomplete").arg(output)};
+    if (file.write(pdf) != pdf.size()) {
+        file.cancelWriting();
+        throw Failure{QStringLiteral("Cannot write file %1: %2").arg(output, file.errorString())};
+    }
     if (!file.commit())
         throw Failure{QStringLiteral("Cannot write file %1: %2").arg(output, file.errorString())};
 }
@@ -166,6 +177,7 @@ int convert(const QStringList &args)
 
     const QByteArray bytes = readInput(input);
     rtf::SafeDocument doc;   // pictures only from the input's own data
+    doc.setDefaultFont(platform::baseFont());   // as in the editor, for text that names no font
     const rtf::Result result = rtf::read(bytes, doc);
     if (!result)
         throw Failure{QStringLiteral("Failed to Load Stream: %1 (at byte %2)").arg(result.message).arg(result.offset)};

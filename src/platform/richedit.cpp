@@ -46,6 +46,11 @@ protected:
 
 } // namespace
 
+QFont baseFont()
+{
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
+
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
     setDocument(new rtf::SafeDocument(this));
@@ -57,7 +62,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    const QFont base(QStringLiteral("MS Sans Serif"), 8);
+    const QFont base = baseFont();
     setFont(base);
     document()->setDefaultFont(base);
     QPalette pal = palette();

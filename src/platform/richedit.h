@@ -19,6 +19,9 @@
 
 namespace platform {
 
+// The font of text that names none: what the editor shows it in and saves it with.
+QFont baseFont();
+
 class RichEdit : public QTextEdit {
     Q_OBJECT
 public:

@@ -350,6 +350,12 @@ private:
             w += "\\super";
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             w += "\\sub";
+        if (f.hasProperty(QTextFormat::FontCapitalization)) {
+            if (f.fontCapitalization() == QFont::AllUppercase)
+                w += "\\caps";
+            else if (f.fontCapitalization() == QFont::SmallCaps)
+                w += "\\scaps";
+        }
         return *m_charCache.insert(index, w);
     }
 
