@@ -757,6 +757,10 @@ void TstRtfReader::pictures_data()
         << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png
             + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}}"
         << true << 60.0 << 30.0;
+    QTest::newRow("shape's picture at the shape's size")
+        << "{\\rtf1{\\shp{\\*\\shpinst\\shpleft0\\shptop-1153\\shpright1727\\shpbottom-2{\\sp{\\sn pib}{\\sv{\\pict\\pngblip " + png
+            + "}}}}}}"
+        << true << 86.35 << 57.55;
     QTest::newRow("shape without a picture shows its result")
         << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}}}"
         << true << 60.0 << 30.0;

@@ -206,6 +206,10 @@ PictureReader::Picture PictureReader::take()
     }
     w *= sx;
     h *= sy;
+    if (m_frameW > 0 && m_frameH > 0) {
+        w = m_frameW / TwipsPerPoint;
+        h = m_frameH / TwipsPerPoint;
+    }
     if (!(w >= 1))
         w = 72;
     if (!(h >= 1))

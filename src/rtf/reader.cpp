@@ -155,6 +155,10 @@ private:
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture
+    int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
+    int m_lastParam = 0;             // the parameter of the word being read
+    int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
+    bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
 
     // kept as RTF
@@ -213,6 +217,8 @@ void Reader::close(qsizetype end)
         endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
+    if (int(m_stack.size()) < m_pibDepth)
+        m_pibDepth = 0;
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
@@ -369,6 +375,7 @@ void Reader::word(const Token &t)
     const ControlWord &w = lookup(t);
     const bool star = m_star;
     m_star = false;
+    m_lastParam = t.param;
 
     if (m_skip > 0 && s.dest != Dest::Skip) {
         --m_skip;
@@ -438,9 +445,13 @@ bool Reader::contextWord(State &s, const ControlWord &w, bool star)
         if (w.id == W::sn) {
             s.dest = Dest::ShapeName;
             m_shapeName.clear();
+        } else if (w.id == W::shpleft || w.id == W::shptop || w.id == W::shpright || w.id == W::shpbottom) {
+            m_shapeExtent[w.datum] = m_lastParam;
         } else if (w.id == W::sv) {
             // The value of the picture property is a \pict: read it.
             s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
+            if (s.dest == Dest::Text)
+                m_pibDepth = int(m_stack.size());
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
@@ -476,7 +487,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops: m_inNestProps = true; break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: m_shapePicture = false; break;
+    case W::shp:
+        m_shapePicture = false;
+        std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
+        break;
     case W::shpinst: m_shapeName.clear(); break;
     case W::shprslt:
         // What a shape looks like to readers that know no shapes: not
@@ -1213,6 +1227,9 @@ void Reader::pictureEnd(const State &s)
 {
     if (s.chars.hidden)
         return;
+    // A shape's picture is shown at the shape's size.
+    if (s.dest == Dest::Picture && m_shapeExtent[2] > m_shapeExtent[0] && m_shapeExtent[3] > m_shapeExtent[1] && inShape())
+        m_picture.setFrame(m_shapeExtent[2] - m_shapeExtent[0], m_shapeExtent[3] - m_shapeExtent[1]);
     PictureReader::Picture picture = m_picture.take();
     // The picture takes the character format of its group (size, link...).
     QTextImageFormat f;
