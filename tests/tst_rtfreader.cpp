@@ -306,6 +306,9 @@ void TstRtfReader::keptGroups_data()
     QTest::newRow("headers and footers, one of each kind")
         << QByteArray("{\\rtf1{\\header \\pard H\\par}{\\footerl {\\b F}}x\\sect{\\header later}y}")
         << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");
+    QTest::newRow("a double-byte header kept as characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}{\\header \\f0\\'83\\'5d\\'83\\'8b\\'82\\'cc}x}")
+        << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\u12478?\\u12523?\\u12398?}");
     QTest::newRow("inside a skipped group nothing is kept")
         << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
     QTest::newRow("a group cut off by the end is not kept")

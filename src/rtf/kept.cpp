@@ -78,6 +78,36 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
     std::vector<Level> levels{{font, uc}};
     QByteArray out;
     out.reserve(group.size() + group.size() / 4);
+    // A multi-byte character in progress (double-byte pages, UTF-8).
+    uchar sequence[4];
+    int have = 0, want = 0;
+    const auto byte = [&](QByteArray &to, uchar b, const CodePage *page, int uc) {
+        if (!page || !page->isMultiByte()) {
+            appendUnicode(to, page ? page->single(b) : QChar(b), uc);
+            return;
+        }
+        if (have == 0) {
+            want = page->sequenceLength(b);
+            if (want <= 1) {
+                appendUnicode(to, page->single(b), uc);
+                return;
+            }
+        }
+        sequence[have++] = b;
+        if (have < want)
+            return;
+        QString chars;
+        page->appendSequence(sequence, have, chars);
+        for (QChar c : std::as_const(chars))
+            appendUnicode(to, c, uc);
+        have = want = 0;
+    };
+    // A sequence cut off by something else stands for what its first byte does.
+    const auto cut = [&](QByteArray &to, const CodePage *page, int uc) {
+        if (have > 0 && page)
+            appendUnicode(to, page->single(sequence[0]), uc);
+        have = want = 0;
+    };
     Tokenizer tok(group);
     int skip = 0;              // fallback units still to come after a \u
     bool afterWord = false;    // what was last written is a control word with no delimiter
@@ -89,6 +119,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         const QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
         Level &level = levels.back();
         bool copy = true;
+        if (have > 0 && t.kind != Token::Hex && t.kind != Token::Text)
+            cut(out, pageOf(level.font), level.uc);
         switch (t.kind) {
         case Token::Open:
             skip = 0;
@@ -120,8 +152,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 --skip;
                 break;
             }
-            if (const CodePage *page = pageOf(level.font); page && !page->isMultiByte() && !t.badHex) {
-                appendUnicode(out, page->single(t.hex), level.uc);
+            if (const CodePage *page = pageOf(level.font); page && !t.badHex) {
+                byte(out, t.hex, page, level.uc);
                 afterWord = needSpace = false;
                 copy = false;
             }
@@ -134,8 +166,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 if (skip > 0) {
                     --skip;
                     text += char(b);
-                } else if (b >= 0x80 && page && !page->isMultiByte()) {
-                    appendUnicode(text, page->single(b), level.uc);
+                } else if ((b >= 0x80 || have > 0) && page) {
+                    byte(text, b, page, level.uc);
                 } else {
                     text += char(b);
                 }
@@ -166,6 +198,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         }
         t = next;
     }
+    cut(out, pageOf(levels.back().font), levels.back().uc);
     return out;
 }
 
