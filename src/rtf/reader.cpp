@@ -668,9 +668,18 @@ void Reader::breakWord(State &s, const ControlWord &w)
 {
     const bool body = s.dest == Dest::Text;
     switch (w.id) {
-    case W::par: case W::sect:
+    case W::par:
         if (body)
             paragraphEnd();
+        return;
+    case W::sect:
+        // A section ends with its last paragraph: "\par\sect" is no empty
+        // paragraph of its own (as LibreOffice reads it).
+        if (body) {
+            flush();
+            if (m_builder.blockHasText())
+                paragraphEnd();
+        }
         return;
     case W::line: appendChar(QChar::LineSeparator); return;
     case W::tab: appendChar(QLatin1Char('\t')); return;
