@@ -24,7 +24,16 @@ class ImageHandler : public QObject, public QTextObjectInterface {
 public:
     using QObject::QObject;
 
-    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    // On a printer, as Qt's own handler does, the sizes are screen pixels
+    // scaled to the device's resolution.
+    QSizeF intrinsicSize(QTextDocument *doc, int position, const QTextFormat &format) override
+    {
+        const QSizeF size = screenSize(doc, position, format);
+        const QPaintDevice *device = doc->documentLayout()->paintDevice();
+        return device ? size * (device->logicalDpiY() / 96.0) : size;
+    }
+
+    static QSizeF screenSize(QTextDocument *doc, int, const QTextFormat &format)
     {
         const QTextImageFormat image = format.toImageFormat();
         const QSizeF natural = picture(doc, image).size();
@@ -49,7 +58,7 @@ public:
         if (image.isNull())
             painter->fillRect(rect, Qt::lightGray);
         else
-            painter->drawImage(rect, image, shownPart(f, rect.size(), image.rect()));
+            painter->drawImage(rect, image, shownPart(f, screenSize(doc, 0, f), image.rect()));
     }
 
 private:
