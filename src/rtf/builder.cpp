@@ -531,7 +531,7 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
         QVector<QTextLength> widths;
-        int left = 0;
+        int left = def.left;   // the first cell starts at \trleft
         for (int c = 0; c < t.columns; ++c) {
             if (c < cells) {
                 const int right = def.cellx.at(c);
