@@ -199,8 +199,6 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
     ensureCursorVisible();
 }
 
-// Without the focus the document is drawn without the selection (and without
-// the caret, which only shows with the focus anyway).
 // A note's mark shows the note's text as its tooltip.
 bool RichEdit::viewportEvent(QEvent *event)
 {
@@ -218,6 +216,8 @@ bool RichEdit::viewportEvent(QEvent *event)
     return QTextEdit::viewportEvent(event);
 }
 
+// Without the focus the document is drawn without the selection (and without
+// the caret, which only shows with the focus anyway).
 void RichEdit::paintEvent(QPaintEvent *event)
 {
     if (hasFocus() || !textCursor().hasSelection())
