@@ -26,17 +26,19 @@ namespace docdump {
 // Properties the reader sets that the dump leaves out for now, each with the
 // reason; set one to false to have every test that compares dumps check it.
 struct Unchecked {
-    // Every table gets the same look from the reader (border 1, padding 2, no
-    // spacing, collapsed), whatever the file says, and the writer writes none of
-    // it; documents built in tests have Qt's defaults. Check it once cell
-    // padding (\trgaph, \clpad) and borders are read and written back.
+    // The reader gives every table no spacing between cells and collapsed
+    // borders, whatever the file says, and the writer writes neither;
+    // documents built in tests have Qt's defaults. The table's border is the
+    // first cell's top border as read, which a save can change where the
+    // cells' borders differ (rtfpipe/Issue51.rtf: 0.5 -> 0.75 pt). (Padding,
+    // left edge, alignment and header rows are kept and always checked.)
     static constexpr bool tableLook = true;
-    // Column widths change through a save: a column without a width comes back
-    // at 18 pt, one under 3 pt at 3 pt, a table without widths comes back with
-    // them (corpus: pandoc/rtf/table_simple.rtf, striprtf/calcium_score.rtf,
-    // rtfpipe/Issue50-1.rtf, rtfpipe/Issue51.rtf, rtfjs/wmf-and-emf/source.rtf,
+    // Column widths change through a save where the file's grid is not one
+    // the writer can write: a column under 3 pt comes back at 3 pt
+    // (striprtf/issue_29_*.rtf, rtfpipe/Issue50-1.rtf), a table whose cells
+    // came before its row definition (its widths then follow the cells)
+    // comes back with the grid (striprtf/calcium_score.rtf,
     // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
-    // Check it once the grid is written as the reader built it.
     static constexpr bool tableWidths = true;
     // The format of a paragraph's mark (an empty paragraph's font and size set
     // its height) changes through a save in 102 of the 331 corpus files, empty
@@ -112,6 +114,9 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("caps=%1").arg(int(f.fontCapitalization()));
     if (f.isAnchor() || !f.anchorHref().isEmpty())
         p << QStringLiteral("href=") + f.anchorHref();
+    if (f.objectType() == rtf::NoteObject)
+        p << QStringLiteral("note=") + QString::fromLatin1(f.property(rtf::NoteRtfProperty).toByteArray())
+                 + QStringLiteral(" text=") + f.stringProperty(rtf::NoteTextProperty);
     if (f.isImageFormat()) {
         // The resource name is the reader's own choice; the picture is what counts.
         const QTextImageFormat img = f.toImageFormat();
@@ -253,9 +258,10 @@ inline void table(State &s, QTextTable *t, int depth)
     const QTextTableFormat tf = t->format();
     QStringList p;
     p << QStringLiteral("table %1x%2").arg(t->rows()).arg(t->columns());
+    p << QStringLiteral("padding=") + num(tf.cellPadding()) << QStringLiteral("left=") + num(tf.leftMargin())
+      << QStringLiteral("align=") + alignment(tf.alignment()) << QStringLiteral("header=%1").arg(tf.headerRowCount());
     if (!Unchecked::tableLook) {
-        p << QStringLiteral("border=") + num(tf.border()) << QStringLiteral("padding=") + num(tf.cellPadding())
-          << QStringLiteral("spacing=") + num(tf.cellSpacing());
+        p << QStringLiteral("border=") + num(tf.border()) << QStringLiteral("spacing=") + num(tf.cellSpacing());
         if (tf.borderCollapse())
             p << QStringLiteral("collapse");
     }

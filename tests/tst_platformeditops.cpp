@@ -224,6 +224,7 @@ private slots:
     void copyPasteKeepsFormatting_data();
     void copyPasteKeepsFormatting();
     void pastedPicturesKeepTheirOwnData();
+    void noteGoesWithItsSelection();
     void pasteTakesNothingUnsafe_data();
     void pasteTakesNothingUnsafe();
     void pasteTakesEachRtfType_data();
@@ -521,6 +522,43 @@ void TestPlatformEditOps::copyPasteKeepsFormatting()
 
 // Pictures travel in the RTF and land under names of their own: two pastes
 // whose pictures had the same name keep their own pictures.
+// A footnote is one character where its reference was: a selection holding
+// it copies it (its RTF goes to the clipboard) and deletes it, and a paste
+// brings it back with its text.
+void TestPlatformEditOps::noteGoesWithItsSelection()
+{
+    const QByteArray note = "{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain \\u1042?\\u1089? note}";
+    QTextEdit edit;
+    QTextCursor c(edit.document());
+    c.insertText(QStringLiteral("before "));
+    QTextCharFormat mark;
+    mark.setObjectType(rtf::NoteObject);
+    mark.setProperty(rtf::NoteRtfProperty, note);
+    mark.setProperty(rtf::NoteTextProperty, QStringLiteral("Вс note"));
+    c.insertText(QString(QChar::ObjectReplacementCharacter), mark);
+    c.insertText(QStringLiteral(" after"), QTextCharFormat());
+
+    c.setPosition(4);
+    c.setPosition(10, QTextCursor::KeepAnchor);   // "re ", the note, " a"
+    std::unique_ptr<QMimeData> mime(platform::mimeFromSelection(c));
+    QCOMPARE(mime->text(), QStringLiteral("re  a"));
+    QVERIFY2(mime->data("text/rtf").contains(note), mime->data("text/rtf").constData());
+
+    c.removeSelectedText();
+    QCOMPARE(edit.toPlainText(), QStringLiteral("befofter"));
+
+    platform::insertFromMime(c, mime.get());
+    QCOMPARE(edit.toPlainText(), QStringLiteral("before ") + QChar(QChar::ObjectReplacementCharacter) + QStringLiteral(" after"));
+    const QTextCharFormat back = [&] {
+        QTextCursor at(edit.document());
+        at.setPosition(8);   // just after the note
+        return at.charFormat();
+    }();
+    QCOMPARE(back.objectType(), int(rtf::NoteObject));
+    QCOMPARE(back.property(rtf::NoteRtfProperty).toByteArray(), note);
+    QCOMPARE(back.stringProperty(rtf::NoteTextProperty), QStringLiteral("Вс note"));
+}
+
 void TestPlatformEditOps::pastedPicturesKeepTheirOwnData()
 {
     ClipboardEdit target;

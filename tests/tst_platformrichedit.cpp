@@ -4,7 +4,12 @@
 #include "platform/richedit.h"
 #include "testutil.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QTextCursor>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +18,43 @@ class TestRichEdit : public QObject {
     Q_OBJECT
 
 private slots:
+    // A note's mark shows the note's text as its tooltip, in the editor's
+    // layout and in Qt's (a document with a table).
+    void noteMarkShowsTheNoteAsTooltip_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::newRow("our layout") << QByteArray("{\\rtf1 see{\\super\\chftn}{\\*\\footnote \\chftn Note text.} on}");
+        QTest::newRow("Qt's layout")
+            << QByteArray("{\\rtf1 see{\\super\\chftn}{\\*\\footnote \\chftn Note text.} on\\par\\trowd\\cellx1000\\intbl x\\cell\\row}");
+    }
+    void noteMarkShowsTheNoteAsTooltip()
+    {
+        QFETCH(QByteArray, rtf);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("note.rtf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rtf);
+        file.close();
+        platform::RichEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.loadFromFile(path));
+        QTest::qWait(50);
+        QTextCursor at(edit.document());
+        at.setPosition(3);   // before the mark
+        const QRect caret = edit.cursorRect(at);
+        const QPoint onMark = caret.center() + QPoint(2, 0);
+        QHelpEvent onIt(QEvent::ToolTip, onMark, edit.viewport()->mapToGlobal(onMark));
+        QApplication::sendEvent(edit.viewport(), &onIt);
+        QCOMPARE(QToolTip::text(), QStringLiteral("Note text."));
+        const QPoint onText = caret.center() - QPoint(10, 0);
+        QHelpEvent offIt(QEvent::ToolTip, onText, edit.viewport()->mapToGlobal(onText));
+        QApplication::sendEvent(edit.viewport(), &offIt);
+        QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
     void tabMovesTheFocusAndTypesNothing()
     {
         QWidget window;

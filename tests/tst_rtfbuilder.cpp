@@ -233,7 +233,9 @@ void TstRtfBuilder::tableWithMergedCells()
     QCOMPARE(t.first()->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("e"));
     const QVector<QTextLength> widths = t.first()->format().columnWidthConstraints();
     QCOMPARE(widths.size(), 3);
-    QCOMPARE(widths.at(1).rawValue(), 72.0);   // 1440 twips
+    // 1440 twips of the default page's 8640 twips of text width
+    QCOMPARE(widths.at(1).type(), QTextLength::PercentageLength);
+    QCOMPARE(widths.at(1).rawValue(), 1440 * 100.0 / 8640);
     const QString text = testutil::documentText(doc);
     QCOMPARE(text, QStringLiteral("before\na covered\nc\nd\ne\ng\nafter\n"));   // a merge joins the cells' text
 }

@@ -286,13 +286,14 @@ private slots:
     }
 
     // AbiWord's outline: each sub-list an \ls of its own over the one list,
-    // counting with it as LibreOffice counts.
+    // counting with it as LibreOffice counts (the \sect after the last \par
+    // makes no paragraph).
     void abiWordOutline()
     {
         QTextDocument doc;
         const QString bullet(QChar(0x2022));
         QCOMPARE(readLabels(fixture("lists-abiword.rtf"), doc),
-                 (QStringList{"", "", "1.", "1.1.", "1.2.", "2.", "2.1.", "2.2.", "2.3.", "3.", bullet, bullet, "", "", "", ""}));
+                 (QStringList{"", "", "1.", "1.1.", "1.2.", "2.", "2.1.", "2.2.", "2.3.", "3.", bullet, bullet, "", "", ""}));
     }
 
     // A level's own font, size, weight and colour make its label's format.

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextFragment>
 #include <QTextFrame>
 #include <QTextList>
@@ -168,6 +169,12 @@ private slots:
     void pictures();
     void pictureNamesAreOurs();
     void hyperlinks();
+    void keptGroups_data();
+    void keptGroups();
+    void notes_data();
+    void notes();
+    void paragraphMark_data();
+    void paragraphMark();
     void hostile_data();
     void hostile();
     void undoAndModified();
@@ -251,9 +258,11 @@ void TstRtfReader::text_data()
     QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"abd");
     QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
+    QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
+                                                   << QStringLiteral("a\nb\nc");
     QTest::newRow("info, header, footnote")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\header H}{\\footerl F}a{\\footnote N}b{\\*\\annotation A}}")
-        << QStringLiteral(u"ab");
+        << QStringLiteral(u"a\uFFFCb\uFFFC");
     QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
                                             << QStringLiteral(u"x");
     QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
@@ -283,6 +292,121 @@ void TstRtfReader::text_data()
         expected += QStringLiteral(u"вг");
         QTest::newRow(qPrintable(QStringLiteral("long escaped text, shifted %1").arg(shift))) << rtf << expected;
     }
+}
+
+// What the document cannot show is kept as its RTF, on the root frame.
+void TstRtfReader::keptGroups_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray info = "{\\info{\\title T}{\\author \\u1048?}}";
+    QTest::newRow("info") << "{\\rtf1" + info + "x}" << int(rtf::DocumentGroupsProperty) << info;
+    QTest::newRow("page set-up, the first of each word")
+        << QByteArray("{\\rtf1\\paperw11906\\paperh16838\\margl1417\\landscape\\sectd\\pgwsxn11906\\margl1 x\\sect\\pgwsxn5 y}")
+        << int(rtf::PageSetupProperty) << QByteArray("\\paperw11906\\paperh16838\\margl1417\\landscape\\pgwsxn11906");
+    QTest::newRow("headers and footers, one of each kind")
+        << QByteArray("{\\rtf1{\\header \\pard H\\par}{\\footerl {\\b F}}x\\sect{\\header later}y}")
+        << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");
+    QTest::newRow("a double-byte header kept as characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}{\\header \\f0\\'83\\'5d\\'83\\'8b\\'82\\'cc}x}")
+        << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\u12478?\\u12523?\\u12398?}");
+    QTest::newRow("inside a skipped group nothing is kept")
+        << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
+    QTest::newRow("a group cut off by the end is not kept")
+        << QByteArray("{\\rtf1 x{\\header H") << int(rtf::HeaderFooterProperty) << QByteArray();
+}
+
+void TstRtfReader::keptGroups()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, property);
+    QFETCH(QByteArray, expected);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(doc.rootFrame()->frameFormat().property(property).toByteArray(), expected);
+    // The next document read into the same one keeps nothing of it.
+    QVERIFY(rtf::read("{\\rtf1 plain}", doc));
+    QVERIFY(!doc.rootFrame()->frameFormat().hasProperty(property));
+}
+
+// A note is one object character where its reference was, holding its RTF
+// (the automatic reference included) and its text.
+void TstRtfReader::notes_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("noteRtf");
+    QTest::addColumn<QString>("noteText");
+
+    const QByteArray fonts = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Cyr;}}";
+    QTest::newRow("LibreOffice's footnote") << fonts + "a{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain N\\par}} b}"
+                                         << QStringLiteral("a\uFFFC b")
+                                         << QByteArray("{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain N\\par}")
+                                         << QStringLiteral("N");
+    // Kept as it reads in any document: its bytes as characters, no
+    // reference to this document's font table.
+    QTest::newRow("endnote, bytes in its font's code page")
+        << fonts + "a{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b\\f1\\'c0\\'e1 \\b0\\f1 x}}b}" << QStringLiteral("a\uFFFCb")
+        << QByteArray("{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b\\u1040?\\u1073? \\b0 x}}") << QStringLiteral("Аб x");
+    QTest::newRow("fallbacks after \\u stay as they are")
+        << fonts + "a{\\footnote\\uc1\\u1040\\'c0 \\uc0\\u1041 ok}}" << QStringLiteral("a\uFFFC")
+        << QByteArray("{\\footnote\\uc1\\u1040\\'c0 \\uc0\\u1041 ok}") << QStringLiteral("А Бok");
+    QTest::newRow("footnote with a mark of its own") << fonts + "a*{\\footnote * N}}" << QStringLiteral("a*\uFFFC")
+                                                  << QByteArray("{\\footnote * N}") << QStringLiteral("* N");
+    QTest::newRow("annotation with its author")
+        << fonts + "a{\\*\\atnid M}{\\*\\atnauthor Mary}\\chatn{\\*\\annotation{\\*\\atndate 1}\\pard Not so.}b}"
+        << QStringLiteral("a\uFFFCb")
+        << QByteArray("{\\*\\atnid M}{\\*\\atnauthor Mary}\\chatn{\\*\\annotation{\\*\\atndate 1}\\pard Not so.}")
+        << QStringLiteral("Not so.");
+    QTest::newRow("footnote in a table cell") << fonts + "\\trowd\\cellx1000\\pard\\intbl a{\\footnote N}\\cell\\row}"
+                                           << QStringLiteral("\na\uFFFC\n") << QByteArray("{\\footnote N}") << QStringLiteral("N");
+}
+
+void TstRtfReader::notes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, noteRtf);
+    QFETCH(QString, noteText);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(doc.toPlainText(), text);
+    const int at = int(text.indexOf(QChar::ObjectReplacementCharacter));
+    QTextCursor c(&doc);
+    c.setPosition(at + 1);
+    QCOMPARE(c.charFormat().objectType(), int(rtf::NoteObject));
+    QCOMPARE(c.charFormat().property(rtf::NoteRtfProperty).toByteArray(), noteRtf);
+    QCOMPARE(c.charFormat().stringProperty(rtf::NoteTextProperty), noteText);
+    // Written back where it stood.
+    QVERIFY2(rtf::write(doc).contains(noteRtf), rtf::write(doc).constData());
+}
+
+// A paragraph's mark has the format in effect where the paragraph ends: it
+// sets an empty paragraph's height.
+void TstRtfReader::paragraphMark_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QList<qreal>>("sizes");   // each block's mark
+
+    QTest::newRow("format at the mark, not at the start")
+        << QByteArray("{\\rtf1\\fs40 text\\fs20\\par\\fs30\\par\\plain\\fs16 x}") << QList<qreal>{10, 15, 8};
+    QTest::newRow("in table cells")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\fs40 a\\fs20\\cell\\fs30\\cell\\row\\pard\\fs16}")
+        << QList<qreal>{12, 10, 15, 8};
+}
+
+void TstRtfReader::paragraphMark()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QList<qreal>, sizes);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QList<qreal> marks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        marks << (b.charFormat().fontPointSize() > 0 ? b.charFormat().fontPointSize() : 12);
+    QCOMPARE(marks, sizes);
 }
 
 void TstRtfReader::text()
@@ -487,9 +611,11 @@ void TstRtfReader::simpleTable()
     QCOMPARE(cellText(1, 0), QStringLiteral("c\u2029c2"));
     QCOMPARE(cellText(1, 1), QStringLiteral("d"));
     const QVector<QTextLength> widths = t->format().columnWidthConstraints();
+    // Shares of the page's text width (RTF's default page: 8640 twips).
     QCOMPARE(widths.size(), 2);
-    QCOMPARE(widths.at(0).rawValue(), 72.0);
-    QCOMPARE(widths.at(1).rawValue(), 144.0);
+    QCOMPARE(widths.at(0).type(), QTextLength::PercentageLength);
+    QCOMPARE(widths.at(0).rawValue(), 1440 * 100.0 / 8640);
+    QCOMPARE(widths.at(1).rawValue(), 2880 * 100.0 / 8640);
     // No empty paragraph between "before" and the table.
     QCOMPARE(doc->begin().text(), QStringLiteral("before"));
     QVERIFY(QTextCursor(doc->begin().next()).currentTable());
@@ -620,6 +746,12 @@ void TstRtfReader::pictures_data()
     QTest::newRow("png scaled") << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\picscalex50\\picscaley200 " + png + "}}"
                                 << true << 30.0 << 60.0;
     QTest::newRow("png natural size") << "{\\rtf1{\\pict\\pngblip " + png + "}}" << true << 30.0 << 15.0;
+    // The crop comes off the goal size, the scale applies to the rest.
+    QTest::newRow("png cropped and scaled")
+        << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\piccropl200\\piccropr200\\piccropb100\\picscalex200 " + png + "}}"
+        << true << 80.0 << 25.0;
+    QTest::newRow("a crop larger than the picture is none")
+        << "{\\rtf1{\\pict\\pngblip\\picwgoal1200\\pichgoal600\\piccropl1200 " + png + "}}" << true << 60.0 << 30.0;
     QTest::newRow("jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal240\\pichgoal240 " + jpeg + "}}" << true << 12.0 << 12.0;
     QTest::newRow("png labelled jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal1200\\pichgoal600 " + png + "}}" << true << 60.0 << 30.0;
     QTest::newRow("gif labelled png") << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal400\\pichgoal200 474946383961}}") << false << 20.0 << 10.0;
@@ -631,6 +763,10 @@ void TstRtfReader::pictures_data()
         << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png
             + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}}"
         << true << 60.0 << 30.0;
+    QTest::newRow("shape's picture at the shape's size")
+        << "{\\rtf1{\\shp{\\*\\shpinst\\shpleft0\\shptop-1153\\shpright1727\\shpbottom-2{\\sp{\\sn pib}{\\sv{\\pict\\pngblip " + png
+            + "}}}}}}"
+        << true << 86.35 << 57.55;
     QTest::newRow("shape without a picture shows its result")
         << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}}}"
         << true << 60.0 << 30.0;

@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
@@ -222,6 +223,34 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QStringLiteral(" and again "));
         c.insertImage(image);
     });
+    QTest::newRow("cropped picture") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic")), testImage(8, 6));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("pic"));
+        image.setWidth(40);
+        image.setHeight(30);
+        image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 20, 0, 60}));
+        c.insertImage(image);
+    });
+    QTest::newRow("table as LibreOffice lays it out") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 30),
+                                      QTextLength(QTextLength::PercentageLength, 70)});
+        tf.setAlignment(Qt::AlignHCenter);
+        tf.setCellPadding(5.4);
+        tf.setHeaderRowCount(1);
+        tf.setBorder(0.5);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        tf.setBorderBrush(QColor(Qt::black));
+        QTextTable *t = c.insertTable(3, 2, tf);
+        t->mergeCells(0, 0, 2, 1);
+        QTextTableCellFormat shaded;
+        shaded.setBackground(QColor(221, 221, 221));
+        shaded.setLeftPadding(2.85);
+        t->cellAt(0, 1).setFormat(shaded);
+        t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Статья"));
+        t->cellAt(2, 1).firstCursorPosition().insertText(QStringLiteral("3200"));
+    });
     QTest::newRow("link") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("go to "));
         c.insertText(QStringLiteral("ссылка"), charFormat([](QTextCharFormat &f) {
@@ -330,6 +359,58 @@ void TstRtfWriter::structure_data()
             f.setAnchorHref(QStringLiteral("http://e.org/\"x\""));
         }));
     }) << QByteArrayList{"{\\field{\\*\\fldinst{HYPERLINK \"http://e.org/%22x%22\"}}{\\fldrslt{", "here}}}"};
+    QTest::newRow("kept document groups where they stood") << Builder([](QTextCursor &c) {
+        QTextFrameFormat root = c.document()->rootFrame()->frameFormat();
+        root.setProperty(rtf::DocumentGroupsProperty, QByteArray("{\\info{\\title T}}"));
+        root.setProperty(rtf::PageSetupProperty, QByteArray("\\paperw11906\\margl1417\\margr850\\landscape"));
+        root.setProperty(rtf::HeaderFooterProperty, QByteArray("{\\header \\pard\\plain H\\par}"));
+        c.document()->rootFrame()->setFrameFormat(root);
+        c.insertText(QStringLiteral("body"));
+    }) << QByteArrayList{"{\\*\\generator Pelinor;}{\\info{\\title T}}", "\\paperw11906\\margl1417\\margr850\\landscape\\uc1",
+                         "{\\header \\pard\\plain H\\par}\\pard"};
+    QTest::newRow("note at its reference") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("a"));
+        QTextCharFormat note;
+        note.setObjectType(rtf::NoteObject);
+        note.setProperty(rtf::NoteRtfProperty, QByteArray("{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain x}"));
+        c.insertText(QString(QChar::ObjectReplacementCharacter), note);
+        c.insertText(QStringLiteral("b"), QTextCharFormat());
+    }) << QByteArrayList{"{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain x}\\plain\\f0\\fs18 b"};
+    QTest::newRow("table grid, alignment, header row, cell formats") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 25),
+                                      QTextLength(QTextLength::PercentageLength, 75)});
+        tf.setCellPadding(5.4);
+        tf.setLeftMargin(5.4);
+        tf.setAlignment(Qt::AlignHCenter);
+        tf.setHeaderRowCount(1);
+        tf.setBorder(0);
+        QTextTable *t = c.insertTable(2, 2, tf);
+        QTextTableCellFormat cf;
+        cf.setLeftPadding(5);
+        cf.setBackground(QColor(221, 221, 221));
+        cf.setTopBorder(1.5);
+        cf.setTopBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
+        cf.setTopBorderBrush(QColor(255, 0, 0));
+        t->cellAt(0, 1).setFormat(cf);
+    }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr\\cellx2160\r\n"
+                         "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadl100\\clpadfl3\\clcbpat2\\cellx8640",
+                         "\\trowd\\trgaph108\\trleft0\\trqc\\cellx2160"};
+    QTest::newRow("fixed column widths") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 144)});
+        tf.setCellPadding(0);
+        c.insertTable(1, 2, tf);
+    }) << QByteArrayList{"\\cellx1440\r\n", "\\cellx4320\r\n"};
+    QTest::newRow("picture keeps its crop") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("p"));
+        image.setWidth(40);
+        image.setHeight(30);
+        image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 0, 0, 50}));
+        c.insertImage(image);
+    }) << QByteArrayList{"\\picw4\\pich3\\picwgoal900\\pichgoal650\\piccropl100\\piccropb50"};
 }
 
 void TstRtfWriter::structure()

@@ -1,5 +1,6 @@
 #include "platform/documentlayout.h"
 #include "platform/listlabels.h"
+#include "platform/textobjects.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -207,58 +208,7 @@ int HeightTree::find(double y) const
     return std::min(index, m_size - 1);
 }
 
-// --- pictures ---------------------------------------------------------------
-
 namespace {
-
-// Inline pictures: the document's image resource at the format's size (a
-// missing width or height keeps the picture's proportions).
-class ImageHandler : public QObject, public QTextObjectInterface {
-    Q_OBJECT
-    Q_INTERFACES(QTextObjectInterface)
-public:
-    using QObject::QObject;
-
-    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
-    {
-        const QTextImageFormat image = format.toImageFormat();
-        const QSizeF natural = picture(doc, image).size();
-        const bool w = image.hasProperty(QTextFormat::ImageWidth);
-        const bool h = image.hasProperty(QTextFormat::ImageHeight);
-        if (w && h)
-            return {image.width(), image.height()};
-        if (natural.isEmpty())
-            return {w ? image.width() : 16.0, h ? image.height() : 16.0};
-        if (w)
-            return {image.width(), image.width() * natural.height() / natural.width()};
-        if (h)
-            return {image.height() * natural.width() / natural.height(), image.height()};
-        return natural;
-    }
-
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
-                    const QTextFormat &format) override
-    {
-        const QImage image = picture(doc, format.toImageFormat());
-        if (image.isNull())
-            painter->fillRect(rect, Qt::lightGray);
-        else
-            painter->drawImage(rect, image);
-    }
-
-private:
-    static QImage picture(QTextDocument *doc, const QTextImageFormat &format)
-    {
-        const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(format.name()));
-        if (data.userType() == QMetaType::QImage)
-            return data.value<QImage>();
-        if (data.userType() == QMetaType::QPixmap)
-            return data.value<QPixmap>().toImage();
-        if (data.userType() == QMetaType::QByteArray)
-            return QImage::fromData(data.toByteArray());
-        return {};
-    }
-};
 
 constexpr int SyncLayoutLimit = 64;            // blocks an edit lays out at once
 constexpr int LongWordChars = 1000;            // a word longer than this is broken anywhere at once
@@ -338,7 +288,7 @@ private:
 
 DocumentLayout::DocumentLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc)
 {
-    registerHandler(QTextFormat::ImageObject, new ImageHandler(this));
+    registerTextObjects(this);
 }
 
 bool DocumentLayout::canLayout(const QTextDocument *doc)
@@ -950,7 +900,7 @@ void DocumentLayout::install(QTextDocument *doc, QScrollBar *anchor)
     if (layout)
         layout->m_anchor = anchor;
     doc->setDocumentLayout(layout);
-    doc->documentLayout();   // where null: Qt's own, made now
+    registerTextObjects(doc->documentLayout());   // where null: Qt's own, made now
 }
 
 void installEditorLayout(QTextEdit *edit)

@@ -8,8 +8,9 @@
 // document is being printed) while the job is sent.
 #include "platform/printing.h"
 #include "platform/error.h"
-#include "platform/wholefile.h"
 #include "platform/listlabels.h"
+#include "platform/textobjects.h"
+#include "platform/wholefile.h"
 #include "rtf/listlabels.h"
 #include "rtf/safedocument.h"
 
@@ -203,6 +204,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
     QPainter painter;
     if (!painter.begin(&device))
         return false;
+    registerTextObjects(doc->documentLayout());
     doc->documentLayout()->setPaintDevice(&device);
     doc->setDocumentMargin(0);
     // Qt's layout draws no labels for numbered items: they are drawn over

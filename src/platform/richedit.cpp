@@ -3,6 +3,7 @@
 #include "platform/documentfile.h"
 #include "platform/documentlayout.h"
 #include "platform/listlabels.h"
+#include "platform/textobjects.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +15,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 #include <memory>
 
@@ -154,7 +156,7 @@ bool RichEdit::loadFromFile(const QString &path)
         DocumentLayout::install(next.get(), verticalScrollBar());
         if (dynamic_cast<NoLayout *>(next->documentLayout())) {   // a table: Qt's layout
             next->setDocumentLayout(nullptr);
-            next->documentLayout();
+            registerTextObjects(next->documentLayout());
         }
         layout = qobject_cast<DocumentLayout *>(next->documentLayout());
         if (layout)
@@ -195,6 +197,23 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
     insertFromMime(cursor, source);
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+// A note's mark shows the note's text as its tooltip.
+bool RichEdit::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QPointF at = help->pos() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        const int position = document()->documentLayout()->hitTest(at, Qt::ExactHit);
+        const QString text = position >= 0 ? noteTextAt(document(), position) : QString();
+        if (!text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTextEdit::viewportEvent(event);
 }
 
 // Without the focus the document is drawn without the selection (and without

@@ -99,6 +99,21 @@ void DocumentBuilder::insertGuessedBlock(const QTextCharFormat &chars)
     }
 }
 
+void DocumentBuilder::insertObject(const QTextCharFormat &format)
+{
+    materialize();
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+}
+
+void DocumentBuilder::keep(int property, const QByteArray &value)
+{
+    if (value.isEmpty())
+        return;
+    QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
+    root.setProperty(property, value);
+    m_doc.rootFrame()->setFrameFormat(root);
+}
+
 void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 {
     materialize();
@@ -112,15 +127,30 @@ void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 
 // The paragraph's block with its final format: made now where it waits,
 // else given it.
-void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format)
+void DocumentBuilder::applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark)
 {
     if (!m_pending) {
         m_cursor.setBlockFormat(format);
+        applyMark(mark);
         return;
     }
     m_pending = false;
-    m_cursor.insertBlock(format, m_pendingChars);
+    m_cursor.insertBlock(format, mark);
     insertPendingRuns();
+}
+
+// A block made before its paragraph ended takes its mark's format now. The
+// first block of a table cell holds the cell's format as its own: the mark
+// goes on top of it.
+void DocumentBuilder::applyMark(const QTextCharFormat &mark)
+{
+    if (m_cursor.blockCharFormat() == mark)
+        return;
+    const QTextTable *table = m_tables.empty() ? nullptr : m_tables.back().table;
+    if (table && table->cellAt(m_cursor.block().position()).firstPosition() == m_cursor.block().position())
+        m_cursor.mergeBlockCharFormat(mark);
+    else
+        m_cursor.setBlockCharFormat(mark);
 }
 
 bool DocumentBuilder::blockHasText() const
@@ -151,7 +181,9 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     m_givenValid = false;
     if (!p.list) {
         if (!given)
-            applyBlockFormat(bf);
+            applyBlockFormat(bf, p.mark);
+        else
+            applyMark(p.mark);
         // A paragraph outside lists ends the runs of items.
         m_lists.clear();
         m_listsOf = 0;
@@ -168,12 +200,12 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     if (run->list && (p.restart || run->items >= limit || run->list->format() != lf))
         *run = ListRun();
     if (!run->list) {
-        applyBlockFormat(bf);
+        applyBlockFormat(bf, p.mark);
         run->list = m_cursor.createList(lf);
     } else {
         // What QTextList::add() does, in the one format change.
         bf.setObjectIndex(run->list->objectIndex());
-        applyBlockFormat(bf);
+        applyBlockFormat(bf, p.mark);
     }
     ++run->items;
 }
@@ -272,7 +304,14 @@ void DocumentBuilder::openTable()
 {
     // A nested row's properties come after its cells: such a table starts
     // with one column and grows.
-    const int columns = m_tables.empty() ? qBound(1, int(m_rowDef.cellx.size()), MaxColumns) : 1;
+    int columns = m_tables.empty() ? qBound(1, int(m_rowDef.cellx.size()), MaxColumns) : 1;
+    OpenTable t;
+    if (m_tables.empty() && !m_rowDef.cellx.isEmpty()) {
+        t.gridded = true;
+        t.grid.addRow(m_rowDef.left, m_rowDef.cellx, m_rowDef.merge, MaxColumns);
+        columns = qMax(1, t.grid.columns());
+        m_firstRow = m_rowDef;
+    }
     // Qt keeps a block before every table; reuse an empty one just made. Its
     // format is only a guess (no paragraph has ended in it), so a page break
     // or list it carries is no break or item of its own.
@@ -290,7 +329,6 @@ void DocumentBuilder::openTable()
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
-    OpenTable t;
     t.table = m_cursor.insertTable(1, columns, tf);
     t.columns = columns;
     t.cursorCol = 0;
@@ -306,6 +344,18 @@ void DocumentBuilder::closeTable()
     if (m_tables.empty())
         return;
     OpenTable &t = m_tables.back();
+    if (t.gridded) {
+        for (const TableGrid::Span &g : t.grid.spans()) {
+            if (g.row > t.row)
+                continue;
+            // A rectangle is a vertical merge and the horizontal one of its first row.
+            if (g.rows > 1)
+                t.spans.append({g.row, g.column, qMin(g.rows, t.row + 1 - g.row), 1});
+            if (g.columns > 1)
+                t.spans.append({g.row, g.column, 1, g.columns});
+        }
+        applyTableFormat(t, m_firstRow);
+    }
     for (int c = 0; c < MaxColumns; ++c) {
         if (t.vmergeStart[c] >= 0 && t.vmergeEnd[c] > t.vmergeStart[c])
             t.spans.append({t.vmergeStart[c], c, t.vmergeEnd[c] - t.vmergeStart[c] + 1, 1});
@@ -396,10 +446,50 @@ void DocumentBuilder::openRow(OpenTable &t)
     t.col = 0;
     t.cursorCol = -1;
     t.rowOpen = true;
+    if (t.gridded)
+        addGridRow(t, m_rowDef);
+}
+
+// The row's edges join the grid; a column they split is split in the
+// QTextTable too (its cells in earlier rows merge over both halves at the end).
+void DocumentBuilder::addGridRow(OpenTable &t, const RowDef &def)
+{
+    const QVector<int> inserted = t.grid.addRow(def.left, def.cellx, def.merge, MaxColumns);
+    for (int column : inserted) {
+        t.table->insertColumns(qMin(column, t.columns), 1);
+        ++t.columns;
+    }
+}
+
+// The grid column cell `cell` of the current row starts at; -1 where the row
+// has no room for it.
+int DocumentBuilder::columnFor(const OpenTable &t, int cell) const
+{
+    if (!t.gridded || t.row >= t.grid.rows() || t.grid.row(t.row).isEmpty())
+        return cell < t.columns || t.columns >= MaxColumns ? qMin(cell, t.columns - 1) : cell;
+    const QVector<TableGrid::Cell> &cells = t.grid.row(t.row);
+    if (cell >= cells.size())
+        return -1;
+    return cells[cell].first;
 }
 
 void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars)
 {
+    if (t.gridded) {
+        // Cells past those the row defines, or sharing a column, go on in
+        // the last one, each as a paragraph of its own there.
+        int column = columnFor(t, t.col);
+        bool overflow = column < 0 || (t.col > 0 && column == columnFor(t, t.col - 1));
+        if (column < 0)
+            column = t.grid.row(t.row).isEmpty() ? t.columns - 1 : t.grid.row(t.row).last().first;
+        const QTextTableCell cell = t.table->cellAt(t.row, qBound(0, column, t.columns - 1));
+        m_cursor = cell.lastCursorPosition();
+        t.cursorCol = t.col;
+        m_givenValid = false;
+        if (overflow && m_cursor.block().length() > 1)
+            m_cursor.insertBlock(QTextBlockFormat(), blockChars);
+        return;
+    }
     if (t.col >= t.columns) {
         if (t.columns < MaxColumns) {
             const int more = qMin(t.col + 1, MaxColumns) - t.columns;
@@ -422,6 +512,15 @@ void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars
 
 void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
 {
+    applyCellFormats(t, def);
+    if (t.gridded) {
+        // Widths and merges come from the grid when the table closes.
+        if (def.header && t.headerRun)
+            ++t.headerRows;
+        else
+            t.headerRun = false;
+        return;
+    }
     QTextTable *table = t.table;
     const int cells = int(def.cellx.size());
     if (cells > t.columns && t.columns < MaxColumns) {
@@ -432,7 +531,7 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
         QVector<QTextLength> widths;
-        int left = 0;
+        int left = def.left;   // the first cell starts at \trleft
         for (int c = 0; c < t.columns; ++c) {
             if (c < cells) {
                 const int right = def.cellx.at(c);
@@ -444,6 +543,12 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
         }
         QTextTableFormat tf = table->format();
         tf.setColumnWidthConstraints(widths);
+        if (def.gap >= 0)
+            tf.setCellPadding(def.gap / TwipsPerPoint);
+        if (def.left + qMax(0, def.gap) > 0)
+            tf.setLeftMargin((def.left + qMax(0, def.gap)) / TwipsPerPoint);
+        if (def.align)
+            tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
         table->setFormat(tf);
     }
     // Merged cells: horizontal spans within the row, vertical ones across rows.
@@ -465,6 +570,87 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
         t.vmergeStart[c] = (m & 4) ? t.row : -1;
         t.vmergeEnd[c] = t.vmergeStart[c];
     }
+}
+
+// The look of the row's cells as its definition gives it, on top of what the
+// cells hold (the first block's mark is the cell's format too).
+void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
+{
+    static const int widths[4] = {QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
+                                  QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+    static const int styles[4] = {QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellLeftBorderStyle,
+                                  QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellRightBorderStyle};
+    static const int brushes[4] = {QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellLeftBorderBrush,
+                                   QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush};
+    static const int paddings[4] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+                                    QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
+    for (int k = 0; k < def.cells.size(); ++k) {
+        const CellDef &d = def.cells[k];
+        QTextTableCellFormat look;
+        if (d.shading.isValid())
+            look.setBackground(d.shading);
+        for (int side = 0; side < 4; ++side) {
+            if (d.padding[side] >= 0)
+                look.setProperty(paddings[side], d.padding[side] / TwipsPerPoint);
+            const CellDef::Border &b = d.borders[side];
+            if (b.width < 0)
+                continue;
+            const bool none = b.style == QTextFrameFormat::BorderStyle_None;
+            look.setProperty(widths[side], none ? 0.0 : (b.width > 0 ? b.width : 10) / TwipsPerPoint);
+            look.setProperty(styles[side], none ? int(QTextFrameFormat::BorderStyle_None) : b.style);
+            look.setProperty(brushes[side], QBrush(b.color.isValid() ? b.color : QColor(Qt::black)));
+        }
+        if (d.valign)
+            look.setVerticalAlignment(QTextCharFormat::VerticalAlignment(d.valign));
+        if (look.properties().isEmpty())
+            continue;
+        const int column = columnFor(t, k);
+        if (column < 0 || column >= t.columns || t.row >= t.rows)
+            continue;
+        QTextTableCell cell = t.table->cellAt(t.row, column);
+        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        f.merge(look);
+        cell.setFormat(f);
+    }
+}
+
+// A top-level table as its first row places it: columns as shares of the
+// page's text width (so it fits the editor as it fitted the page), its
+// alignment, left edge, the space in its cells, its header rows.
+void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first)
+{
+    QTextTableFormat tf = t.table->format();
+    const QVector<int> &edges = t.grid.edges();
+    QVector<QTextLength> widths;
+    for (int c = 0; c < t.columns; ++c) {
+        const int width = c + 1 < edges.size() ? edges[c + 1] - edges[c] : 0;
+        widths.append(width > 0 ? QTextLength(QTextLength::PercentageLength, width * 100.0 / m_textWidth)
+                                : QTextLength(QTextLength::VariableLength, 0));
+    }
+    tf.setColumnWidthConstraints(widths);
+    if (first.align == 1)
+        tf.setAlignment(Qt::AlignHCenter);
+    else if (first.align == 2)
+        tf.setAlignment(Qt::AlignRight);
+    const int gap = first.gap >= 0 ? first.gap : 0;
+    if (first.gap >= 0)
+        tf.setCellPadding(gap / TwipsPerPoint);
+    // \trleft is where the first cell's edge is; its text starts a gap further.
+    const int left = (edges.isEmpty() ? first.left : edges.first()) + gap;
+    if (left > 0)
+        tf.setLeftMargin(left / TwipsPerPoint);
+    if (t.headerRows > 0)
+        tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
+    // The border Qt draws round the table and between cells where a cell says nothing.
+    const CellDef::Border *firstBorder = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
+    if (firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {
+        tf.setBorder((firstBorder->width > 0 ? firstBorder->width : 10) / TwipsPerPoint);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle(firstBorder->style));
+        tf.setBorderBrush(firstBorder->color.isValid() ? firstBorder->color : QColor(Qt::black));
+    } else if (!first.cells.isEmpty()) {
+        tf.setBorder(0);
+    }
+    t.table->setFormat(tf);
 }
 
 } // namespace rtf

@@ -17,12 +17,15 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFrameFormat>
 #include <QTextImageFormat>
 #include <QTextListFormat>
 #include <QVector>
 
 #include <optional>
 #include <vector>
+
+#include "rtf/tablegrid.h"
 
 class QImage;
 class QTextDocument;
@@ -46,6 +49,9 @@ constexpr int MaxColumns = 64;
 // How a paragraph ends: its block format and, for a list item, its list.
 struct Paragraph {
     QTextBlockFormat format;
+    // The format in effect where the paragraph ends: its mark's, which sets
+    // an empty paragraph's height.
+    QTextCharFormat mark;
     std::optional<QTextListFormat> list;   // a list item's list; none for other paragraphs
     // Items with the same `listId` join one QTextList per `level` while they
     // follow each other; any other paragraph ends those lists.
@@ -54,12 +60,32 @@ struct Paragraph {
     bool restart = false;   // the item starts a QTextList of its own
 };
 
+// A cell's look as its row definition gives it (before its \cellx).
+struct CellDef {
+    struct Border {
+        int width = -1;   // twips, -1 none given
+        int style = QTextFrameFormat::BorderStyle_Solid;
+        QColor color;
+    };
+    QColor shading;               // \clcbpat
+    int padding[4] = {-1, -1, -1, -1};   // top, left, bottom, right (twips), -1 none
+    Border borders[4];            // the same sides
+    unsigned char valign = 0;     // QTextCharFormat::VerticalAlignment, 0 none given
+};
+
 // A table row as \trowd ... \cellx defines it.
 struct RowDef {
     QVector<int> cellx;                 // right edges, twips
     QVector<unsigned char> merge;       // per cell: 1 clmgf, 2 clmrg, 4 clvmgf, 8 clvmrg
+    QVector<CellDef> cells;             // per cell
     unsigned char pendingMerge = 0;     // the merge words given for the next \cellx
-    void clear() { cellx.clear(); merge.clear(); pendingMerge = 0; }
+    CellDef pending;                    // the look given for the next \cellx
+    int side = -1;                      // the side the border words go to, -1 none
+    int left = 0;                       // \trleft
+    int gap = -1;                       // \trgaph, -1 none given
+    unsigned char align = 0;            // 0 left, 1 centre, 2 right
+    bool header = false;                // \trhdr
+    void clear() { *this = RowDef(); }
 };
 
 class DocumentBuilder {
@@ -95,6 +121,13 @@ public:
     void startParagraph(const QTextCharFormat &chars);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
+    // An object character of `format` (a note) as a run of its own.
+    void insertObject(const QTextCharFormat &format);
+    // Sets a property of the root frame's format, where `value` is not empty.
+    void keep(int property, const QByteArray &value);
+    // The width of the page's text, in twips: tables laid out for the page
+    // take their share of the editor's width.
+    void setTextWidth(int twips) { m_textWidth = twips; }
     // A picture as a run of its own; `format` gets the picture's resource name.
     void insertImage(const QImage &image, QTextImageFormat format);
 
@@ -131,6 +164,12 @@ private:
         QVector<int> vmergeEnd;    // per column: its last row so far
         struct Span { int row, col, rows, cols; };
         QVector<Span> spans;
+        // A top-level table's columns come from its rows' cell edges: the
+        // grid, and per row the grid column each cell starts at.
+        bool gridded = false;
+        TableGrid grid;
+        int headerRows = 0;        // leading rows with \trhdr
+        bool headerRun = true;     // no row without it yet
     };
     struct PendingRun {
         QString text;
@@ -141,12 +180,17 @@ private:
     void insertPendingRuns();
     void materialize();
     void insertGuessedBlock(const QTextCharFormat &chars);
-    void applyBlockFormat(const QTextBlockFormat &format);
+    void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
+    void applyMark(const QTextCharFormat &mark);
     void openTable();
     void closeTable();
     void openRow(OpenTable &t);
     void moveToCell(OpenTable &t, const QTextCharFormat &blockChars);
     void applyRow(OpenTable &t, const RowDef &def);
+    void addGridRow(OpenTable &t, const RowDef &def);
+    void applyCellFormats(OpenTable &t, const RowDef &def);
+    void applyTableFormat(OpenTable &t, const RowDef &first);
+    int columnFor(const OpenTable &t, int cell) const;
 
     QTextDocument &m_doc;
     QTextCursor m_cursor;
@@ -173,6 +217,8 @@ private:
     RowDef m_rowDef;        // from \trowd in the body: the top-level row
     RowDef m_nestDef;       // from \trowd in \nesttableprops
     bool m_rowPending = false;
+    int m_textWidth = 8640;
+    RowDef m_firstRow;      // the first row of the top-level table being read
 };
 
 } // namespace rtf

@@ -2,6 +2,7 @@
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
+#include <QTextFormat>
 #include <QTextListFormat>
 #include <QTextOption>
 
@@ -228,6 +229,40 @@ const ControlWord Words[] = {
     {"clmrg", W::clmrg, F, G::Table, 2},
     {"clvmgf", W::clvmgf, F, G::Table, 4},
     {"clvmrg", W::clvmrg, F, G::Table, 8},
+    // the row's placing and the cells' look; datum: the alignment, the side
+    // (top, left, bottom, right; 4 for a row's own border), the border style
+    {"trleft", W::trleft, V, G::Table, 0},
+    {"trgaph", W::trgaph, V, G::Table, 0},
+    {"trql", W::trql, F, G::Table, 0},
+    {"trqc", W::trqc, F, G::Table, 1},
+    {"trqr", W::trqr, F, G::Table, 2},
+    {"trhdr", W::trhdr, F, G::Table, 0},
+    {"clcbpat", W::clcbpat, V, G::Table, 0},
+    {"clpadt", W::clpadt, V, G::Table, 0},
+    {"clpadl", W::clpadl, V, G::Table, 1},
+    {"clpadb", W::clpadb, V, G::Table, 2},
+    {"clpadr", W::clpadr, V, G::Table, 3},
+    {"clbrdrt", W::clbrdrt, F, G::Table, 0},
+    {"clbrdrl", W::clbrdrl, F, G::Table, 1},
+    {"clbrdrb", W::clbrdrb, F, G::Table, 2},
+    {"clbrdrr", W::clbrdrr, F, G::Table, 3},
+    {"trbrdrt", W::trbrdrt, F, G::Table, 4},
+    {"trbrdrl", W::trbrdrl, F, G::Table, 4},
+    {"trbrdrb", W::trbrdrb, F, G::Table, 4},
+    {"trbrdrr", W::trbrdrr, F, G::Table, 4},
+    {"trbrdrh", W::trbrdrh, F, G::Table, 4},
+    {"trbrdrv", W::trbrdrv, F, G::Table, 4},
+    {"brdrw", W::brdrw, V, G::Table, 0},
+    {"brdrcf", W::brdrcf, V, G::Table, 0},
+    {"brdrs", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrth", W::brdrth, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrdb", W::brdrdb, F, G::Table, QTextFrameFormat::BorderStyle_Double},
+    {"brdrdot", W::brdrdot, F, G::Table, QTextFrameFormat::BorderStyle_Dotted},
+    {"brdrdash", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_Dashed},
+    {"brdrnone", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
+    {"clvertalt", W::clvertalt, F, G::Table, QTextCharFormat::AlignTop},
+    {"clvertalc", W::clvertalc, F, G::Table, QTextCharFormat::AlignMiddle},
+    {"clvertalb", W::clvertalb, F, G::Table, QTextCharFormat::AlignBottom},
     // pictures
     {"picw", W::picw, V, G::Picture, 0},
     {"pich", W::pich, V, G::Picture, 0},
@@ -235,6 +270,14 @@ const ControlWord Words[] = {
     {"pichgoal", W::pichgoal, V, G::Picture, 0},
     {"picscalex", W::picscalex, V, G::Picture, 0},
     {"picscaley", W::picscaley, V, G::Picture, 0},
+    {"shpleft", W::shpleft, V, G::Picture, 0},
+    {"shptop", W::shptop, V, G::Picture, 1},
+    {"shpright", W::shpright, V, G::Picture, 2},
+    {"shpbottom", W::shpbottom, V, G::Picture, 3},
+    {"piccropl", W::piccropl, V, G::Picture, 0},
+    {"piccropt", W::piccropt, V, G::Picture, 1},
+    {"piccropr", W::piccropr, V, G::Picture, 2},
+    {"piccropb", W::piccropb, V, G::Picture, 3},
     {"pngblip", W::pngblip, V, G::Picture, 0},
     {"jpegblip", W::jpegblip, V, G::Picture, 0},
     {"emfblip", W::emfblip, V, G::Picture, 0},

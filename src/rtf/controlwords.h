@@ -94,8 +94,12 @@ enum class W : unsigned short {
     listoverridestartat,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
+    trleft, trgaph, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
+    clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
+    brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt, clvertalc, clvertalb,
     // pictures
-    picw, pich, picwgoal, pichgoal, picscalex, picscaley, pngblip, jpegblip, emfblip, wmetafile,
+    picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
+    shpleft, shptop, shpright, shpbottom, pngblip, jpegblip, emfblip, wmetafile,
     macpict, dibitmap, wbitmap,
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,

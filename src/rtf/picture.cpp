@@ -128,6 +128,10 @@ void PictureReader::word(W w, int param)
     case W::pichgoal: m_hGoal = param; return;
     case W::picscalex: m_scaleX = param; return;
     case W::picscaley: m_scaleY = param; return;
+    case W::piccropl: m_crop[0] = qBound(-31680, param, 31680); return;
+    case W::piccropt: m_crop[1] = qBound(-31680, param, 31680); return;
+    case W::piccropr: m_crop[2] = qBound(-31680, param, 31680); return;
+    case W::piccropb: m_crop[3] = qBound(-31680, param, 31680); return;
     case W::pngblip: case W::jpegblip: case W::emfblip: case W::wmetafile: case W::macpict:
     case W::dibitmap: case W::wbitmap:
         m_type = w;
@@ -192,8 +196,20 @@ PictureReader::Picture PictureReader::take()
     }
     qreal w = m_wGoal > 0 ? m_wGoal / TwipsPerPoint : naturalW;
     qreal h = m_hGoal > 0 ? m_hGoal / TwipsPerPoint : naturalH;
-    w = w * qBound(1, m_scaleX, 10000) / 100.0;
-    h = h * qBound(1, m_scaleY, 10000) / 100.0;
+    // The crop is taken off the goal size; the scale applies to what is left.
+    const qreal sx = qBound(1, m_scaleX, 10000) / 100.0, sy = qBound(1, m_scaleY, 10000) / 100.0;
+    const bool cropped = (m_crop[0] | m_crop[1] | m_crop[2] | m_crop[3]) != 0
+        && w - (m_crop[0] + m_crop[2]) / TwipsPerPoint >= 1 && h - (m_crop[1] + m_crop[3]) / TwipsPerPoint >= 1;
+    if (cropped) {
+        w -= (m_crop[0] + m_crop[2]) / TwipsPerPoint;
+        h -= (m_crop[1] + m_crop[3]) / TwipsPerPoint;
+    }
+    w *= sx;
+    h *= sy;
+    if (m_frameW > 0 && m_frameH > 0) {
+        w = m_frameW / TwipsPerPoint;
+        h = m_frameH / TwipsPerPoint;
+    }
     if (!(w >= 1))
         w = 72;
     if (!(h >= 1))
@@ -201,6 +217,9 @@ PictureReader::Picture PictureReader::take()
     QTextImageFormat &f = picture.format;
     f.setWidth(qMin(w, MaxPicturePoints));
     f.setHeight(qMin(h, MaxPicturePoints));
+    if (cropped)   // kept at the size shown, as the writer writes it
+        f.setProperty(PictureCropProperty, QVariant::fromValue(QList<int>{qRound(m_crop[0] * sx), qRound(m_crop[1] * sy),
+                                                                         qRound(m_crop[2] * sx), qRound(m_crop[3] * sy)}));
     if (image.isNull()) {
         // Something we cannot show: a grey box of the picture's size.
         image = placeholder();

@@ -19,6 +19,8 @@ public:
     void hexText(const char *p, qsizetype n);  // the data as hex digits
     void byte(uchar b) { m_data.append(char(b)); }   // as \'hh
     void binary(const char *p, qsizetype n);   // as \bin
+    // The picture is a shape's: it is shown at the shape's size (twips).
+    void setFrame(int width, int height) { m_frameW = width; m_frameH = height; }
 
     struct Picture {
         QImage image;
@@ -33,6 +35,9 @@ private:
     W m_type = W::Unknown;
     int m_typeParam = 0;
     int m_picw = 0, m_pich = 0, m_wGoal = 0, m_hGoal = 0, m_scaleX = 100, m_scaleY = 100;
+    int m_crop[4] = {};   // \piccropl, t, r, b: twips
+    int m_frameW = 0, m_frameH = 0;
+
 };
 
 } // namespace rtf

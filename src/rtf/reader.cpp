@@ -10,6 +10,7 @@
 #include "rtf/controlwords.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/kept.h"
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
@@ -35,6 +36,23 @@ constexpr int PnId = 1 << 24;
 // Tab stops every half inch where the document gives none.
 constexpr qreal DefaultTabStop = 36.0;
 
+// Groups kept as their RTF, to be written back (rtf.h): the destination
+// that starts such a group, and where its bytes go when it closes.
+enum class Kept : unsigned char { None, FontTable, Document, HeaderFooter, NotePart, Footnote, Annotation };
+
+Kept keptKind(W w)
+{
+    switch (w) {
+    case W::info: case W::userprops: case W::docvar: return Kept::Document;
+    case W::header: case W::headerl: case W::headerr: case W::headerf:
+    case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
+    case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
+    case W::footnote: return Kept::Footnote;
+    case W::annotation: return Kept::Annotation;
+    default: return Kept::None;
+    }
+}
+
 struct State {
     Dest dest = Dest::Text;
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
@@ -43,12 +61,15 @@ struct State {
     int charStyle = -1;          // \cs of the group's text, -1 none
     CharProps chars;
     ParaProps para;
+    qsizetype start = 0;         // offset of the group's {
+    Kept kept = Kept::None;      // what the group's bytes are kept as
+    W keptWord = W::Unknown;     // the destination word that made it kept
 };
 
 class Reader {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
-        : m_tok(bytes), m_builder(doc), m_options(options)
+        : m_tok(bytes), m_builder(doc), m_options(options), m_input(bytes)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -64,8 +85,11 @@ private:
     State &top() { return m_stack.back(); }
 
     // ---- tokens
-    void open();
-    void close();
+    void open(qsizetype offset);
+    void close(qsizetype end = -1);
+    void keep(const State &closed, QByteArrayView bytes);
+    void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
+    void keepPageWord(const Token &t);
     void word(const Token &t);
     void overflowWord(const Token &t);
     void symbol(const Token &t);
@@ -170,7 +194,22 @@ private:
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture
+    int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
+    int m_lastParam = 0;             // the parameter of the word being read
+    int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
+    bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
+
+    // kept as RTF
+    QByteArrayView m_input;
+    QByteArray m_fontTableBytes;     // for reading a note's text
+    int m_ansiNumber = 1252;
+    QByteArray m_keptDocument;       // {\info}...
+    QByteArray m_keptHeaders;        // the first {\header}, {\footerl}... of each kind
+    QList<W> m_headerKinds;
+    QByteArray m_pageSetup;          // \paperw... words, the first of each
+    QList<QByteArray> m_pageWords;
+    QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
 
     // formats
     CharProps m_textProps;           // the format of the run being gathered
@@ -182,7 +221,7 @@ private:
 
 // ---------------------------------------------------------------- groups
 
-void Reader::open()
+void Reader::open(qsizetype offset)
 {
     m_skip = 0;
     m_star = false;
@@ -194,6 +233,8 @@ void Reader::open()
     State s = top();
     if (m_stack.size() == 1 && !m_sawRtf)
         s.dest = Dest::Text;   // the outermost group is the document
+    s.start = offset;
+    s.kept = Kept::None;
     if (s.dest == Dest::StyleSheet) {
         // A style: its words start from nothing.
         s.dest = Dest::StyleEntry;
@@ -204,7 +245,7 @@ void Reader::open()
     m_stack.push_back(std::move(s));
 }
 
-void Reader::close()
+void Reader::close(qsizetype end)
 {
     m_skip = 0;
     m_star = false;
@@ -222,7 +263,18 @@ void Reader::close()
         endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
+    if (int(m_stack.size()) < m_pibDepth)
+        m_pibDepth = 0;
+    // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
+    if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
+        keep(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+    } else if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
+        const QByteArray portable = portableGroup(m_input.sliced(closed.start, end + 1 - closed.start),
+                                                  outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
+                                                  [this](int font) { return m_fonts.page(font, m_ansiPage); });
+        keep(closed, portable);
+    }
     if (closed.dest != outer.dest) {
         // A destination ends.
         switch (closed.dest) {
@@ -299,10 +351,10 @@ Result Reader::run()
         }
         switch (t.kind) {
         case Token::Open:
-            open();
+            open(t.offset);
             break;
         case Token::Close:
-            close();
+            close(t.offset);
             break;
         case Token::Word:
             if (m_overflow == 0)
@@ -348,6 +400,9 @@ Result Reader::run()
     while (m_stack.size() > 1)
         close();
     endDocument();
+    m_builder.keep(DocumentGroupsProperty, m_keptDocument);
+    m_builder.keep(PageSetupProperty, m_pageSetup);
+    m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -382,9 +437,23 @@ void Reader::word(const Token &t)
     const ControlWord &w = lookup(t);
     const bool star = m_star;
     m_star = false;
+    m_lastParam = t.param;
 
     if (m_skip > 0 && s.dest != Dest::Skip) {
         --m_skip;
+        return;
+    }
+    if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
+        const Kept kind = keptKind(w.id);
+        if (kind != Kept::None && s.start > 0) {
+            s.kept = kind;
+            s.keptWord = w.id;
+            s.dest = Dest::Skip;
+            return;
+        }
+    }
+    if (w.id == W::Unknown && !star && s.dest == Dest::Text) {
+        keepPageWord(t);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -436,9 +505,13 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
         if (w.id == W::sn) {
             s.dest = Dest::ShapeName;
             m_shapeName.clear();
+        } else if (w.id == W::shpleft || w.id == W::shptop || w.id == W::shpright || w.id == W::shpbottom) {
+            m_shapeExtent[w.datum] = m_lastParam;
         } else if (w.id == W::sv) {
             // The value of the picture property is a \pict: read it.
             s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
+            if (s.dest == Dest::Text)
+                m_pibDepth = int(m_stack.size());
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
@@ -579,7 +652,13 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         if (m_stack.size() == 2)
             m_sawRtf = true;
         return;
-    case W::fonttbl: m_fonts.begin(); break;
+    case W::fonttbl:
+        m_fonts.begin();
+        if (s.kept == Kept::None) {
+            s.kept = Kept::FontTable;
+            m_fontTableBytes.clear();
+        }
+        break;
     case W::colortbl:
         m_colors.begin();
         m_plainChars.clear();   // the colours a style names are checked against the table
@@ -590,7 +669,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops: m_inNestProps = true; break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: m_shapePicture = false; break;
+    case W::shp:
+        m_shapePicture = false;
+        std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
+        break;
     case W::shpinst: m_shapeName.clear(); break;
     case W::shprslt:
         // What a shape looks like to readers that know no shapes: not
@@ -741,8 +823,10 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         updatePage();
         return;
     case W::ansicpg:
-        if (value > 0)
+        if (value > 0) {
             m_ansiPage = CodePage::forNumber(value);
+            m_ansiNumber = value;
+        }
         updatePage();
         return;
     case W::deff:
@@ -844,9 +928,18 @@ void Reader::breakWord(State &s, const ControlWord &w)
 {
     const bool body = s.dest == Dest::Text;
     switch (w.id) {
-    case W::par: case W::sect:
+    case W::par:
         if (body)
             paragraphEnd();
+        return;
+    case W::sect:
+        // A section ends with its last paragraph: "\par\sect" is no empty
+        // paragraph of its own (as LibreOffice reads it).
+        if (body) {
+            flush();
+            if (m_builder.blockHasText())
+                paragraphEnd();
+        }
         return;
     case W::line: appendChar(QChar::LineSeparator); return;
     case W::tab: appendChar(QLatin1Char('\t')); return;
@@ -877,9 +970,40 @@ void Reader::tableWord(const ControlWord &w, int value)
         if (def.cellx.size() < MaxColumns) {
             def.cellx.append(qBound(-31680, value, 31680 * 4));
             def.merge.append(def.pendingMerge);
+            def.cells.append(def.pending);
         }
         def.pendingMerge = 0;
+        def.pending = CellDef();
+        def.side = -1;
         return;
+    case W::trleft: def.left = qBound(-31680, value, 31680); return;
+    case W::trgaph: def.gap = qBound(0, value, 1440); return;
+    case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return;
+    case W::trhdr: def.header = true; return;
+    case W::clcbpat: def.pending.shading = m_colors.at(value); return;
+    case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
+        def.pending.padding[w.datum] = qBound(0, value, 1440);
+        return;
+    case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
+    case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
+        def.side = w.datum;
+        if (def.side < 4)
+            def.pending.borders[def.side].width = 0;   // given; its width may follow
+        return;
+    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
+    case W::brdrdash: case W::brdrnone: {
+        if (def.side < 0 || def.side >= 4)
+            return;   // a paragraph's or the row's own border
+        CellDef::Border &b = def.pending.borders[def.side];
+        if (w.id == W::brdrw)
+            b.width = qBound(0, value, 255);
+        else if (w.id == W::brdrcf)
+            b.color = m_colors.at(value);
+        else
+            b.style = w.datum;
+        return;
+    }
+    case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return;
     case W::nestrow: rowEnd(true); return;
     default: return;
     }
@@ -1218,6 +1342,7 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     if (item && !(last && m_builder.isTrailingEmptyBlock()))
         out.list = item->format;
     out.format = blockFormat(p, out.list ? &*item : nullptr);
+    out.mark = charFormat(top().chars);
     if (out.list) {
         if (pnStarts && item->def.id == PnId) {
             out.format.setProperty(ListRestartProperty, true);
@@ -1432,10 +1557,83 @@ void Reader::rowEnd(bool nested)
     m_builder.endRow(nested);
 }
 
+// ---------------------------------------------------------------- kept as RTF
+
+void Reader::keep(const State &closed, QByteArrayView bytes)
+{
+    switch (closed.kept) {
+    case Kept::FontTable:
+        m_fontTableBytes = bytes.toByteArray();
+        return;
+    case Kept::Document:
+        m_keptDocument += bytes;
+        return;
+    case Kept::HeaderFooter:
+        // One of each kind: a later section's would replace the first's.
+        if (!m_headerKinds.contains(closed.keptWord)) {
+            m_headerKinds.append(closed.keptWord);
+            m_keptHeaders += bytes;
+        }
+        return;
+    case Kept::NotePart:
+        m_noteParts += bytes;
+        return;
+    case Kept::Footnote: {
+        // An automatic number is the reference's too: written before the note.
+        QByteArray rtf;
+        if (bytes.toByteArray().contains("\\chftn"))
+            rtf = "{\\super\\chftn}";
+        rtf += bytes;
+        insertNote(closed, rtf, bytes);
+        return;
+    }
+    case Kept::Annotation: {
+        QByteArray rtf = m_noteParts + "\\chatn";
+        rtf += bytes;
+        m_noteParts.clear();
+        insertNote(closed, rtf, bytes);
+        return;
+    }
+    case Kept::None:
+        return;
+    }
+}
+
+// A note is one object character where its reference was, in the format of
+// the text around it.
+void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group)
+{
+    const QByteArray prologue = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(m_ansiNumber) + "\\deff"
+        + QByteArray::number(m_defaultFont) + m_fontTableBytes;
+    QTextCharFormat f = charFormat(closed.chars);
+    f.setObjectType(NoteObject);
+    f.setProperty(NoteRtfProperty, rtf);
+    f.setProperty(NoteTextProperty, noteText(prologue, group));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObject(f);
+}
+
+void Reader::keepPageWord(const Token &t)
+{
+    const QByteArrayView name(t.data, t.size);
+    if (!isPageSetupWord(name) || m_pageWords.contains(name))
+        return;
+    m_pageWords.append(name.toByteArray());
+    m_pageSetup += '\\';
+    m_pageSetup += name;
+    if (t.hasParam)
+        m_pageSetup += QByteArray::number(t.param);
+    m_builder.setTextWidth(textWidthTwips(m_pageSetup));
+}
+
 void Reader::pictureEnd(const State &s)
 {
     if (s.chars.hidden)
         return;
+    // A shape's picture is shown at the shape's size.
+    if (s.dest == Dest::Picture && m_shapeExtent[2] > m_shapeExtent[0] && m_shapeExtent[3] > m_shapeExtent[1] && inShape())
+        m_picture.setFrame(m_shapeExtent[2] - m_shapeExtent[0], m_shapeExtent[3] - m_shapeExtent[1]);
     PictureReader::Picture picture = m_picture.take();
     // The picture takes the character format of its group (size, link...).
     QTextImageFormat f;
@@ -1455,6 +1653,10 @@ void Reader::endDocument()
     m_ended = true;
     resolveHigh();
     flush();
+    // An empty paragraph after the last row is the block after the table,
+    // not the last cell's (one with text is where its text went).
+    if (!m_builder.isPlaced(top().para.tableDepth()))
+        m_builder.closeTables();
     finishBlock(true);
     m_builder.closeTables();
 }

@@ -42,6 +42,26 @@ struct ReadOptions {
 constexpr int PictureDataProperty = QTextFormat::UserProperty + 0x100;   // QByteArray: the bytes
 constexpr int PictureTypeProperty = QTextFormat::UserProperty + 0x101;   // QByteArray: "wmetafile8", "emfblip", ...
 constexpr int PictureExtentProperty = QTextFormat::UserProperty + 0x102; // QSize: \picw, \pich
+// A picture's \piccropl, \piccropt, \piccropr, \piccropb in twips (QList<int>
+// of four): the format's width and height are those of the part shown.
+constexpr int PictureCropProperty = QTextFormat::UserProperty + 0x103;
+
+// What the document cannot show but a save keeps, each as the RTF it was read
+// as, written back where it stood. On the root frame's format (it goes with
+// QTextDocument::clone):
+constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x110; // QByteArray: {\info ...} and the like, after the tables
+constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x111;      // QByteArray: \paperw, \margl, \landscape ... words
+constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QByteArray: {\header ...}{\footer ...} groups, before the body
+// A footnote, endnote or annotation is one object character where its
+// reference was; its character format holds
+constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
+constexpr int NoteRtfProperty = QTextFormat::UserProperty + 0x113;        // QByteArray: its RTF, the reference mark included
+constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x114;       // QString: its text, to show
+
+// The width of the text on the page that `pageSetup` (PageSetupProperty)
+// describes, in twips: \paperw less \margl and \margr, RTF's defaults
+// (12240, 1800, 1800) for what it does not say.
+int textWidthTwips(const QByteArray &pageSetup);
 
 // True where the bytes start as RTF does ("{\rtf").
 bool isRtf(QByteArrayView bytes);

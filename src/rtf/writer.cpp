@@ -3,6 +3,7 @@
 // tables, which are then written in front of it. Formats are turned into
 // control words once per format index and reused.
 #include "rtf/rtf.h"
+#include "rtf/writer_table.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
 
@@ -30,9 +31,6 @@ namespace {
 // Document units (what QTextFormat lengths are given in) are points to us:
 // one point is twenty twips.
 constexpr double TwipsPerUnit = 20.0;
-// Width a top-level table takes where its columns say nothing: 6.5 inches.
-constexpr int DefaultTableTwips = 9360;
-
 int twips(qreal units)
 {
     return int(qRound64(units * TwipsPerUnit));
@@ -149,10 +147,15 @@ public:
         m_body.reserve(qsizetype(m_doc.characterCount()) * 3 + 4096);
         m_body += "{\\rtf1\\ansi\\ansicpg1251\\deff0";
         header(m_body);
+        const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
+        const QByteArray pageSetup = root.property(PageSetupProperty).toByteArray();
+        m_body += pageSetup;
         m_body += "\\uc1";
         m_text.needDelimiter();
         m_text.newline();
-        frameItems(m_doc.rootFrame()->begin(), 0, DefaultTableTwips, false);
+        m_body += root.property(HeaderFooterProperty).toByteArray();
+        m_text.noDelimiter();
+        frameItems(m_doc.rootFrame()->begin(), 0, textWidthTwips(pageSetup), false);
         m_body += "}\r\n";
         return m_body;
     }
@@ -180,8 +183,7 @@ private:
             } else {
                 m_previousLs = 0;
             }
-            if (b.length() <= 1)
-                charFormatWords(b.charFormatIndex(), b.charFormat());
+            charFormatWords(b.charFormatIndex(), b.charFormat());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
                 if (frag.isValid())
@@ -189,6 +191,17 @@ private:
             }
         }
         m_previousLs = 0;
+        tableColorsIn(m_doc.rootFrame());
+    }
+
+    void tableColorsIn(const QTextFrame *frame)
+    {
+        const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
+        for (const QTextFrame *child : frame->childFrames()) {
+            if (const QTextTable *t = qobject_cast<const QTextTable *>(child))
+                tableColors(t, color);
+            tableColorsIn(child);
+        }
     }
 
     void header(QByteArray &out)
@@ -218,6 +231,7 @@ private:
         if (!m_lists.isEmpty())
             listTables(out);
         out += "{\\*\\generator Pelinor;}";
+        out += m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray();
     }
 
     // One \ls: the lists of a numbering (lists with one ListIdProperty), or
@@ -422,7 +436,9 @@ private:
             w += "\\strike";
         if (f.foreground().style() != Qt::NoBrush)
             w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-        if (f.background().style() != Qt::NoBrush) {
+        // A cell's first block has the cell's format as its mark's: its
+        // shading is the cell's, written with the row.
+        if (f.background().style() != Qt::NoBrush && !f.isTableCellFormat()) {
             const QByteArray c = QByteArray::number(colorIndex(f.background().color()));
             w += "\\chcbpat" + c + "\\highlight" + c;
         }
@@ -684,7 +700,9 @@ private:
                 m_script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript
                     || f.verticalAlignment() == QTextCharFormat::AlignSubScript;
             }
-            if (f.isImageFormat())
+            if (f.objectType() == NoteObject)
+                notes(f, frag.length());
+            else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else
                 m_text.append(frag.text());
@@ -695,6 +713,24 @@ private:
         }
         if (!href.isEmpty())
             closeLink();
+        // The paragraph mark's format, where it is not the last run's: it is
+        // the format in effect where the paragraph ends.
+        if (block.charFormatIndex() != m_lastCharFormat && !sameWords(block.charFormatIndex(), block.charFormat())) {
+            lineBreakIfLong();
+            m_body += charFormatWords(block.charFormatIndex(), block.charFormat());
+            m_body += m_paragraphWords;
+            m_text.needDelimiter();
+            const int script = block.charFormat().verticalAlignment();
+            m_script = script == QTextCharFormat::AlignSuperScript || script == QTextCharFormat::AlignSubScript;
+            m_lastCharFormat = block.charFormatIndex();
+        }
+    }
+
+    // True where the format at `index` writes as the last run's did.
+    bool sameWords(int index, const QTextCharFormat &f)
+    {
+        auto last = m_charCache.constFind(m_lastCharFormat);
+        return last != m_charCache.constEnd() && *last == charFormatWords(index, f);
     }
 
     void openLink(const QString &href)
@@ -728,10 +764,10 @@ private:
         const int columns = t->columns();
         if (rows <= 0 || columns <= 0)
             return;
-        const QVector<int> edges = columnEdges(t, columns, widthTwips);
-        const bool borders = t->format().border() > 0;
+        const QVector<int> edges = tableColumnEdges(t, widthTwips);
+        const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
         for (int r = 0; r < rows; ++r) {
-            const QByteArray rowWords = rowDefinition(t, r, edges, borders);
+            const QByteArray rowWords = tableRowDefinition(t, r, edges, color);
             if (depth == 1) {
                 m_text.newline();
                 m_body += rowWords;
@@ -778,43 +814,15 @@ private:
         }
     }
 
-    QVector<int> columnEdges(QTextTable *t, int columns, int widthTwips)
+    // A note goes back as it came, where its reference was.
+    void notes(const QTextCharFormat &f, int count)
     {
-        const QList<QTextLength> constraints = t->format().columnWidthConstraints();
-        QVector<int> widths(columns, 0);
-        int fixed = 0, open = 0;
-        for (int c = 0; c < columns; ++c) {
-            if (c < constraints.size() && constraints[c].type() == QTextLength::FixedLength)
-                widths[c] = twips(constraints[c].rawValue());
-            else if (c < constraints.size() && constraints[c].type() == QTextLength::PercentageLength)
-                widths[c] = int(widthTwips * constraints[c].rawValue() / 100.0);
-            if (widths[c] > 0)
-                fixed += widths[c];
-            else
-                ++open;
+        const QByteArray rtf = f.property(NoteRtfProperty).toByteArray();
+        for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
+            lineBreakIfLong();
+            m_body += rtf;
+            m_text.noDelimiter();
         }
-        const int share = open > 0 ? qMax(360, (widthTwips - fixed) / open) : 0;
-        QVector<int> edges(columns + 1, 0);
-        for (int c = 0; c < columns; ++c)
-            edges[c + 1] = edges[c] + qMax(widths[c] > 0 ? widths[c] : share, 60);
-        return edges;
-    }
-
-    QByteArray rowDefinition(QTextTable *t, int r, const QVector<int> &edges, bool borders)
-    {
-        QByteArray w = "\\trowd\\trgaph108\\trleft0";
-        for (int c = 0; c < edges.size() - 1; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (cell.rowSpan() > 1)
-                w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
-            if (cell.columnSpan() > 1)
-                w += cell.column() == c ? "\\clmgf" : "\\clmrg";
-            if (borders)
-                w += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
-            w += "\\cellx" + QByteArray::number(edges[c + 1]);
-            w += "\r\n";   // one cell definition a line; readers skip line ends
-        }
-        return w;
     }
 
     // ---- pictures
@@ -838,7 +846,7 @@ private:
     {
         const QString name = f.name();
         const QString key = name + QLatin1Char('\n') + QString::number(f.width()) + QLatin1Char('x')
-            + QString::number(f.height());
+            + QString::number(f.height()) + QLatin1Char(' ') + cropKey(f);
         auto it = m_pictures.constFind(key);
         if (it != m_pictures.constEnd())
             return *it;
@@ -849,7 +857,7 @@ private:
         const QByteArray keptType = f.property(PictureTypeProperty).toByteArray();
         if (!kept.isEmpty() && isKeyword(keptType)) {
             const QSize extent = f.property(PictureExtentProperty).toSize();
-            pictureGroup(pict, "\\" + keptType, extent, f.width(), f.height(), kept);
+            pictureGroup(pict, "\\" + keptType, extent, f, kept);
             return *m_pictures.insert(key, pict);
         }
 
@@ -882,7 +890,7 @@ private:
         else if (data.startsWith("\xff\xd8\xff"))
             blip = "\\jpegblip";
         if (blip && !pixels.isEmpty())
-            pictureGroup(pict, blip, pixels, f.width(), f.height(), data);
+            pictureGroup(pict, blip, pixels, f, data);
         return *m_pictures.insert(key, pict);
     }
 
@@ -892,20 +900,40 @@ private:
             && std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
     }
 
-    // {\pict<type>\picw\pich\picwgoal\pichgoal hex}, 128 hex digits a line.
-    // `extent` is the picture's own size; the goal size is the format's,
-    // completed from the other side's aspect where only one is given.
-    static void pictureGroup(QByteArray &pict, const QByteArray &type, QSize extent, qreal width, qreal height,
+    static QList<int> crop(const QTextImageFormat &f)
+    {
+        const QList<int> c = f.property(PictureCropProperty).value<QList<int>>();
+        return c.size() == 4 ? c : QList<int>{0, 0, 0, 0};
+    }
+
+    static QString cropKey(const QTextImageFormat &f)
+    {
+        const QList<int> c = crop(f);
+        return QString::asprintf("%d,%d,%d,%d", c[0], c[1], c[2], c[3]);
+    }
+
+    // {\pict<type>\picw\pich\picwgoal\pichgoal\piccrop.. hex}, 128 hex digits
+    // a line. `extent` is the picture's own size; the goal size is the
+    // format's (the part shown) with what is cropped, completed from the
+    // other side's aspect where only one is given.
+    static void pictureGroup(QByteArray &pict, const QByteArray &type, QSize extent, const QTextImageFormat &f,
                              const QByteArray &data)
     {
+        const qreal width = f.width(), height = f.height();
         const qreal ew = qMax(1, extent.width()), eh = qMax(1, extent.height());
         const qreal w = width > 0 ? width : (height > 0 ? height * ew / eh : ew);
         const qreal h = height > 0 ? height : (width > 0 ? width * eh / ew : eh);
-        pict.reserve(data.size() * 2 + data.size() / 64 * 2 + 160);
+        const QList<int> c = crop(f);
+        pict.reserve(data.size() * 2 + data.size() / 64 * 2 + 200);
         pict += "{\\pict";
         pict += type;
         pict += "\\picw" + QByteArray::number(extent.width()) + "\\pich" + QByteArray::number(extent.height());
-        pict += "\\picwgoal" + QByteArray::number(twips(w)) + "\\pichgoal" + QByteArray::number(twips(h));
+        pict += "\\picwgoal" + QByteArray::number(qMax(1, twips(w) + c[0] + c[2])) + "\\pichgoal"
+            + QByteArray::number(qMax(1, twips(h) + c[1] + c[3]));
+        static const char *const cropWords[] = {"\\piccropl", "\\piccropt", "\\piccropr", "\\piccropb"};
+        for (int i = 0; i < 4; ++i)
+            if (c[i] != 0)
+                pict += cropWords[i] + QByteArray::number(c[i]);
         static const char hex[] = "0123456789abcdef";
         for (qsizetype i = 0; i < data.size(); ++i) {
             if (i % 64 == 0)

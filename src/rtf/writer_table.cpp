@@ -1,0 +1,177 @@
+#include "rtf/writer_table.h"
+
+#include <QTextTable>
+
+namespace rtf {
+namespace {
+
+int twips(qreal points)
+{
+    return int(qRound64(points * 20.0));
+}
+
+const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
+{
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Dotted: return "\\brdrdot";
+    case QTextFrameFormat::BorderStyle_Dashed: return "\\brdrdash";
+    case QTextFrameFormat::BorderStyle_Double: return "\\brdrdb";
+    case QTextFrameFormat::BorderStyle_DotDash: return "\\brdrdashd";
+    case QTextFrameFormat::BorderStyle_DotDotDash: return "\\brdrdashdd";
+    case QTextFrameFormat::BorderStyle_Groove: return "\\brdrengrave";
+    case QTextFrameFormat::BorderStyle_Ridge: return "\\brdremboss";
+    case QTextFrameFormat::BorderStyle_Inset: return "\\brdrinset";
+    case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset";
+    default: return "\\brdrs";
+    }
+}
+
+struct Border {
+    qreal width = 0;
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
+    QBrush brush;
+};
+
+// One side of a cell: the cell's own border where it has one, else the table's.
+Border side(const QTextTableFormat &tf, const QTextTableCellFormat &cf, int widthProp, int styleProp, int brushProp)
+{
+    Border b;
+    b.width = cf.hasProperty(widthProp) ? cf.doubleProperty(widthProp) : tf.border();
+    b.style = cf.hasProperty(styleProp) ? QTextFrameFormat::BorderStyle(cf.intProperty(styleProp)) : tf.borderStyle();
+    b.brush = cf.hasProperty(brushProp) ? cf.brushProperty(brushProp) : tf.borderBrush();
+    // Every QTextFrameFormat starts with an outset dark grey border: that is
+    // Qt's default, not a look the document asked for.
+    if (b.style == QTextFrameFormat::BorderStyle_Outset && !cf.hasProperty(styleProp))
+        b.style = QTextFrameFormat::BorderStyle_Solid;
+    if (b.brush == QBrush(Qt::darkGray) && !cf.hasProperty(brushProp))
+        b.brush = QBrush();
+    return b;
+}
+
+struct Side {
+    const char *word;
+    int width, style, brush;
+};
+
+const Side sides[] = {
+    {"\\clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+    {"\\clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+    {"\\clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {"\\clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
+
+const struct Padding {
+    const char *word, *unit;
+    int property;
+} paddings[] = {
+    {"\\clpadt", "\\clpadft3", QTextFormat::TableCellTopPadding},
+    {"\\clpadl", "\\clpadfl3", QTextFormat::TableCellLeftPadding},
+    {"\\clpadb", "\\clpadfb3", QTextFormat::TableCellBottomPadding},
+    {"\\clpadr", "\\clpadfr3", QTextFormat::TableCellRightPadding},
+};
+
+bool colored(const QBrush &brush)
+{
+    return brush.style() != Qt::NoBrush && brush.color() != Qt::black;
+}
+
+} // namespace
+
+QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
+{
+    const QTextTableFormat tf = t->format();
+    const int columns = t->columns();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    // Percentages add up before they are rounded, so the edges of a grid
+    // read as shares come back where they were.
+    QVector<double> widths(columns, 0);
+    double fixed = 0;
+    int open = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength l = c < constraints.size() ? constraints[c] : QTextLength();
+        if (l.type() == QTextLength::FixedLength)
+            widths[c] = l.rawValue() * 20.0;
+        else if (l.type() == QTextLength::PercentageLength)
+            widths[c] = widthTwips * l.rawValue() / 100.0;
+        if (widths[c] > 0)
+            fixed += widths[c];
+        else
+            ++open;
+    }
+    const double share = open > 0 ? qMax(360.0, (widthTwips - fixed) / open) : 0;
+    const int gap = twips(tf.cellPadding());
+    QVector<int> edges(columns + 1, 0);
+    edges[0] = twips(tf.leftMargin()) - gap;
+    double at = edges[0];
+    for (int c = 0; c < columns; ++c) {
+        at += qMax(widths[c] > 0 ? widths[c] : share, 60.0);
+        edges[c + 1] = qMax(edges[c] + 1, int(qRound64(at)));
+    }
+    return edges;
+}
+
+QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const ColorIndex &color)
+{
+    const QTextTableFormat tf = t->format();
+    QByteArray w = "\\trowd\\trgaph" + QByteArray::number(twips(tf.cellPadding())) + "\\trleft"
+        + QByteArray::number(edges[0]);
+    const Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        w += "\\trqc";
+    else if (a & (Qt::AlignRight | Qt::AlignTrailing))
+        w += "\\trqr";
+    if (r < tf.headerRowCount())
+        w += "\\trhdr";
+    for (int c = 0; c < edges.size() - 1; ++c) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        if (cell.rowSpan() > 1)
+            w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
+        if (cell.columnSpan() > 1)
+            w += cell.column() == c ? "\\clmgf" : "\\clmrg";
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            w += "\\clvertalc";
+        else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
+            w += "\\clvertalb";
+        for (const Side &s : sides) {
+            const Border b = side(tf, cf, s.width, s.style, s.brush);
+            if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None)
+                continue;
+            w += s.word;
+            w += borderStyleWord(b.style);
+            w += "\\brdrw" + QByteArray::number(qBound(1, twips(b.width), 255));
+            if (colored(b.brush))
+                w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
+        }
+        for (const Padding &p : paddings) {
+            if (cf.hasProperty(p.property))
+                w += p.word + QByteArray::number(twips(cf.doubleProperty(p.property))) + p.unit;
+        }
+        if (cf.background().style() != Qt::NoBrush)
+            w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
+        w += "\\cellx" + QByteArray::number(edges[c + 1]);
+        w += "\r\n";   // one cell definition a line; readers skip line ends
+    }
+    return w;
+}
+
+void tableColors(const QTextTable *t, const ColorIndex &color)
+{
+    const QTextTableFormat tf = t->format();
+    for (int r = 0; r < t->rows(); ++r) {
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCellFormat cf = t->cellAt(r, c).format().toTableCellFormat();
+            for (const Side &s : sides) {
+                const Border b = side(tf, cf, s.width, s.style, s.brush);
+                if (b.width > 0 && b.style != QTextFrameFormat::BorderStyle_None && colored(b.brush))
+                    color(b.brush.color());
+            }
+            if (cf.background().style() != Qt::NoBrush)
+                color(cf.background().color());
+        }
+    }
+}
+
+} // namespace rtf

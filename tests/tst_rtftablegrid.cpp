@@ -1,0 +1,124 @@
+#include <QtTest>
+
+#include "rtf/tablegrid.h"
+
+namespace {
+
+// A row: where its first cell starts, where each cell ends, each cell's merge flags.
+struct Row {
+    int left;
+    QVector<int> rights;
+    QVector<unsigned char> flags;
+};
+
+QString describe(const rtf::TableGrid &g)
+{
+    QStringList rows;
+    for (int r = 0; r < g.rows(); ++r) {
+        QStringList cells;
+        for (const rtf::TableGrid::Cell &c : g.row(r))
+            cells << QStringLiteral("%1+%2").arg(c.first).arg(c.span);
+        rows << cells.join(QLatin1Char(' '));
+    }
+    QStringList spans;
+    for (const rtf::TableGrid::Span &s : g.spans())
+        spans << QStringLiteral("(%1,%2 %3x%4)").arg(s.row).arg(s.column).arg(s.rows).arg(s.columns);
+    QStringList edges;
+    for (int e : g.edges())
+        edges << QString::number(e);
+    return edges.join(QLatin1Char(',')) + QStringLiteral(" | ") + rows.join(QStringLiteral(" / ")) + QStringLiteral(" | ")
+        + spans.join(QLatin1Char(' '));
+}
+
+Row row(int left, std::initializer_list<int> rights, std::initializer_list<unsigned char> flags = {})
+{
+    return {left, QVector<int>(rights), QVector<unsigned char>(flags)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<Row>)
+
+class TstRtfTableGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void grid_data();
+    void grid();
+    void columnLimit();
+};
+
+void TstRtfTableGrid::grid_data()
+{
+    using G = rtf::TableGrid;
+    QTest::addColumn<QVector<Row>>("rows");
+    QTest::addColumn<QVector<int>>("inserted");
+    QTest::addColumn<QString>("expected");   // edges | cells per row | spans
+
+    QTest::newRow("plain grid") << QVector<Row>{row(0, {1000, 2000}), row(0, {1000, 2000})} << QVector<int>{0, 1}
+                                << "0,1000,2000 | 0+1 1+1 / 0+1 1+1 | ";
+    QTest::newRow("rounding within tolerance is one edge")
+        << QVector<Row>{row(0, {1000, 2000}), row(3, {1005, 1996})} << QVector<int>{0, 1}
+        << "0,1000,2000 | 0+1 1+1 / 0+1 1+1 | ";
+    // LibreOffice writes a merged header cell as one wide cell.
+    QTest::newRow("wide header cell, then split")
+        << QVector<Row>{row(0, {3398, 9071}), row(0, {3398, 6234, 9071})} << QVector<int>{0, 1, 2}
+        << "0,3398,6234,9071 | 0+1 1+2 / 0+1 1+1 2+1 | (0,1 1x2)";
+    QTest::newRow("later row splits an earlier one's cell, which widens")
+        << QVector<Row>{row(0, {1000, 3000}), row(0, {1000, 2000, 3000}), row(0, {500, 3000})}
+        << QVector<int>{0, 1, 2, 1}
+        << "0,500,1000,2000,3000 | 0+2 2+2 / 0+2 2+1 3+1 / 0+1 1+3 | (0,0 1x2) (0,2 1x2) (1,0 1x2) (2,1 1x3)";
+    QTest::newRow("row starting further left adds a first column")
+        << QVector<Row>{row(0, {1000}), row(-500, {1000})} << QVector<int>{0, 0}
+        << "-500,0,1000 | 1+1 / 0+2 | (1,0 1x2)";
+    QTest::newRow("horizontal merge flags")
+        << QVector<Row>{row(0, {1000, 2000, 3000}, {G::MergeFirst, G::MergeNext, 0})} << QVector<int>{0, 1, 2}
+        << "0,1000,2000,3000 | 0+1 1+1 2+1 | (0,0 1x2)";
+    QTest::newRow("vertical merge down the same column")
+        << QVector<Row>{row(0, {1000, 2000}, {G::VerticalFirst, 0}), row(0, {1000, 2000}, {G::VerticalNext, 0}),
+                        row(0, {1000, 2000}, {G::VerticalNext, 0}), row(0, {1000, 2000})}
+        << QVector<int>{0, 1} << "0,1000,2000 | 0+1 1+1 / 0+1 1+1 / 0+1 1+1 / 0+1 1+1 | (0,0 3x1)";
+    QTest::newRow("vertical merge of a wide cell is one rectangle")
+        << QVector<Row>{row(0, {2000, 3000}, {G::VerticalFirst, 0}), row(0, {1000, 2000, 3000}),
+                        row(0, {2000, 3000}, {G::VerticalNext, 0})}
+        << QVector<int>{0, 1, 1}
+        << "0,1000,2000,3000 | 0+2 2+1 / 0+1 1+1 2+1 / 0+2 2+1 | (0,0 1x2) (2,0 1x2)";
+    QTest::newRow("vertical merge continued under a wide cell")
+        << QVector<Row>{row(0, {2000, 3000}, {G::VerticalFirst, 0}), row(0, {2000, 3000}, {G::VerticalNext, 0})}
+        << QVector<int>{0, 1} << "0,2000,3000 | 0+1 1+1 / 0+1 1+1 | (0,0 2x1)";
+    QTest::newRow("an edge not past the one before shares its column")
+        << QVector<Row>{row(0, {1000, 900})} << QVector<int>{0} << "0,1000 | 0+1 0+1 | ";
+}
+
+void TstRtfTableGrid::grid()
+{
+    QFETCH(QVector<Row>, rows);
+    QFETCH(QVector<int>, inserted);
+    QFETCH(QString, expected);
+    rtf::TableGrid g;
+    QVector<int> all;
+    for (const Row &r : rows)
+        all += g.addRow(r.left, r.rights, r.flags, 64);
+    QCOMPARE(describe(g), expected);
+    QCOMPARE(all, inserted);
+    QCOMPARE(g.columns(), int(g.edges().size()) - 1);
+}
+
+// A crafted row of thousands of edges makes 64 columns; the cells past them
+// all fall in the last one.
+void TstRtfTableGrid::columnLimit()
+{
+    rtf::TableGrid g;
+    QVector<int> rights;
+    for (int i = 1; i <= 5000; ++i)
+        rights.append(i * 20);
+    const QVector<int> inserted = g.addRow(0, rights, {}, 64);
+    QCOMPARE(g.columns(), 64);
+    QCOMPARE(inserted.size(), 64);
+    QCOMPARE(g.row(0).size(), 5000);
+    QCOMPARE(g.row(0).last().first, 63);
+    for (const rtf::TableGrid::Cell &c : g.row(0))
+        QVERIFY(c.first >= 0 && c.first + c.span <= 64);
+}
+
+QTEST_MAIN(TstRtfTableGrid)
+#include "tst_rtftablegrid.moc"
