@@ -1,4 +1,5 @@
 #include "platform/documentlayout.h"
+#include "platform/layoutchoice.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -11,7 +12,6 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
@@ -335,7 +335,8 @@ private:
 
 // --- DocumentLayout ---------------------------------------------------------
 
-DocumentLayout::DocumentLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc)
+DocumentLayout::DocumentLayout(QTextDocument *doc, QScrollBar *anchor)
+    : QAbstractTextDocumentLayout(doc), m_anchor(anchor)
 {
     registerHandler(QTextFormat::ImageObject, new ImageHandler(this));
 }
@@ -557,7 +558,6 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         handOver();
         return;
     }
-    const QSizeF oldSize = m_reportedSize;
     if (m_blocks.empty()) {
         m_basis = basis();
         sync();
@@ -580,11 +580,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         }
         sync();
         emit update(QRectF(0, 0, 1e9, 1e9));
-        const QSizeF size = documentSize();
-        if (size != oldSize) {
-            m_reportedSize = size;
-            emit documentSizeChanged(size);
-        }
+        reportSize();
         return;
     }
     const int last = doc->characterCount() - 1;
@@ -633,11 +629,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     else
         emit update(QRectF(0, top, 1e9, 1e9));
     m_length = doc->characterCount();
-    const QSizeF size = documentSize();
-    if (size != oldSize) {
-        m_reportedSize = size;
-        emit documentSizeChanged(size);
-    }
+    reportSize();
 }
 
 bool DocumentLayout::backgroundStep(qint64 budgetNs)
@@ -678,11 +670,7 @@ bool DocumentLayout::backgroundStep(qint64 budgetNs)
     }
     if (changedFrom >= 0)
         emit update(QRectF(0, blockTop(changedFrom), 1e9, 1e9));
-    const QSizeF size = documentSize();
-    if (size != m_reportedSize) {
-        m_reportedSize = size;
-        emit documentSizeChanged(size);
-    }
+    reportSize();
     // The text in view stays where it is while the blocks above it get
     // their real heights.
     if (m_anchor && shift != 0) {
@@ -709,6 +697,15 @@ void DocumentLayout::setHeld(bool held)
     m_held = held;
     if (!held && !m_handedOver && !m_timer.isActive())
         m_timer.start(0, this);   // the pass goes on where it was
+}
+
+void DocumentLayout::reportSize()
+{
+    const QSizeF size = documentSize();
+    if (size != m_reportedSize) {
+        m_reportedSize = size;
+        emit documentSizeChanged(size);
+    }
 }
 
 void DocumentLayout::layoutAll()
@@ -921,26 +918,9 @@ void DocumentLayout::handOver()
         document(),
         [doc, self] {
             if (doc && self && doc->documentLayout() == self)
-                install(doc, nullptr);
+                installEditorLayout(doc, nullptr);
         },
         Qt::QueuedConnection);
-}
-
-void DocumentLayout::install(QTextDocument *doc, QScrollBar *anchor)
-{
-    const bool ours = canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
-    if (ours == bool(qobject_cast<DocumentLayout *>(doc->documentLayout())))
-        return;
-    DocumentLayout *layout = ours ? new DocumentLayout(doc) : nullptr;
-    if (layout)
-        layout->m_anchor = anchor;
-    doc->setDocumentLayout(layout);
-    doc->documentLayout();   // where null: Qt's own, made now
-}
-
-void installEditorLayout(QTextEdit *edit)
-{
-    DocumentLayout::install(edit->document(), edit->verticalScrollBar());
 }
 
 } // namespace platform

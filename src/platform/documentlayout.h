@@ -13,8 +13,8 @@
 // Handles the root frame's flow of paragraphs: character formats, inline
 // pictures, alignment, indents, margins, line heights, tabs, list bullets and
 // numbers, block backgrounds. A document with tables or other frames is laid
-// out by Qt's layout instead (installEditorLayout chooses, and this layout
-// hands over by itself when a frame appears while editing).
+// out by Qt's layout instead (layoutchoice.h chooses, and this layout hands
+// over by itself when a frame appears while editing).
 #pragma once
 
 #include <QAbstractTextDocumentLayout>
@@ -27,7 +27,6 @@
 
 class QTextBlock;
 class QTextDocument;
-class QTextEdit;
 class QTextLayout;
 
 namespace platform {
@@ -79,7 +78,9 @@ private:
 class DocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
-    explicit DocumentLayout(QTextDocument *doc);
+    // `anchor`, the vertical scroll bar of the view, is moved with the
+    // blocks above the view while their heights converge.
+    explicit DocumentLayout(QTextDocument *doc, QScrollBar *anchor = nullptr);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
@@ -101,11 +102,6 @@ public:
 
     // True where `doc` has only the root frame's flow, which this layout handles.
     static bool canLayout(const QTextDocument *doc);
-
-    // Gives `doc` this layout where it can lay the document out, Qt's own
-    // otherwise. `anchor`, the vertical scroll bar of the view, is moved
-    // with the blocks above the view while their heights converge.
-    static void install(QTextDocument *doc, QScrollBar *anchor);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -160,6 +156,7 @@ private:
     qreal blockTop(int index) const;
     void drawListMarker(QPainter *painter, const QTextBlock &block, const PaintContext &context) const;
     void handOver();
+    void reportSize();   // documentSizeChanged where the size is new
     bool backgroundStep(qint64 budgetNs);
 
     // Laid out lazily from const entry points (draw, hit tests, measuring),
@@ -181,10 +178,5 @@ private:
     bool m_handedOver = false;
     bool m_held = false;
 };
-
-// Gives `edit`'s document the editor's layout where it can lay the document
-// out, Qt's own otherwise. PELINOR_TEXT_LAYOUT=qt in the environment always
-// chooses Qt's (for comparison and as a way out).
-void installEditorLayout(QTextEdit *edit);
 
 } // namespace platform

@@ -17,7 +17,11 @@
 
 #include <QTextEdit>
 
+#include <memory>
+
 namespace platform {
+
+class LoadProgressBox;
 
 class RichEdit : public QTextEdit {
     Q_OBJECT
@@ -60,6 +64,9 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    std::unique_ptr<QTextDocument> readDocument(const QString &path, LoadProgressBox &progress);
+    void showDocument(std::unique_ptr<QTextDocument> next);
+
     bool m_loading = false;
     bool m_loadedBinary = false;
 };
