@@ -177,6 +177,23 @@ else
     skipped="full disk: mounting a tmpfs needs root and unshare -m"
 fi
 
+# A device or a pipe named as OUTPUT is written to, never replaced by a
+# plain file (as root, a rename over /dev/null would succeed).
+mkfifo outfifo
+timeout 20 cat outfifo >fromfifo &
+reader=$!
+run --to txt in.rtf outfifo
+wait "$reader"
+[ "$rc" = 0 ] && [ -p outfifo ] && [ -s fromfifo ] || fail "fifo output: exit $rc, $(stat -c %F outfifo): $err"
+rm -f fromfifo
+expect_failure "fifo output nobody reads" --to txt in.rtf outfifo
+[ -p outfifo ] || fail "fifo output nobody reads: replaced by a $(stat -c %F outfifo)"
+if [ "$(id -u)" = 0 ]; then
+    mknod nulldev c 1 3
+    run --to rtf in.rtf nulldev
+    [ "$rc" = 0 ] && [ -c nulldev ] || fail "device output: exit $rc, $(stat -c %F nulldev): $err"
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"
     exit 1

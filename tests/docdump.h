@@ -5,6 +5,8 @@
 // happen to be split, so tests compare dumps rather than HTML.
 #pragma once
 
+#include "rtf/listlabels.h"
+
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -17,7 +19,31 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "rtf/rtf.h"
+
 namespace docdump {
+
+// Properties the reader sets that the dump leaves out for now, each with the
+// reason; set one to false to have every test that compares dumps check it.
+struct Unchecked {
+    // Every table gets the same look from the reader (border 1, padding 2, no
+    // spacing, collapsed), whatever the file says, and the writer writes none of
+    // it; documents built in tests have Qt's defaults. Check it once cell
+    // padding (\trgaph, \clpad) and borders are read and written back.
+    static constexpr bool tableLook = true;
+    // Column widths change through a save: a column without a width comes back
+    // at 18 pt, one under 3 pt at 3 pt, a table without widths comes back with
+    // them (corpus: pandoc/rtf/table_simple.rtf, striprtf/calcium_score.rtf,
+    // rtfpipe/Issue50-1.rtf, rtfpipe/Issue51.rtf, rtfjs/wmf-and-emf/source.rtf,
+    // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
+    // Check it once the grid is written as the reader built it.
+    static constexpr bool tableWidths = true;
+    // The format of a paragraph's mark (an empty paragraph's font and size set
+    // its height) changes through a save in 102 of the 331 corpus files, empty
+    // paragraphs included (libreoffice/sw-rtfexport/fdo50831.rtf,
+    // fdo66743.rtf, font-override.rtf). Check it once the writer keeps it.
+    static constexpr bool paragraphMarks = true;
+};
 
 namespace detail {
 
@@ -82,6 +108,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
     p << QStringLiteral("bg=") + color(f.background());
     if (f.verticalAlignment() != QTextCharFormat::AlignNormal)
         p << QStringLiteral("valign=%1").arg(int(f.verticalAlignment()));
+    if (f.hasProperty(QTextFormat::FontCapitalization) && f.fontCapitalization() != QFont::MixedCase)
+        p << QStringLiteral("caps=%1").arg(int(f.fontCapitalization()));
     if (f.isAnchor() || !f.anchorHref().isEmpty())
         p << QStringLiteral("href=") + f.anchorHref();
     if (f.isImageFormat()) {
@@ -92,6 +120,14 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("image=%1x%2tw pixels=%3x%4")
                  .arg(qRound64(img.width() * 20)).arg(qRound64(img.height() * 20))
                  .arg(pixels.width()).arg(pixels.height());
+        // A picture we cannot show is kept as the file had it, to be written back.
+        const QByteArray kept = img.property(rtf::PictureDataProperty).toByteArray();
+        if (!kept.isEmpty()) {
+            const QSize extent = img.property(rtf::PictureExtentProperty).toSize();
+            p << QStringLiteral("kept=%1:%2bytes:%3 extent=%4x%5")
+                     .arg(QString::fromLatin1(img.property(rtf::PictureTypeProperty).toByteArray()))
+                     .arg(kept.size()).arg(qHash(kept)).arg(extent.width()).arg(extent.height());
+        }
     }
     return p.join(QLatin1Char(' '));
 }
@@ -110,9 +146,42 @@ inline QString alignment(Qt::Alignment a)
 
 struct State {
     const QTextDocument &doc;
-    QHash<const QTextList *, int> lists;   // list -> order of first appearance
+    rtf::ListNumbering numbering;
     QString out;
 };
+
+// A list item as it shows: its label, where its lines start and where its
+// first line (the label) starts relative to that. An item of Qt's own list
+// has its text at the list's indent and its label in the room before it, as
+// the writer describes it.
+inline QString listItem(State &s, const QTextBlock &b, const QTextList *list, qreal *left, qreal *first)
+{
+    const QTextListFormat lf = list->format();
+    QString label;
+    int level = 0, follow = rtf::FollowTab;
+    if (rtf::isNumberedItem(b)) {
+        label = s.numbering.label(b);
+        level = lf.intProperty(rtf::ListLevelProperty);
+        follow = lf.intProperty(rtf::ListFollowProperty);
+        *left = b.blockFormat().leftMargin();
+        *first = b.blockFormat().doubleProperty(rtf::ListLabelIndentProperty);
+    } else {
+        switch (lf.style()) {
+        case QTextListFormat::ListDisc: label = QString(QChar(0x2022)); break;
+        case QTextListFormat::ListCircle: label = QString(QChar(0x25E6)); break;
+        case QTextListFormat::ListSquare: label = QString(QChar(0x25AA)); break;
+        default: label = list->itemText(b); break;
+        }
+        level = qBound(1, lf.indent(), 9) - 1;
+        *left = b.blockFormat().leftMargin() + lf.indent() * s.doc.indentWidth();
+        *first = -qMin<qreal>(18, *left);
+    }
+    return QStringLiteral("list level=%1 label=\"%2\" follow=%3 label-format: %4")
+        .arg(level)
+        .arg(escaped(label))
+        .arg(follow)
+        .arg(charFormat(rtf::labelCharFormat(b), s.doc));
+}
 
 inline void indent(State &s, int depth)
 {
@@ -125,12 +194,16 @@ inline void block(State &s, const QTextBlock &b, int depth)
     indent(s, depth);
     QStringList p;
     p << QStringLiteral("block ") + alignment(f.alignment());
-    if (f.leftMargin() != 0)
-        p << QStringLiteral("li=") + num(f.leftMargin());
+    qreal left = f.leftMargin(), first = f.textIndent();
+    QString item;
+    if (const QTextList *list = b.textList())
+        item = listItem(s, b, list, &left, &first);
+    if (left != 0)
+        p << QStringLiteral("li=") + num(left);
     if (f.rightMargin() != 0)
         p << QStringLiteral("ri=") + num(f.rightMargin());
-    if (f.textIndent() != 0)
-        p << QStringLiteral("fi=") + num(f.textIndent());
+    if (first != 0)
+        p << QStringLiteral("fi=") + num(first);
     if (f.topMargin() != 0)
         p << QStringLiteral("sb=") + num(f.topMargin());
     if (f.bottomMargin() != 0)
@@ -142,14 +215,11 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         p << QStringLiteral("pagebreak");
-    if (QTextList *list = b.textList()) {
-        const int n = s.lists.value(list, s.lists.size());
-        s.lists.insert(list, n);
-        p << QStringLiteral("list=%1 style=%2 level=%3")
-                 .arg(n)
-                 .arg(int(list->format().style()))
-                 .arg(list->format().indent());
-    }
+    if (!item.isEmpty())
+        p << item;
+    // The paragraph mark's format: an empty paragraph's font and size set its height.
+    if (!Unchecked::paragraphMarks)
+        p << QStringLiteral("mark={") + charFormat(b.charFormat(), s.doc) + QLatin1Char('}');
     s.out += p.join(QLatin1Char(' '));
     s.out += QLatin1Char('\n');
 
@@ -180,7 +250,21 @@ inline void frame(State &s, QTextFrame::iterator it, int depth);
 inline void table(State &s, QTextTable *t, int depth)
 {
     indent(s, depth);
-    s.out += QStringLiteral("table %1x%2\n").arg(t->rows()).arg(t->columns());
+    const QTextTableFormat tf = t->format();
+    QStringList p;
+    p << QStringLiteral("table %1x%2").arg(t->rows()).arg(t->columns());
+    if (!Unchecked::tableLook) {
+        p << QStringLiteral("border=") + num(tf.border()) << QStringLiteral("padding=") + num(tf.cellPadding())
+          << QStringLiteral("spacing=") + num(tf.cellSpacing());
+        if (tf.borderCollapse())
+            p << QStringLiteral("collapse");
+    }
+    QStringList widths;
+    for (const QTextLength &w : tf.columnWidthConstraints())
+        widths << QStringLiteral("%1:%2").arg(int(w.type())).arg(num(w.rawValue()));
+    if (!Unchecked::tableWidths && !widths.isEmpty())
+        p << QStringLiteral("widths=") + widths.join(QLatin1Char(','));
+    s.out += p.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (int r = 0; r < t->rows(); ++r) {
         for (int c = 0; c < t->columns(); ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
@@ -216,7 +300,7 @@ inline void frame(State &s, QTextFrame::iterator it, int depth)
 // The dump, one line per block, run, table, cell or frame, nested by indentation.
 inline QString dump(const QTextDocument &doc)
 {
-    detail::State s{doc, {}, {}};
+    detail::State s{doc, rtf::ListNumbering(&doc), {}};
     detail::frame(s, doc.rootFrame()->begin(), 0);
     return s.out;
 }

@@ -11,6 +11,7 @@
 #include "platform/richedit.h"
 #include "platform/sizecombobox.h"
 #include "platform/speedbutton.h"
+#include "cups/privatecups.h"
 #include "testutil.h"
 
 #include <QClipboard>
@@ -145,6 +146,8 @@ class TestEditForm : public QObject, testutil::AppFixture {
     Q_OBJECT
 
 private:
+    QTemporaryDir printServerDir;
+    testutil::PrivateCups printServer;
     QTemporaryDir tmp;
 
     TEditForm *newForm()
@@ -207,6 +210,19 @@ private:
     }
 
 private slots:
+    // The print buttons print on a private server with one default printer.
+    void initTestCase()
+    {
+        QVERIFY(printServerDir.isValid());
+        if (!printServer.start(printServerDir.path()))
+            QVERIFY2(printServer.error().isEmpty(), printServer.error().constData());
+    }
+
+    void cleanupTestCase()
+    {
+        printServer.stop();
+    }
+
     void init()
     {
         startFrame(QSize(1000, 700));
@@ -748,8 +764,8 @@ private slots:
         QTest::newRow("close") << "SpeedButton2" << "" << 0;
         QTest::newRow("save a new document") << "SpeedButton8" << "platform::SaveDialog" << 1;
         QTest::newRow("font") << "SpeedButton11" << "platform::FontDialog" << 1;
-        QTest::newRow("print") << "SpeedButton3" << "print" << 1;
-        QTest::newRow("printer set-up") << "SpeedButton19" << "print" << 1;
+        QTest::newRow("print") << "SpeedButton3" << "QPrintDialog" << 1;
+        QTest::newRow("printer set-up") << "SpeedButton19" << "QPrintDialog" << 1;
     }
 
     // The dialog each opens is cancelled.
@@ -758,20 +774,27 @@ private slots:
         QFETCH(QString, button);
         QFETCH(QString, modal);
         QFETCH(int, windows);
+        if (modal == QLatin1String("QPrintDialog") && !printServer.running())
+            SKIP_OR_FAIL_IN_CI(printServer.missing().constData());
         TEditForm *form = formWith(QStringLiteral("text"));
         const QStringList seen = modalsDuring([&] { click(form->findChild<platform::SpeedButton *>(button)); });
-        if (modal == QLatin1String("print")) {
-            // The print dialog, or without a printer the error raised before it.
-            QCOMPARE(seen.size(), 1);
-            QVERIFY2(seen[0].startsWith(QLatin1String("QPrint")) || seen[0].startsWith(QLatin1String("QPageSetup"))
-                         || seen[0] == QStringLiteral("QMessageBox: There is no default printer currently selected."),
-                     qPrintable(seen[0]));
-        } else {
-            QCOMPARE(seen, modal.isEmpty() ? QStringList() : QStringList{modal});
-        }
+        QCOMPARE(seen, modal.isEmpty() ? QStringList() : QStringList{modal});
         QTRY_COMPARE(frame->ClientArea->subWindowList().size(), windows);
         if (windows)
             QCOMPARE(form->Editor->toPlainText(), QStringLiteral("text"));
+    }
+
+    // With the print server gone there is no default printer: each print
+    // button shows that in one box and the document stays open.
+    void printButtonsWithoutAPrinter()
+    {
+        printServer.stop();
+        TEditForm *form = formWith(QStringLiteral("text"));
+        for (auto *button : {form->SpeedButton3, form->SpeedButton19}) {
+            QCOMPARE(modalsDuring([&] { click(button); }),
+                     QStringList{QStringLiteral("QMessageBox: There is no default printer currently selected.")});
+            QCOMPARE(frame->ClientArea->subWindowList().size(), 1);
+        }
     }
 
     void fontDialogStartsFromTheBaseFontAndAppliesTheAutomaticColour()

@@ -4,6 +4,7 @@
 // the pages it counted.
 #include "platform/error.h"
 #include "platform/printing.h"
+#include "cups/privatecups.h"
 #include "testutil.h"
 
 #include <QDateTime>
@@ -78,12 +79,6 @@ void duringJob(std::function<void()> action)
     timer->start(0);
 }
 
-// The server's scripts live beside this file.
-QString cupsFile(const char *name)
-{
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/cups/") + QLatin1String(name);
-}
-
 QString errorOf(const std::function<void()> &call)
 {
     try {
@@ -123,8 +118,7 @@ private:
     void stopServer();
 
     QTemporaryDir m_dir;
-    QString m_uri;
-    pid_t m_pid = 0;
+    testutil::PrivateCups m_server;
     QDateTime m_started;
     QSet<int> m_jobIds;   // every job this run has seen on the server
     QByteArray m_noServer;   // why there is no print server, where there is none
@@ -140,52 +134,21 @@ private:
 void PlatformPrinting::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const QString root = m_dir.path();
-    // The client side (Qt's print support, libcups) talks to our server only.
-    qputenv("CUPS_SERVER", QFile::encodeName(root + QStringLiteral("/cups.sock")));
-    qputenv("CUPS_SERVERROOT", QFile::encodeName(root));
-    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty()) {
-        m_noServer = "ipptool (cups-ipp-utils) is not installed";
-        return;
-    }
-
     m_started = QDateTime::currentDateTime().addSecs(-1);
-    QProcess start;
-    start.start(QStringLiteral("bash"), {cupsFile("start-cups.sh"), root,
-                                         QString::number(QCoreApplication::applicationPid())});
-    QVERIFY(start.waitForFinished(60000));
-    if (start.exitCode() == 77) {
-        m_noServer = start.readAllStandardError().trimmed();
-        return;
+    if (!m_server.start(m_dir.path())) {
+        QVERIFY2(m_server.error().isEmpty(), m_server.error().constData());
+        m_noServer = m_server.missing();
     }
-    QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
-    m_pid = pid_t(testutil::readAll(root + QStringLiteral("/cupsd.pid")).trimmed().toLongLong());
-    QVERIFY(m_pid > 0);
-    m_uri = QStringLiteral("ipp://%1/printers/PDF")
-                .arg(QString::fromLatin1(QUrl::toPercentEncoding(root + QStringLiteral("/cups.sock"))));
 }
 
 void PlatformPrinting::stopServer()
 {
-    if (m_pid <= 0)
-        return;
-    ::kill(m_pid, SIGTERM);
-    // cupsd is not our child (the script started it): wait until it has
-    // gone or is only a zombie waiting for its new parent.
-    const QString stat = QStringLiteral("/proc/%1/stat").arg(m_pid);
-    for (int i = 0; i < 200; ++i) {
-        const QByteArray line = testutil::readAll(stat);
-        const qsizetype close = line.lastIndexOf(')');
-        if (line.isEmpty() || (close >= 0 && line.mid(close + 2, 1) == "Z"))
-            break;
-        QTest::qWait(50);
-    }
-    m_pid = 0;
+    m_server.stop();
 }
 
 void PlatformPrinting::cleanupTestCase()
 {
-    if (m_pid > 0)
+    if (m_server.running())
         jobs();
     stopServer();
     // cups-pdf writes each job to the job owner's PDF folder as "<title>-job_<id>.pdf";
@@ -207,7 +170,7 @@ QList<Job> PlatformPrinting::jobs()
 {
     QProcess ipptool;
     ipptool.start(QStringLiteral("ipptool"),
-                  {QStringLiteral("-c"), m_uri, cupsFile("get-jobs.test")});
+                  {QStringLiteral("-c"), m_server.uri(), testutil::PrivateCups::script("get-jobs.test")});
     if (!ipptool.waitForFinished(30000) || ipptool.exitCode() != 0)
         return {};
     QList<Job> result;

@@ -11,6 +11,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "rtf/listlabels.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
 
@@ -159,7 +160,7 @@ void TstRtfCorpus::lists()
             lists << l;
         }
         for (int level = 0; level < 4; ++level)
-            QCOMPARE(lists.at(level)->format().indent(), level + 1);
+            QCOMPARE(lists.at(level)->format().intProperty(rtf::ListLevelProperty), level);
         QCOMPARE(lists.at(4), lists.at(0));
         QCOMPARE(lists.at(0)->format().style(), QTextListFormat::ListDecimal);
     }

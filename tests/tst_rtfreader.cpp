@@ -11,6 +11,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "rtf/listlabels.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
 
@@ -425,13 +426,13 @@ void TstRtfReader::listTableLists()
     auto list = [&](int block) { return doc->findBlockByNumber(block).textList(); };
     QVERIFY(list(0));
     QCOMPARE(list(0)->format().style(), QTextListFormat::ListDisc);
-    QCOMPARE(list(0)->format().indent(), 1);
+    QCOMPARE(list(0)->format().intProperty(rtf::ListLevelProperty), 0);
     // The level-0 items stay one list across their sub-items.
     QCOMPARE(list(3), list(0));
     QCOMPARE(list(0)->count(), 2);
     QVERIFY(list(1));
     QCOMPARE(list(1)->format().style(), QTextListFormat::ListLowerAlpha);
-    QCOMPARE(list(1)->format().indent(), 2);
+    QCOMPARE(list(1)->format().intProperty(rtf::ListLevelProperty), 1);
     QCOMPARE(list(2), list(1));
     QCOMPARE(list(4)->format().style(), QTextListFormat::ListDecimal);
     QCOMPARE(list(5), list(4));

@@ -39,8 +39,9 @@ void TstRtfRoundTrip::corpus()
     QFETCH(QString, path);
     QTextDocument first;
     const rtf::Result read = rtf::read(testutil::readAll(path), first);
-    if (!read)
-        QSKIP(qPrintable(QStringLiteral("the reader refuses this file: ") + read.message));
+    // The reader takes every file of the corpus: a refusal is a fault here,
+    // not a row to pass over.
+    QVERIFY2(bool(read), qPrintable(QStringLiteral("the reader refuses this file: ") + read.message));
 
     const QByteArray written = rtf::write(first);
     QVERIFY(std::all_of(written.begin(), written.end(), [](char c) { return uchar(c) < 0x80; }));

@@ -94,6 +94,8 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QStringLiteral("on yellow "), charFormat([](QTextCharFormat &f) { f.setBackground(QColor(255, 255, 0)); }));
         c.insertText(QStringLiteral("up"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
         c.insertText(QStringLiteral("down"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
+        c.insertText(QStringLiteral(" caps"), charFormat([](QTextCharFormat &f) { f.setFontCapitalization(QFont::AllUppercase); }));
+        c.insertText(QStringLiteral(" small caps"), charFormat([](QTextCharFormat &f) { f.setFontCapitalization(QFont::SmallCaps); }));
         c.insertText(QStringLiteral(" все сразу"), charFormat([](QTextCharFormat &f) {
             f.setFontFamilies({QStringLiteral("Arial")});
             f.setFontPointSize(20);
@@ -253,7 +255,9 @@ void TstRtfWriter::roundTrip()
     QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
 
     // What we read back writes the same bytes again.
-    QCOMPARE(rtf::write(back), rtf);
+    const QByteArray again = rtf::write(back);
+    QVERIFY2(again == rtf, qPrintable(docdump::firstDifference(QString::fromLatin1(again).replace("\r\n", "\n"),
+                                                               QString::fromLatin1(rtf).replace("\r\n", "\n"))));
 }
 
 void TstRtfWriter::exactBytes_data()

@@ -329,6 +329,8 @@ private slots:
         QTest::newRow("disk full, folder not writable") << "disk full, folder not writable" << false << -1;
         QTest::newRow("file size limit") << "file size limit" << false << -1;
         QTest::newRow("file size limit, folder not writable") << "file size limit, folder not writable" << false << -1;
+        // Smaller than the file's write buffer: the cut shows only when the buffer is written.
+        QTest::newRow("file size limit, small document") << "file size limit, small document" << false << -1;
         QTest::newRow("file read-only") << "file read-only" << true << -1;
         QTest::newRow("file read-only, folder not writable") << "file read-only, folder not writable" << true << -1;
         QTest::newRow("file immutable") << "file immutable" << true << -1;
@@ -351,14 +353,18 @@ private slots:
         const QString folder = makeFolder(QStringLiteral("документы"));
         const bool smallDisk = fault.startsWith(QLatin1String("disk full")) || fault == QLatin1String("read-only file system");
         if (smallDisk && !mountSmallDisk(folder, QStringLiteral("64k")))
-            QSKIP("mounting a tmpfs needs root");
+            SKIP_OR_FAIL_IN_CI("mounting a tmpfs needs root");
         const QString file = folder + QStringLiteral("/письмо.rtf");
         const QByteArray old = rtfOf(QStringLiteral("старый текст"));
         QVERIFY(old.size() < 4096);
         writeFile(file, old);
-        const QString text = largeText();
+        const bool smallDocument = fault.endsWith(QLatin1String("small document"));
+        const QString text = smallDocument ? largeText().left(1200) : largeText();
         QPointer<TEditForm> form = formEditing(file, text);
-        QVERIFY(rtfOf(text).size() > 64 * 1024);
+        if (smallDocument)
+            QVERIFY(rtfOf(text).size() > 4096 && rtfOf(text).size() < 16 * 1024);
+        else
+            QVERIFY(rtfOf(text).size() > 64 * 1024);
 
         const bool lockedFolder = fault.endsWith(QLatin1String("folder not writable"));
         if (lockedFolder)
@@ -366,7 +372,7 @@ private slots:
         if (fault.startsWith(QLatin1String("file read-only")))
             QCOMPARE(::chmod(native(file).constData(), 0444), 0);
         if (fault == QLatin1String("file immutable") && !setImmutable(file, true))
-            QSKIP("chattr +i needs root and a file system that has it");
+            SKIP_OR_FAIL_IN_CI("chattr +i needs root and a file system that has it");
         if (fault == QLatin1String("read-only file system"))
             QVERIFY(remount(QStringLiteral("ro")));
         if (fault == QLatin1String("file replaced by a folder")) {
@@ -474,7 +480,7 @@ private slots:
         QFETCH(uint, mode);
         QFETCH(bool, otherOwner);
         if (otherOwner && !isRoot())
-            QSKIP("only root may give a file to another user");
+            SKIP_OR_FAIL_IN_CI("only root may give a file to another user");
         const QString file = path(QStringLiteral("doc.rtf"));
         writeFile(file, rtfOf(QStringLiteral("old")));
         QCOMPARE(::chmod(native(file).constData(), mode), 0);

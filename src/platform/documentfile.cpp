@@ -1,5 +1,6 @@
 #include "platform/documentfile.h"
 #include "platform/error.h"
+#include "platform/savewrite.h"
 #include "rtf/rtf.h"
 
 #include <QFile>
@@ -124,38 +125,6 @@ private:
     struct sigaction m_saved {};
 };
 
-// Writes `size` bytes at `offset`, however many calls it takes.
-bool writeAll(int fd, const char *data, qint64 size, qint64 offset = 0)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-SaveInterruption nextInterruption;   // for the next save only
-
-// Writes the new content from the start of the file, with the save's
-// interruption (if any) where it asks to be.
-bool writeContent(int fd, const QByteArray &bytes, const SaveInterruption &stop)
-{
-    const qint64 size = bytes.size();
-    const qint64 first = stop.reached && stop.afterBytes < size ? std::max<qint64>(stop.afterBytes, 0) : size;
-    if (!writeAll(fd, bytes.constData(), first))
-        return false;
-    if (first < size && !stop.reached()) {
-        errno = ENOSPC;
-        return false;
-    }
-    return writeAll(fd, bytes.constData() + first, size - first, first);
-}
-
 bool readAll(int fd, QByteArray &into, qint64 size)
 {
     into.resize(size);
@@ -274,14 +243,9 @@ bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &p
     return true;
 }
 
-void interruptNextSave(SaveInterruption interruption)
-{
-    nextInterruption = std::move(interruption);
-}
-
 void saveDocument(const QTextDocument &doc, const QString &path)
 {
-    const SaveInterruption stop = std::exchange(nextInterruption, SaveInterruption());
+    const SaveInterruption stop = takeSaveInterruption();
     // QFileInfo follows a symbolic link: the link stays and its target is
     // what gets written.
     const QFileInfo target(path);
@@ -304,7 +268,10 @@ void saveDocument(const QTextDocument &doc, const QString &path)
     // A temporary file in the document's folder, flushed and renamed over it
     // once complete: the old file stays whole until the new one is.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write cut short shows in write()'s count. Through the
+    // buffer, a document smaller than it is written at commit(), which then
+    // succeeds with the file cut.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString folder = QFileInfo(target.canonicalFilePath()).absolutePath();
         if (exists && !mayWrite(folder)) {
             overwriteInPlace(path, bytes, stop);

@@ -2,6 +2,8 @@
 // raised as platform::Error with the texts the user sees.
 #pragma once
 
+#include "platform/savewrite.h"   // interruptNextSave, for the save tests
+
 #include <QString>
 
 #include <functional>
@@ -47,18 +49,5 @@ bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &p
 // no memory left for the RTF). A file size limit fails the save instead of
 // ending the program.
 void saveDocument(const QTextDocument &doc, const QString &path);
-
-// A hold on the next saveDocument, for tests of what a write that stops
-// part-way leaves behind: once `afterBytes` bytes of the new content are
-// written (to the temporary file, or over the file itself in place),
-// `reached` is called; where it returns false the write fails there, as on a
-// full disk, and where it returns true the write goes on. A test may also
-// pause in `reached` (and be killed there). Taken by the next save, whatever
-// becomes of it; a content of `afterBytes` or fewer bytes never calls it.
-struct SaveInterruption {
-    qint64 afterBytes = 0;
-    std::function<bool()> reached;
-};
-void interruptNextSave(SaveInterruption interruption);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/documentlayout.h"
 #include "platform/layoutchoice.h"
+#include "platform/listlabels.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -483,8 +484,13 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     layout->setTextOption(option);
 
     qreal indent = format.indent();
-    if (const QTextList *list = block.textList())
-        indent += list->format().indent();
+    qreal firstIndent = format.textIndent();
+    if (const QTextList *list = block.textList()) {
+        if (rtf::isNumberedItem(block))   // the text starts after the label
+            firstIndent = listTextStart(block, m_numbering.label(block));
+        else
+            indent += list->format().indent();
+    }
     indent *= doc->indentWidth();
 
     const Frame f = frame();
@@ -505,7 +511,7 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         qreal l = left, r = right;
         if (first) {
-            (dir == Qt::LeftToRight ? l : r) += (dir == Qt::LeftToRight ? 1 : -1) * format.textIndent();
+            (dir == Qt::LeftToRight ? l : r) += (dir == Qt::LeftToRight ? 1 : -1) * firstIndent;
             first = false;
         }
         const qreal width = std::max<qreal>(0, r - l);
@@ -585,6 +591,11 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     }
     const int last = doc->characterCount() - 1;
     const QTextBlock firstBlock = doc->findBlock(std::clamp(from, 0, last));
+    // Labels depend on which blocks are items of which list: they are
+    // counted again from the change on, but for typing within a paragraph.
+    if (charsAdded == charsRemoved || doc->blockCount() != int(m_blocks.size())
+        || !firstBlock.contains(from + charsAdded))
+        m_numbering.invalidate(firstBlock.blockNumber());
     const int a = firstBlock.blockNumber();
     const int b = doc->findBlock(std::clamp(from + charsAdded, 0, last)).blockNumber();
     const int delta = doc->blockCount() - int(m_blocks.size());
@@ -785,6 +796,10 @@ void DocumentLayout::drawListMarker(QPainter *painter, const QTextBlock &block,
     const QTextLayout *layout = block.layout();
     if (!list || layout->lineCount() == 0)
         return;
+    if (rtf::isNumberedItem(block)) {
+        drawListLabel(painter, block, m_numbering.label(block), layout->position(), 1, context.palette.text());
+        return;
+    }
     const QTextCharFormat charFormat = block.charFormat();
     const QFontMetricsF metrics(charFormat.font());
     int style = list->format().style();

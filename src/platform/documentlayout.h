@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSizeF>
+#include "rtf/listlabels.h"
 #include <vector>
 
 class QTextBlock;
@@ -173,6 +174,7 @@ private:
     mutable qreal m_widest = 0;           // widest line laid out (no word wrap)
     mutable QSizeF m_reportedSize;
     mutable QBasicTimer m_timer;
+    mutable rtf::ListNumbering m_numbering{document()};   // labels of numbered items
     QPointer<QScrollBar> m_anchor;
     qreal m_anchorRest = 0;
     bool m_handedOver = false;

@@ -1,4 +1,5 @@
 #include "platform/formatting.h"
+#include "rtf/listlabels.h"
 
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -52,6 +53,9 @@ void leaveList(const QTextBlock &block)
     list->remove(block);
     QTextBlockFormat f = block.blockFormat();
     f.setIndent(indent);
+    // An item of a numbering: what placed its label goes with it.
+    f.clearProperty(rtf::ListLabelIndentProperty);
+    f.clearProperty(QTextFormat::ListStyle);
     QTextCursor(block).setBlockFormat(f);
 }
 
@@ -59,6 +63,8 @@ void leaveList(const QTextBlock &block)
 // smallest hanging indent.
 void raiseBulletIndent(QTextList *list)
 {
+    if (list->format().intProperty(rtf::ListIdProperty))
+        return;   // a numbering's items are placed by their own indents
     const qreal width = list->document()->indentWidth();
     QTextListFormat f = list->format();
     int level = std::max(1, f.indent());
@@ -68,6 +74,20 @@ void raiseBulletIndent(QTextList *list)
         f.setIndent(level);
         list->setFormat(f);
     }
+}
+
+// A paragraph joining a numbering takes the indents of its first item.
+void joinNumbering(const QTextBlock &block, const QTextList *list)
+{
+    if (!list->format().intProperty(rtf::ListIdProperty) || list->count() == 0)
+        return;
+    const QTextBlockFormat item = list->item(0).blockFormat();
+    QTextBlockFormat f = block.blockFormat();
+    f.setLeftMargin(item.leftMargin());
+    f.setTextIndent(item.textIndent());
+    f.setProperty(rtf::ListLabelIndentProperty, item.doubleProperty(rtf::ListLabelIndentProperty));
+    f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
+    QTextCursor(block).setBlockFormat(f);
 }
 
 // A paragraph joining a list drops its negative first-line indent.
@@ -84,6 +104,8 @@ void alignFirstLine(const QTextBlock &block)
 
 qreal bulletIndent(const QTextBlock &block)
 {
+    if (rtf::isNumberedItem(block))
+        return block.blockFormat().leftMargin();
     const QTextList *list = block.textList();
     return list ? list->format().indent() * block.document()->indentWidth() : 0;
 }
@@ -224,6 +246,7 @@ void setBullets(QTextEdit *edit)
             alignFirstLine(b);
             if (list) {
                 list->add(b);
+                joinNumbering(b, list);
             } else {
                 QTextListFormat f;
                 f.setStyle(QTextListFormat::ListDisc);

@@ -9,6 +9,8 @@
 #include "platform/printing.h"
 #include "platform/error.h"
 #include "platform/wholefile.h"
+#include "platform/listlabels.h"
+#include "rtf/listlabels.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractButton>
@@ -28,11 +30,16 @@
 #include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QTextFrame>
+#include <QHash>
 #include <QUrl>
 
 #include <dlfcn.h>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// The resolution Qt's layout takes document units in (QtGui's own).
+Q_GUI_EXPORT int qt_defaultDpiX();
 
 namespace platform {
 namespace {
@@ -143,7 +150,34 @@ bool printServerRefusedJob()
     return refused;
 }
 
-void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
+// Qt's layout scales fonts, pictures, tables, tab stops, line heights and
+// the space above and below paragraphs to the paint device, but takes a
+// paragraph's left and right margins and first-line indent as device pixels:
+// on paper they would shrink to a tenth. The copy's are scaled as the rest is.
+void scaleParagraphs(QTextDocument &doc, qreal scale)
+{
+    QHash<int, QTextFormat> scaled;   // by the format's index; invalid where nothing changes
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const int index = block.blockFormatIndex();
+        auto it = scaled.find(index);
+        if (it == scaled.end()) {
+            QTextBlockFormat f = block.blockFormat();
+            bool any = false;
+            for (const int property : {int(QTextFormat::BlockLeftMargin), int(QTextFormat::BlockRightMargin),
+                                       int(QTextFormat::TextIndent), rtf::ListLabelIndentProperty}) {
+                if (f.hasProperty(property)) {
+                    f.setProperty(property, f.doubleProperty(property) * scale);
+                    any = true;
+                }
+            }
+            it = scaled.insert(index, any ? QTextFormat(f) : QTextFormat());
+        }
+        if (it->isValid())
+            QTextCursor(block).setBlockFormat(it->toBlockFormat());
+    }
+}
+
+void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page, rtf::ListNumbering *numbering)
 {
     painter.save();
     painter.translate(0, -page.top());
@@ -154,6 +188,8 @@ void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page)
     context.palette.setColor(QPalette::Text, Qt::black);
     painter.setClipRect(page);
     doc.documentLayout()->draw(&painter, context);
+    if (numbering)
+        drawListLabels(&painter, doc, page, Qt::black, numbering);
     painter.restore();
 }
 
@@ -169,6 +205,12 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
         return false;
     doc->documentLayout()->setPaintDevice(&device);
     doc->setDocumentMargin(0);
+    // Qt's layout draws no labels for numbered items: they are drawn over
+    // each page, the text placed after them.
+    std::optional<rtf::ListNumbering> numbering;
+    if (placeListText(*doc))
+        numbering.emplace(doc.get());
+    scaleParagraphs(*doc, device.logicalDpiX() / qreal(qt_defaultDpiX()));
     doc->setPageSize(area);
 
     // The layout has split the text into pages of exactly `area`; each step
@@ -180,7 +222,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
             abortJob();
             return false;
         }
-        drawPage(painter, *doc, QRectF(QPointF(0, index * area.height()), area));
+        drawPage(painter, *doc, QRectF(QPointF(0, index * area.height()), area), numbering ? &*numbering : nullptr);
         QCoreApplication::processEvents();
     }
     return painter.end();

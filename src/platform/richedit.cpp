@@ -4,6 +4,7 @@
 #include "platform/documentlayout.h"
 #include "platform/layoutchoice.h"
 #include "platform/loadprogressbox.h"
+#include "platform/listlabels.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -17,6 +18,11 @@
 
 namespace platform {
 
+QFont baseFont()
+{
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
+
 RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
 {
     setDocument(new rtf::SafeDocument(this));
@@ -28,7 +34,7 @@ RichEdit::RichEdit(QWidget *parent) : QTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    const QFont base(QStringLiteral("MS Sans Serif"), 8);
+    const QFont base = baseFont();
     setFont(base);
     document()->setDefaultFont(base);
     QPalette pal = palette();
@@ -142,16 +148,27 @@ void RichEdit::insertFromMimeData(const QMimeData *source)
 // the caret, which only shows with the focus anyway).
 void RichEdit::paintEvent(QPaintEvent *event)
 {
-    if (hasFocus() || !textCursor().hasSelection()) {
+    if (hasFocus() || !textCursor().hasSelection())
         QTextEdit::paintEvent(event);
-        return;
+    else
+        paintUnselected(event->rect());
+    // Qt's layout (a document with tables) draws no labels for numbered items.
+    if (!qobject_cast<DocumentLayout *>(document()->documentLayout())) {
+        QPainter painter(viewport());
+        const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        painter.translate(-offset);
+        drawListLabels(&painter, *document(), event->rect().translated(offset), palette().text());
     }
+}
+
+void RichEdit::paintUnselected(const QRect &rect)
+{
     QPainter painter(viewport());
     const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
     painter.translate(-offset);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    context.clip = event->rect().translated(offset);
+    context.clip = rect.translated(offset);
     context.cursorPosition = -1;
     for (const ExtraSelection &extra : extraSelections())
         context.selections.append({extra.cursor, extra.format});

@@ -23,6 +23,9 @@ namespace platform {
 
 class LoadProgressBox;
 
+// The font of text that names none: what the editor shows it in and saves it with.
+QFont baseFont();
+
 class RichEdit : public QTextEdit {
     Q_OBJECT
 public:
@@ -66,6 +69,7 @@ protected:
 private:
     std::unique_ptr<QTextDocument> readDocument(const QString &path, LoadProgressBox &progress);
     void showDocument(std::unique_ptr<QTextDocument> next);
+    void paintUnselected(const QRect &rect);
 
     bool m_loading = false;
     bool m_loadedBinary = false;

@@ -120,6 +120,19 @@ public:
         return t;
     }
 
+    // Whether plain text or a well-formed \'hh comes next (after the line
+    // ends and NULs that carry no meaning, which it passes).
+    bool textFollows()
+    {
+        while (m_p < m_end && (*m_p == '\r' || *m_p == '\n' || *m_p == '\0'))
+            ++m_p;
+        if (m_p >= m_end || *m_p == '{' || *m_p == '}')
+            return false;
+        if (*m_p != '\\')
+            return true;
+        return m_end - m_p >= 4 && m_p[1] == '\'' && (hexValue(m_p[2]) | hexValue(m_p[3])) >= 0;
+    }
+
     // Body text under a single-byte code page, decoded in one tight loop:
     // plain bytes and well-formed \'hh escapes, each through `table`, are
     // appended to `out` until something else comes (a brace, a control word
@@ -127,7 +140,7 @@ public:
     // NULs are skipped as next() skips them; whatever stops the loop is left
     // for next(). The reader calls this only where such text goes straight
     // into the current run, and it gives the run what the tokens one by one
-    // would have given it.
+    // would have given it: it is the reader's one fast path for body text.
     void decodeText(const QChar *table, QString &out, qsizetype stop)
     {
         const char *end = stop < m_end - m_begin ? m_begin + stop : m_end;

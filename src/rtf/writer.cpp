@@ -4,6 +4,7 @@
 // control words once per format index and reused.
 #include "rtf/rtf.h"
 #include "rtf/writer_text.h"
+#include "rtf/listlabels.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -165,10 +166,20 @@ private:
     void collectTables()
     {
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
-            if (QTextList *list = b.textList())
+            if (QTextList *list = b.textList()) {
                 m_previousLs = listIndex(list);
-            else
+                ListGroup &group = m_lists[m_previousLs - 1];
+                const int level = listLevel(list);
+                if (!group.indentsSeen[level]) {   // the level's indents: its first item's
+                    group.indentsSeen[level] = true;
+                    group.li[level] = twips(itemLeft(b));
+                    group.fi[level] = twips(itemFirst(b));
+                    // Its label's fonts and colours go into the tables now.
+                    group.labelWords[level] = labelWords(groupLevel(group, level).labelFormat);
+                }
+            } else {
                 m_previousLs = 0;
+            }
             if (b.length() <= 1)
                 charFormatWords(b.charFormatIndex(), b.charFormat());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
@@ -209,33 +220,116 @@ private:
         out += "{\\*\\generator Pelinor;}";
     }
 
-    // One \ls: the lists of an outline, each at the level its indent gives.
-    // A list nested in another shares its \ls, so that readers continue the
-    // outer list's numbering after the nested items.
+    // One \ls: the lists of a numbering (lists with one ListIdProperty), or
+    // of an outline of Qt's own lists, each at the level its indent gives;
+    // a Qt list nested in another shares its \ls, so that readers continue
+    // the outer list's numbering after the nested items.
     struct ListGroup {
-        const QTextList *levels[9] = {};
+        const QTextList *levels[MaxListLevels] = {};
         int used = 0;   // levels the definition holds
+        int id = 0;     // the numbering's ListIdProperty, 0 for Qt's own lists
+        bool indentsSeen[MaxListLevels] = {};
+        int li[MaxListLevels] = {}, fi[MaxListLevels] = {};   // twips
+        QByteArray labelWords[MaxListLevels];   // the level's label format
     };
 
-    static int levelNfc(QTextListFormat::Style style)
+    // A level of Qt's own list as a numbering level: its number (or bullet)
+    // between the list's prefix and suffix.
+    static ListLevelDef qtLevel(const QTextListFormat &f, int level)
     {
-        switch (style) {
-        case QTextListFormat::ListDecimal: return 0;
-        case QTextListFormat::ListUpperRoman: return 1;
-        case QTextListFormat::ListLowerRoman: return 2;
-        case QTextListFormat::ListUpperAlpha: return 3;
-        case QTextListFormat::ListLowerAlpha: return 4;
-        default: return 23;   // bullet
+        ListLevelDef def;
+        def.level = level;
+        def.numberFormats = QList<int>(MaxListLevels, Decimal);
+        switch (f.style()) {
+        case QTextListFormat::ListDecimal: break;
+        case QTextListFormat::ListUpperRoman: def.numberFormats[level] = UpperRoman; break;
+        case QTextListFormat::ListLowerRoman: def.numberFormats[level] = LowerRoman; break;
+        case QTextListFormat::ListUpperAlpha: def.numberFormats[level] = UpperLetter; break;
+        case QTextListFormat::ListLowerAlpha: def.numberFormats[level] = LowerLetter; break;
+        default: def.numberFormats[level] = Bullet; break;
         }
+        if (def.numberFormats[level] == Bullet) {
+            const ushort bullet = f.style() == QTextListFormat::ListCircle ? 0x25E6
+                : f.style() == QTextListFormat::ListSquare                 ? 0x25AA
+                                                                           : 0x2022;
+            def.levelText = QString(QChar(bullet));
+        } else {
+            auto escaped = [](QString t) { return t.replace(QLatin1Char('%'), QStringLiteral("%%")); };
+            // Qt's numbers end in a full stop unless the list says otherwise.
+            const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix()
+                                                                                : QStringLiteral(".");
+            def.levelText = escaped(f.numberPrefix()) + QLatin1Char('%') + QString::number(level + 1)
+                + escaped(suffix);
+        }
+        return def;
     }
 
-    static const char *bulletText(QTextListFormat::Style style)
+    // The definition of `level` of a group: its list's own, else what the
+    // group's other levels say of it.
+    static ListLevelDef groupLevel(const ListGroup &group, int level)
     {
-        switch (style) {
-        case QTextListFormat::ListCircle: return "\\u9702 o";
-        case QTextListFormat::ListSquare: return "\\u9642 ?";
-        default: return "\\u8226 \\'95";
+        if (const QTextList *list = group.levels[level]) {
+            ListLevelDef def = ListLevelDef::from(list->format());
+            return def.id ? def : qtLevel(list->format(), level);
         }
+        ListLevelDef def;
+        def.level = level;
+        def.levelText = QLatin1Char('%') + QString::number(level + 1) + QLatin1Char('.');
+        for (const QTextList *other : group.levels) {
+            if (other && group.id) {
+                const ListLevelDef known = ListLevelDef::from(other->format());
+                def.numberFormats = known.numberFormats;
+                def.starts = known.starts;
+                break;
+            }
+        }
+        return def;
+    }
+
+    // \leveltext and \levelnumbers of a template: "%1.%2." becomes
+    // {\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}.
+    static void levelText(QByteArray &out, const QString &levelText)
+    {
+        QByteArray text, numbers;
+        int length = 0;
+        for (int i = 0; i < levelText.size(); ++i) {
+            const QChar c = levelText.at(i);
+            const QChar next = i + 1 < levelText.size() ? levelText.at(i + 1) : QChar();
+            if (c == QLatin1Char('%') && next >= QLatin1Char('1') && next <= QLatin1Char('9')) {
+                ++length;
+                text += "\\'0" + QByteArray::number(next.unicode() - '1');
+                numbers += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
+                ++i;
+                continue;
+            }
+            if (c == QLatin1Char('%') && next == QLatin1Char('%'))
+                ++i;
+            ++length;
+            if (c == QLatin1Char(';'))
+                text += "\\'3b";
+            else
+                TextEncoder::appendPlain(text, QString(c));
+        }
+        out += "{\\leveltext\\'" + QByteArray::number(qMin(length, 255), 16).rightJustified(2, '0') + text
+            + ";}{\\levelnumbers" + numbers + ";}";
+    }
+
+    // The level's own label format as character words.
+    QByteArray labelWords(const QTextCharFormat &f)
+    {
+        QByteArray w;
+        const QString family = fontFamily(f);
+        if (!family.isEmpty())
+            w += "\\f" + QByteArray::number(fontIndex(family));
+        if (f.fontPointSize() > 0)
+            w += "\\fs" + QByteArray::number(qBound(1, qRound(f.fontPointSize() * 2), 3276));
+        if (f.hasProperty(QTextFormat::FontWeight))
+            w += f.fontWeight() >= QFont::DemiBold ? "\\b" : "\\b0";
+        if (f.hasProperty(QTextFormat::FontItalic))
+            w += f.fontItalic() ? "\\i" : "\\i0";
+        if (f.foreground().style() != Qt::NoBrush)
+            w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
+        return w;
     }
 
     void listTables(QByteArray &out)
@@ -246,19 +340,16 @@ private:
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
             for (int level = 0; level < group.used; ++level) {
-                const QTextListFormat::Style style =
-                    group.levels[level] ? group.levels[level]->format().style() : QTextListFormat::ListDecimal;
-                const int nfc = levelNfc(style);
-                out += "\r\n{\\listlevel\\levelnfc" + QByteArray::number(nfc) + "\\levelnfcn" + QByteArray::number(nfc)
-                    + "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1";
-                if (nfc == 23) {
-                    out += "{\\leveltext\\'01";
-                    out += bulletText(style);
-                    out += ";}{\\levelnumbers;}";
-                } else {
-                    out += "{\\leveltext\\'02\\'0" + QByteArray::number(level) + ".;}{\\levelnumbers\\'01;}";
-                }
-                out += "\\fi-360\\li" + QByteArray::number(720 + 360 * level) + '}';
+                const ListLevelDef def = groupLevel(group, level);
+                const int nfc = def.numberFormats.value(level, Decimal);
+                const QByteArray n = QByteArray::number(nfc);
+                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc0\\leveljcn0\\levelfollow"
+                    + QByteArray::number(def.follow) + "\\levelstartat" + QByteArray::number(def.starts.value(level, 1));
+                levelText(out, def.levelText);
+                out += group.labelWords[level];
+                const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
+                const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
+                out += "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + '}';
             }
             out += "\\listid" + id + '}';
         }
@@ -300,6 +391,11 @@ private:
         auto it = m_charCache.constFind(index);
         if (it != m_charCache.constEnd())
             return *it;
+        return *m_charCache.insert(index, charWords(f));
+    }
+
+    QByteArray charWords(const QTextCharFormat &f)
+    {
         QByteArray w = "\\plain";
         const QString family = fontFamily(f);
         w += "\\f" + QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
@@ -334,12 +430,32 @@ private:
             w += "\\super";
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             w += "\\sub";
-        return *m_charCache.insert(index, w);
+        if (f.hasProperty(QTextFormat::FontCapitalization)) {
+            if (f.fontCapitalization() == QFont::AllUppercase)
+                w += "\\caps";
+            else if (f.fontCapitalization() == QFont::SmallCaps)
+                w += "\\scaps";
+        }
+        // Raised or lowered text: the offset is kept in per cent of the size.
+        const int up = qRound(f.baselineOffset() * half / 100.0);
+        if (up > 0)
+            w += "\\up" + QByteArray::number(qMin(up, 1000));
+        else if (up < 0)
+            w += "\\dn" + QByteArray::number(qMin(-up, 1000));
+        if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0) {
+            // \\expnd for the readers that know no \\expndtw.
+            const int tw = qBound(-30000, qRound(f.fontLetterSpacing() * 20), 30000);
+            w += "\\expnd" + QByteArray::number(tw / 5) + "\\expndtw" + QByteArray::number(tw);
+        }
+        if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100)
+            w += "\\charscalex" + QByteArray::number(qMin(f.fontStretch(), 1000));
+        return w;
     }
 
     // ---- paragraph formats
 
-    const QByteArray &blockFormatWords(int index, const QTextBlockFormat &f)
+    // `block`'s format (its index names its list too, so it may be cached).
+    const QByteArray &blockFormatWords(int index, const QTextBlockFormat &f, const QTextBlock &block)
     {
         auto it = m_blockCache.constFind(index);
         if (it != m_blockCache.constEnd())
@@ -359,9 +475,11 @@ private:
             if (t != 0)
                 w += word + QByteArray::number(t);
         };
-        length("\\li", f.leftMargin());
+        // A list item's indents are where its text and its label start.
+        const bool item = block.textList();
+        length("\\li", item ? itemLeft(block) : f.leftMargin());
         length("\\ri", f.rightMargin());
-        length("\\fi", f.textIndent());
+        length("\\fi", item ? itemFirst(block) : f.textIndent());
         length("\\sb", f.topMargin());
         length("\\sa", f.bottomMargin());
         switch (f.lineHeightType()) {
@@ -395,7 +513,31 @@ private:
         return *m_blockCache.insert(index, w);
     }
 
-    static int listLevel(const QTextList *list) { return qBound(1, list->format().indent(), 9) - 1; }
+    static int listLevel(const QTextList *list)
+    {
+        const QTextListFormat f = list->format();
+        if (f.intProperty(ListIdProperty))
+            return qBound(0, f.intProperty(ListLevelProperty), MaxListLevels - 1);
+        return qBound(1, f.indent(), MaxListLevels) - 1;
+    }
+
+    // Where an item's lines start, and its first line (its label) relative
+    // to that: a numbered item's own indents; an item of Qt's own list has
+    // its text at the list's indent and its label in the room before it.
+    qreal itemLeft(const QTextBlock &b) const
+    {
+        const QTextList *list = b.textList();
+        const qreal left = b.blockFormat().leftMargin();
+        if (isNumberedItem(b))
+            return left;
+        return left + (list ? list->format().indent() * m_doc.indentWidth() : 0);
+    }
+    qreal itemFirst(const QTextBlock &b) const
+    {
+        if (isNumberedItem(b))
+            return b.blockFormat().doubleProperty(ListLabelIndentProperty);
+        return -qMin<qreal>(18, itemLeft(b));
+    }
 
     // The \ls of a list: that of the list just before it where the two nest
     // (the previous paragraph was a list item and its outline has this level
@@ -406,13 +548,20 @@ private:
         if (it != m_listIndex.constEnd())
             return *it;
         const int level = listLevel(list);
-        int ls = m_previousLs;
-        if (ls == 0 || m_lists[ls - 1].levels[level]) {
+        const int id = list->format().intProperty(ListIdProperty);
+        int ls = id ? m_numberingIndex.value(id) : m_previousLs;
+        // A numbering that starts again here is an \ls of its own from here on.
+        const bool restart = id && list->count() > 0 && list->item(0).blockFormat().boolProperty(ListRestartProperty);
+        if (ls == 0 || restart || (!id && (m_lists[ls - 1].id || m_lists[ls - 1].levels[level]))) {
             m_lists.append(ListGroup());
             ls = m_lists.size();
+            m_lists.last().id = id;
+            if (id)
+                m_numberingIndex.insert(id, ls);
         }
         ListGroup &group = m_lists[ls - 1];
-        group.levels[level] = list;
+        if (!group.levels[level])
+            group.levels[level] = list;
         group.used = qMax(group.used, level + 1);
         m_listIndex.insert(list, ls);
         return ls;
@@ -458,7 +607,7 @@ private:
         }
         m_body += "\\pard";
         m_body += tableWords;
-        m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat());
+        m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat(), block);
         m_text.needDelimiter();
         m_paragraphWords = tableWords;
         if (QTextList *list = block.textList()) {
@@ -472,16 +621,22 @@ private:
         runs(block);
     }
 
-    // The number or bullet as text, for readers that know no list table.
+    // The label as text, for readers that know no list table.
     void listText(const QTextBlock &block, QTextList *list, const QByteArray &tableWords)
     {
-        m_body += "{\\listtext\\pard\\plain" + tableWords + "\\f" + QByteArray::number(fontIndex(m_defaultFamily)) + ' ';
-        const QTextListFormat::Style style = list->format().style();
-        if (levelNfc(style) == 23)
-            m_body += bulletText(style);
-        else
-            TextEncoder::appendPlain(m_body, list->itemText(block));
-        m_body += "\\tab}";
+        const QTextCharFormat format = labelCharFormat(block);
+        m_body += "{\\listtext\\pard" + tableWords + charWords(format) + ' ';
+        QString label;
+        int follow = FollowTab;
+        if (isNumberedItem(block)) {
+            label = m_numbering.label(block);
+            follow = list->format().intProperty(ListFollowProperty);
+        } else {
+            const ListLevelDef def = qtLevel(list->format(), 0);
+            label = def.numberFormats.first() == Bullet ? def.levelText : list->itemText(block);
+        }
+        TextEncoder::appendPlain(m_body, label);
+        m_body += follow == FollowTab ? "\\tab}" : follow == FollowSpace ? " }" : "}";
         m_text.noDelimiter();
     }
 
@@ -599,7 +754,7 @@ private:
                     if (depth > 1)
                         m_body += "\\itap" + QByteArray::number(depth);
                     const QTextBlock last = cell.lastCursorPosition().block();
-                    m_body += blockFormatWords(last.blockFormatIndex(), last.blockFormat());
+                    m_body += blockFormatWords(last.blockFormatIndex(), last.blockFormat(), last);
                     m_text.needDelimiter();
                 }
                 lineBreakIfLong();
@@ -784,6 +939,8 @@ private:
     QVector<ListGroup> m_lists;
     int m_previousLs = 0;   // while collecting: \ls of the block before, 0 after a block that is no list item
     QHash<const QTextList *, int> m_listIndex;
+    QHash<int, int> m_numberingIndex;   // ListIdProperty -> \ls
+    ListNumbering m_numbering{&m_doc};
     QHash<int, QByteArray> m_charCache;
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;

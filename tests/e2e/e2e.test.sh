@@ -65,3 +65,13 @@ setsid dbus-run-session -- bash -c '
 ' e2e "${tests[@]}" &
 session=$!
 wait "$session"
+status=$?
+# Our display must have lasted the whole run: where it went away (killed from
+# outside, or crashed), the editor's "could not connect to display" is that,
+# not a fault of the editor's.
+if ! kill -0 "$xvfb" 2>/dev/null; then
+  echo "FAIL: Xvfb (display $DISPLAY) ended during the run:"
+  cat "$work/xvfb.log"
+  status=1
+fi
+exit "$status"

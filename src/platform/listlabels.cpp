@@ -1,0 +1,108 @@
+#include "platform/listlabels.h"
+#include "rtf/listlabels.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
+
+#include <optional>
+
+namespace platform {
+namespace {
+
+qreal labelIndent(const QTextBlockFormat &format)
+{
+    return format.doubleProperty(rtf::ListLabelIndentProperty);
+}
+
+qreal blockIndent(const QTextBlock &block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    return format.leftMargin() + format.indent() * block.document()->indentWidth();
+}
+
+bool inRootFrame(const QTextDocument &doc, const QTextBlock &block)
+{
+    return doc.frameAt(block.position()) == doc.rootFrame();
+}
+
+} // namespace
+
+qreal listTextStart(const QTextBlock &block, const QString &label)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    const QTextList *list = block.textList();
+    const QFontMetricsF metrics(rtf::labelCharFormat(block).font());
+    const QTextDocument *doc = block.document();
+    return rtf::placeText(blockIndent(block), labelIndent(format), metrics.horizontalAdvance(label),
+                          list ? list->format().intProperty(rtf::ListFollowProperty) : rtf::FollowTab,
+                          format.tabPositions(), doc->defaultTextOption().tabStopDistance(),
+                          metrics.horizontalAdvance(QLatin1Char(' ')));
+}
+
+void drawListLabel(QPainter *painter, const QTextBlock &block, const QString &label, const QPointF &origin,
+                   qreal scale, const QBrush &text)
+{
+    const QTextLayout *layout = block.layout();
+    if (label.isEmpty() || !layout || layout->lineCount() == 0)
+        return;
+    const QTextCharFormat format = rtf::labelCharFormat(block);
+    const QTextLine line = layout->lineAt(0);
+    const QPointF at(origin.x() + (blockIndent(block) + labelIndent(block.blockFormat())) * scale,
+                     origin.y() + line.y() + line.ascent());
+    painter->save();
+    const QBrush own = format.foreground();
+    painter->setPen(QPen(own.style() == Qt::NoBrush ? text : own, 0));
+    painter->setFont(format.font());
+    painter->drawText(at, label);
+    painter->restore();
+}
+
+void drawListLabels(QPainter *painter, const QTextDocument &doc, const QRectF &clip, const QBrush &text,
+                    rtf::ListNumbering *numbering)
+{
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    const int hit = layout->hitTest(clip.topLeft(), Qt::FuzzyHit);
+    QTextBlock block = doc.findBlock(std::max(hit, 0));
+    // Back to a block of the root frame above the clip: blocks of the table
+    // cells in a row that crosses the clip's top come before the hit one.
+    while (block.previous().isValid()
+           && (!inRootFrame(doc, block) || layout->blockBoundingRect(block).top() > clip.top()))
+        block = block.previous();
+    std::optional<rtf::ListNumbering> own;
+    if (!numbering)
+        numbering = &own.emplace(&doc);
+    for (; block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.top() > clip.bottom() && inRootFrame(doc, block))
+            break;
+        if (!rtf::isNumberedItem(block) || !rect.intersects(clip.adjusted(-1e6, 0, 1e6, 0)))
+            continue;
+        // Qt's layout answers with the layout's origin and its lines' size.
+        drawListLabel(painter, block, numbering->label(block), rect.topLeft(), 1, text);
+    }
+}
+
+bool placeListText(QTextDocument &doc)
+{
+    rtf::ListNumbering numbering(&doc);
+    bool any = false;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (!rtf::isNumberedItem(block))
+            continue;
+        any = true;
+        QTextBlockFormat format = block.blockFormat();
+        format.setTextIndent(listTextStart(block, numbering.label(block)));
+        QTextCursor(block).setBlockFormat(format);
+    }
+    return any;
+}
+
+} // namespace platform

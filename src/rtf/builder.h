@@ -1,0 +1,178 @@
+// The document builder: the one writer of the document while it is read.
+// It takes runs of text with their character formats, paragraph ends with
+// their block formats and lists, table cells and rows, pictures and page
+// breaks, in the order they come, and appends them through one QTextCursor
+// inside a single edit block (so the layout hears of the change once).
+//
+// A paragraph's block is made when the paragraph ends, with the format it
+// ends with, and its runs go in after it: RTF may give a paragraph's
+// properties anywhere in it, and changing a block's format afterwards costs
+// a lookup and a format change per paragraph. What needs the cursor where
+// the text is (tables, pictures, page breaks) makes the block at once, with
+// the format of the last paragraph, the likeliest one for it.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextImageFormat>
+#include <QTextListFormat>
+#include <QVector>
+
+#include <optional>
+#include <vector>
+
+class QImage;
+class QTextDocument;
+class QTextList;
+class QTextTable;
+
+namespace rtf {
+
+// Qt shapes every run of a paragraph on its own when it lays the paragraph
+// out, in one go: three million runs in one paragraph took seconds to read
+// and seconds more to show. Past this many runs a paragraph's text goes on
+// in the format of its last run.
+constexpr int MaxRunsPerParagraph = 65536;
+// Qt lays a nested table out again for every table around it, so the time
+// to show a cell grows exponentially with the level of nesting; deeper
+// tables go on in the deepest one allowed. Five levels is as deep as any
+// document we have seen goes.
+constexpr int MaxTableDepth = 5;
+constexpr int MaxColumns = 64;
+
+// How a paragraph ends: its block format and, for a list item, its list.
+struct Paragraph {
+    QTextBlockFormat format;
+    std::optional<QTextListFormat> list;   // a list item's list; none for other paragraphs
+    // Items with the same `listId` join one QTextList per `level` while they
+    // follow each other; any other paragraph ends those lists.
+    int listId = 0;
+    int level = 0;
+    bool restart = false;   // the item starts a QTextList of its own
+};
+
+// A table row as \trowd ... \cellx defines it.
+struct RowDef {
+    QVector<int> cellx;                 // right edges, twips
+    QVector<unsigned char> merge;       // per cell: 1 clmgf, 2 clmrg, 4 clvmgf, 8 clvmrg
+    unsigned char pendingMerge = 0;     // the merge words given for the next \cellx
+    void clear() { cellx.clear(); merge.clear(); pendingMerge = 0; }
+};
+
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(QTextDocument &doc);
+
+    void begin();         // opens the edit block
+    void end();           // closes it
+    void closeTables();   // closes the tables still open
+
+    // ---- runs
+    // The text of the run being gathered; append to it freely.
+    QString &text() { return m_text; }
+    // The gathered text goes in as a run of `format` (or waits with its paragraph).
+    void endRun(const QTextCharFormat &format);
+    int runs() const { return m_runs; }   // runs the paragraph has so far
+
+    // ---- where content goes
+    // Whether the cursor stands where content at table depth `depth` goes.
+    bool isPlaced(int depth) const;
+    // Makes it stand there: closes deeper tables, opens missing ones, opens
+    // the row and moves to the cell. `runFormat` is the format of the text
+    // gathered so far, `blockChars` that of a block made on the way.
+    void place(int depth, const QTextCharFormat &runFormat, const QTextCharFormat &blockChars);
+
+    // ---- paragraphs
+    bool blockHasText() const;
+    // The paragraph being ended is the empty one after the last paragraph mark.
+    bool isTrailingEmptyBlock() const;
+    // Gives the current paragraph its format and list.
+    void endParagraph(const Paragraph &p);
+    // Starts the next paragraph; `chars` is the format of its mark.
+    void startParagraph(const QTextCharFormat &chars);
+    // The next paragraph starts a page.
+    void breakPageBeforeNext() { m_pageBreakNext = true; }
+    // A picture as a run of its own; `format` gets the picture's resource name.
+    void insertImage(const QImage &image, QTextImageFormat format);
+
+    // ---- tables
+    // Row definitions: of the top-level row, or (nested) of a row inside a cell.
+    RowDef &rowDefinition(bool nested) { return nested ? m_nestDef : m_rowDef; }
+    // \trowd: a new definition; a top-level one makes the text after it a row's.
+    void defineRow(bool nested);
+    // The current cell's content is over (its paragraph ended): the next goes
+    // to the next cell.
+    void endCell();
+    // \row or \nestrow: the row closes with its definition.
+    void endRow(bool nested);
+
+private:
+    struct ListRun {
+        // Qt deletes a list whose blocks all go (a merge of cells can do that).
+        QPointer<QTextList> list;
+        int items = 0;
+    };
+    struct OpenTable {
+        QTextTable *table = nullptr;
+        int row = 0;               // current row
+        int col = 0;               // cell the next content goes to
+        int cursorCol = -1;        // cell the cursor is in, -1 none yet
+        // QTextTable rebuilds its grid, in time linear in its cells, after
+        // every change of shape; so rows are added in growing batches (the
+        // spare ones go when the table closes) and the counts are kept here.
+        int rows = 1;              // rows the QTextTable has
+        int columns = 1;           // columns it has
+        bool rowOpen = true;
+        bool widthsSet = false;
+        QVector<int> vmergeStart;  // per column: first row of a vertical merge in progress, -1 none
+        QVector<int> vmergeEnd;    // per column: its last row so far
+        struct Span { int row, col, rows, cols; };
+        QVector<Span> spans;
+    };
+    struct PendingRun {
+        QString text;
+        QTextCharFormat format;
+    };
+
+    void insertRun(const QTextCharFormat &format);
+    void insertPendingRuns();
+    void materialize();
+    void insertGuessedBlock(const QTextCharFormat &chars);
+    void applyBlockFormat(const QTextBlockFormat &format);
+    void openTable();
+    void closeTable();
+    void openRow(OpenTable &t);
+    void moveToCell(OpenTable &t, const QTextCharFormat &blockChars);
+    void applyRow(OpenTable &t, const RowDef &def);
+
+    QTextDocument &m_doc;
+    QTextCursor m_cursor;
+
+    QString m_text;                 // the run being gathered
+    int m_runs = 0;                 // runs given to the paragraph being read
+
+    bool m_pending = false;         // the paragraph's block waits for its end
+    QTextCharFormat m_pendingChars; // the waiting block's character format
+    std::vector<PendingRun> m_pendingRuns;
+
+    QTextBlockFormat m_guess;       // the format of the last paragraph outside lists
+    bool m_guessValid = false;
+    // What a block was made with before its paragraph ended, so that
+    // endParagraph() can tell whether its format must change.
+    QTextBlockFormat m_given;
+    bool m_givenValid = false;
+    bool m_pageBreakNext = false;
+
+    QHash<int, ListRun> m_lists;    // level -> the run of items of list m_listsOf
+    int m_listsOf = 0;
+
+    std::vector<OpenTable> m_tables;
+    RowDef m_rowDef;        // from \trowd in the body: the top-level row
+    RowDef m_nestDef;       // from \trowd in \nesttableprops
+    bool m_rowPending = false;
+};
+
+} // namespace rtf

@@ -1,0 +1,314 @@
+#include "rtf/controlwords.h"
+#include "rtf/tokenizer.h"
+
+#include <QTextCharFormat>
+#include <QTextListFormat>
+#include <QTextOption>
+
+#include <cstring>
+#include <string_view>
+
+namespace rtf {
+namespace {
+
+constexpr int Same = int(Dest::Same), Skip = int(Dest::Skip);
+constexpr Kind D = Kind::Destination, F = Kind::Flag, T = Kind::Toggle, V = Kind::Value, S = Kind::Symbol;
+using G = Group;
+
+const ControlWord Words[] = {
+    {"", W::Unknown, F, G::None, 0},
+    // destinations that are read, and where their text goes
+    {"rtf", W::rtf, D, G::Destination, Same},
+    {"fonttbl", W::fonttbl, D, G::Destination, int(Dest::FontTable)},
+    {"colortbl", W::colortbl, D, G::Destination, int(Dest::ColorTable)},
+    {"stylesheet", W::stylesheet, D, G::Destination, int(Dest::StyleSheet)},
+    {"pict", W::pict, D, G::Destination, int(Dest::Picture)},
+    {"field", W::field, D, G::Destination, Same},
+    {"fldinst", W::fldinst, D, G::Destination, int(Dest::FieldInst)},
+    {"fldrslt", W::fldrslt, D, G::Destination, int(Dest::Text)},
+    {"object", W::object, D, G::Destination, int(Dest::Object)},
+    {"result", W::result, D, G::Destination, Same},
+    {"listtable", W::listtable, D, G::Destination, int(Dest::ListTable)},
+    {"listoverridetable", W::listoverridetable, D, G::Destination, int(Dest::ListOverrideTable)},
+    {"pn", W::pn, D, G::Destination, int(Dest::Pn)},
+    {"nesttableprops", W::nesttableprops, D, G::Destination, int(Dest::NestTableProps)},
+    {"shppict", W::shppict, D, G::Destination, Same},
+    {"upr", W::upr, D, G::Destination, int(Dest::Upr)},
+    {"ud", W::ud, D, G::Destination, Same},
+    {"shp", W::shp, D, G::Destination, Same},
+    {"shpinst", W::shpinst, D, G::Destination, int(Dest::ShapeInst)},
+    {"shprslt", W::shprslt, D, G::Destination, Same},
+    {"sn", W::sn, D, G::Destination, Same},
+    {"sv", W::sv, D, G::Destination, Same},
+    // destinations inside the list tables
+    {"list", W::list, D, G::List, Same},
+    {"listlevel", W::listlevel, D, G::List, Same},
+    {"leveltext", W::leveltext, D, G::List, Same},
+    {"listoverride", W::listoverride, D, G::List, Same},
+    // destinations that are never shown, with or without \*
+    {"info", W::info, D, G::Destination, Skip},
+    {"listtext", W::listtext, D, G::Destination, Skip},
+    {"pntext", W::pntext, D, G::Destination, Skip},
+    {"nonesttables", W::nonesttables, D, G::Destination, Skip},
+    {"nonshppict", W::nonshppict, D, G::Destination, Skip},
+    {"header", W::header, D, G::Destination, Skip},
+    {"headerl", W::headerl, D, G::Destination, Skip},
+    {"headerr", W::headerr, D, G::Destination, Skip},
+    {"headerf", W::headerf, D, G::Destination, Skip},
+    {"footer", W::footer, D, G::Destination, Skip},
+    {"footerl", W::footerl, D, G::Destination, Skip},
+    {"footerr", W::footerr, D, G::Destination, Skip},
+    {"footerf", W::footerf, D, G::Destination, Skip},
+    {"footnote", W::footnote, D, G::Destination, Skip},
+    {"annotation", W::annotation, D, G::Destination, Skip},
+    {"atnid", W::atnid, D, G::Destination, Skip},
+    {"atnauthor", W::atnauthor, D, G::Destination, Skip},
+    {"atndate", W::atndate, D, G::Destination, Skip},
+    {"atnref", W::atnref, D, G::Destination, Skip},
+    {"xe", W::xe, D, G::Destination, Skip},
+    {"tc", W::tc, D, G::Destination, Skip},
+    {"txe", W::txe, D, G::Destination, Skip},
+    {"rxe", W::rxe, D, G::Destination, Skip},
+    {"bkmkstart", W::bkmkstart, D, G::Destination, Skip},
+    {"bkmkend", W::bkmkend, D, G::Destination, Skip},
+    {"mmath", W::mmath, D, G::Destination, Skip},
+    {"comment", W::comment, D, G::Destination, Skip},
+    {"template", W::template_, D, G::Destination, Skip},
+    {"revtbl", W::revtbl, D, G::Destination, Skip},
+    {"filetbl", W::filetbl, D, G::Destination, Skip},
+    {"ftnsep", W::ftnsep, D, G::Destination, Skip},
+    {"ftnsepc", W::ftnsepc, D, G::Destination, Skip},
+    {"ftncn", W::ftncn, D, G::Destination, Skip},
+    {"aftnsep", W::aftnsep, D, G::Destination, Skip},
+    {"aftnsepc", W::aftnsepc, D, G::Destination, Skip},
+    {"aftncn", W::aftncn, D, G::Destination, Skip},
+    {"pgdsctbl", W::pgdsctbl, D, G::Destination, Skip},
+    {"listpicture", W::listpicture, D, G::Destination, Skip},
+    {"datafield", W::datafield, D, G::Destination, Skip},
+    {"themedata", W::themedata, D, G::Destination, Skip},
+    {"colorschememapping", W::colorschememapping, D, G::Destination, Skip},
+    {"datastore", W::datastore, D, G::Destination, Skip},
+    {"latentstyles", W::latentstyles, D, G::Destination, Skip},
+    {"xmlnstbl", W::xmlnstbl, D, G::Destination, Skip},
+    {"rsidtbl", W::rsidtbl, D, G::Destination, Skip},
+    {"generator", W::generator, D, G::Destination, Skip},
+    {"userprops", W::userprops, D, G::Destination, Skip},
+    {"docvar", W::docvar, D, G::Destination, Skip},
+    {"fldtype", W::fldtype, D, G::Destination, Skip},
+    {"objdata", W::objdata, D, G::Destination, Skip},
+    {"objclass", W::objclass, D, G::Destination, Skip},
+    {"objname", W::objname, D, G::Destination, Skip},
+    {"private", W::private_, D, G::Destination, Skip},
+    // document; datum of the Flags: the code page
+    {"ansi", W::ansi, F, G::Document, 1252},
+    {"mac", W::mac, F, G::Document, 10000},
+    {"pc", W::pc, F, G::Document, 437},
+    {"pca", W::pca, F, G::Document, 850},
+    {"ansicpg", W::ansicpg, V, G::Document, 0},
+    {"deff", W::deff, V, G::Document, 0},
+    {"uc", W::uc, V, G::Document, 0},
+    {"u", W::u, V, G::Document, 0},
+    // font and colour tables
+    {"fcharset", W::fcharset, V, G::Font, 0},
+    {"cpg", W::cpg, V, G::Font, 0},
+    {"red", W::red, V, G::Color, 0},
+    {"green", W::green, V, G::Color, 0},
+    {"blue", W::blue, V, G::Color, 0},
+    // styles
+    {"s", W::s, V, G::Style, 0},
+    {"cs", W::cs, V, G::Style, 0},
+    {"ds", W::ds, V, G::Style, 0},
+    {"ts", W::ts, V, G::Style, 0},
+    {"sbasedon", W::sbasedon, V, G::Style, 0},
+    // character; datum of the underlines: their QTextCharFormat::UnderlineStyle
+    {"plain", W::plain, F, G::Character, 0},
+    {"f", W::f, V, G::Character, 0},
+    {"fs", W::fs, V, G::Character, 0},
+    {"b", W::b, T, G::Character, 0},
+    {"i", W::i, T, G::Character, 0},
+    {"ul", W::ul, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulw", W::ulw, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"uldb", W::uldb, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulth", W::ulth, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulnone", W::ulnone, F, G::Character, QTextCharFormat::NoUnderline},
+    {"uld", W::uld, T, G::Character, QTextCharFormat::DotLine},
+    {"ulthd", W::ulthd, T, G::Character, QTextCharFormat::DotLine},
+    {"uldash", W::uldash, T, G::Character, QTextCharFormat::DashUnderline},
+    {"ulthdash", W::ulthdash, T, G::Character, QTextCharFormat::DashUnderline},
+    {"uldashd", W::uldashd, T, G::Character, QTextCharFormat::DashDotLine},
+    {"uldashdd", W::uldashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
+    {"ulwave", W::ulwave, T, G::Character, QTextCharFormat::WaveUnderline},
+    {"ulhwave", W::ulhwave, T, G::Character, QTextCharFormat::WaveUnderline},
+    {"ululdbwave", W::ululdbwave, T, G::Character, QTextCharFormat::WaveUnderline},
+    {"strike", W::strike, T, G::Character, 0},
+    {"striked", W::striked, T, G::Character, 0},
+    {"cf", W::cf, V, G::Character, 0},
+    {"cb", W::cb, V, G::Character, 0},
+    {"highlight", W::highlight, V, G::Character, 0},
+    {"chcbpat", W::chcbpat, V, G::Character, 0},
+    {"super", W::super, T, G::Character, 1},
+    {"sub", W::sub, T, G::Character, 2},
+    {"nosupersub", W::nosupersub, F, G::Character, 0},
+    {"v", W::v, T, G::Character, 0},
+    {"caps", W::caps, T, G::Character, 1},
+    {"scaps", W::scaps, T, G::Character, 2},
+    {"up", W::up, V, G::Character, 6},   // half-points; 6 where not given
+    {"dn", W::dn, V, G::Character, 6},
+    {"expnd", W::expnd, V, G::Character, 0},
+    {"expndtw", W::expndtw, V, G::Character, 0},
+    {"charscalex", W::charscalex, V, G::Character, 0},
+    // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
+    {"pard", W::pard, F, G::Paragraph, 0},
+    {"ql", W::ql, F, G::Paragraph, 0},
+    {"qr", W::qr, F, G::Paragraph, 1},
+    {"qc", W::qc, F, G::Paragraph, 2},
+    {"qj", W::qj, F, G::Paragraph, 3},
+    {"li", W::li, V, G::Paragraph, 0},
+    {"lin", W::lin, V, G::Paragraph, 0},
+    {"ri", W::ri, V, G::Paragraph, 0},
+    {"rin", W::rin, V, G::Paragraph, 0},
+    {"fi", W::fi, V, G::Paragraph, 0},
+    {"sb", W::sb, V, G::Paragraph, 0},
+    {"sa", W::sa, V, G::Paragraph, 0},
+    {"sl", W::sl, V, G::Paragraph, 0},
+    {"slmult", W::slmult, T, G::Paragraph, 0},
+    {"tx", W::tx, V, G::Paragraph, 0},
+    {"tqr", W::tqr, F, G::Paragraph, QTextOption::RightTab},
+    {"tqc", W::tqc, F, G::Paragraph, QTextOption::CenterTab},
+    {"tqdec", W::tqdec, F, G::Paragraph, QTextOption::DelimiterTab},
+    {"pagebb", W::pagebb, T, G::Paragraph, 0},
+    {"intbl", W::intbl, T, G::Paragraph, 0},
+    {"itap", W::itap, V, G::Paragraph, 0},
+    {"ls", W::ls, V, G::Paragraph, 0},
+    {"ilvl", W::ilvl, V, G::Paragraph, 0},
+    // breaks
+    {"par", W::par, F, G::Break, 0},
+    {"sect", W::sect, F, G::Break, 0},
+    {"line", W::line, F, G::Break, 0},
+    {"tab", W::tab, F, G::Break, 0},
+    {"page", W::page, F, G::Break, 0},
+    {"cell", W::cell, F, G::Break, 0},
+    {"nestcell", W::nestcell, F, G::Break, 0},
+    {"row", W::row, F, G::Break, 0},
+    {"nestrow", W::nestrow, F, G::Table, 0},
+    // old numbering; datum of the kinds of numbers: their \levelnfc
+    {"pnlvlblt", W::pnlvlblt, F, G::Pn, 0},
+    {"pnlvlbody", W::pnlvlbody, F, G::Pn, 0},
+    {"pnlvlcont", W::pnlvlcont, F, G::Pn, 0},
+    {"pnlvl", W::pnlvl, V, G::Pn, 0},
+    {"pndec", W::pndec, F, G::Pn, 0},
+    {"pnucrm", W::pnucrm, F, G::Pn, 1},
+    {"pnlcrm", W::pnlcrm, F, G::Pn, 2},
+    {"pnucltr", W::pnucltr, F, G::Pn, 3},
+    {"pnlcltr", W::pnlcltr, F, G::Pn, 4},
+    {"pnord", W::pnord, F, G::Pn, 5},
+    {"pnordt", W::pnordt, F, G::Pn, 0},
+    {"pncard", W::pncard, F, G::Pn, 0},
+    {"pnstart", W::pnstart, V, G::Pn, 0},
+    {"pntxtb", W::pntxtb, D, G::Pn, int(Dest::PnTextBefore)},
+    {"pntxta", W::pntxta, D, G::Pn, int(Dest::PnTextAfter)},
+    {"pnf", W::pnf, V, G::Pn, 0},
+    {"pnfs", W::pnfs, V, G::Pn, 0},
+    {"pnb", W::pnb, T, G::Pn, 0},
+    {"pni", W::pni, T, G::Pn, 0},
+    {"pncf", W::pncf, V, G::Pn, 0},
+    // list table
+    {"listid", W::listid, V, G::List, 0},
+    {"levelnfc", W::levelnfc, V, G::List, 0},
+    {"levelnfcn", W::levelnfcn, V, G::List, 0},
+    {"levelstartat", W::levelstartat, V, G::List, 0},
+    {"levelfollow", W::levelfollow, V, G::List, 0},
+    {"levelnumbers", W::levelnumbers, D, G::List, Same},
+    {"lfolevel", W::lfolevel, D, G::List, Same},
+    {"listoverridestartat", W::listoverridestartat, F, G::List, 0},
+    // tables; datum of the merges: their bit in RowDef::merge
+    {"trowd", W::trowd, F, G::Table, 0},
+    {"cellx", W::cellx, V, G::Table, 0},
+    {"clmgf", W::clmgf, F, G::Table, 1},
+    {"clmrg", W::clmrg, F, G::Table, 2},
+    {"clvmgf", W::clvmgf, F, G::Table, 4},
+    {"clvmrg", W::clvmrg, F, G::Table, 8},
+    // pictures
+    {"picw", W::picw, V, G::Picture, 0},
+    {"pich", W::pich, V, G::Picture, 0},
+    {"picwgoal", W::picwgoal, V, G::Picture, 0},
+    {"pichgoal", W::pichgoal, V, G::Picture, 0},
+    {"picscalex", W::picscalex, V, G::Picture, 0},
+    {"picscaley", W::picscaley, V, G::Picture, 0},
+    {"pngblip", W::pngblip, V, G::Picture, 0},
+    {"jpegblip", W::jpegblip, V, G::Picture, 0},
+    {"emfblip", W::emfblip, V, G::Picture, 0},
+    {"wmetafile", W::wmetafile, V, G::Picture, 0},
+    {"macpict", W::macpict, V, G::Picture, 0},
+    {"dibitmap", W::dibitmap, V, G::Picture, 0},
+    {"wbitmap", W::wbitmap, V, G::Picture, 0},
+    // special characters
+    {"emdash", W::emdash, S, G::None, 0x2014},
+    {"endash", W::endash, S, G::None, 0x2013},
+    {"lquote", W::lquote, S, G::None, 0x2018},
+    {"rquote", W::rquote, S, G::None, 0x2019},
+    {"ldblquote", W::ldblquote, S, G::None, 0x201C},
+    {"rdblquote", W::rdblquote, S, G::None, 0x201D},
+    {"bullet", W::bullet, S, G::None, 0x2022},
+    {"emspace", W::emspace, S, G::None, 0x2003},
+    {"enspace", W::enspace, S, G::None, 0x2002},
+    {"qmspace", W::qmspace, S, G::None, 0x2005},
+    {"zwj", W::zwj, S, G::None, 0x200D},
+    {"zwnj", W::zwnj, S, G::None, 0x200C},
+    {"ltrmark", W::ltrmark, S, G::None, 0x200E},
+    {"rtlmark", W::rtlmark, S, G::None, 0x200F},
+    {"chdate", W::chdate, F, G::None, 0},
+    {"chtime", W::chtime, F, G::None, 0},
+};
+
+// The words in an open-addressing table keyed by an FNV-1a hash, built
+// once; a lookup costs a hash of a few bytes and one or two compares.
+class WordIndex {
+public:
+    WordIndex()
+    {
+        for (const ControlWord &word : Words) {
+            if (word.id == W::Unknown)
+                continue;
+            size_t i = hash(word.name, std::strlen(word.name)) & Mask;
+            while (m_slots[i])
+                i = (i + 1) & Mask;
+            m_slots[i] = &word;
+        }
+    }
+    const ControlWord &find(const char *p, size_t n) const
+    {
+        size_t i = hash(p, n) & Mask;
+        for (;;) {
+            const ControlWord *w = m_slots[i];
+            if (!w)
+                return Words[0];
+            if (std::strncmp(w->name, p, n) == 0 && w->name[n] == '\0')
+                return *w;
+            i = (i + 1) & Mask;
+        }
+    }
+
+private:
+    static constexpr size_t Mask = 1023;
+    static size_t hash(const char *p, size_t n)
+    {
+        quint32 h = 2166136261u;
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ uchar(p[i])) * 16777619u;
+        return h;
+    }
+    const ControlWord *m_slots[Mask + 1] = {};
+};
+
+} // namespace
+
+const ControlWord &lookup(const Token &t)
+{
+    if (t.size > 32)
+        return Words[0];
+    static const WordIndex index;
+    return index.find(t.data, size_t(t.size));
+}
+
+} // namespace rtf

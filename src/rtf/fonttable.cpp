@@ -1,0 +1,89 @@
+#include "rtf/fonttable.h"
+#include "rtf/codepage.h"
+
+namespace rtf {
+
+void FontTable::begin()
+{
+    m_entry = -1;
+    m_name.clear();
+}
+
+void FontTable::entry(int number, const CodePage *ansi)
+{
+    end(ansi);
+    m_entry = number;
+    m_name.clear();
+    m_fonts[m_entry];   // known, if nameless
+    m_lastFont = INT_MIN;
+}
+
+void FontTable::charset(int charset)
+{
+    if (m_entry < 0)
+        return;
+    const int cp = CodePage::numberForCharset(charset);
+    if (cp != 0 && m_fonts[m_entry].codePage == 0)
+        m_fonts[m_entry].codePage = cp;
+    m_lastFont = INT_MIN;
+}
+
+void FontTable::codePage(int number)
+{
+    if (m_entry >= 0 && number > 0)
+        m_fonts[m_entry].codePage = number;
+    m_lastFont = INT_MIN;
+}
+
+void FontTable::text(const char *p, qsizetype n, const CodePage *ansi)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == ';') {
+            if (m_entry >= 0) {
+                Font &font = m_fonts[m_entry];
+                const CodePage *page = font.codePage ? CodePage::forNumber(font.codePage) : ansi;
+                QString name;
+                for (qsizetype k = 0; k < m_name.size(); ++k) {
+                    const uchar b = uchar(m_name.at(k));
+                    const int len = page->sequenceLength(b);
+                    if (len > 1 && k + len <= m_name.size()) {
+                        page->appendSequence(reinterpret_cast<const uchar *>(m_name.constData()) + k, len, name);
+                        k += len - 1;
+                    } else {
+                        name += page->single(b);
+                    }
+                }
+                font.name = name.trimmed();
+            }
+            m_name.clear();
+            m_entry = -1;
+        } else if (m_entry >= 0 && m_name.size() < 256) {
+            m_name.append(p[i]);
+        }
+    }
+}
+
+void FontTable::end(const CodePage *ansi)
+{
+    if (m_entry >= 0 && !m_name.isEmpty())
+        text(";", 1, ansi);
+}
+
+QString FontTable::name(int font) const
+{
+    const auto it = m_fonts.constFind(font);
+    return it != m_fonts.constEnd() ? it->name : QString();
+}
+
+const CodePage *FontTable::page(int font, const CodePage *ansi)
+{
+    if (font == m_lastFont && ansi == m_lastAnsi)
+        return m_lastPage;
+    const auto it = m_fonts.constFind(font);
+    m_lastPage = it != m_fonts.constEnd() && it->codePage != 0 ? CodePage::forNumber(it->codePage) : ansi;
+    m_lastFont = font;
+    m_lastAnsi = ansi;
+    return m_lastPage;
+}
+
+} // namespace rtf

@@ -1,0 +1,154 @@
+// List labels: how a document says what the label of a list item is, and the
+// functions that compute it. The reader fills these properties, the writer
+// writes them back, and the editor's layout and printing draw the labels
+// from them, so any label RTF can describe ("1.1.", "a)", "(iv)", "§ 3"...)
+// shows, which Qt's own list format cannot hold.
+//
+// The model: one QTextList per level of a numbering, its QTextListFormat
+// carrying the level's definition. Lists with the same ListIdProperty count
+// together across levels, whatever paragraphs lie between their items: an
+// item at level k counts one on at that level and starts every deeper level
+// again. A list without ListIdProperty is an ordinary Qt list (bullets and
+// numbers the editor makes itself) and is drawn as Qt draws it.
+//
+// The item's own block format holds its indents: leftMargin is where its
+// text lines start (\li), ListLabelIndentProperty where its label starts,
+// relative to leftMargin (\fi); textIndent is where the first line's text
+// starts after the label, as laid out where the label is not measured (Qt's
+// own layout); layouts that measure the label set it from placeLabel(). The
+// item's block format sets QTextFormat::ListStyle to ListStyleUndefined, so
+// that Qt's own layout draws no marker of its own; QTextListFormat::style()
+// keeps the nearest Qt style for those that read only that (HTML export).
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextFormat>
+#include <QTextOption>
+#include <vector>
+
+class QTextBlock;
+class QTextDocument;
+class QTextListFormat;
+
+namespace rtf {
+
+// On QTextListFormat:
+constexpr int ListIdProperty = QTextFormat::UserProperty + 0x110;          // int > 0: the numbering (an \ls)
+constexpr int ListLevelProperty = QTextFormat::UserProperty + 0x111;       // int 0..8: the list's level
+constexpr int ListLevelTextProperty = QTextFormat::UserProperty + 0x112;   // QString: the label template
+constexpr int ListNumberFormatsProperty = QTextFormat::UserProperty + 0x113; // QList<int>: NumberFormat per level
+constexpr int ListStartsProperty = QTextFormat::UserProperty + 0x114;      // QList<int>: first number per level
+constexpr int ListFollowProperty = QTextFormat::UserProperty + 0x115;      // int Follow: after the label
+constexpr int ListLabelFormatProperty = QTextFormat::UserProperty + 0x116; // QTextCharFormat: the level's own
+// On an item's QTextBlockFormat:
+constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
+constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
+                                                                          // here (the first of its QTextList)
+
+constexpr int MaxListLevels = 9;
+
+// How a level shows its number: RTF's \levelnfc codes.
+enum NumberFormat {
+    Decimal = 0,
+    UpperRoman = 1,
+    LowerRoman = 2,
+    UpperLetter = 3,
+    LowerLetter = 4,
+    Ordinal = 5,            // 1st, 2nd...
+    DecimalZero = 22,       // 01, 02...
+    Bullet = 23,            // no number: the template is the label
+    NoNumber = 255,
+};
+
+// What follows the label before the item's text: RTF's \levelfollow codes.
+enum Follow { FollowTab = 0, FollowSpace = 1, FollowNothing = 2 };
+
+// One level of a numbering, as the properties above hold it. The template
+// is the label's text, in which %1 ... %9 stand for the current numbers of
+// levels 1 ... 9 (each in its own level's number format) and %% for a
+// percent sign: "%1.%2." gives "2.3.", "(%3)" gives "(iv)".
+struct ListLevelDef {
+    int id = 0;
+    int level = 0;
+    QString levelText = QStringLiteral("%1.");
+    QList<int> numberFormats;   // per level, MaxListLevels entries (missing: Decimal)
+    QList<int> starts;          // per level (missing: 1)
+    int follow = FollowTab;
+    QTextCharFormat labelFormat;   // font, size, weight, colour the level gives its label
+
+    // Writes the level into `format` (and its nearest Qt style and no Qt indent).
+    void apply(QTextListFormat &format) const;
+    // The level a list format holds; id 0 where it holds none.
+    static ListLevelDef from(const QTextListFormat &format);
+};
+
+// The nearest Qt list style for a number format (and a bullet's character).
+int qtListStyle(int numberFormat, QChar bullet = QChar());
+
+// `number` written in `format`: 4 -> "4", "iv", "D", "d", "04"...
+QString formatNumber(int number, int format);
+
+// The template's text with the numbers filled in; `numbers` per level from
+// level 1; `formats` per level.
+QString expandLevelText(const QString &levelText, const QList<int> &numbers, const QList<int> &formats);
+
+// The label of every list item of a document, computed in one pass from the
+// start as far as asked for and kept until invalidated. The counters are
+// kept every few hundred blocks, so that an edit costs a count from the
+// last such point before it, not from the start. Labels of items of Qt's
+// own lists (no ListIdProperty) are empty here: Qt's markers show them.
+class ListNumbering {
+public:
+    explicit ListNumbering(const QTextDocument *doc) : m_doc(doc) {}
+
+    // The label text of `block`; empty where it is no item of a numbering.
+    QString label(const QTextBlock &block);
+    // Forgets the labels from block number `from` on: the blocks or formats
+    // changed there.
+    void invalidate(int from = 0);
+
+private:
+    struct Counter {
+        int id = 0;
+        int numbers[MaxListLevels];
+        bool counted[MaxListLevels];
+    };
+    struct Checkpoint {
+        int block;                      // the counters before this block
+        std::vector<Counter> counters;
+    };
+    void advanceTo(int blockNumber);
+    Counter *counter(int id, bool make);
+
+    // Counters are kept every 256 blocks, or every as many blocks as there
+    // are counters (a document of thousands of numberings), whichever is
+    // more: memory stays linear in the blocks.
+    static constexpr int CheckpointBlocks = 256;
+    const QTextDocument *m_doc;
+    std::vector<int> m_labels;                     // per block counted: its label in m_pool, 0 none
+    std::vector<QString> m_pool{QString()};        // the labels, each once
+    QHash<QString, int> m_poolIndex;
+    std::vector<Counter> m_counters;               // after the blocks counted
+    QHash<int, int> m_counterIndex;                // id -> its place in m_counters
+    std::vector<Checkpoint> m_checkpoints;         // in block order
+};
+
+// True where `block` is an item of a numbering (a list with ListIdProperty).
+bool isNumberedItem(const QTextBlock &block);
+
+// The label's character format: the item's first character's format with
+// the level's own label format over it (not the format of whatever came
+// before the item, which QTextBlock::charFormat() is).
+QTextCharFormat labelCharFormat(const QTextBlock &block);
+
+// Where a label of `labelWidth` starting at `labelIndent` puts the item's
+// text, both relative to the block's left margin `leftMargin` (points from
+// the frame's left edge, as tab positions are): after a tab at the next tab
+// stop (the hanging indent counts as one), after a space or directly.
+qreal placeText(qreal leftMargin, qreal labelIndent, qreal labelWidth, int follow,
+                const QList<QTextOption::Tab> &tabs, qreal defaultTabStop, qreal spaceWidth);
+
+} // namespace rtf

@@ -1,0 +1,174 @@
+#include "rtf/listtable.h"
+
+#include <algorithm>
+
+namespace rtf {
+
+void ListTable::beginList()
+{
+    m_list = RtfList();
+}
+
+void ListTable::beginLevel()
+{
+    if (m_list.levels.size() < MaxListLevel)
+        m_list.levels.append(RtfListLevel());
+}
+
+RtfListLevel *ListTable::level()
+{
+    return m_list.levels.isEmpty() ? nullptr : &m_list.levels.last();
+}
+
+void ListTable::levelText(QChar c)
+{
+    if (RtfListLevel *l = level(); l && l->text.size() < 64)
+        l->text.append(c);
+}
+
+void ListTable::levelNumber(uchar place)
+{
+    if (RtfListLevel *l = level(); l && l->numbers.size() < 32)
+        l->numbers.append(char(place));
+}
+
+void ListTable::listId(int id)
+{
+    if (m_lists.size() < 10000)
+        m_lists.insert(id, m_list);
+}
+
+void ListTable::overrideLevel()
+{
+    if (m_override.startAt.size() < MaxListLevel)
+        m_override.startAt.append(0);
+    m_override.restarting = false;
+}
+
+void ListTable::overrideLevelStart(int start)
+{
+    if (m_override.restarting && !m_override.startAt.isEmpty())
+        m_override.startAt.last() = qBound(1, start, 32767);
+}
+
+void ListTable::overrideNumber(int ls)
+{
+    if (m_overrides.size() < 10000)
+        m_overrides.insert(ls == 0 ? ZeroLs : ls, m_override);
+}
+
+int ListTable::numbering(int ls, const RtfListOverride &override)
+{
+    // Numberings of an \ls count from 1, those of a \listid from 2^20 on.
+    constexpr int FirstListNumbering = 1 << 20;
+    const bool restarts = std::any_of(override.startAt.begin(), override.startAt.end(), [](int s) { return s > 0; });
+    if (restarts || m_numberings.size() >= 10000)
+        return std::max(1, ls % FirstListNumbering);
+    auto it = m_numberings.find(override.listId);
+    if (it == m_numberings.end())
+        it = m_numberings.insert(override.listId, FirstListNumbering + int(m_numberings.size()));
+    return *it;
+}
+
+const RtfList *ListTable::list(int ls, const RtfListOverride **override) const
+{
+    *override = nullptr;
+    const auto ov = m_overrides.constFind(ls);
+    if (ov == m_overrides.constEnd())
+        return nullptr;
+    *override = &*ov;
+    const auto found = m_lists.constFind(ov->listId);
+    return found == m_lists.constEnd() ? nullptr : &*found;
+}
+
+
+namespace {
+
+QString escaped(QChar c)
+{
+    return c == QLatin1Char('%') ? QStringLiteral("%%") : QString(c);
+}
+
+} // namespace
+
+QString levelTemplate(const RtfListLevel &level, int index)
+{
+    const QString &text = level.text;
+    if (text.isEmpty())
+        return level.nfc == Bullet || level.nfc == NoNumber ? QString()
+                                                            : QLatin1Char('%') + QString::number(index + 1) + '.';
+    // The first character is the template's length.
+    const int length = std::min<int>(text.at(0).unicode(), text.size() - 1);
+    QString out;
+    for (int i = 1; i <= length; ++i) {
+        const QChar c = text.at(i);
+        const bool number = level.numbers.isEmpty() ? c.unicode() < MaxListLevels
+                                                    : level.numbers.contains(char(i));
+        if (number && c.unicode() < MaxListLevels)
+            out += QLatin1Char('%') + QString::number(c.unicode() + 1);
+        else if (c.unicode() >= 0x20)
+            out += escaped(c);
+    }
+    return out;
+}
+
+QString pnTemplate(const PnProps &pn)
+{
+    QString out;
+    for (QChar c : pn.before)
+        out += escaped(c);
+    if (pn.kind != 1)
+        out += QLatin1Char('%') + QString::number(pn.kind == 3 ? pn.level : 1);
+    for (QChar c : pn.after)
+        out += escaped(c);
+    return out;
+}
+
+QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped)
+{
+    *mapped = false;
+    const QString font = fontName.toLower();
+    const bool symbol = font.startsWith(QLatin1String("symbol"));
+    const bool wingdings = font.startsWith(QLatin1String("wingdings"));
+    if (!symbol && !wingdings)
+        return text;
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size()) {   // a template's number or percent sign
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        ushort u = c.unicode();
+        if (u >= 0xF020 && u <= 0xF0FF)   // the symbol fonts' private-use page
+            u -= 0xF000;
+        ushort to = 0;
+        if (symbol) {
+            switch (u) {
+            case 0xB7: to = 0x2022; break;   // bullet
+            case 0x6F: to = 0x25CB; break;   // white circle
+            case 0xA8: to = 0x2666; break;   // diamond
+            case 0x2D: to = 0x2212; break;   // minus
+            }
+        } else {
+            switch (u) {
+            case 0xA7: to = 0x25AA; break;   // small square
+            case 0x6E: to = 0x25A0; break;   // black square
+            case 0x71: to = 0x2751; break;   // shadowed square
+            case 0x76: to = 0x2756; break;   // diamond minus white X
+            case 0xD8: to = 0x27A2; break;   // arrowhead
+            case 0xFC: to = 0x2714; break;   // check mark
+            case 0x9F: to = 0x2022; break;
+            case 0x6C: to = 0x25CF; break;   // black circle
+            }
+        }
+        if (!to)
+            return text;
+        out += QChar(to);
+    }
+    *mapped = out != text;
+    return *mapped ? out : text;
+}
+
+} // namespace rtf

@@ -1,0 +1,93 @@
+// The list table (\listtable) and its overrides (\listoverridetable): each
+// level's numbering, label template, start, indents and label font, and
+// which list (and which restarts) an \lsN stands for; with the functions
+// that turn these and old-style numbering (\pn) into the label templates of
+// the document's lists (listlabels.h).
+#pragma once
+
+#include "rtf/listlabels.h"
+#include "rtf/props.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+namespace rtf {
+
+// One \listlevel.
+struct RtfListLevel {
+    int nfc = Decimal;        // \levelnfc
+    int startAt = 1;          // \levelstartat
+    int follow = FollowTab;   // \levelfollow
+    QString text;             // \leveltext: its length, then the template; numbers as characters 0..8
+    QByteArray numbers;       // \levelnumbers: the template's places (from 1) that hold numbers
+    int li = 0, fi = 0;       // \li (\lin), \fi: twips
+    bool indents = false;     // the level gave \li or \fi
+    LabelChars chars;
+};
+
+struct RtfList {
+    QVector<RtfListLevel> levels;
+};
+
+// One \listoverride: the list it uses and the levels it starts anew.
+struct RtfListOverride {
+    int listId = 0;
+    QVector<int> startAt;     // per \lfolevel, in order: its \levelstartat, 0 where it restarts nothing
+    bool restarting = false;  // within the current \lfolevel: \listoverridestartat given
+};
+
+class ListTable {
+public:
+    // ---- reading \listtable
+    void beginList();                 // \list
+    void beginLevel();                // \listlevel
+    RtfListLevel *level();            // the level being read; null before any
+    void levelText(QChar c);          // a character of its \leveltext
+    void levelNumber(uchar place);    // a byte of its \levelnumbers
+    void listId(int id);              // \listidN: the list read so far is that list
+
+    // ---- reading \listoverridetable
+    void beginOverride() { m_override = RtfListOverride(); }
+    void overrideListId(int id) { m_override.listId = id; }
+    void overrideLevel();             // \lfolevel
+    void overrideStartAt() { m_override.restarting = true; }   // \listoverridestartat
+    void overrideLevelStart(int start);   // \levelstartatN inside an \lfolevel
+    void overrideNumber(int ls);      // \lsN
+    // \ls0 is no list, unless the override table defines it (some writers
+    // number from 0): then paragraphs name it by this.
+    static constexpr int ZeroLs = 1 << 30;
+    bool definesZero() const { return m_overrides.contains(ZeroLs); }
+
+    // ---- using it
+    // The list an \ls stands for, and its override; nulls where not defined.
+    const RtfList *list(int ls, const RtfListOverride **override) const;
+    // The numbering (ListIdProperty) of the items of \ls `ls`: the overrides
+    // of one list count together, as LibreOffice counts them, unless an
+    // override starts its levels anew.
+    int numbering(int ls, const RtfListOverride &override);
+
+private:
+    QHash<int, RtfList> m_lists;                 // by \listid
+    QHash<int, RtfListOverride> m_overrides;     // by \ls
+    RtfList m_list;                              // the \list being read
+    RtfListOverride m_override;                  // the \listoverride being read
+    QHash<int, int> m_numberings;                // \listid -> its numbering
+};
+
+// The label template of a level: "%1.%2." for a \leveltext of
+// "\'04\'00.\'01." whose \levelnumbers are "\'01\'03"; `index` is the
+// level's own (its default template is its number and a full stop).
+QString levelTemplate(const RtfListLevel &level, int index);
+
+// The template of old-style numbering: \pntxtb, the number, \pntxta.
+QString pnTemplate(const PnProps &pn);
+
+// A template's text written in a symbol font (Symbol, Wingdings) as the
+// Unicode characters it shows, where each is a bullet we know (its numbers
+// stay); the font is then no longer needed (`*mapped` is set).
+QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped);
+
+} // namespace rtf

@@ -1,0 +1,109 @@
+// Character and paragraph properties as RTF gives them, kept in each group's
+// state and in the styles of the style sheet; turned into Qt formats only
+// when text goes into the document.
+#pragma once
+
+#include <QHashFunctions>
+#include <QList>
+#include <QString>
+#include <QTextOption>
+
+namespace rtf {
+
+constexpr qreal TwipsPerPoint = 20.0;
+constexpr int MaxListLevel = 9;
+constexpr int MaxTabStops = 64;
+
+struct CharProps {
+    int font = -1;          // \f number, -1 before any
+    int halfPoints = 24;    // \fs
+    int fg = 0;             // \cf colour table index, 0 = automatic
+    int bg = 0;             // \highlight / \cb / \chcbpat
+    int link = -1;          // index into the reader's hyperlink targets
+    unsigned char underline = 0;   // QTextCharFormat::UnderlineStyle
+    unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
+    unsigned char caps = 0;        // 0 none, 1 all caps, 2 small caps
+    short up = 0;                  // \up (positive) or \dn (negative), half-points
+    short spacing = 0;             // \expndtw (or \expnd), twips between letters
+    short scale = 100;             // \charscalex, per cent of the width
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool hidden = false;
+
+    bool operator==(const CharProps &o) const
+    {
+        return font == o.font && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
+            && underline == o.underline && valign == o.valign && caps == o.caps && bold == o.bold
+            && italic == o.italic && strike == o.strike && hidden == o.hidden && up == o.up
+            && spacing == o.spacing && scale == o.scale;
+    }
+    bool operator!=(const CharProps &o) const { return !(*this == o); }
+};
+
+inline size_t qHash(const CharProps &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.font, p.halfPoints, p.fg, p.bg, p.link,
+                      (p.underline << 16) | (p.valign << 8) | p.caps,
+                      (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden),
+                      (uint(ushort(p.up)) << 16) ^ (uint(ushort(p.spacing)) << 8) ^ uint(ushort(p.scale)));
+}
+
+// The character properties a list level or old-style numbering gives its
+// label; -1 where not given.
+struct LabelChars {
+    int font = -1;
+    int halfPoints = -1;
+    signed char bold = -1;
+    signed char italic = -1;
+    int color = -1;
+    bool operator==(const LabelChars &o) const
+    {
+        return font == o.font && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic
+            && color == o.color;
+    }
+};
+
+// Old-style numbering (\pn...), one paragraph's.
+struct PnProps {
+    signed char kind = 0;    // 0 none, 1 bullet, 2 numbered body, 3 outline level
+    signed char level = 1;   // \pnlvlN
+    int nfc = 0;             // the numbers, as \levelnfc gives them (pndec 0, pnlcltr 4...)
+    int start = 1;           // \pnstart
+    QString before, after;   // \pntxtb, \pntxta
+    LabelChars chars;        // \pnf, \pnfs, \pnb, \pni, \pncf
+    bool operator==(const PnProps &o) const
+    {
+        return kind == o.kind && level == o.level && nfc == o.nfc && start == o.start && before == o.before
+            && after == o.after && chars == o.chars;
+    }
+};
+
+struct ParaProps {
+    unsigned char align = 0;   // 0 left, 1 right, 2 centre, 3 justify
+    bool pageBreakBefore = false;
+    bool inTable = false;
+    bool lineMultiple = false;
+    int itap = -1;             // \itap, -1 where not given
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;   // twips
+    int ls = 0, ilvl = 0;
+    int style = 0;             // \s: the paragraph style
+    PnProps pn;
+    unsigned char nextTabType = 0;   // QTextOption::TabType for the next \tx
+    QList<QTextOption::Tab> tabs;
+
+    bool sameBlock(const ParaProps &o) const
+    {
+        return align == o.align && pageBreakBefore == o.pageBreakBefore && lineMultiple == o.lineMultiple
+            && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa && sl == o.sl
+            && tabs == o.tabs;
+    }
+    int tableDepth() const
+    {
+        if (itap > 0)
+            return itap;
+        return inTable && itap < 0 ? 1 : 0;
+    }
+};
+
+} // namespace rtf

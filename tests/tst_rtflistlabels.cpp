@@ -1,0 +1,497 @@
+// List labels computed from the document: numbers in each level's format,
+// templates with prefixes, suffixes and several levels, start values, and
+// counting across levels and across paragraphs outside the list.
+#include "rtf/listlabels.h"
+#include "rtf/rtf.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+using namespace rtf;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace {
+
+// A numbering described compactly: one template per level, one format per level.
+struct Numbering {
+    int id;
+    QStringList templates;
+    QList<int> formats;
+    QList<int> starts;
+};
+
+// Builds a document from items "L:text" (L the level, '-' for a paragraph
+// outside lists) of `numbering`, keeping one QTextList per level.
+void build(QTextDocument &doc, const Numbering &n, const QStringList &items)
+{
+    QTextCursor cursor(&doc);
+    QHash<int, QTextList *> lists;
+    bool first = true;
+    for (const QString &item : items) {
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat());
+        first = false;
+        if (item.startsWith(QLatin1Char('-'))) {
+            cursor.insertText(item.mid(1));
+            continue;
+        }
+        const int level = item.left(1).toInt();
+        cursor.insertText(item.mid(2));
+        QTextList *&list = lists[level];
+        if (list) {
+            list->add(cursor.block());
+            continue;
+        }
+        ListLevelDef def;
+        def.id = n.id;
+        def.level = level;
+        def.levelText = n.templates.value(level, QStringLiteral("%1."));
+        def.numberFormats = n.formats;
+        def.starts = n.starts;
+        QTextListFormat format;
+        def.apply(format);
+        list = cursor.createList(format);
+    }
+}
+
+QStringList labels(const QTextDocument &doc)
+{
+    ListNumbering numbering(&doc);
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        out << numbering.label(b);
+    return out;
+}
+
+// The labels of a document read from RTF, one per paragraph.
+QStringList readLabels(const QByteArray &rtf, QTextDocument &doc)
+{
+    if (!rtf::read(rtf, doc))
+        return {QStringLiteral("(not read)")};
+    return labels(doc);
+}
+
+// A document with a list table of these levels ("nfc|leveltext|levelnumbers|
+// other words") and this body.
+QByteArray withListTable(const QStringList &levels, const QByteArray &body, const QByteArray &overrides = {})
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Symbol;}{\\f2 Liberation Sans;}}"
+                     "{\\colortbl;\\red200\\green0\\blue0;}{\\*\\listtable{\\list";
+    for (const QString &level : levels) {
+        const QStringList f = level.split(QLatin1Char('|'));
+        rtf += "{\\listlevel\\levelnfc" + f.value(0).toLatin1() + "{\\leveltext " + f.value(1).toLatin1()
+            + ";}{\\levelnumbers" + f.value(2).toLatin1() + ";}" + f.value(3).toLatin1() + "}";
+    }
+    rtf += "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        + overrides + "}" + body + "}";
+    return rtf;
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(PELINOR_TEST_DATA "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestListLabels : public QObject {
+    Q_OBJECT
+private slots:
+    void numbers_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("decimal") << 12 << int(Decimal) << "12";
+        QTest::newRow("upper roman") << 1994 << int(UpperRoman) << "MCMXCIV";
+        QTest::newRow("lower roman") << 4 << int(LowerRoman) << "iv";
+        QTest::newRow("upper letter") << 3 << int(UpperLetter) << "C";
+        QTest::newRow("lower letter past z") << 27 << int(LowerLetter) << "aa";
+        QTest::newRow("letters stop growing") << 100000 << int(LowerLetter) << "100000";
+        QTest::newRow("ordinal") << 22 << int(Ordinal) << "22nd";
+        QTest::newRow("ordinal teen") << 13 << int(Ordinal) << "13th";
+        QTest::newRow("leading zero") << 7 << int(DecimalZero) << "07";
+        QTest::newRow("roman zero falls back") << 0 << int(LowerRoman) << "0";
+        QTest::newRow("bullet shows no number") << 5 << int(Bullet) << "";
+    }
+    void numbers()
+    {
+        QFETCH(int, number);
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QCOMPARE(formatNumber(number, format), text);
+    }
+
+    void templates_data()
+    {
+        QTest::addColumn<QString>("levelText");
+        QTest::addColumn<QList<int>>("numbers");
+        QTest::addColumn<QList<int>>("formats");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("suffix") << "%1." << QList<int>{3} << QList<int>{Decimal} << "3.";
+        QTest::newRow("letter and parenthesis") << "%2)" << QList<int>{1, 2} << QList<int>{Decimal, LowerLetter} << "b)";
+        QTest::newRow("prefix and suffix") << "(%3)" << QList<int>{1, 1, 4}
+                                           << QList<int>{Decimal, LowerLetter, LowerRoman} << "(iv)";
+        QTest::newRow("three levels") << "%1.%2.%3" << QList<int>{2, 3, 1} << QList<int>{} << "2.3.1";
+        QTest::newRow("upper level in its own format") << "%1-%2" << QList<int>{3, 2}
+                                                       << QList<int>{UpperRoman, Decimal} << "III-2";
+        QTest::newRow("words around") << "Chapter %1:" << QList<int>{5} << QList<int>{} << "Chapter 5:";
+        QTest::newRow("percent sign") << "%1%%" << QList<int>{9} << QList<int>{} << "9%";
+        QTest::newRow("trailing percent") << "x%" << QList<int>{} << QList<int>{} << "x%";
+        QTest::newRow("bullet") << QString(QChar(0x2022)) << QList<int>{1} << QList<int>{Bullet}
+                                << QString(QChar(0x2022));
+    }
+    void templates()
+    {
+        QFETCH(QString, levelText);
+        QFETCH(QList<int>, numbers);
+        QFETCH(QList<int>, formats);
+        QFETCH(QString, label);
+        QCOMPARE(expandLevelText(levelText, numbers, formats), label);
+    }
+
+    void counting_data()
+    {
+        QTest::addColumn<QStringList>("templates");
+        QTest::addColumn<QList<int>>("formats");
+        QTest::addColumn<QList<int>>("starts");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList outline{"%1.", "%1.%2.", "%3)", "(%4)"};
+        const QList<int> outlineFormats{Decimal, Decimal, LowerLetter, LowerRoman};
+        QTest::newRow("outline")
+            << outline << outlineFormats << QList<int>{}
+            << QStringList{"0:a", "1:b", "1:c", "2:d", "2:e", "3:f", "3:g", "0:h", "1:i"}
+            << QStringList{"1.", "1.1.", "1.2.", "a)", "b)", "(i)", "(ii)", "2.", "2.1."};
+        QTest::newRow("paragraphs between items keep the count")
+            << outline << outlineFormats << QList<int>{}
+            << QStringList{"0:a", "-note", "0:b", "1:c", "-note", "1:d"}
+            << QStringList{"1.", "", "2.", "2.1.", "", "2.2."};
+        QTest::newRow("start values")
+            << QStringList{"%1.", "%1.%2."} << QList<int>{} << QList<int>{5, 3}
+            << QStringList{"0:a", "1:b", "1:c", "0:d", "1:e"}
+            << QStringList{"5.", "5.3.", "5.4.", "6.", "6.3."};
+        QTest::newRow("a deeper level first shows its parents' starts")
+            << outline << outlineFormats << QList<int>{2}
+            << QStringList{"1:a", "1:b", "0:c"} << QStringList{"2.1.", "2.2.", "2."};
+    }
+    void counting()
+    {
+        QFETCH(QStringList, templates);
+        QFETCH(QList<int>, formats);
+        QFETCH(QList<int>, starts);
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, labels);
+        QTextDocument doc;
+        build(doc, Numbering{1, templates, formats, starts}, items);
+        QCOMPARE(::labels(doc), labels);
+    }
+
+    // The reader builds labels from the list table's templates and from
+    // old-style numbering.
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList outline{"0|\\'02\\'00.|\\'01|", "0|\\'04\\'00.\\'01.|\\'01\\'03|",
+                                  "4|\\'02\\'02)|\\'01|", "2|\\'03(\\'03)|\\'02|"};
+        QTest::newRow("outline")
+            << withListTable(outline, "\\pard\\ls1\\ilvl0 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par"
+                                      "\\pard\\ls1\\ilvl3 d\\par\\pard\\ls1\\ilvl3 e\\par\\pard\\ls1\\ilvl1 f\\par")
+            << QStringList{"1.", "1.1.", "a)", "(i)", "(ii)", "1.2.", ""};
+        QTest::newRow("start at, and a paragraph between")
+            << withListTable({"3|\\'02\\'00)|\\'01|\\levelstartat3"},
+                             "\\pard\\ls1 a\\par\\pard plain\\par\\pard\\ls1 b\\par")
+            << QStringList{"C)", "", "D)", ""};
+        QTest::newRow("override restarts the count")
+            << withListTable({"0|\\'02\\'00.|\\'01|"},
+                             "\\pard\\ls1 a\\par\\pard\\ls1 b\\par\\pard\\ls2 c\\par\\pard\\ls2 d\\par",
+                             "{\\listoverride\\listid7\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                             "\\levelstartat5}\\ls2}")
+            << QStringList{"1.", "2.", "5.", "6.", ""};
+        QTest::newRow("words around the number")
+            << withListTable({"0|\\'09Step \\'00 of|\\'06|"}, "\\pard\\ls1 a\\par")
+            << QStringList{"Step 1 of", ""};
+        QTest::newRow("unicode bullet")
+            << withListTable({"23|\\'01\\u8226 ?||"}, "\\pard\\ls1 a\\par")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("symbol font bullet")
+            << withListTable({"23|\\'01\\'b7||\\f1"}, "\\pard\\ls1 a\\par")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("symbol font bullet after an empty number")
+            << withListTable({"23|\\'02\\'00\\'b7|\\'01|\\f1"}, "\\pard\\ls1 a\\par")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("an \\ls0 the overrides define")
+            << QByteArray("{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                          "{\\levelnumbers\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                          "\\listoverridecount0\\ls0}}\\pard\\ls0 a\\par\\pard\\ls0 b\\par}")
+            << QStringList{"1.", "2.", ""};
+        QTest::newRow("an \\ls0 is no list otherwise")
+            << QByteArray("{\\rtf1\\ansi \\pard\\ls0 a\\par}") << QStringList{"", ""};
+        QTest::newRow("an \\ls without a list: a bullet")
+            << QByteArray("{\\rtf1\\ansi \\pard\\ls4 a\\par}") << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("old form: start, text before and after")
+            << QByteArray("{\\rtf1\\ansi{\\pntext 3)}{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}"
+                          "a\\par{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}b\\par\\pard c\\par"
+                          "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}d\\par}")
+            << QStringList{"(c)", "(d)", "", "1.", ""};
+        QTest::newRow("old form starts again after a paragraph")
+            << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}b\\par"
+                          "\\pard c\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}d\\par}")
+            << QStringList{"1.", "2.", "", "1.", ""};
+        QTest::newRow("old form bullet in Symbol")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}"
+                          "a\\par}")
+            << QStringList{QString(QChar(0x2022)), ""};
+        QTest::newRow("old form outline counts across levels")
+            << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}a\\par{\\*\\pn\\pnlvl2\\pndec}b\\par"
+                          "{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}c\\par}")
+            << QStringList{"I.", "1", "II.", ""};
+    }
+    void read()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QStringList, labels);
+        QTextDocument doc;
+        QCOMPARE(readLabels(rtf, doc), labels);
+        // Written and read again, the labels stay.
+        QTextDocument back;
+        QStringList again = readLabels(rtf::write(doc), back);
+        QCOMPARE(again, labels.mid(0, again.size()));
+    }
+
+    // LibreOffice's own list: headings, an outline of "1.", "1.1.", "a)",
+    // "(i)" and bullets, with the items' indents.
+    void libreOfficeReport()
+    {
+        QTextDocument doc;
+        const QStringList got = readLabels(fixture("lists-report.rtf"), doc);
+        const QString bullet(QChar(0x2022)), circle(QChar(0x25E6));
+        QCOMPARE(got, (QStringList{"", "", "", "1.", "1.1.", "1.2.", "a)", "b)", "(i)", "(ii)", "(iii)", "(iv)",
+                                   "2.", "2.1.", "2.2.", "2.3.", "3.", "", bullet, circle, bullet, ""}));
+        const QTextBlock second = doc.findBlockByNumber(4);   // 1.1. at \li1080\fi-576
+        QCOMPARE(second.blockFormat().leftMargin(), 54.0);
+        QCOMPARE(second.blockFormat().doubleProperty(ListLabelIndentProperty), -28.8);
+        QCOMPARE(second.blockFormat().textIndent(), 0.0);
+        // The first item's label has its own size, not the heading's before it.
+        const QTextCharFormat label = labelCharFormat(doc.findBlockByNumber(3));
+        QCOMPARE(label.fontPointSize(), 12.0);
+        QVERIFY(label.fontWeight() < QFont::DemiBold);
+    }
+
+    // AbiWord's outline: each sub-list an \ls of its own over the one list,
+    // counting with it as LibreOffice counts.
+    void abiWordOutline()
+    {
+        QTextDocument doc;
+        const QString bullet(QChar(0x2022));
+        QCOMPARE(readLabels(fixture("lists-abiword.rtf"), doc),
+                 (QStringList{"", "", "1.", "1.1.", "1.2.", "2.", "2.1.", "2.2.", "2.3.", "3.", bullet, bullet, "", "", "", ""}));
+    }
+
+    // A level's own font, size, weight and colour make its label's format.
+    void levelFormat()
+    {
+        QTextDocument doc;
+        const QByteArray rtf = withListTable({"0|\\'02\\'00.|\\'01|\\f2\\fs20\\b\\cf1"},
+                                             "\\pard\\fs40\\b0 Heading\\par\\pard\\ls1\\fs24 a\\par");
+        QCOMPARE(readLabels(rtf, doc), (QStringList{"", "1.", ""}));
+        const QTextCharFormat label = labelCharFormat(doc.findBlockByNumber(1));
+        QCOMPARE(label.fontFamilies().toStringList().value(0), QStringLiteral("Liberation Sans"));
+        QCOMPARE(label.fontPointSize(), 10.0);
+        QCOMPARE(label.fontWeight(), int(QFont::Bold));
+        QCOMPARE(label.foreground().color(), QColor(200, 0, 0));
+    }
+
+    // What the writer writes reads back with every label property.
+    void writeAndReadBack()
+    {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        auto item = [&](const ListLevelDef &def, qreal left, qreal label, const QString &text) {
+            if (!doc.isEmpty())
+                cursor.insertBlock(QTextBlockFormat());
+            QTextBlockFormat bf;
+            bf.setLeftMargin(left);
+            bf.setProperty(ListLabelIndentProperty, label);
+            bf.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
+            cursor.setBlockFormat(bf);
+            cursor.insertText(text);
+            QTextListFormat lf;
+            def.apply(lf);
+            for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+                if (b.textList() && b.textList()->format() == lf) {
+                    b.textList()->add(cursor.block());
+                    return;
+                }
+            }
+            cursor.createList(lf);
+        };
+        ListLevelDef top;
+        top.id = 3;
+        top.levelText = QStringLiteral("Part %1:");
+        top.numberFormats = {UpperRoman, LowerLetter};
+        top.starts = {4, 2};
+        top.follow = FollowSpace;
+        top.labelFormat.setFontWeight(QFont::Bold);
+        top.labelFormat.setFontPointSize(14);
+        ListLevelDef sub = top;
+        sub.level = 1;
+        sub.levelText = QStringLiteral("%1.%2)");
+        sub.follow = FollowNothing;
+        sub.labelFormat = QTextCharFormat();
+        sub.labelFormat.setFontItalic(true);
+        item(top, 36, -18, QStringLiteral("one"));
+        item(sub, 72, -36, QStringLiteral("two"));
+        item(sub, 72, -36, QStringLiteral("three"));
+        item(top, 36, -18, QStringLiteral("four"));
+        QCOMPARE(labels(doc), (QStringList{"Part IV:", "IV.b)", "IV.c)", "Part V:"}));
+
+        QTextDocument back;
+        QCOMPARE(readLabels(rtf::write(doc), back), (QStringList{"Part IV:", "IV.b)", "IV.c)", "Part V:"}));
+        for (int i = 0; i < 4; ++i) {
+            const QTextBlock a = doc.findBlockByNumber(i), b = back.findBlockByNumber(i);
+            const ListLevelDef da = ListLevelDef::from(a.textList()->format());
+            const ListLevelDef db = ListLevelDef::from(b.textList()->format());
+            QCOMPARE(db.level, da.level);
+            QCOMPARE(db.levelText, da.levelText);
+            QCOMPARE(db.numberFormats.mid(0, 2), da.numberFormats);
+            QCOMPARE(db.starts.mid(0, 2), da.starts);
+            QCOMPARE(db.follow, da.follow);
+            QCOMPARE(db.labelFormat.fontWeight(), da.labelFormat.fontWeight());
+            QCOMPARE(db.labelFormat.fontPointSize(), da.labelFormat.fontPointSize());
+            QCOMPARE(db.labelFormat.fontItalic(), da.labelFormat.fontItalic());
+            QCOMPARE(b.blockFormat().leftMargin(), a.blockFormat().leftMargin());
+            QCOMPARE(b.blockFormat().doubleProperty(ListLabelIndentProperty),
+                     a.blockFormat().doubleProperty(ListLabelIndentProperty));
+        }
+    }
+
+    // Two numberings interleaved count apart; a list of Qt's own has no label here.
+    void numberingsCountApart()
+    {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        auto item = [&](int id, const QString &text) {
+            if (!doc.isEmpty())
+                cursor.insertBlock(QTextBlockFormat());
+            cursor.insertText(text);
+            QTextListFormat format;
+            if (id) {
+                ListLevelDef def;
+                def.id = id;
+                def.levelText = id == 1 ? QStringLiteral("%1.") : QStringLiteral("%1)");
+                def.numberFormats = {id == 1 ? Decimal : UpperLetter};
+                def.apply(format);
+            } else {
+                format.setStyle(QTextListFormat::ListDecimal);
+            }
+            cursor.createList(format);
+        };
+        item(1, "a");
+        item(2, "b");
+        item(1, "c");
+        item(0, "d");
+        item(2, "e");
+        QCOMPARE(labels(doc), (QStringList{"1.", "A)", "2.", "", "B)"}));
+    }
+
+    // Labels follow edits once invalidated from the block changed on,
+    // wherever that falls between the points the counters are kept at.
+    void invalidate_data()
+    {
+        QTest::addColumn<int>("removed");
+        QTest::newRow("first") << 0;
+        QTest::newRow("before a kept point") << 255;
+        QTest::newRow("on a kept point") << 256;
+        QTest::newRow("far on") << 700;
+    }
+    void invalidate()
+    {
+        QFETCH(int, removed);
+        QStringList items;
+        for (int i = 0; i < 800; ++i)
+            items << (i % 3 == 2 ? QStringLiteral("1:x") : QStringLiteral("0:x"));
+        QTextDocument doc;
+        build(doc, Numbering{1, {"%1.", "%1.%2."}, {}, {}}, items);
+        ListNumbering numbering(&doc);
+        QCOMPARE(numbering.label(doc.lastBlock()), labels(doc).last());   // counted to the end
+        QTextCursor cursor(doc.findBlockByNumber(removed));
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();   // the item goes, its text joins the next
+        numbering.invalidate(removed);
+        QStringList got;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            got << numbering.label(b);
+        QCOMPARE(got, labels(doc));
+    }
+
+    // A level's definition survives the trip through a list format.
+    void levelDefinitionRoundTrip()
+    {
+        ListLevelDef def;
+        def.id = 7;
+        def.level = 2;
+        def.levelText = QStringLiteral("(%3)");
+        def.numberFormats = {Decimal, LowerLetter, LowerRoman};
+        def.starts = {1, 1, 4};
+        def.follow = FollowSpace;
+        def.labelFormat.setFontWeight(QFont::Bold);
+        def.labelFormat.setFontPointSize(9);
+        QTextListFormat format;
+        def.apply(format);
+        QCOMPARE(format.style(), QTextListFormat::ListLowerRoman);
+        QCOMPARE(format.indent(), 0);
+        const ListLevelDef back = ListLevelDef::from(format);
+        QCOMPARE(back.id, 7);
+        QCOMPARE(back.level, 2);
+        QCOMPARE(back.levelText, def.levelText);
+        QCOMPARE(back.numberFormats, def.numberFormats);
+        QCOMPARE(back.starts, def.starts);
+        QCOMPARE(back.follow, int(FollowSpace));
+        QCOMPARE(back.labelFormat.fontWeight(), int(QFont::Bold));
+        QCOMPARE(back.labelFormat.fontPointSize(), 9.0);
+        // Equal definitions make equal formats, so a document shares them.
+        QTextListFormat again;
+        def.apply(again);
+        QVERIFY(again == format);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<qreal>("leftMargin");
+        QTest::addColumn<qreal>("labelIndent");
+        QTest::addColumn<qreal>("labelWidth");
+        QTest::addColumn<int>("follow");
+        QTest::addColumn<qreal>("tab");   // one tab stop of the paragraph's own, 0 none
+        QTest::addColumn<qreal>("text");
+        QTest::newRow("hanging indent is the stop") << 36.0 << -18.0 << 10.0 << int(FollowTab) << 0.0 << 0.0;
+        QTest::newRow("label wider than the hang") << 36.0 << -18.0 << 30.0 << int(FollowTab) << 0.0 << 36.0;
+        QTest::newRow("own tab stop first") << 36.0 << -18.0 << 5.0 << int(FollowTab) << 27.0 << -9.0;
+        QTest::newRow("no hang: next default stop") << 0.0 << 0.0 << 10.0 << int(FollowTab) << 0.0 << 36.0;
+        QTest::newRow("space") << 36.0 << -18.0 << 10.0 << int(FollowSpace) << 0.0 << -5.0;
+        QTest::newRow("nothing") << 36.0 << -18.0 << 10.0 << int(FollowNothing) << 0.0 << -8.0;
+    }
+    void placement()
+    {
+        QFETCH(qreal, leftMargin);
+        QFETCH(qreal, labelIndent);
+        QFETCH(qreal, labelWidth);
+        QFETCH(int, follow);
+        QFETCH(qreal, tab);
+        QFETCH(qreal, text);
+        QList<QTextOption::Tab> tabs;
+        if (tab > 0)
+            tabs.append(QTextOption::Tab(tab, QTextOption::LeftTab));
+        QCOMPARE(placeText(leftMargin, labelIndent, labelWidth, follow, tabs, 36.0, 3.0), text);
+    }
+};
+
+QTEST_MAIN(TestListLabels)
+#include "tst_rtflistlabels.moc"

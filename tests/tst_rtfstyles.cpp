@@ -1,0 +1,178 @@
+// Styles and character marks in the reader: the style sheet as the base under
+// direct formatting, destinations marked with \*, raised and lowered text,
+// letter spacing and width; each read, and read again after a write.
+#include <QtTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "rtf/rtf.h"
+#include "testutil.h"
+
+namespace {
+
+// The character format at the first character of `needle`, then " | " and
+// its block's format, as a short line.
+QString signature(const QTextDocument &doc, const QString &needle)
+{
+    const QTextCursor found = doc.find(needle);
+    if (found.isNull())
+        return QStringLiteral("<not found>");
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(found.selectionStart() + 1);
+    const QTextCharFormat f = c.charFormat();
+    QStringList s;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        s << families.first();
+    s << QString::number(f.fontPointSize()) + QStringLiteral("pt");
+    if (f.fontWeight() >= QFont::Bold)
+        s << QStringLiteral("b");
+    if (f.fontItalic())
+        s << QStringLiteral("i");
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline)
+        s << QStringLiteral("u%1").arg(int(f.underlineStyle()));
+    if (f.foreground().style() != Qt::NoBrush)
+        s << QStringLiteral("fg") + f.foreground().color().name();
+    if (f.baselineOffset() != 0)
+        s << QStringLiteral("up=") + QString::number(f.baselineOffset(), 'g', 4);
+    if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0)
+        s << QStringLiteral("sp=") + QString::number(f.fontLetterSpacing());
+    if (f.hasProperty(QTextFormat::FontStretch))
+        s << QStringLiteral("scale=%1").arg(f.fontStretch());
+    if (f.isAnchor())
+        s << QStringLiteral("href=") + f.anchorHref();
+    const QTextBlockFormat b = found.block().blockFormat();
+    const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
+    s << QStringLiteral("|") << (a & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left"));
+    if (b.leftMargin() != 0)
+        s << QStringLiteral("li=%1").arg(b.leftMargin());
+    if (b.textIndent() != 0)
+        s << QStringLiteral("fi=%1").arg(b.textIndent());
+    if (b.topMargin() != 0)
+        s << QStringLiteral("sb=%1").arg(b.topMargin());
+    for (const QTextOption::Tab &t : b.tabPositions())
+        s << QStringLiteral("tab%1@%2").arg(t.type).arg(t.position);
+    return s.join(QLatin1Char(' '));
+}
+
+const QByteArray StyledHead =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}{\\f2 Courier New;}}"
+    "{\\colortbl;\\red255\\green0\\blue0;}"
+    "{\\stylesheet{\\fs20 Normal;}"
+    "{\\s1\\sbasedon0\\f1\\fs32\\b\\qc\\sb240\\tqr\\tx720 Heading 1;}"
+    "{\\s2\\sbasedon1\\snext0\\i\\fs28 Heading 2;}"
+    "{\\*\\cs10\\additive\\cf1\\ul Emphasis;}"
+    "{\\*\\cs11\\sbasedon10\\i Strong emphasis;}"
+    "{\\s3\\sbasedon4\\b Loop A;}{\\s4\\sbasedon3\\i Loop B;}"
+    "{\\s5\\sbasedon99\\fs40 Orphan;}"
+    "{\\s6\\li720\\fi-360{\\*\\keycode \\shift\\ctrl n}Keyed;}"
+    "{\\*\\ts7\\tsrowd\\fs16 Table grid;}}";
+
+} // namespace
+
+class TstRtfStyles : public QObject {
+    Q_OBJECT
+private slots:
+    void formats_data();
+    void formats();
+    void ignorableDestinations_data();
+    void ignorableDestinations();
+};
+
+void TstRtfStyles::formats_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("expected");   // at "x"
+
+    const QByteArray h = StyledHead;
+    QTest::newRow("default style under plain") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
+    QTest::newRow("paragraph style") << h + "\\pard\\plain\\s1 x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
+    QTest::newRow("based-on chain") << h + "\\pard\\plain\\s2 x\\par}" << "Times New Roman 14pt b i | center sb=12 tab1@36";
+    QTest::newRow("direct over style") << h + "\\pard\\plain\\s1\\b0\\fs24\\ql x\\par}" << "Times New Roman 12pt | left sb=12 tab1@36";
+    QTest::newRow("restated tab is one stop") << h + "\\pard\\plain\\s1\\tqr\\tx720 x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
+    QTest::newRow("plain returns to the paragraph style")
+        << h + "\\pard\\plain\\s1\\f2\\i y\\plain x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
+    QTest::newRow("pard returns to the default style")
+        << h + "\\pard\\plain\\s1 y\\par\\pard\\plain x\\par}" << "Arial 10pt | left";
+    // A style's formats go with the style; what was given directly stays.
+    QTest::newRow("pard leaves the style's character formats") << h + "\\pard\\plain\\s1 y\\pard x\\par}" << "Arial 10pt | left";
+    QTest::newRow("direct formats stay through a change of style")
+        << h + "\\pard\\plain\\s1\\i\\fs18 y\\pard x\\par}" << "Arial 9pt i | left";
+    QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Times New Roman 16pt b i | center sb=12 tab1@36";
+    QTest::newRow("style's paragraph formats") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left li=36 fi=-18";
+    QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs10 x}\\par}"
+                                     << "Times New Roman 16pt b u1 fg#ff0000 | center sb=12 tab1@36";
+    QTest::newRow("character style chain") << h + "\\pard\\plain {\\cs11 x}\\par}" << "Arial 10pt i u1 fg#ff0000 | left";
+    QTest::newRow("direct over character style") << h + "\\pard\\plain {\\cs10\\ul0 x}\\par}" << "Arial 10pt fg#ff0000 | left";
+    QTest::newRow("character style ends with its group") << h + "\\pard\\plain {\\cs10 y}x\\par}" << "Arial 10pt | left";
+    QTest::newRow("cycle of bases") << h + "\\pard\\plain\\s4 x\\par}" << "Arial 12pt b i | left";
+    QTest::newRow("missing base") << h + "\\pard\\plain\\s5 x\\par}" << "Arial 20pt | left";
+    QTest::newRow("undefined style") << h + "\\pard\\plain\\s77 x\\par}" << "Arial 12pt | left";
+    QTest::newRow("table and section styles are not shown") << h + "\\pard\\plain\\ts7\\ds7 x\\par}" << "Arial 10pt | left";
+    QTest::newRow("style names are no text") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
+    QTest::newRow("no style sheet") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\s1 x\\par}") << "Arial 12pt | left";
+
+    const QByteArray m = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0";
+    QTest::newRow("up") << m + "\\up6 x}" << "Arial 12pt up=25 | left";
+    QTest::newRow("up without a parameter") << m + "\\up x}" << "Arial 12pt up=25 | left";
+    QTest::newRow("dn") << m + "\\fs20\\dn4 x}" << "Arial 10pt up=-20 | left";
+    QTest::newRow("up0") << m + "\\up6 y\\up0 x}" << "Arial 12pt | left";
+    QTest::newRow("expnd in quarter points") << m + "\\expnd4 x}" << "Arial 12pt sp=1 | left";
+    QTest::newRow("expndtw in twips") << m + "\\expndtw-10 x}" << "Arial 12pt sp=-0.5 | left";
+    QTest::newRow("charscalex") << m + "\\charscalex80 x}" << "Arial 12pt scale=80 | left";
+    QTest::newRow("charscalex100 is none") << m + "\\charscalex80 y\\charscalex100 x}" << "Arial 12pt | left";
+    QTest::newRow("plain ends the marks") << m + "\\up6\\expnd4\\charscalex80 y\\plain x}" << "Arial 12pt | left";
+    QTest::newRow("marks from a style")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\*\\cs20\\up4\\expndtw20 Raised;}}\\f0 {\\cs20 x}}")
+        << "Arial 12pt up=16.67 sp=1 | left";
+}
+
+void TstRtfStyles::formats()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, expected);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(signature(doc, QStringLiteral("x")), expected);
+    // What was read is written so that it reads back the same.
+    QTextDocument again;
+    QVERIFY(rtf::read(rtf::write(doc), again));
+    QCOMPARE(signature(again, QStringLiteral("x")), expected);
+}
+
+void TstRtfStyles::ignorableDestinations_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");   // at "x"
+
+    QTest::newRow("fldrslt") << QByteArray("{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\*\\fldrslt x}}b}")
+                             << "axb" << "12pt href=http://e.org/ | left";
+    QTest::newRow("field") << QByteArray("{\\rtf1 a{\\*\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt x}}b}")
+                           << "axb" << "12pt href=http://e.org/ | left";
+    QTest::newRow("fonttbl") << QByteArray("{\\rtf1{\\*\\fonttbl{\\f0 Arial;}}\\f0 x}") << "x" << "Arial 12pt | left";
+    QTest::newRow("colortbl") << QByteArray("{\\rtf1{\\*\\colortbl;\\red255\\green0\\blue0;}\\cf1 x}") << "x" << "12pt fg#ff0000 | left";
+    QTest::newRow("stylesheet") << QByteArray("{\\rtf1{\\*\\stylesheet{\\s1\\b Bold;}}\\s1 x}") << "x" << "12pt b | left";
+    QTest::newRow("pict") << QByteArray("{\\rtf1 {\\*\\pict\\wmetafile8\\picw10\\pich10 0102}x}")
+                          << QString(QChar::ObjectReplacementCharacter) + "x" << "12pt | left";
+    QTest::newRow("object result") << QByteArray("{\\rtf1 {\\object{\\*\\objdata 01}{\\*\\result x}}}") << "x" << "12pt | left";
+    QTest::newRow("upr") << QByteArray("{\\rtf1 {\\*\\upr{ansi}{\\*\\ud{x}}}}") << "x" << "12pt | left";
+    QTest::newRow("unknown destination") << QByteArray("{\\rtf1 {\\*\\unknownthing hidden}x}") << "x" << "12pt | left";
+    QTest::newRow("known word that is no destination") << QByteArray("{\\rtf1 {\\*\\b hidden}x}") << "x" << "12pt | left";
+    QTest::newRow("skipped destination") << QByteArray("{\\rtf1 {\\*\\bkmkstart hidden}x}") << "x" << "12pt | left";
+}
+
+void TstRtfStyles::ignorableDestinations()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(testutil::documentText(doc), text);
+    QCOMPARE(signature(doc, QStringLiteral("x")), expected);
+}
+
+QTEST_MAIN(TstRtfStyles)
+#include "tst_rtfstyles.moc"
