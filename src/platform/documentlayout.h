@@ -15,6 +15,9 @@
 // numbers, block backgrounds. A document with tables or other frames is laid
 // out by Qt's layout instead (layoutchoice.h chooses, and this layout hands
 // over by itself when a frame appears while editing).
+//
+// Its parts: the block heights (heighttree.h), the lines of a paragraph
+// (linebreaker.h) and inline pictures (imagehandler.h).
 #pragma once
 
 #include <QAbstractTextDocumentLayout>
@@ -23,6 +26,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSizeF>
+#include "platform/heighttree.h"
 #include "rtf/listlabels.h"
 #include <vector>
 
@@ -31,50 +35,6 @@ class QTextDocument;
 class QTextLayout;
 
 namespace platform {
-
-// Sums over a Fenwick tree: O(log n) update, prefix sum and search.
-template <typename T>
-class Fenwick {
-public:
-    void assign(const std::vector<T> &values);
-    void add(int index, T delta);
-    T prefix(int count) const;   // sum of the first `count` values
-    // The largest count whose prefix is <= `value`; `value` is reduced by it.
-    int search(T &value) const;
-    int size() const { return int(m_tree.size()) - 1; }
-
-private:
-    std::vector<T> m_tree{T()};
-};
-
-// Block heights in runs of a few hundred, with the runs' heights and lengths
-// in Fenwick trees: a block's position, the block at a height and a change of
-// height cost O(log n + run), and so do inserting and removing blocks.
-class HeightTree {
-public:
-    void assign(const std::vector<double> &heights);
-    void add(int index, double delta);
-    void insert(int index, const std::vector<double> &heights);
-    void erase(int index, int count);
-    double prefix(int count) const;   // sum of the first `count` heights
-    double total() const;
-    int size() const { return m_size; }
-    // The index of the block containing `y` (0 <= y < total()), clamped to
-    // the valid indexes.
-    int find(double y) const;
-
-private:
-    struct Run {
-        std::vector<double> heights;
-    };
-    std::pair<int, int> locate(int index) const;   // run and offset of a block
-    void reindex();
-
-    std::vector<Run> m_runs;
-    Fenwick<double> m_sums;     // per run: its heights
-    Fenwick<int> m_lengths;     // per run: its number of blocks
-    int m_size = 0;
-};
 
 class DocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
