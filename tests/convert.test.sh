@@ -31,6 +31,12 @@ expect_failure() {   # expect_failure LABEL ARGS...
     case "$err" in pelinor-convert:\ *) ;; *) fail "$label: stderr lacks the prefix: $err" ;; esac
 }
 
+# opens_as_the_editor LABEL INPUT: the last failure was the editor's Open
+# refusing INPUT, in the editor's words.
+opens_as_the_editor() {
+    [ "$err" = "pelinor-convert: Cannot open file $2" ] || fail "$1: not the editor's text: $err"
+}
+
 printf '{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 \\b \\u1055\\'"'"'cf\\'"'"'f0\\'"'"'e8\\'"'"'e2\\'"'"'e5\\'"'"'f2\\b0 , world\\par second line}' >in.rtf
 printf 'plain\r\ntext\n' >in.txt
 want_txt=$'Привет, world\nsecond line'
@@ -68,6 +74,7 @@ expect_failure "pdf to stdout" --to pdf in.rtf -
 # Errors: one line, exit 1, OUTPUT untouched.
 echo old >keep.txt
 expect_failure "missing input" no-such-file.rtf keep.txt
+opens_as_the_editor "missing input" no-such-file.rtf
 [ "$(cat keep.txt)" = old ] || fail "missing input touched OUTPUT"
 expect_failure "no arguments"
 expect_failure "one argument" in.rtf
@@ -88,13 +95,16 @@ run same.rtf same.rtf
 # Inputs that are not regular files fail at once rather than block.
 mkdir adir
 expect_failure "directory input" adir out2.txt
+opens_as_the_editor "directory input" adir
 [ ! -e out2.txt ] || fail "directory input made OUTPUT"
 mkfifo afifo
 start=$(date +%s)
 expect_failure "fifo input" afifo out3.txt
+opens_as_the_editor "fifo input" afifo
 [ $(( $(date +%s) - start )) -lt 10 ] || fail "fifo input blocked"
 [ ! -e out3.txt ] || fail "fifo input made OUTPUT"
 expect_failure "device input" /dev/zero out4.txt
+opens_as_the_editor "device input" /dev/zero
 
 # A write that gets only part of the way (a file size limit; a full disk)
 # comes back as a short count without an error. Every format must then fail

@@ -97,3 +97,109 @@ inline QString documentText(const QTextDocument &doc)
 }
 
 } // namespace testutil
+
+// The suites of the program's windows (tests/CMakeLists.txt defines
+// PELINOR_TESTUTIL_APP for them): one fixture and one main().
+#ifdef PELINOR_TESTUTIL_APP
+#include "MDIEdit.h"
+#include "MDIFrame.h"
+#include "platform/application.h"
+#include "platform/richedit.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QSize>
+#include <QTest>
+
+#include <optional>
+
+namespace testutil {
+
+// Parent of the running test's dialog watchers, made and deleted around each
+// test by AppFixture: a watcher whose dialog never came cannot answer the
+// next test's.
+inline QObject *watcherScope = nullptr;
+
+// whenModal scoped to the running test.
+inline QTimer *onModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
+{
+    return whenModal(std::move(answer), timeoutMs, watcherScope);
+}
+
+// A frame window of its own for every test. The test object derives from it
+// (beside QObject) and calls startFrame() from init() and stopFrame() from
+// cleanup().
+class AppFixture {
+protected:
+    TFrameForm *frame = nullptr;
+
+    // A new frame window of `size` (where given), shown and active. A warning
+    // that an error escaped its command fails the test.
+    void startFrame(QSize size = QSize())
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
+        watcherScope = new QObject;
+        frame = new TFrameForm;
+        FrameForm = frame;
+        if (size.isValid())
+            frame->resize(size);
+        frame->show();
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+    }
+
+    // Deletes the frame with its document windows, unasked (their modified
+    // flags cleared), and the test's dialog watchers.
+    void stopFrame()
+    {
+        for (QMdiSubWindow *w : windows())
+            if (auto *form = qobject_cast<TEditForm *>(w->widget()))
+                form->Editor->setModified(false);
+        delete frame;
+        FrameForm = frame = nullptr;
+        delete watcherScope;
+        watcherScope = nullptr;
+    }
+
+    QList<QMdiSubWindow *> windows() const { return frame->ClientArea->subWindowList(); }
+
+    // A new document window, as File > New makes it.
+    TEditForm *newForm()
+    {
+        frame->New1Click(nullptr);
+        return frame->newestEditForm();
+    }
+};
+
+// The application object as the program sets it up.
+inline void setUpApplication(platform::Application &app)
+{
+    app.setTitle(QStringLiteral("Pelinor 6.0"));
+    app.setQuitOnLastWindowClosed(false);
+}
+
+inline std::optional<int> noChild(platform::Application &)
+{
+    return std::nullopt;
+}
+
+} // namespace testutil
+
+// The main() of a suite of the program's windows: runs `TestClass` under the
+// program's application object. PELINOR_APP_TEST_MAIN_WITH's `child` is
+// called first; where it answers, it ran the process (a child process a test
+// started) and its answer is the exit code.
+#define PELINOR_APP_TEST_MAIN_WITH(TestClass, child)                      \
+    int main(int argc, char **argv)                                       \
+    {                                                                     \
+        platform::Application app(argc, argv);                            \
+        testutil::setUpApplication(app);                                  \
+        if (const std::optional<int> exitCode = (child)(app))             \
+            return *exitCode;                                             \
+        TestClass test;                                                   \
+        QTEST_SET_MAIN_SOURCE_PATH                                        \
+        return QTest::qExec(&test, argc, argv);                           \
+    }
+#define PELINOR_APP_TEST_MAIN(TestClass) PELINOR_APP_TEST_MAIN_WITH(TestClass, testutil::noChild)
+#endif

@@ -269,5 +269,5 @@ void TestAbout::hiddenAndShownAgainUnchanged()
     }
 }
 
-QTEST_MAIN(TestAbout)
+PELINOR_APP_TEST_MAIN(TestAbout)
 #include "tst_about.moc"

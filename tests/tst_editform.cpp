@@ -41,14 +41,8 @@
 
 namespace {
 
-// Parent of the running test's dialog watchers; deleted after each test.
-QObject *watcherScope = nullptr;
-
-// Runs `answer` on the next modal widget that comes up.
-void onModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
-{
-    testutil::whenModal(std::move(answer), timeoutMs, watcherScope);
-}
+using testutil::onModal;
+using testutil::watcherScope;
 
 // Runs `fn`, closing every modal window that comes up meanwhile; returns
 // what came up: the class name, and for a message box ": " and its text.
@@ -148,19 +142,17 @@ private:
 
 } // namespace
 
-class TestEditForm : public QObject {
+class TestEditForm : public QObject, testutil::AppFixture {
     Q_OBJECT
 
 private:
-    TFrameForm *frame = nullptr;
     QTemporaryDir printServerDir;
     testutil::PrivateCups printServer;
     QTemporaryDir tmp;
 
     TEditForm *newForm()
     {
-        frame->New1Click(nullptr);
-        TEditForm *form = frame->newestEditForm();
+        TEditForm *form = AppFixture::newForm();
         form->Editor->setFocus();
         return form;
     }
@@ -233,27 +225,11 @@ private slots:
 
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
-        watcherScope = new QObject;
-        frame = new TFrameForm;
-        FrameForm = frame;
-        frame->resize(1000, 700);
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
+        startFrame(QSize(1000, 700));
         QGuiApplication::clipboard()->clear();
     }
 
-    void cleanup()
-    {
-        for (QMdiSubWindow *w : frame->ClientArea->subWindowList())
-            if (auto *form = qobject_cast<TEditForm *>(w->widget()))
-                form->Editor->setModified(false);
-        delete frame;
-        FrameForm = frame = nullptr;
-        delete watcherScope;
-        watcherScope = nullptr;
-    }
+    void cleanup() { stopFrame(); }
 
     void menusHoldTheirEntries()
     {
@@ -1038,14 +1014,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Pelinor 6.0"));
-    app.setQuitOnLastWindowClosed(false);
-    TestEditForm test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PELINOR_APP_TEST_MAIN(TestEditForm)
 
 #include "tst_editform.moc"

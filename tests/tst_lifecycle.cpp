@@ -32,16 +32,7 @@
 
 namespace {
 
-// Parent of every pending watcher of the running test; deleted after each
-// test, so a watcher whose dialog never came cannot answer the next test's.
-QObject *watcherScope = nullptr;
-
-// testutil::whenModal scoped to the running test.
-QTimer *onModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
-{
-    return testutil::whenModal(std::move(answer), timeoutMs, watcherScope);
-}
-
+using testutil::onModal;
 using testutil::runCommand;
 
 QStringList titles(const QList<QAction *> &actions)
@@ -188,43 +179,26 @@ bool anyModalDuring(const std::function<void()> &fn)
 
 } // namespace
 
-class TestLifecycle : public QObject {
+class TestLifecycle : public QObject, testutil::AppFixture {
     Q_OBJECT
 
 private:
-    TFrameForm *frame = nullptr;
     QTemporaryDir tmp;
 
-    TEditForm *newForm()
-    {
-        frame->New1Click(nullptr);
-        return frame->newestEditForm();
-    }
     QString path(const QString &name) const { return tmp.filePath(name); }
-    QList<QMdiSubWindow *> windows() const { return frame->ClientArea->subWindowList(); }
+
+    // A close question that ends in no save: asked by closing the window or
+    // by ending the program.
+    static void closingOrEnding_data()
+    {
+        QTest::addColumn<bool>("exit");
+        QTest::newRow("closing the window") << false;
+        QTest::newRow("ending the program") << true;
+    }
 
 private slots:
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
-        watcherScope = new QObject;
-        frame = new TFrameForm;
-        FrameForm = frame;
-        frame->show();
-        frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(frame));
-    }
-
-    void cleanup()
-    {
-        for (QMdiSubWindow *w : windows())
-            if (auto *form = qobject_cast<TEditForm *>(w->widget()))
-                form->Editor->setModified(false);
-        delete frame;
-        FrameForm = frame = nullptr;
-        delete watcherScope;
-        watcherScope = nullptr;
-    }
+    void init() { startFrame(); }
+    void cleanup() { stopFrame(); }
 
     void startsWithTheFrameAlone()
     {
@@ -628,12 +602,7 @@ private slots:
     }
 
     // Yes, then Cancel in Save As: nothing was saved, so nothing closes.
-    void yesThenCancelledSaveAsKeepsTheWork_data()
-    {
-        QTest::addColumn<bool>("exit");
-        QTest::newRow("closing the window") << false;
-        QTest::newRow("ending the program") << true;
-    }
+    void yesThenCancelledSaveAsKeepsTheWork_data() { closingOrEnding_data(); }
 
     void yesThenCancelledSaveAsKeepsTheWork()
     {
@@ -657,12 +626,7 @@ private slots:
     }
 
     // A save that fails inside the close question abandons the close.
-    void failedSaveInTheCloseQuestionKeepsTheWindow_data()
-    {
-        QTest::addColumn<bool>("exit");
-        QTest::newRow("closing the window") << false;
-        QTest::newRow("ending the program") << true;
-    }
+    void failedSaveInTheCloseQuestionKeepsTheWindow_data() { closingOrEnding_data(); }
 
     void failedSaveInTheCloseQuestionKeepsTheWindow()
     {
@@ -910,14 +874,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Pelinor 6.0"));
-    app.setQuitOnLastWindowClosed(false);
-    TestLifecycle test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PELINOR_APP_TEST_MAIN(TestLifecycle)
 
 #include "tst_lifecycle.moc"

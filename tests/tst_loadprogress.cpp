@@ -86,21 +86,14 @@ qint64 addressSpaceInUse()
 
 } // namespace
 
-class TestLoadProgress : public QObject {
+class TestLoadProgress : public QObject, testutil::AppFixture {
     Q_OBJECT
 
-    TFrameForm *frame = nullptr;
     QTemporaryDir tmp;
     QString bigFile;
     QString bigText;
     static constexpr int BigTextLines = 200000;
 
-    QList<QMdiSubWindow *> windows() const { return frame->ClientArea->subWindowList(); }
-    TEditForm *newForm()
-    {
-        frame->New1Click(nullptr);
-        return frame->newestEditForm();
-    }
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = tmp.filePath(name);
@@ -153,21 +146,8 @@ private slots:
         QVERIFY(!bigText.isEmpty());
     }
 
-
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
-        frame = new TFrameForm;
-        FrameForm = frame;
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-    }
-
-    void cleanup()
-    {
-        delete frame;
-        FrameForm = frame = nullptr;
-    }
+    void init() { startFrame(); }
+    void cleanup() { stopFrame(); }
 
     // The event loop runs while the file is read; the box shows; the editor
     // meanwhile holds neither the half-read document nor anything typed.
@@ -335,14 +315,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Pelinor 6.0"));
-    app.setQuitOnLastWindowClosed(false);
-    TestLoadProgress test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+PELINOR_APP_TEST_MAIN(TestLoadProgress)
 
 #include "tst_loadprogress.moc"

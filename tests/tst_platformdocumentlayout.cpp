@@ -3,6 +3,7 @@
 // positions from points, follow edits that add and remove paragraphs, and
 // give way to Qt's layout for tables.
 #include "platform/documentlayout.h"
+#include "platform/layoutchoice.h"
 #include "platform/formatting.h"
 #include "platform/richedit.h"
 

@@ -223,11 +223,10 @@ qint64 bytesBeingWritten(pid_t pid, const QString &folder, const QStringList &kn
 #define SKIP_UNDER_ADDRESS_SANITIZER() (void)0
 #endif
 
-class TestSaveFaults : public QObject {
+class TestSaveFaults : public QObject, testutil::AppFixture {
     Q_OBJECT
 
 private:
-    TFrameForm *frame = nullptr;
     std::unique_ptr<QTemporaryDir> tmp;
     QString mounted;            // a tmpfs of the running test, unmounted after it
     QStringList immutable;      // files made immutable by the running test
@@ -274,8 +273,7 @@ private:
 
     TEditForm *formEditing(const QString &file, const QString &text)
     {
-        frame->New1Click(nullptr);
-        TEditForm *form = frame->newestEditForm();
+        TEditForm *form = newForm();
         form->DocFileName = file;
         form->Editor->setPlainText(text);
         form->Editor->setModified(true);
@@ -290,7 +288,7 @@ private:
 
     bool isOpen(TEditForm *form) const
     {
-        for (QMdiSubWindow *w : frame->ClientArea->subWindowList())
+        for (QMdiSubWindow *w : windows())
             if (w->widget() == form)
                 return w->isVisible();
         return false;
@@ -303,18 +301,12 @@ private slots:
         tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(tmp->isValid());
         giveAway(tmp->path());
-        frame = new TFrameForm;
-        FrameForm = frame;
-        frame->show();
+        startFrame();
     }
 
     void cleanup()
     {
-        for (QMdiSubWindow *w : frame->ClientArea->subWindowList())
-            if (auto *form = qobject_cast<TEditForm *>(w->widget()))
-                form->Editor->setModified(false);
-        delete frame;
-        FrameForm = frame = nullptr;
+        stopFrame();
         for (const QString &file : immutable)
             run(QStringLiteral("chattr"), {"-i", file});
         immutable.clear();
@@ -529,8 +521,7 @@ private slots:
     {
         const QString file = path(QStringLiteral("doc.rtf"));
         writeFile(file, rtfOf(QStringLiteral("old")));
-        frame->New1Click(nullptr);
-        TEditForm *form = frame->newestEditForm();
+        TEditForm *form = newForm();
         QCOMPARE(runShowingError([&] { form->OpenFile(file); }), QString());
         QCOMPARE(form->Editor->toPlainText(), QStringLiteral("old"));
         form->Editor->moveCursor(QTextCursor::End);
@@ -775,21 +766,19 @@ int childOpen(const QStringList &args)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The child processes the tests start run instead of the suite.
+std::optional<int> runChild(platform::Application &app)
 {
-    platform::Application app(argc, argv);
-    app.setTitle(QStringLiteral("Pelinor 6.0"));
-    app.setQuitOnLastWindowClosed(false);
     const QString child = qEnvironmentVariable("PELINOR_SAVEFAULTS_CHILD");
     if (child == QLatin1String("save"))
         return childSave(app.arguments().mid(1));
     if (child == QLatin1String("open"))
         return childOpen(app.arguments().mid(1));
-    TestSaveFaults test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return std::nullopt;
 }
+
+} // namespace
+
+PELINOR_APP_TEST_MAIN_WITH(TestSaveFaults, runChild)
 
 #include "tst_savefaults.moc"

@@ -1,12 +1,14 @@
 // pelinor-convert [--to txt|rtf|html|pdf] INPUT OUTPUT
 //
-// Loads INPUT as the editor's Open does (RTF, or plain text where the file is
-// not RTF) and writes it as plain text, RTF, Qt's HTML or a printed PDF. The
-// format comes from --to or else from OUTPUT's extension; OUTPUT "-" is
-// standard output. Exit 0 on success; 1 with one line on standard error on
-// failure, and then OUTPUT is as it was (absent, or its old bytes): every
-// output is made in memory and written whole or not at all.
+// Loads INPUT as the editor's Open does, through the same loadDocument (RTF,
+// or plain text where the file is not RTF; a regular file only, with the
+// editor's error texts), and writes it as plain text, RTF, Qt's HTML or a
+// printed PDF. The format comes from --to or else from OUTPUT's extension;
+// OUTPUT "-" is standard output. Exit 0 on success; 1 with one line on
+// standard error on failure, and then OUTPUT is as it was (absent, or its old
+// bytes): every output is made in memory and written whole or not at all.
 #include "convert.h"
+#include "platform/documentfile.h"
 #include "platform/error.h"
 #include "platform/printing.h"
 #include "platform/richedit.h"
@@ -14,53 +16,19 @@
 #include "rtf/rtf.h"
 #include "rtf/safedocument.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const char Usage[] = "usage: pelinor-convert [--to txt|rtf|html|pdf] INPUT OUTPUT";
-
-// The whole file, read without blocking on anything that is not a regular file.
-QByteArray readInput(const QString &path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw platform::Error(QStringLiteral("Cannot open file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw platform::Error(QStringLiteral("Cannot open file %1: not a regular file").arg(path));
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw platform::Error(QStringLiteral("Cannot open file %1").arg(path));
-    }
-    QByteArray bytes;
-    try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc &) {
-        throw platform::Error(QStringLiteral("Failed to Load Stream: %1 is too large").arg(path));
-    }
-    if (file.error() != QFileDevice::NoError)
-        throw platform::Error(QStringLiteral("Cannot read file %1: %2").arg(path, file.errorString()));
-    return bytes;
-}
 
 QByteArray plainText(const QTextDocument &doc)
 {
@@ -140,12 +108,9 @@ int convert(const QStringList &args)
     const QString input = files[0], output = files[1];
     const QString format = formatOf(to, output);
 
-    const QByteArray bytes = readInput(input);
     rtf::SafeDocument doc;   // pictures only from the input's own data
     doc.setDefaultFont(platform::baseFont());   // as in the editor, for text that names no font
-    const rtf::Result result = rtf::read(bytes, doc);
-    if (!result)
-        throw platform::Error(QStringLiteral("Failed to Load Stream: %1 (at byte %2)").arg(result.message).arg(result.offset));
+    platform::loadDocument(input, doc);
 
     if (format == QLatin1String("txt"))
         writeOutput(output, plainText(doc));

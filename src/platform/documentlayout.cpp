@@ -1,292 +1,38 @@
 #include "platform/documentlayout.h"
+#include "platform/layoutchoice.h"
+#include "platform/linebreaker.h"
 #include "platform/listlabels.h"
 #include "platform/textobjects.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
-#include <QTextObjectInterface>
 #include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace platform {
-
-// --- HeightTree -------------------------------------------------------------
-
-template <typename T>
-void Fenwick<T>::assign(const std::vector<T> &values)
-{
-    const int n = int(values.size());
-    m_tree.assign(n + 1, T());
-    for (int i = 1; i <= n; ++i) {
-        m_tree[i] += values[i - 1];
-        const int parent = i + (i & -i);
-        if (parent <= n)
-            m_tree[parent] += m_tree[i];
-    }
-}
-
-template <typename T>
-void Fenwick<T>::add(int index, T delta)
-{
-    for (int i = index + 1; i < int(m_tree.size()); i += i & -i)
-        m_tree[i] += delta;
-}
-
-template <typename T>
-T Fenwick<T>::prefix(int count) const
-{
-    T sum = T();
-    for (int i = std::min(count, size()); i > 0; i -= i & -i)
-        sum += m_tree[i];
-    return sum;
-}
-
-template <typename T>
-int Fenwick<T>::search(T &value) const
-{
-    const int n = size();
-    int pos = 0;
-    int step = 1;
-    while (step * 2 <= n)
-        step *= 2;
-    for (; step > 0; step /= 2) {
-        if (pos + step <= n && m_tree[pos + step] <= value) {
-            pos += step;
-            value -= m_tree[pos];
-        }
-    }
-    return pos;
-}
-
-template class Fenwick<double>;
-template class Fenwick<int>;
-
-namespace {
-constexpr int RunLength = 512;   // blocks per run when built; runs split at twice that
-}
-
-void HeightTree::assign(const std::vector<double> &heights)
-{
-    m_runs.clear();
-    for (size_t i = 0; i < heights.size(); i += RunLength) {
-        const auto end = heights.begin() + std::min(heights.size(), i + RunLength);
-        m_runs.push_back({std::vector<double>(heights.begin() + i, end)});
-    }
-    reindex();
-}
-
-void HeightTree::reindex()
-{
-    std::vector<double> sums;
-    std::vector<int> lengths;
-    sums.reserve(m_runs.size());
-    lengths.reserve(m_runs.size());
-    m_size = 0;
-    for (const Run &run : m_runs) {
-        double sum = 0;
-        for (double h : run.heights)
-            sum += h;
-        sums.push_back(sum);
-        lengths.push_back(int(run.heights.size()));
-        m_size += int(run.heights.size());
-    }
-    m_sums.assign(sums);
-    m_lengths.assign(lengths);
-}
-
-std::pair<int, int> HeightTree::locate(int index) const
-{
-    int rest = index;
-    const int run = m_lengths.search(rest);
-    return {run, rest};
-}
-
-void HeightTree::add(int index, double delta)
-{
-    const auto [run, offset] = locate(index);
-    if (run >= int(m_runs.size()))
-        return;
-    m_runs[run].heights[offset] += delta;
-    m_sums.add(run, delta);
-}
-
-void HeightTree::insert(int index, const std::vector<double> &heights)
-{
-    if (heights.empty())
-        return;
-    auto [run, offset] = locate(index);
-    if (m_runs.empty()) {
-        m_runs.push_back({});
-        run = offset = 0;
-    } else if (run >= int(m_runs.size())) {   // at the end
-        run = int(m_runs.size()) - 1;
-        offset = int(m_runs[run].heights.size());
-    }
-    std::vector<double> &v = m_runs[run].heights;
-    v.insert(v.begin() + offset, heights.begin(), heights.end());
-    if (int(v.size()) > 2 * RunLength) {
-        std::vector<double> all = std::move(v);
-        std::vector<Run> pieces;
-        for (size_t i = 0; i < all.size(); i += RunLength)
-            pieces.push_back({std::vector<double>(all.begin() + i,
-                                                  all.begin() + std::min(all.size(), i + RunLength))});
-        m_runs.erase(m_runs.begin() + run);
-        m_runs.insert(m_runs.begin() + run, pieces.begin(), pieces.end());
-    }
-    reindex();
-}
-
-void HeightTree::erase(int index, int count)
-{
-    while (count > 0 && index < m_size) {
-        const auto [run, offset] = locate(index);
-        std::vector<double> &v = m_runs[run].heights;
-        const int n = std::min(count, int(v.size()) - offset);
-        v.erase(v.begin() + offset, v.begin() + offset + n);
-        if (v.empty())
-            m_runs.erase(m_runs.begin() + run);
-        count -= n;
-        m_size -= n;
-        // keep the run lengths right for the next round
-        std::vector<int> lengths;
-        lengths.reserve(m_runs.size());
-        for (const Run &r : m_runs)
-            lengths.push_back(int(r.heights.size()));
-        m_lengths.assign(lengths);
-    }
-    reindex();
-}
-
-double HeightTree::prefix(int count) const
-{
-    if (count >= m_size)
-        return total();
-    const auto [run, offset] = locate(count);
-    double sum = m_sums.prefix(run);
-    const std::vector<double> &v = m_runs[run].heights;
-    for (int i = 0; i < offset; ++i)
-        sum += v[i];
-    return sum;
-}
-
-double HeightTree::total() const
-{
-    return m_sums.prefix(m_sums.size());
-}
-
-int HeightTree::find(double y) const
-{
-    if (m_size == 0)
-        return 0;
-    double rest = y;
-    const int run = m_sums.search(rest);
-    if (run >= int(m_runs.size()))
-        return m_size - 1;
-    int index = m_lengths.prefix(run);
-    for (double h : m_runs[run].heights) {
-        if (rest < h)
-            return index;
-        rest -= h;
-        ++index;
-    }
-    return std::min(index, m_size - 1);
-}
 
 namespace {
 
 constexpr int SyncLayoutLimit = 64;            // blocks an edit lays out at once
-constexpr int LongWordChars = 1000;            // a word longer than this is broken anywhere at once
 constexpr int ReestimateLimit = 4096;          // blocks given estimates again when a width comes
 constexpr qint64 StepBudgetNs = 6'000'000;     // one background step
 constexpr qreal NoWrapWidth = 1e7;
 
-// Tells the lines of a paragraph that start inside a very long word.
-//
-// Qt's WrapAtWordBoundaryOrAnywhere lays each line out first as WordWrap does,
-// which reads on to the end of the word, and only then, the word being too
-// wide, again breaking anywhere: inside a word of n characters every line
-// costs time linear in the rest of the word, the paragraph quadratic time
-// (a 400 000-character word took seconds). A line that starts more than
-// LongWordChars before the next place a line may end is laid out breaking
-// anywhere at once; where its text then reaches that place after all, the
-// word would have fitted and the line is laid out again in the usual mode.
-// So lines break exactly where Qt's mode breaks them.
-//
-// The places a line may end are the line-break opportunities of the Unicode
-// rules, where Qt's own breaking finds them too, and every space, tab or
-// object (counted on either side): never later than where Qt would break.
-// Scans only forward, so a paragraph costs time linear in its length.
-class LongWords {
-public:
-    explicit LongWords(const QString &text) : m_text(text) {}
-
-    // The next place a line may end after `from` where it is more than
-    // LongWordChars away, -1 where it is nearer.
-    int breakAfter(int from)
-    {
-        if (from < m_from || from >= m_next)
-            find(from);
-        return m_next - from > LongWordChars ? m_next : -1;
-    }
-
-private:
-    static bool separates(QChar c)
-    {
-        return c.isSpace() || c == QChar::ObjectReplacementCharacter;
-    }
-
-    // Sets m_next to a place a line may end after `from`, with none before it
-    // (or, where that is near, one at most LongWordChars away).
-    void find(int from)
-    {
-        m_from = from;
-        const int n = int(m_text.size());
-        int p = from + 1;
-        for (; p < n; ++p) {
-            if (separates(m_text[p]) || separates(m_text[p - 1]))
-                break;
-            if (p - from == LongWordChars) {   // far: the Unicode rules decide
-                if (!m_finder)
-                    m_finder.emplace(QTextBoundaryFinder::Line, m_text);
-                m_finder->setPosition(from);
-                const qsizetype rule = m_finder->toNextBoundary();
-                const int limit = rule < 0 ? n : int(rule);
-                while (p < limit && !separates(m_text[p]) && !separates(m_text[p - 1]))
-                    ++p;
-                p = std::min(p, limit);
-                break;
-            }
-        }
-        m_next = std::min(p, n);
-    }
-
-    const QString m_text;
-    std::optional<QTextBoundaryFinder> m_finder;   // made for the first long word
-    int m_from = -1;   // m_next holds for starts in [m_from, m_next)
-    int m_next = -1;
-};
-
 } // namespace
 
-// --- DocumentLayout ---------------------------------------------------------
-
-DocumentLayout::DocumentLayout(QTextDocument *doc) : QAbstractTextDocumentLayout(doc)
+DocumentLayout::DocumentLayout(QTextDocument *doc, QScrollBar *anchor)
+    : QAbstractTextDocumentLayout(doc), m_anchor(anchor)
 {
     registerTextObjects(this);
 }
@@ -447,12 +193,7 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
     const qreal left = format.leftMargin() + (dir == Qt::RightToLeft ? 0 : indent);
     const qreal right = frameWidth - format.rightMargin() - (dir == Qt::RightToLeft ? indent : 0);
 
-    std::optional<LongWords> longWords;
-    if (option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && block.length() > LongWordChars
-        && layout->preeditAreaText().isEmpty())
-        longWords.emplace(block.text());
-    QTextOption anywhere = option;
-    anywhere.setWrapMode(QTextOption::WrapAnywhere);
+    LineBreaker breaker(block);
 
     qreal y = 0;
     bool first = true;
@@ -464,16 +205,7 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
             first = false;
         }
         const qreal width = std::max<qreal>(0, r - l);
-        const int wordEnd = longWords ? longWords->breakAfter(line.textStart()) : -1;
-        if (wordEnd >= 0) {
-            layout->setTextOption(anywhere);
-            line.setLineWidth(width);
-            layout->setTextOption(option);
-            if (line.textStart() + line.textLength() >= wordEnd)   // the word fitted after all
-                line.setLineWidth(width);
-        } else {
-            line.setLineWidth(width);
-        }
+        breaker.setLineWidth(line, width);
 
         const int type = format.lineHeightType();
         const qreal raw = std::ceil(line.ascent() + line.descent() + line.leading());
@@ -513,7 +245,6 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         handOver();
         return;
     }
-    const QSizeF oldSize = m_reportedSize;
     if (m_blocks.empty()) {
         m_basis = basis();
         sync();
@@ -536,11 +267,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         }
         sync();
         emit update(QRectF(0, 0, 1e9, 1e9));
-        const QSizeF size = documentSize();
-        if (size != oldSize) {
-            m_reportedSize = size;
-            emit documentSizeChanged(size);
-        }
+        reportSize();
         return;
     }
     const int last = doc->characterCount() - 1;
@@ -594,11 +321,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     else
         emit update(QRectF(0, top, 1e9, 1e9));
     m_length = doc->characterCount();
-    const QSizeF size = documentSize();
-    if (size != oldSize) {
-        m_reportedSize = size;
-        emit documentSizeChanged(size);
-    }
+    reportSize();
 }
 
 bool DocumentLayout::backgroundStep(qint64 budgetNs)
@@ -639,11 +362,7 @@ bool DocumentLayout::backgroundStep(qint64 budgetNs)
     }
     if (changedFrom >= 0)
         emit update(QRectF(0, blockTop(changedFrom), 1e9, 1e9));
-    const QSizeF size = documentSize();
-    if (size != m_reportedSize) {
-        m_reportedSize = size;
-        emit documentSizeChanged(size);
-    }
+    reportSize();
     // The text in view stays where it is while the blocks above it get
     // their real heights.
     if (m_anchor && shift != 0) {
@@ -670,6 +389,15 @@ void DocumentLayout::setHeld(bool held)
     m_held = held;
     if (!held && !m_handedOver && !m_timer.isActive())
         m_timer.start(0, this);   // the pass goes on where it was
+}
+
+void DocumentLayout::reportSize()
+{
+    const QSizeF size = documentSize();
+    if (size != m_reportedSize) {
+        m_reportedSize = size;
+        emit documentSizeChanged(size);
+    }
 }
 
 void DocumentLayout::layoutAll()
@@ -886,28 +614,9 @@ void DocumentLayout::handOver()
         document(),
         [doc, self] {
             if (doc && self && doc->documentLayout() == self)
-                install(doc, nullptr);
+                installEditorLayout(doc, nullptr);
         },
         Qt::QueuedConnection);
 }
 
-void DocumentLayout::install(QTextDocument *doc, QScrollBar *anchor)
-{
-    const bool ours = canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
-    if (ours == bool(qobject_cast<DocumentLayout *>(doc->documentLayout())))
-        return;
-    DocumentLayout *layout = ours ? new DocumentLayout(doc) : nullptr;
-    if (layout)
-        layout->m_anchor = anchor;
-    doc->setDocumentLayout(layout);
-    registerTextObjects(doc->documentLayout());   // where null: Qt's own, made now
-}
-
-void installEditorLayout(QTextEdit *edit)
-{
-    DocumentLayout::install(edit->document(), edit->verticalScrollBar());
-}
-
 } // namespace platform
-
-#include "documentlayout.moc"

@@ -13,8 +13,11 @@
 // Handles the root frame's flow of paragraphs: character formats, inline
 // pictures, alignment, indents, margins, line heights, tabs, list bullets and
 // numbers, block backgrounds. A document with tables or other frames is laid
-// out by Qt's layout instead (installEditorLayout chooses, and this layout
-// hands over by itself when a frame appears while editing).
+// out by Qt's layout instead (layoutchoice.h chooses, and this layout hands
+// over by itself when a frame appears while editing).
+//
+// Its parts: the block heights (heighttree.h), the lines of a paragraph
+// (linebreaker.h); pictures and note marks are drawn by the handlers of textobjects.h.
 #pragma once
 
 #include <QAbstractTextDocumentLayout>
@@ -23,64 +26,22 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSizeF>
+#include "platform/heighttree.h"
 #include "rtf/listlabels.h"
 #include <vector>
 
 class QTextBlock;
 class QTextDocument;
-class QTextEdit;
 class QTextLayout;
 
 namespace platform {
 
-// Sums over a Fenwick tree: O(log n) update, prefix sum and search.
-template <typename T>
-class Fenwick {
-public:
-    void assign(const std::vector<T> &values);
-    void add(int index, T delta);
-    T prefix(int count) const;   // sum of the first `count` values
-    // The largest count whose prefix is <= `value`; `value` is reduced by it.
-    int search(T &value) const;
-    int size() const { return int(m_tree.size()) - 1; }
-
-private:
-    std::vector<T> m_tree{T()};
-};
-
-// Block heights in runs of a few hundred, with the runs' heights and lengths
-// in Fenwick trees: a block's position, the block at a height and a change of
-// height cost O(log n + run), and so do inserting and removing blocks.
-class HeightTree {
-public:
-    void assign(const std::vector<double> &heights);
-    void add(int index, double delta);
-    void insert(int index, const std::vector<double> &heights);
-    void erase(int index, int count);
-    double prefix(int count) const;   // sum of the first `count` heights
-    double total() const;
-    int size() const { return m_size; }
-    // The index of the block containing `y` (0 <= y < total()), clamped to
-    // the valid indexes.
-    int find(double y) const;
-
-private:
-    struct Run {
-        std::vector<double> heights;
-    };
-    std::pair<int, int> locate(int index) const;   // run and offset of a block
-    void reindex();
-
-    std::vector<Run> m_runs;
-    Fenwick<double> m_sums;     // per run: its heights
-    Fenwick<int> m_lengths;     // per run: its number of blocks
-    int m_size = 0;
-};
-
 class DocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 public:
-    explicit DocumentLayout(QTextDocument *doc);
+    // `anchor`, the vertical scroll bar of the view, is moved with the
+    // blocks above the view while their heights converge.
+    explicit DocumentLayout(QTextDocument *doc, QScrollBar *anchor = nullptr);
 
     void draw(QPainter *painter, const PaintContext &context) override;
     int hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const override;
@@ -102,11 +63,6 @@ public:
 
     // True where `doc` has only the root frame's flow, which this layout handles.
     static bool canLayout(const QTextDocument *doc);
-
-    // Gives `doc` this layout where it can lay the document out, Qt's own
-    // otherwise. `anchor`, the vertical scroll bar of the view, is moved
-    // with the blocks above the view while their heights converge.
-    static void install(QTextDocument *doc, QScrollBar *anchor);
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -161,6 +117,7 @@ private:
     qreal blockTop(int index) const;
     void drawListMarker(QPainter *painter, const QTextBlock &block, const PaintContext &context) const;
     void handOver();
+    void reportSize();   // documentSizeChanged where the size is new
     bool backgroundStep(qint64 budgetNs);
 
     // Laid out lazily from const entry points (draw, hit tests, measuring),
@@ -183,10 +140,5 @@ private:
     bool m_handedOver = false;
     bool m_held = false;
 };
-
-// Gives `edit`'s document the editor's layout where it can lay the document
-// out, Qt's own otherwise. PELINOR_TEXT_LAYOUT=qt in the environment always
-// chooses Qt's (for comparison and as a way out).
-void installEditorLayout(QTextEdit *edit);
 
 } // namespace platform

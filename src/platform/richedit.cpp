@@ -2,16 +2,15 @@
 #include "platform/clipboard.h"
 #include "platform/documentfile.h"
 #include "platform/documentlayout.h"
+#include "platform/layoutchoice.h"
+#include "platform/loadprogressbox.h"
 #include "platform/listlabels.h"
 #include "platform/textobjects.h"
 #include "rtf/safedocument.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -20,32 +19,6 @@
 #include <memory>
 
 namespace platform {
-
-namespace {
-
-// The progress box of a long load.
-const QString LoadingText = QStringLiteral("Открываем документ...");
-const QString LoadingCancelText = QStringLiteral("Отмена");
-constexpr int LoadingShowAfterMs = 500;
-constexpr int LoadingEventsEveryMs = 25;
-constexpr int LoadingSteps = 1000;
-
-// The layout of a document being read: lays out nothing.
-class NoLayout : public QAbstractTextDocumentLayout {
-public:
-    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
-    void draw(QPainter *, const PaintContext &) override {}
-    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
-    int pageCount() const override { return 0; }
-    QSizeF documentSize() const override { return {}; }
-    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
-    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
-
-protected:
-    void documentChanged(int, int, int) override {}
-};
-
-} // namespace
 
 QFont baseFont()
 {
@@ -98,82 +71,56 @@ bool RichEdit::loadFromFile(const QString &path)
         setModified(false);
         m_loading = false;
     });
-
-    // Read into a document of its own. It has a layout that does nothing
-    // meanwhile: the document then announces what the reader added (so that
-    // it gives its pictures their data), and Qt's own layout, which would lay
-    // the whole document out, is never made.
-    auto next = std::make_unique<rtf::SafeDocument>();
-    next->setDefaultFont(document()->defaultFont());
-    next->setDocumentLayout(new NoLayout(next.get()));
-
-    QProgressDialog box(LoadingText, LoadingCancelText, 0, LoadingSteps, this);
-    box.setWindowModality(Qt::WindowModal);
-    box.setAutoReset(false);
-    box.setAutoClose(false);
-    box.setMinimumDuration(LoadingShowAfterMs);
-    box.setValue(0);   // starts the clock of the minimum duration
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    bool eventsRan = false;
-    const auto processEvents = [&](int step) {
-        box.setValue(step);
-        QCoreApplication::processEvents();
-        sinceEvents.restart();
-        eventsRan = true;
-        return !box.wasCanceled();
-    };
-    const LoadProgress progress = [&](qint64 read, qint64 total) {
-        if (sinceEvents.elapsed() < LoadingEventsEveryMs)
-            return true;
-        return processEvents(total > 0 ? int(read * LoadingSteps / total) : 0);
-    };
-    // A long load also lets the event loop run between the steps that follow
-    // the reading, each of which takes time linear in the document.
-    const auto nextStep = [&] { return !eventsRan || processEvents(LoadingSteps); };
-
-    bool loaded = false;
+    LoadProgressBox progress(this);
+    std::unique_ptr<QTextDocument> next;
     try {
-        loaded = loadDocument(path, *next, progress, &m_loadedBinary) && nextStep();
+        next = readDocument(path, progress);
     } catch (...) {
         document()->clear();
         throw;
     }
-    if (!loaded) {
+    if (!next) {
         document()->clear();
         return false;
     }
-    // The editor's layout (or Qt's, which installEditorLayout leaves alone
-    // where another layout is in place) goes on before the control sees the
-    // document. A new layout is announced as a change of the whole content, which the
-    // reader has announced already: it is not handled over again.
-    // Ours is held until the control has given the document its width (it
-    // asks where the caret is before, and again as the scroll bar comes):
-    // the paragraphs are laid out once, at the width they keep.
-    DocumentLayout *layout = nullptr;
+    showDocument(std::move(next));
+    return true;
+}
+
+// Reads into a document of its own, which gets the layout it is shown with
+// once complete. Null where the user cancelled.
+std::unique_ptr<QTextDocument> RichEdit::readDocument(const QString &path, LoadProgressBox &progress)
+{
+    auto next = std::make_unique<rtf::SafeDocument>();
+    next->setDefaultFont(document()->defaultFont());
+    installReadingLayout(next.get());
+    if (!loadDocument(path, *next, progress.reporter(), &m_loadedBinary) || !progress.betweenSteps())
+        return nullptr;
+    // A new layout is announced as a change of the whole content, which the
+    // reader has announced already: it is not handled over again. Ours is
+    // held until the control has given the document its width (it asks where
+    // the caret is before, and again as the scroll bar comes): the paragraphs
+    // are laid out once, at the width they keep.
     {
         const QSignalBlocker quiet(next.get());
-        DocumentLayout::install(next.get(), verticalScrollBar());
-        if (dynamic_cast<NoLayout *>(next->documentLayout())) {   // a table: Qt's layout
-            next->setDocumentLayout(nullptr);
-            registerTextObjects(next->documentLayout());
-        }
-        layout = qobject_cast<DocumentLayout *>(next->documentLayout());
-        if (layout)
+        if (DocumentLayout *layout = installEditorLayout(next.get(), verticalScrollBar()))
             layout->setHeld(true);
     }
-    if (!nextStep()) {
-        document()->clear();
-        return false;
-    }
+    if (!progress.betweenSteps())
+        return nullptr;
+    return next;
+}
+
+// Hands the read document to the control in place of the old one.
+void RichEdit::showDocument(std::unique_ptr<QTextDocument> next)
+{
+    auto *layout = qobject_cast<DocumentLayout *>(next->documentLayout());
     QTextDocument *old = document();
     next->setParent(this);
     setDocument(next.release());
     if (layout)
         layout->setHeld(false);
     delete old;
-    installEditorLayout(this);   // a table needs Qt's layout
-    return true;
 }
 
 void RichEdit::saveToFile(const QString &path) const

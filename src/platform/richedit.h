@@ -17,7 +17,11 @@
 
 #include <QTextEdit>
 
+#include <memory>
+
 namespace platform {
+
+class LoadProgressBox;
 
 // The font of text that names none: what the editor shows it in and saves it with.
 QFont baseFont();
@@ -64,6 +68,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    std::unique_ptr<QTextDocument> readDocument(const QString &path, LoadProgressBox &progress);
+    void showDocument(std::unique_ptr<QTextDocument> next);
     void paintUnselected(const QRect &rect);
 
     bool m_loading = false;

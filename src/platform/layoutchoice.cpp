@@ -1,0 +1,51 @@
+#include "platform/layoutchoice.h"
+#include "platform/documentlayout.h"
+#include "platform/textobjects.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+
+namespace platform {
+
+namespace {
+
+// The layout of a document being read: lays out nothing.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 0; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+} // namespace
+
+void installReadingLayout(QTextDocument *doc)
+{
+    doc->setDocumentLayout(new NoLayout(doc));
+}
+
+DocumentLayout *installEditorLayout(QTextDocument *doc, QScrollBar *anchor)
+{
+    const bool ours = DocumentLayout::canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
+    QAbstractTextDocumentLayout *current = doc->documentLayout();
+    auto *editors = qobject_cast<DocumentLayout *>(current);
+    const bool reading = dynamic_cast<NoLayout *>(current) != nullptr;
+    if (ours ? editors != nullptr : !editors && !reading) {
+        if (!editors)
+            registerTextObjects(current);   // Qt's, already in place
+        return editors;
+    }
+    DocumentLayout *layout = ours ? new DocumentLayout(doc, anchor) : nullptr;
+    doc->setDocumentLayout(layout);
+    registerTextObjects(doc->documentLayout());   // where null: Qt's own, made now
+    return layout;
+}
+
+} // namespace platform
