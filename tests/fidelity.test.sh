@@ -6,15 +6,20 @@
 # each copy is compared with its reading of the original. Prints the shares of
 # documents kept whole and by construct, and each document's first differences.
 # The comparison is checked first on documents of its own (fidelity/selftest.py).
-# Skipped (77) where soffice is not installed.
+# Skipped where soffice is not installed; under CI that is a failure.
 set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
 CONVERT="$BUILD/pelinor-convert"
 HERE=$(cd "$(dirname "$0")" && pwd)
-command -v python3 >/dev/null || { echo "python3 not installed"; exit 77; }
+. "$(dirname "$0")/skip.sh"
+command -v python3 >/dev/null || skip_or_fail "python3 not installed (scripts/install-deps)"
 # The comparison first: each construct changed alone is seen as lost.
 python3 "$HERE/fidelity/selftest.py" || exit 1
-command -v soffice >/dev/null || { echo "soffice not installed"; exit 77; }
+if ! command -v soffice >/dev/null; then
+    # Left out of scripts/install-deps on purpose: a skip, even under CI.
+    [ "${PELINOR_NO_LIBREOFFICE:-0}" = 1 ] && { echo "SKIP: soffice not installed (PELINOR_NO_LIBREOFFICE=1)"; exit 77; }
+    skip_or_fail "soffice not installed (scripts/install-deps)"
+fi
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 
