@@ -266,6 +266,76 @@ private slots:
         QCOMPARE(again, labels.mid(0, again.size()));
     }
 
+    // A bullet in a symbol font shows as the Unicode character it looks like,
+    // and is written back as the file had it (its character, its font's name
+    // and character set), so other readers see what they saw in the original;
+    // an override's own level definition counts over the list's.
+    void symbolLabelWrittenAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("fonts");
+        QTest::addColumn<QByteArray>("level");
+        QTest::addColumn<QByteArray>("override");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("written");   // the font table entry and \leveltext saved
+        const QByteArray symbol = "{\\f3\\froman\\fcharset2 Symbol;}";
+        QTest::newRow("Symbol bullet as \\u")
+            << symbol << QByteArray("\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f3") << QByteArray()
+            << QString(QChar(0x2022)) << QString(QChar(0xF0B7)) << QByteArray("\\fcharset2 Symbol;|\\'01\\u-3913");
+        QTest::newRow("Wingdings check mark")
+            << QByteArray("{\\f4\\fnil\\fcharset2 Wingdings;}")
+            << QByteArray("\\levelnfc23{\\leveltext\\'01\\'fc;}{\\levelnumbers;}\\f4") << QByteArray()
+            << QString(QChar(0x2714)) << QString(QChar(0xFC)) << QByteArray("\\fcharset2 Wingdings;|\\'01\\u252");
+        QTest::newRow("Symbol in a Western character set")
+            << QByteArray("{\\f3\\froman\\fcharset0 Symbol;}")
+            << QByteArray("\\levelnfc23{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f3") << QByteArray()
+            << QString(QChar(0x2022)) << QString(QChar(0xB7)) << QByteArray("\\fcharset0 Symbol;|\\'01\\u183");
+        QTest::newRow("the override's own level")
+            << symbol << QByteArray("\\levelnfc23{\\leveltext\\'01*;}{\\levelnumbers;}")
+            << QByteArray("{\\lfolevel\\listoverrideformat{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}"
+                          "{\\levelnumbers;}\\f3}}")
+            << QString(QChar(0x2022)) << QString(QChar(0xF0B7)) << QByteArray("\\fcharset2 Symbol;|\\'01\\u-3913");
+    }
+    void symbolLabelWrittenAsRead()
+    {
+        QFETCH(QByteArray, fonts);
+        QFETCH(QByteArray, level);
+        QFETCH(QByteArray, override);
+        QFETCH(QString, shown);
+        QFETCH(QString, source);
+        QFETCH(QByteArray, written);
+        const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Liberation Serif;}"
+            + fonts + "}{\\*\\listtable{\\list{\\listlevel" + level + "}\\listid9}}{\\*\\listoverridetable"
+            "{\\listoverride\\listid9\\listoverridecount" + QByteArray(override.isEmpty() ? "0" : "1") + override
+            + "\\ls1}}\\pard\\ls1 a\\par\\pard\\ls1 b\\par}";
+        QTextDocument doc;
+        QCOMPARE(readLabels(rtf, doc), (QStringList{shown, shown, ""}));
+        const ListLevelDef def = ListLevelDef::from(doc.begin().textList()->format());
+        QCOMPARE(def.sourceText, source);
+        QVERIFY(def.labelFormat.fontFamilies().toStringList().isEmpty());   // shown without the font
+
+        const QByteArray out = rtf::write(doc);
+        const QList<QByteArray> parts = written.split('|');
+        QVERIFY2(out.contains(parts.at(0)), out.constData());
+        QVERIFY2(out.contains("{\\leveltext" + parts.at(1)), out.constData());
+        QTextDocument back;
+        QCOMPARE(readLabels(out, back), (QStringList{shown, shown, ""}));
+        const ListLevelDef again = ListLevelDef::from(back.begin().textList()->format());
+        QCOMPARE(again.sourceText, def.sourceText);
+        QCOMPARE(again.sourceFont, def.sourceFont);
+        QCOMPARE(again.sourceCharset, def.sourceCharset);
+
+        // A label changed in the editor is written as it shows now.
+        ListLevelDef changed = def;
+        changed.levelText = QStringLiteral("-");
+        QTextListFormat lf = doc.begin().textList()->format();
+        changed.apply(lf);
+        doc.begin().textList()->setFormat(lf);
+        const QByteArray edited = rtf::write(doc);
+        QVERIFY2(edited.contains("{\\leveltext\\'01-;}"), edited.constData());
+        QVERIFY2(!edited.contains(parts.at(0)), edited.constData());
+    }
+
     // LibreOffice's own list: headings, an outline of "1.", "1.1.", "a)",
     // "(i)" and bullets, with the items' indents.
     void libreOfficeReport()

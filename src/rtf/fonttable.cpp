@@ -22,6 +22,7 @@ void FontTable::charset(int charset)
 {
     if (m_entry < 0)
         return;
+    m_fonts[m_entry].charset = charset;
     const int cp = CodePage::numberForCharset(charset);
     if (cp != 0 && m_fonts[m_entry].codePage == 0)
         m_fonts[m_entry].codePage = cp;
@@ -84,6 +85,12 @@ const CodePage *FontTable::page(int font, const CodePage *ansi)
     m_lastFont = font;
     m_lastAnsi = ansi;
     return m_lastPage;
+}
+
+int FontTable::charsetOf(int font) const
+{
+    const auto it = m_fonts.constFind(font);
+    return it == m_fonts.constEnd() ? -1 : it->charset;
 }
 
 } // namespace rtf

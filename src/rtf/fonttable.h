@@ -25,6 +25,8 @@ public:
     // ---- using it
     // The font's name, empty where it has none.
     QString name(int font) const;
+    // The font's \fcharset; -1 where it gave none.
+    int charsetOf(int font) const;
     // The page of the font's text: its own, else `ansi`. The last answer is
     // kept, since a document asks for the same font over and over.
     const CodePage *page(int font, const CodePage *ansi);
@@ -33,6 +35,7 @@ private:
     struct Font {
         QString name;
         int codePage = 0;   // 0: the document's
+        int charset = -1;
     };
     QHash<int, Font> m_fonts;
     int m_entry = -1;           // the entry being read

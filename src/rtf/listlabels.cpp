@@ -28,6 +28,15 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.setProperty(ListLabelFormatProperty, QVariant::fromValue<QTextFormat>(labelFormat));
     else
         format.clearProperty(ListLabelFormatProperty);
+    if (!sourceText.isEmpty()) {
+        format.setProperty(ListSourceTextProperty, sourceText);
+        format.setProperty(ListSourceFontProperty, sourceFont);
+        format.setProperty(ListSourceCharsetProperty, sourceCharset);
+    } else {
+        format.clearProperty(ListSourceTextProperty);
+        format.clearProperty(ListSourceFontProperty);
+        format.clearProperty(ListSourceCharsetProperty);
+    }
 }
 
 ListLevelDef ListLevelDef::from(const QTextListFormat &format)
@@ -44,6 +53,9 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     const QVariant label = format.property(ListLabelFormatProperty);
     if (label.isValid())
         def.labelFormat = label.value<QTextFormat>().toCharFormat();
+    def.sourceText = format.stringProperty(ListSourceTextProperty);
+    def.sourceFont = format.stringProperty(ListSourceFontProperty);
+    def.sourceCharset = format.hasProperty(ListSourceCharsetProperty) ? format.intProperty(ListSourceCharsetProperty) : -1;
     return def;
 }
 

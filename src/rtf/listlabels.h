@@ -43,6 +43,13 @@ constexpr int ListNumberFormatsProperty = QTextFormat::UserProperty + 0x113; // 
 constexpr int ListStartsProperty = QTextFormat::UserProperty + 0x114;      // QList<int>: first number per level
 constexpr int ListFollowProperty = QTextFormat::UserProperty + 0x115;      // int Follow: after the label
 constexpr int ListLabelFormatProperty = QTextFormat::UserProperty + 0x116; // QTextCharFormat: the level's own
+// The label as the file wrote it, where it was in a symbol font whose
+// characters the template shows as the Unicode ones they look like: the
+// template in the font's own characters, the font's name and \fcharset.
+// The writer writes these back while the template is still what they show.
+constexpr int ListSourceTextProperty = QTextFormat::UserProperty + 0x11a;    // QString
+constexpr int ListSourceFontProperty = QTextFormat::UserProperty + 0x11b;    // QString
+constexpr int ListSourceCharsetProperty = QTextFormat::UserProperty + 0x11c; // int, -1 none given
 // On an item's QTextBlockFormat:
 constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
 constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
@@ -78,6 +85,9 @@ struct ListLevelDef {
     QList<int> starts;          // per level (missing: 1)
     int follow = FollowTab;
     QTextCharFormat labelFormat;   // font, size, weight, colour the level gives its label
+    QString sourceText;            // the template as read in a symbol font (empty: none)
+    QString sourceFont;
+    int sourceCharset = -1;
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).
     void apply(QTextListFormat &format) const;

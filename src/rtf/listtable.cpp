@@ -7,17 +7,31 @@ namespace rtf {
 void ListTable::beginList()
 {
     m_list = RtfList();
+    m_level = nullptr;
 }
 
 void ListTable::beginLevel()
 {
     if (m_list.levels.size() < MaxListLevel)
         m_list.levels.append(RtfListLevel());
+    m_level = m_list.levels.isEmpty() ? nullptr : &m_list.levels.last();
 }
 
 RtfListLevel *ListTable::level()
 {
-    return m_list.levels.isEmpty() ? nullptr : &m_list.levels.last();
+    return m_level;
+}
+
+void ListTable::overrideLevelDefinition()
+{
+    const int l = int(m_override.startAt.size()) - 1;
+    if (l < 0)
+        return;
+    m_override.levels.resize(l + 1);
+    m_override.defines.resize(l + 1);
+    m_override.levels[l] = RtfListLevel();
+    m_override.defines[l] = true;
+    m_level = &m_override.levels[l];
 }
 
 void ListTable::levelText(QChar c)
@@ -53,6 +67,7 @@ void ListTable::overrideLevelStart(int start)
 
 void ListTable::overrideNumber(int ls)
 {
+    m_level = nullptr;
     if (m_overrides.size() < 10000)
         m_overrides.insert(ls == 0 ? ZeroLs : ls, m_override);
 }

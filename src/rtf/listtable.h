@@ -37,6 +37,16 @@ struct RtfListOverride {
     int listId = 0;
     QVector<int> startAt;     // per \lfolevel, in order: its \levelstartat, 0 where it restarts nothing
     bool restarting = false;  // within the current \lfolevel: \listoverridestartat given
+    // Levels an \lfolevel defines anew (its own \listlevel), by level; the
+    // others come from the list.
+    QVector<RtfListLevel> levels;
+    QVector<bool> defines;
+
+    // Level `l` of `list` as this override has it.
+    const RtfListLevel &level(const RtfList &list, int l) const
+    {
+        return l < defines.size() && defines.at(l) ? levels.at(l) : list.levels.at(l);
+    }
 };
 
 class ListTable {
@@ -50,11 +60,12 @@ public:
     void listId(int id);              // \listidN: the list read so far is that list
 
     // ---- reading \listoverridetable
-    void beginOverride() { m_override = RtfListOverride(); }
+    void beginOverride() { m_override = RtfListOverride(); m_level = nullptr; }
     void overrideListId(int id) { m_override.listId = id; }
     void overrideLevel();             // \lfolevel
     void overrideStartAt() { m_override.restarting = true; }   // \listoverridestartat
     void overrideLevelStart(int start);   // \levelstartatN inside an \lfolevel
+    void overrideLevelDefinition();   // \listlevel inside an \lfolevel: level() is it from now
     void overrideNumber(int ls);      // \lsN
     // \ls0 is no list, unless the override table defines it (some writers
     // number from 0): then paragraphs name it by this.
@@ -74,6 +85,7 @@ private:
     QHash<int, RtfListOverride> m_overrides;     // by \ls
     RtfList m_list;                              // the \list being read
     RtfListOverride m_override;                  // the \listoverride being read
+    RtfListLevel *m_level = nullptr;             // the level being read
     QHash<int, int> m_numberings;                // \listid -> its numbering
 };
 

@@ -141,7 +141,9 @@ private:
     };
     std::optional<ListItem> listItem(const ParaProps &p);
     const std::optional<ListItem> &cachedListItem(const ParaProps &p);
-    QTextCharFormat labelFormat(const LabelChars &chars, QString *text) const;
+    // The level's label format; a template in a symbol font becomes the
+    // characters it shows, keeping what the file wrote beside them.
+    void labelFormat(const LabelChars &chars, ListLevelDef &def) const;
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
     void finishBlock(bool last = false);
     void startBlock();
@@ -729,6 +731,10 @@ bool Reader::headerWord(State &s, const ControlWord &w, int value)
         case W::lfolevel: m_lists.overrideLevel(); break;
         case W::listoverridestartat: m_lists.overrideStartAt(); break;
         case W::levelstartat: m_lists.overrideLevelStart(value); break;
+        case W::listlevel:   // the \lfolevel's own definition of its level
+            m_lists.overrideLevelDefinition();
+            s.dest = Dest::ListTable;
+            break;
         case W::ls: m_lists.overrideNumber(value); break;
         default: break;
         }
@@ -1354,17 +1360,23 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     return out;
 }
 
-QTextCharFormat Reader::labelFormat(const LabelChars &chars, QString *text) const
+void Reader::labelFormat(const LabelChars &chars, ListLevelDef &def) const
 {
-    QTextCharFormat f;
+    QTextCharFormat &f = def.labelFormat;
+    f = QTextCharFormat();
     const QString family = chars.font >= 0 ? m_fonts.name(chars.font) : QString();
     if (!family.isEmpty()) {
         bool symbol = false;
-        const QString shown = fromSymbolFont(*text, family, &symbol);
-        if (symbol)
-            *text = shown;   // a bullet of a symbol font: the font is not needed
-        else
+        const QString shown = fromSymbolFont(def.levelText, family, &symbol);
+        if (symbol) {
+            // A bullet of a symbol font: shown without the font, written back in it.
+            def.sourceText = def.levelText;
+            def.sourceFont = family;
+            def.sourceCharset = m_fonts.charsetOf(chars.font);
+            def.levelText = shown;
+        } else {
             f.setFontFamilies(QStringList{family});
+        }
     }
     if (chars.halfPoints > 0)
         f.setFontPointSize(chars.halfPoints / 2.0);
@@ -1375,7 +1387,6 @@ QTextCharFormat Reader::labelFormat(const LabelChars &chars, QString *text) cons
     const QColor color = m_colors.at(chars.color);
     if (color.isValid())
         f.setForeground(color);
-    return f;
 }
 
 // The list level of a paragraph: its \ls and \ilvl in the list table, else
@@ -1389,15 +1400,15 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
         const RtfListOverride *override = nullptr;
         const RtfList *list = m_lists.list(p.ls, &override);
         if (list && p.ilvl < list->levels.size()) {
-            const RtfListLevel &level = list->levels.at(p.ilvl);
+            const RtfListLevel &level = override->level(*list, p.ilvl);
             def.levelText = levelTemplate(level, p.ilvl);
             if (def.levelText.isEmpty() && level.nfc == NoNumber)
                 return std::nullopt;   // a level without a number or bullet
             def.numberFormats.clear();
             for (int l = 0; l < list->levels.size(); ++l) {
                 const int restart = l < override->startAt.size() ? override->startAt.at(l) : 0;
-                def.numberFormats.append(list->levels.at(l).nfc);
-                def.starts.append(restart > 0 ? restart : list->levels.at(l).startAt);
+                def.numberFormats.append(override->level(*list, l).nfc);
+                def.starts.append(restart > 0 ? restart : override->level(*list, l).startAt);
             }
             def.follow = level.follow;
             chars = level.chars;
@@ -1428,7 +1439,7 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
     }
     if (def.id == 0)
         return std::nullopt;
-    def.labelFormat = labelFormat(chars, &def.levelText);
+    labelFormat(chars, def);
     def.apply(item.format);
     return item;
 }

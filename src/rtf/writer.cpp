@@ -6,6 +6,7 @@
 #include "rtf/writer_table.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
+#include "rtf/listtable.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -178,7 +179,10 @@ private:
                     group.li[level] = twips(itemLeft(b));
                     group.fi[level] = twips(itemFirst(b));
                     // Its label's fonts and colours go into the tables now.
-                    group.labelWords[level] = labelWords(groupLevel(group, level).labelFormat);
+                    const ListLevelDef def = groupLevel(group, level);
+                    group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
+                    if (keepsSource(def) && def.sourceCharset >= 0 && !m_fontCharsets.contains(def.sourceFont))
+                        m_fontCharsets.insert(def.sourceFont, def.sourceCharset);
                 }
             } else {
                 m_previousLs = 0;
@@ -212,7 +216,8 @@ private:
             name.remove(QLatin1Char(';'));
             const FontName encoded = encodeFontName(name);
             out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
-            out += "\\fcharset" + QByteArray::number(isSymbolFont(name) ? 2 : encoded.charset) + ' ';
+            const int charset = m_fontCharsets.value(m_fonts[i], isSymbolFont(name) ? 2 : encoded.charset);
+            out += "\\fcharset" + QByteArray::number(charset) + ' ';
             if (encoded.bytes.isNull())
                 TextEncoder::appendPlain(out, name);
             else
@@ -328,11 +333,22 @@ private:
             + ";}{\\levelnumbers" + numbers + ";}";
     }
 
-    // The level's own label format as character words.
-    QByteArray labelWords(const QTextCharFormat &f)
+    // A level read from a symbol font whose template still shows what the
+    // file wrote: written back in that font, as the file had it.
+    static bool keepsSource(const ListLevelDef &def)
+    {
+        if (def.sourceText.isEmpty() || def.sourceFont.isEmpty())
+            return false;
+        bool mapped = false;
+        return fromSymbolFont(def.sourceText, def.sourceFont, &mapped) == def.levelText && mapped;
+    }
+
+    // The level's own label format as character words; `sourceFont` in place
+    // of its font where given.
+    QByteArray labelWords(const QTextCharFormat &f, const QString &sourceFont)
     {
         QByteArray w;
-        const QString family = fontFamily(f);
+        const QString family = sourceFont.isEmpty() ? fontFamily(f) : sourceFont;
         if (!family.isEmpty())
             w += "\\f" + QByteArray::number(fontIndex(family));
         if (f.fontPointSize() > 0)
@@ -359,7 +375,7 @@ private:
                 const QByteArray n = QByteArray::number(nfc);
                 out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc0\\leveljcn0\\levelfollow"
                     + QByteArray::number(def.follow) + "\\levelstartat" + QByteArray::number(def.starts.value(level, 1));
-                levelText(out, def.levelText);
+                levelText(out, keepsSource(def) ? def.sourceText : def.levelText);
                 out += group.labelWords[level];
                 const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
                 const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
@@ -962,6 +978,7 @@ private:
     int m_defaultHalfPoints = 24;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
+    QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
     QVector<ListGroup> m_lists;
