@@ -6,7 +6,7 @@
 # it sees such an unwinding; then each suite must pass with no report, and
 # the errors the commands raised must have been checked.
 set -uo pipefail
-build=${1:?usage: throwcheck.test.sh BUILD_DIR}
+build=$(cd "${1:?usage: throwcheck.test.sh BUILD_DIR}" && pwd)   # absolute: the preload must be found from any folder
 check=$build/tests/throwcheck.so
 [ -f "$check" ] || check=$build/tests/libthrowcheck.so
 selftest=$build/tests/throwcheck-selftest
@@ -53,6 +53,12 @@ if { [ "$rc" -ne 0 ] && [ "$rc" -ne 77 ]; } || { [ "$rc" -eq 77 ] && [ "${CI:-}"
     failures=$((failures + 1))
 fi
 printf '%-22s exit %d, %3d errors caught, none through Qt\n' "end-to-end" "$rc" "$(wc -l <"$work/e2e.caught" 2>/dev/null || echo 0)"
+# The editor's own errors (test_files.py's open of a missing file) must have
+# been raised and checked there too.
+if [ "$rc" -eq 0 ] && [ ! -s "$work/e2e.caught" ]; then
+    echo "FAULT: no error of the end-to-end run was checked"
+    failures=$((failures + 1))
+fi
 
 # The suites that raise the program's errors must have been seen doing it.
 for suite in tst_lifecycle tst_editform tst_savefaults; do

@@ -72,6 +72,20 @@ def test_typical_road(app):
     equal(libreoffice_bold_words(path), ["world"], "the saved file's bold text as LibreOffice reads it")
 
 
+def test_open_error_is_shown(app):
+    """A name that does not exist, typed into the open dialog: the error box
+    says so, OK closes it, and the program goes on (a new document opens)."""
+    path = os.path.join(scratch_dir(), "nothing here.rtf")
+    frame = app.frame()
+    app.do_menu(frame, "Файл", "Открыть")
+    app.file_dialog("Open", path, "Open")
+    box = app.dialog("Pelinor 6.0")
+    wait_for(lambda: find(box, name="Cannot open file %s." % path), what="the error text")
+    click(button(box, "OK"))
+    app.gone("Pelinor 6.0")
+    app.new_document(frame)
+
+
 def test_new_then_save_as(app):
     """Save As on a new document proposes the default name; afterwards the
     caption is the bare file name and Save writes without a dialog."""
@@ -183,5 +197,5 @@ def test_exit_with_two_changed_documents(app):
 
 
 if __name__ == "__main__":
-    sys.exit(main(test_typical_road, test_new_then_save_as, test_two_documents_tiled,
+    sys.exit(main(test_typical_road, test_open_error_is_shown, test_new_then_save_as, test_two_documents_tiled,
                   test_exit_with_two_changed_documents))
