@@ -348,6 +348,11 @@ class Document:
                 merged[-1] = (merged[-1][0] + t, f)
             elif t:
                 merged.append((t, f))
+        # LibreOffice reads a run of spaces in a file that names no generator,
+        # or a Word one, as a six-per-em space before each space (Word's look);
+        # the same bytes under any other generator as spaces. The file's text
+        # is the same either way, so the pair counts as spaces.
+        merged = [(t.replace('\u2006 ', ' '), f) for t, f in merged]
         out.append({'text': ''.join(t for t, _ in merged), 'runs': merged, 'format': fmt})
 
     def _inline(self, el, span_layers, para_layers, href, runs, out):

@@ -73,6 +73,8 @@ CASES = [
     # (name, changes, constructs that must be lost)
     ('identical', {}, []),
     ('one run split in two', {'body': ('plain <text:span', 'pl<text:span>ai</text:span>n <text:span')}, []),
+    ('spaces as LibreOffice reads them in a Word file', {'body': ('plain <text:span', 'plain\u2006 <text:span')}, []),
+    ('a six-per-em space of its own', {'body': ('plain <text:span', 'plain\u2006<text:span')}, ['text']),
     ('base font for text naming none', {'default_font': ('style:font-name="Serif" fo:font-size="12pt"',
                                                          'style:font-name="Base" fo:font-size="8pt"')}, []),
     ('bold lost', {'auto': ('fo:font-weight="bold"/></style:style>\n  <style:style style:name="T2"',
