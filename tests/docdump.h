@@ -82,7 +82,7 @@ inline QString family(const QTextCharFormat &f, const QTextDocument &doc)
     if (families.isValid()) {
         const QStringList list = families.toStringList();
         if (!list.isEmpty() && !list.first().isEmpty())
-            return list.first();
+            return list.join(QLatin1Char('+'));   // a second family: the double-byte text's
     }
     if (!f.stringProperty(QTextFormat::FontFamily).isEmpty())
         return f.stringProperty(QTextFormat::FontFamily);

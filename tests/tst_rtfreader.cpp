@@ -153,6 +153,8 @@ private slots:
     void text();
     void charFormat_data();
     void charFormat();
+    void textKindFonts_data();
+    void textKindFonts();
     void blockFormat_data();
     void blockFormat();
     void oldStyleListsJoin();
@@ -460,6 +462,44 @@ void TstRtfReader::charFormat()
     QFETCH(QString, expected);
     QScopedPointer<QTextDocument> doc(load(rtf));
     QCOMPARE(charSignature(*doc, needle), expected);
+}
+
+void TstRtfReader::textKindFonts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("families");
+
+    // f1 single-byte, f2 a Japanese font in code page 932.
+    const QByteArray head = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset0 Century;}"
+                            "{\\f2\\fcharset128 MS Mincho;}{\\f3\\fcharset0 Lucida;}}"
+                            "{\\stylesheet{\\s1 \\hich\\af1\\dbch\\af2\\loch\\f1 Japanese;}}";
+    QTest::newRow("double-byte run") << head + "\\loch\\af1\\hich\\af1\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ")
+                                     << "Century+MS Mincho";
+    QTest::newRow("single-byte run") << head + "\\hich\\af1\\dbch\\af2\\loch\\f1 Hi}" << "Hi" << "Century+MS Mincho";
+    QTest::newRow("the last single-byte kind named") << head + "\\loch\\af2\\hich\\af3\\dbch\\f2 \\'82\\'b1}"
+                                                     << QStringLiteral(u"こ") << "Lucida+MS Mincho";
+    QTest::newRow("dbch font alone") << head + "\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ") << "Arial+MS Mincho";
+    QTest::newRow("one font for both") << head + "\\loch\\af2\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ") << "MS Mincho";
+    QTest::newRow("from the style") << head + "\\plain\\s1 Hi}" << "Hi" << "Century+MS Mincho";
+    QTest::newRow("right-to-left font not shown") << head + "\\rtlch\\af3\\ltrch\\af3 Hi}" << "Hi" << "Arial";
+    QTest::newRow("plain forgets it") << head + "\\dbch\\f2 \\'82\\'b1\\plain\\f1 Hi}" << QStringLiteral(u"こHi")
+                                      << "Century";
+    QTest::newRow("f after plain is single-byte") << head + "\\dbch\\plain\\f1 Hi}" << "Hi" << "Century";
+}
+
+// \loch, \hich and \dbch with \af: the single-byte text's font first, the
+// double-byte text's second; bytes in the code page of the kind of text.
+void TstRtfReader::textKindFonts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    QFETCH(QString, families);
+    QScopedPointer<QTextDocument> doc(load(body));
+    QCOMPARE(doc->toPlainText(), text);
+    QTextCursor c(doc.data());
+    c.setPosition(doc->characterCount() - 1);
+    QCOMPARE(c.charFormat().fontFamilies().toStringList().join(QLatin1Char('+')), families);
 }
 
 void TstRtfReader::blockFormat_data()

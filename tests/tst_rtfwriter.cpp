@@ -83,6 +83,9 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QStringLiteral("plain "));
         c.insertText(QStringLiteral("times "), charFormat([](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times New Roman")}); }));
         c.insertText(QStringLiteral("courier "), charFormat([](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Courier New")}); }));
+        c.insertText(QStringLiteral("日本 text "), charFormat([](QTextCharFormat &f) {
+            f.setFontFamilies({QStringLiteral("Century"), QStringLiteral(u"ＭＳ 明朝")});
+        }));
         c.insertText(QStringLiteral("big "), charFormat([](QTextCharFormat &f) { f.setFontPointSize(14.5); }));
         c.insertText(QStringLiteral("bold "), charFormat([](QTextCharFormat &f) { f.setFontWeight(QFont::Bold); }));
         c.insertText(QStringLiteral("italic "), charFormat([](QTextCharFormat &f) { f.setFontItalic(true); }));
@@ -334,6 +337,12 @@ void TstRtfWriter::structure_data()
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    QTest::newRow("font of double-byte text") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral(u"日本"), charFormat([](QTextCharFormat &f) {
+            f.setFontFamilies({QStringLiteral("Century"), QStringLiteral("MS Mincho")});
+        }));
+    }) << QByteArrayList{"{\\f1\\fnil\\fcharset204 Century;}", "{\\f2\\fnil\\fcharset204 MS Mincho;}",
+                         "\\plain\\hich\\af1\\dbch\\af2\\loch\\f1\\fs"};
     QTest::newRow("list") << Builder([](QTextCursor &c) {
         c.createList(QTextListFormat::ListDecimal);
         c.insertText(QStringLiteral("x"));

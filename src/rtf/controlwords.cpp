@@ -124,6 +124,14 @@ const ControlWord Words[] = {
     // character; datum of the underlines: their QTextCharFormat::UnderlineStyle
     {"plain", W::plain, F, G::Character, 0},
     {"f", W::f, V, G::Character, 0},
+    // the fonts of the kinds of text: \af is the font of the kind \loch, \hich,
+    // \dbch or \rtlch named last (datum: that kind)
+    {"af", W::af, V, G::Character, 0},
+    {"loch", W::loch, F, G::Character, 1},
+    {"hich", W::hich, F, G::Character, 1},
+    {"dbch", W::dbch, F, G::Character, 2},
+    {"rtlch", W::rtlch, F, G::Character, 3},
+    {"ltrch", W::ltrch, F, G::Character, 0},
     {"fs", W::fs, V, G::Character, 0},
     {"b", W::b, T, G::Character, 0},
     {"i", W::i, T, G::Character, 0},

@@ -16,6 +16,7 @@ constexpr int MaxTabStops = 64;
 
 struct CharProps {
     int font = -1;          // \f number, -1 before any
+    int feFont = -1;        // the font of its double-byte text (\dbch), -1: `font`
     int halfPoints = 24;    // \fs
     int fg = 0;             // \cf colour table index, 0 = automatic
     int bg = 0;             // \highlight / \cb / \chcbpat
@@ -33,7 +34,7 @@ struct CharProps {
 
     bool operator==(const CharProps &o) const
     {
-        return font == o.font && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
+        return font == o.font && feFont == o.feFont && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
             && underline == o.underline && valign == o.valign && caps == o.caps && bold == o.bold
             && italic == o.italic && strike == o.strike && hidden == o.hidden && up == o.up
             && spacing == o.spacing && scale == o.scale;
@@ -43,7 +44,7 @@ struct CharProps {
 
 inline size_t qHash(const CharProps &p, size_t seed = 0)
 {
-    return qHashMulti(seed, p.font, p.halfPoints, p.fg, p.bg, p.link,
+    return qHashMulti(seed, p.font, p.feFont, p.halfPoints, p.fg, p.bg, p.link,
                       (p.underline << 16) | (p.valign << 8) | p.caps,
                       (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden),
                       (uint(ushort(p.up)) << 16) ^ (uint(ushort(p.spacing)) << 8) ^ uint(ushort(p.scale)));

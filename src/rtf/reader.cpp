@@ -59,6 +59,8 @@ struct State {
     int uc = 1;                  // fallback units after each \u
     const CodePage *page = nullptr;
     int charStyle = -1;          // \cs of the group's text, -1 none
+    unsigned char script = 0;    // the kind of text \af sets the font of: 1 \loch or \hich,
+                                 // 2 \dbch, 3 \rtlch, 0 none named
     CharProps chars;
     ParaProps para;
     qsizetype start = 0;         // offset of the group's {
@@ -616,6 +618,7 @@ void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
             field = now;
     };
     move(c.font, from.font, to.font);
+    move(c.feFont, from.feFont, to.feFont);
     move(c.halfPoints, from.halfPoints, to.halfPoints);
     move(c.fg, from.fg, to.fg);
     move(c.bg, from.bg, to.bg);
@@ -858,10 +861,29 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
             c = styleChars(s.para.style, s.charStyle);
         }
         c.link = link;   // a field result keeps its link through \plain
+        s.script = 0;
         updatePage();
         return;
     }
-    case W::f: c.font = value; updatePage(); return;
+    case W::f:
+        // After \dbch, \f is the font of the double-byte text only.
+        (s.script == 2 ? c.feFont : c.font) = value;
+        updatePage();
+        return;
+    case W::af:
+        // The font of the kind of text named last: one font for the
+        // single-byte kinds, one for double-byte text; the right-to-left
+        // scripts' is not shown.
+        if (s.script == 1)
+            c.font = value;
+        else if (s.script == 2)
+            c.feFont = value;
+        updatePage();
+        return;
+    case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
+        s.script = w.datum;
+        updatePage();
+        return;
     case W::fs: c.halfPoints = value > 0 ? qBound(2, value, 3276) : 24; return;
     case W::b: c.bold = value; return;
     case W::i: c.italic = value; return;
@@ -1256,7 +1278,9 @@ void Reader::append(QStringView text)
 void Reader::updatePage()
 {
     State &s = top();
-    s.page = m_fonts.page(s.chars.font >= 0 ? s.chars.font : m_defaultFont, m_ansiPage);
+    // Double-byte text is in its own font's code page.
+    const int font = s.script == 2 && s.chars.feFont >= 0 ? s.chars.feFont : s.chars.font;
+    s.page = m_fonts.page(font >= 0 ? font : m_defaultFont, m_ansiPage);
 }
 
 const QTextCharFormat &Reader::charFormat(const CharProps &p)
@@ -1268,7 +1292,12 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         m_charFormats.clear();   // a file of ever new formats: keep the cache small
     QTextCharFormat f;
     const QString family = m_fonts.name(p.font >= 0 ? p.font : m_defaultFont);
-    if (!family.isEmpty())
+    const QString fe = p.feFont >= 0 ? m_fonts.name(p.feFont) : QString();
+    // A font of its own for the double-byte text: the second family, where
+    // the first has no glyphs.
+    if (!fe.isEmpty() && fe != family)
+        f.setFontFamilies(family.isEmpty() ? QStringList{fe} : QStringList{family, fe});
+    else if (!family.isEmpty())
         f.setFontFamilies(QStringList{family});
     f.setFontPointSize(p.halfPoints / 2.0);
     if (p.bold)

@@ -48,6 +48,16 @@ QString fontFamily(const QTextCharFormat &f)
     return f.stringProperty(QTextFormat::FontFamily);
 }
 
+// The font of a run's double-byte text where it has one of its own: the
+// second of its families.
+QString doubleByteFamily(const QTextCharFormat &f)
+{
+    const QStringList list = f.property(QTextFormat::FontFamilies).toStringList();
+    if (list.size() < 2 || list.first().isEmpty() || list.at(1).isEmpty() || list.at(1) == list.first())
+        return QString();
+    return list.at(1);
+}
+
 // The family keyword of the font table, guessed from the name.
 const char *familyKeyword(const QString &name)
 {
@@ -428,7 +438,15 @@ private:
     {
         QByteArray w = "\\plain";
         const QString family = fontFamily(f);
-        w += "\\f" + QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
+        const QByteArray font = QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
+        const QString fe = doubleByteFamily(f);
+        if (fe.isEmpty()) {
+            w += "\\f" + font;
+        } else {
+            // The single-byte kinds of text in the first family, double-byte
+            // text in the second; \\f last, for the readers that know only it.
+            w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(fontIndex(fe)) + "\\loch\\f" + font;
+        }
         const int half = f.fontPointSize() > 0 ? qRound(f.fontPointSize() * 2) : m_defaultHalfPoints;
         w += "\\fs" + QByteArray::number(qBound(1, half, 3276));
         if (f.fontWeight() >= QFont::DemiBold)
