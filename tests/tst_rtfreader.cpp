@@ -450,7 +450,12 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("unknown font") << head + "\\f7 x}" << "x" << "12pt";
     QTest::newRow("size bounded") << head + "\\fs99999999 x}" << "x" << "Arial 1638pt";
     QTest::newRow("font name in its code page")
-        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}x}") << "x" << QStringLiteral(u"Ариал 12pt");
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}x}") << "x" << QStringLiteral(u"Ариал 12pt");
+    // Without \\deff the document has no default font: text before any \\f
+    // names none, and \\plain returns to none.
+    QTest::newRow("no default font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x}") << "x" << "12pt";
+    QTest::newRow("no default font after plain")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}\\f1 y\\plain x}") << "x" << "12pt";
     QTest::newRow("font entries without groups")
         << QByteArray("{\\rtf1{\\fonttbl\\f0\\fnil Alpha;\\f1\\fnil Beta;}\\f1 x}") << "x" << "Beta 12pt";
 }

@@ -111,9 +111,9 @@ void TstRtfStyles::formats_data()
     QTest::newRow("undefined style") << h + "\\pard\\plain\\s77 x\\par}" << "Arial 12pt | left";
     QTest::newRow("table and section styles are not shown") << h + "\\pard\\plain\\ts7\\ds7 x\\par}" << "Arial 10pt | left";
     QTest::newRow("style names are no text") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
-    QTest::newRow("no style sheet") << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\s1 x\\par}") << "Arial 12pt | left";
+    QTest::newRow("no style sheet") << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\s1 x\\par}") << "Arial 12pt | left";
 
-    const QByteArray m = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0";
+    const QByteArray m = "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}\\f0";
     QTest::newRow("up") << m + "\\up6 x}" << "Arial 12pt up=25 | left";
     QTest::newRow("up without a parameter") << m + "\\up x}" << "Arial 12pt up=25 | left";
     QTest::newRow("dn") << m + "\\fs20\\dn4 x}" << "Arial 10pt up=-20 | left";

@@ -175,7 +175,7 @@ private:
 
     // the header
     const CodePage *m_ansiPage;
-    int m_defaultFont = 0;           // \deff, 0 where not given
+    int m_defaultFont = -1;          // \deff, -1 where not given: text names no font
     FontTable m_fonts;
     ColorTable m_colors;
     ListTable m_lists;
@@ -1643,8 +1643,8 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
 // the text around it.
 void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group)
 {
-    const QByteArray prologue = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(m_ansiNumber) + "\\deff"
-        + QByteArray::number(m_defaultFont) + m_fontTableBytes;
+    const QByteArray prologue = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(m_ansiNumber)
+        + (m_defaultFont >= 0 ? "\\deff" + QByteArray::number(m_defaultFont) : QByteArray()) + m_fontTableBytes;
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(NoteObject);
     f.setProperty(NoteRtfProperty, rtf);
