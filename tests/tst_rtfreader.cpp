@@ -456,6 +456,8 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("no default font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x}") << "x" << "12pt";
     QTest::newRow("no default font after plain")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}\\f1 y\\plain x}") << "x" << "12pt";
+    QTest::newRow("font classification and other name are no part of the name")
+        << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0{\\panose 02020603050405020304}Times{\\falt Tms};}}x}") << "x" << "Times 12pt";
     QTest::newRow("font entries without groups")
         << QByteArray("{\\rtf1{\\fonttbl\\f0\\fnil Alpha;\\f1\\fnil Beta;}\\f1 x}") << "x" << "Beta 12pt";
 }

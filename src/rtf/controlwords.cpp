@@ -100,6 +100,10 @@ const ControlWord Words[] = {
     {"objclass", W::objclass, D, G::Destination, Skip},
     {"objname", W::objname, D, G::Destination, Skip},
     {"private", W::private_, D, G::Destination, Skip},
+    // a font's classification and its other name: no part of its name, with
+    // \* or without
+    {"panose", W::panose, D, G::Destination, Skip},
+    {"falt", W::falt, D, G::Destination, Skip},
     // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},
