@@ -341,7 +341,7 @@ void TstRtfWriter::structure_data()
         c.insertText(QStringLiteral(u"日本"), charFormat([](QTextCharFormat &f) {
             f.setFontFamilies({QStringLiteral("Century"), QStringLiteral("MS Mincho")});
         }));
-    }) << QByteArrayList{"{\\f1\\fnil\\fcharset204 Century;}", "{\\f2\\fnil\\fcharset204 MS Mincho;}",
+    }) << QByteArrayList{"{\\f1\\fnil\\fcharset204 Century;}", "{\\f2\\fnil\\fcharset128 MS Mincho;}",
                          "\\plain\\hich\\af1\\dbch\\af2\\loch\\f1\\fs"};
     QTest::newRow("list") << Builder([](QTextCursor &c) {
         c.createList(QTextListFormat::ListDecimal);

@@ -93,4 +93,24 @@ int FontTable::charsetOf(int font) const
     return it == m_fonts.constEnd() ? -1 : it->charset;
 }
 
+bool FontTable::isDoubleByte(int font) const
+{
+    const auto it = m_fonts.constFind(font);
+    if (it == m_fonts.constEnd())
+        return false;
+    switch (it->charset) {
+    case 128: case 129: case 130: case 134: case 136:   // Windows: Japanese, Korean, Johab, Chinese
+    case 78: case 79: case 80: case 81:                  // Macintosh: the same
+        return true;
+    default:
+        break;
+    }
+    switch (it->codePage) {
+    case 932: case 936: case 949: case 950: case 1361:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace rtf

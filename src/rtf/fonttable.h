@@ -27,6 +27,9 @@ public:
     QString name(int font) const;
     // The font's \fcharset; -1 where it gave none.
     int charsetOf(int font) const;
+    // Whether the font is for double-byte text: its character set or code
+    // page is Japanese, Chinese or Korean.
+    bool isDoubleByte(int font) const;
     // The page of the font's text: its own, else `ansi`. The last answer is
     // kept, since a document asks for the same font over and over.
     const CodePage *page(int font, const CodePage *ansi);

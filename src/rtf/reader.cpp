@@ -1292,9 +1292,10 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         m_charFormats.clear();   // a file of ever new formats: keep the cache small
     QTextCharFormat f;
     const QString family = m_fonts.name(p.font >= 0 ? p.font : m_defaultFont);
-    const QString fe = p.feFont >= 0 ? m_fonts.name(p.feFont) : QString();
-    // A font of its own for the double-byte text: the second family, where
-    // the first has no glyphs.
+    // A font of its own for the double-byte text (a Far-East one: western
+    // documents name one for every run): the second family, where the first
+    // has no glyphs.
+    const QString fe = p.feFont >= 0 && m_fonts.isDoubleByte(p.feFont) ? m_fonts.name(p.feFont) : QString();
     if (!fe.isEmpty() && fe != family)
         f.setFontFamilies(family.isEmpty() ? QStringList{fe} : QStringList{family, fe});
     else if (!family.isEmpty())

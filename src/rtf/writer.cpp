@@ -125,6 +125,21 @@ FontName encodeFontName(const QString &name)
     return {204, QByteArray()};
 }
 
+// The character set of the font of a run's double-byte text, where its name
+// says no Far-East one: guessed from the name, Japanese where it tells none.
+int farEastCharset(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
+    if (has("gulim") || has("batang") || has("dotum") || has("gungsuh") || has("malgun"))
+        return 129;
+    if (has("mingliu") || has("biau") || has("jhenghei"))
+        return 136;
+    if (has("sim") || has("song") || has("hei") || has("kai") || has("fang") || has("dengxian"))
+        return 134;
+    return 128;
+}
+
 // Letters and digits as they are, every other byte as \'hh, so no byte of a
 // double-byte name can be taken for RTF's own characters.
 void appendFontBytes(QByteArray &out, const QByteArray &bytes)
@@ -446,6 +461,12 @@ private:
             // The single-byte kinds of text in the first family, double-byte
             // text in the second; \\f last, for the readers that know only it.
             w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(fontIndex(fe)) + "\\loch\\f" + font;
+            // Its entry says it is a Far-East font, as the reader requires.
+            bool ascii = true;
+            for (QChar c : fe)
+                ascii &= c.unicode() < 0x80;
+            if (ascii && !m_fontCharsets.contains(fe))
+                m_fontCharsets.insert(fe, farEastCharset(fe));
         }
         const int half = f.fontPointSize() > 0 ? qRound(f.fontPointSize() * 2) : m_defaultHalfPoints;
         w += "\\fs" + QByteArray::number(qBound(1, half, 3276));
