@@ -157,6 +157,8 @@ private slots:
     void textKindFonts();
     void blockFormat_data();
     void blockFormat();
+    void pageBreaks_data();
+    void pageBreaks();
     void oldStyleListsJoin();
     void listTableLists();
     void longListsStayLinear();
@@ -548,6 +550,32 @@ void TstRtfReader::blockFormat()
     QFETCH(QString, expected);
     QScopedPointer<QTextDocument> doc(load(rtf));
     QCOMPARE(blockSignature(*doc, QStringLiteral("x")), expected);
+}
+
+void TstRtfReader::pageBreaks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("blocks");   // each block's text, "^" before it where a page starts there
+
+    QTest::newRow("in a paragraph: the rest starts the page") << QByteArray("{\\rtf1 y\\page x\\par z}") << "y|^x|z";
+    QTest::newRow("after text, before the mark") << QByteArray("{\\rtf1 y\\page\\par x}") << "y|^|x";
+    QTest::newRow("first in a paragraph with text") << QByteArray("{\\rtf1 y\\par\\page x\\par z}") << "y|^x|z";
+    // The mark after the break stays on the page before, with the break.
+    QTest::newRow("alone in a paragraph") << QByteArray("{\\rtf1 y\\par\\page\\par x\\par z}") << "y||^x|z";
+    QTest::newRow("alone, the next paragraph empty") << QByteArray("{\\rtf1 y\\par\\page\\par\\par x}") << "y||^|x";
+}
+
+void TstRtfReader::pageBreaks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, blocks);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QStringList actual;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const bool breaks = b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        actual << (breaks ? QStringLiteral("^") : QString()) + b.text();
+    }
+    QCOMPARE(actual.join(QLatin1Char('|')), blocks);
 }
 
 void TstRtfReader::oldStyleListsJoin()

@@ -172,10 +172,11 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
         m_guess = p.format;
         m_guessValid = true;
     }
-    if (m_pageBreakNext) {
+    if (m_pageBreakNext && !(m_pageBreakIfText && !blockHasText())) {
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_pageBreakNext = false;
     }
+    m_pageBreakIfText = false;
     // A block made with the guessed format may have the right one already.
     const bool given = m_givenValid && !p.list && m_given == bf;
     m_givenValid = false;

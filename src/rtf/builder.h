@@ -121,6 +121,14 @@ public:
     void startParagraph(const QTextCharFormat &chars);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
+    // A page break in a paragraph with no text yet: the page starts with
+    // this paragraph where text follows the break in it, else with the
+    // next one (the mark stays with the break, on the page before).
+    void breakPageInEmpty()
+    {
+        m_pageBreakNext = true;
+        m_pageBreakIfText = true;
+    }
     // An object character of `format` (a note) as a run of its own.
     void insertObject(const QTextCharFormat &format);
     // Sets a property of the root frame's format, where `value` is not empty.
@@ -209,6 +217,7 @@ private:
     QTextBlockFormat m_given;
     bool m_givenValid = false;
     bool m_pageBreakNext = false;
+    bool m_pageBreakIfText = false;   // m_pageBreakNext skips the paragraph if it stays empty
 
     QHash<int, ListRun> m_lists;    // level -> the run of items of list m_listsOf
     int m_listsOf = 0;

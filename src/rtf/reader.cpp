@@ -1579,8 +1579,10 @@ void Reader::pageBreak()
     if (m_builder.blockHasText()) {
         finishBlock();
         startBlock();
+        m_builder.breakPageBeforeNext();
+    } else {
+        m_builder.breakPageInEmpty();
     }
-    m_builder.breakPageBeforeNext();
 }
 
 void Reader::cellEnd(bool nested)
