@@ -104,8 +104,10 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         underline = QTextCharFormat::SingleUnderline;
     if (underline != QTextCharFormat::NoUnderline)
         p << QStringLiteral("underline=%1").arg(underline);
+    if (underline != QTextCharFormat::NoUnderline && f.intProperty(rtf::UnderlineKindProperty))
+        p << QStringLiteral("underline-kind=%1").arg(f.intProperty(rtf::UnderlineKindProperty));
     if (f.fontStrikeOut())
-        p << QStringLiteral("strike");
+        p << (f.boolProperty(rtf::DoubleStrikeProperty) ? QStringLiteral("strike=double") : QStringLiteral("strike"));
     p << QStringLiteral("fg=") + color(f.foreground());
     p << QStringLiteral("bg=") + color(f.background());
     if (f.verticalAlignment() != QTextCharFormat::AlignNormal)

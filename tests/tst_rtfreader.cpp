@@ -48,8 +48,10 @@ QString charSignature(const QTextDocument &doc, const QString &needle)
         s << QStringLiteral("i");
     if (f.underlineStyle() != QTextCharFormat::NoUnderline)
         s << QStringLiteral("u%1").arg(int(f.underlineStyle()));
+    if (f.hasProperty(rtf::UnderlineKindProperty))
+        s << QStringLiteral("kind%1").arg(f.intProperty(rtf::UnderlineKindProperty));
     if (f.fontStrikeOut())
-        s << QStringLiteral("s");
+        s << (f.boolProperty(rtf::DoubleStrikeProperty) ? QStringLiteral("s2") : QStringLiteral("s"));
     if (f.foreground().style() != Qt::NoBrush)
         s << QStringLiteral("fg") + f.foreground().color().name();
     if (f.background().style() != Qt::NoBrush)
@@ -438,6 +440,16 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("dotted") << head + "\\uld x}" << "x" << "Arial 12pt u3";
     QTest::newRow("wave") << head + "\\ulwave x}" << "x" << "Arial 12pt u6";
     QTest::newRow("strike") << head + "\\strike x}" << "x" << "Arial 12pt s";
+    // Lines Qt draws as others keep what they were.
+    QTest::newRow("double underline") << head + "\\uldb x}" << "x" << "Arial 12pt u1 kind1";
+    QTest::newRow("double wave") << head + "\\ululdbwave x}" << "x" << "Arial 12pt u6 kind2";
+    QTest::newRow("long dashes") << head + "\\ulldash x}" << "x" << "Arial 12pt u2 kind3";
+    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind3";
+    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4";
+    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5";
+    QTest::newRow("ul after uldb") << head + "\\uldb y\\ul x}" << "x" << "Arial 12pt u1";
+    QTest::newRow("double strike") << head + "\\striked1 x}" << "x" << "Arial 12pt s2";
+    QTest::newRow("striked0") << head + "\\striked1 y\\striked0 x}" << "x" << "Arial 12pt";
     QTest::newRow("colour") << head + "\\cf1 x}" << "x" << "Arial 12pt fg#ff0000";
     QTest::newRow("highlight") << head + "\\highlight2 x}" << "x" << "Arial 12pt bg#0000ff";
     QTest::newRow("cb") << head + "\\cb1 x}" << "x" << "Arial 12pt bg#ff0000";

@@ -94,6 +94,20 @@ void TstRtfWriter::roundTrip_data()
             c.insertText(QStringLiteral("under "), charFormat([style](QTextCharFormat &f) { f.setUnderlineStyle(style); }));
         }
         c.insertText(QStringLiteral("strike "), charFormat([](QTextCharFormat &f) { f.setFontStrikeOut(true); }));
+        c.insertText(QStringLiteral("double strike "), charFormat([](QTextCharFormat &f) {
+            f.setFontStrikeOut(true);
+            f.setProperty(rtf::DoubleStrikeProperty, true);
+        }));
+        const std::pair<QTextCharFormat::UnderlineStyle, rtf::UnderlineKind> kinds[] = {
+            {QTextCharFormat::SingleUnderline, rtf::UnderlineDouble},
+            {QTextCharFormat::WaveUnderline, rtf::UnderlineDoubleWave},
+            {QTextCharFormat::DashUnderline, rtf::UnderlineLongDash}};
+        for (const auto &[style, kind] : kinds) {
+            c.insertText(QStringLiteral("kind "), charFormat([style = style, kind = kind](QTextCharFormat &f) {
+                f.setUnderlineStyle(style);
+                f.setProperty(rtf::UnderlineKindProperty, int(kind));
+            }));
+        }
         c.insertText(QStringLiteral("red "), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(200, 10, 20)); }));
         c.insertText(QStringLiteral("on yellow "), charFormat([](QTextCharFormat &f) { f.setBackground(QColor(255, 255, 0)); }));
         c.insertText(QStringLiteral("up"), charFormat([](QTextCharFormat &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
@@ -337,6 +351,12 @@ void TstRtfWriter::structure_data()
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    QTest::newRow("underline changed since it was read as double") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("x"), charFormat([](QTextCharFormat &f) {
+            f.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+            f.setProperty(rtf::UnderlineKindProperty, int(rtf::UnderlineDouble));
+        }));
+    }) << QByteArrayList{"\\ulwave x"};
     QTest::newRow("font of double-byte text") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral(u"日本"), charFormat([](QTextCharFormat &f) {
             f.setFontFamilies({QStringLiteral("Century"), QStringLiteral("MS Mincho")});

@@ -1,4 +1,5 @@
 #include "rtf/controlwords.h"
+#include "rtf/rtf.h"
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
@@ -125,7 +126,8 @@ const ControlWord Words[] = {
     {"ds", W::ds, V, G::Style, 0},
     {"ts", W::ts, V, G::Style, 0},
     {"sbasedon", W::sbasedon, V, G::Style, 0},
-    // character; datum of the underlines: their QTextCharFormat::UnderlineStyle
+    // character; datum of the underlines: their QTextCharFormat::UnderlineStyle,
+    // and the UnderlineKind << 8 of those Qt draws as another
     {"plain", W::plain, F, G::Character, 0},
     {"f", W::f, V, G::Character, 0},
     // the fonts of the kinds of text: \af is the font of the kind \loch, \hich,
@@ -141,7 +143,7 @@ const ControlWord Words[] = {
     {"i", W::i, T, G::Character, 0},
     {"ul", W::ul, T, G::Character, QTextCharFormat::SingleUnderline},
     {"ulw", W::ulw, T, G::Character, QTextCharFormat::SingleUnderline},
-    {"uldb", W::uldb, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"uldb", W::uldb, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineDouble << 8},
     {"ulth", W::ulth, T, G::Character, QTextCharFormat::SingleUnderline},
     {"ulnone", W::ulnone, F, G::Character, QTextCharFormat::NoUnderline},
     {"uld", W::uld, T, G::Character, QTextCharFormat::DotLine},
@@ -152,7 +154,11 @@ const ControlWord Words[] = {
     {"uldashdd", W::uldashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
     {"ulwave", W::ulwave, T, G::Character, QTextCharFormat::WaveUnderline},
     {"ulhwave", W::ulhwave, T, G::Character, QTextCharFormat::WaveUnderline},
-    {"ululdbwave", W::ululdbwave, T, G::Character, QTextCharFormat::WaveUnderline},
+    {"ululdbwave", W::ululdbwave, T, G::Character, QTextCharFormat::WaveUnderline | UnderlineDoubleWave << 8},
+    {"ulldash", W::ulldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
+    {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
+    {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine},
+    {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
     {"strike", W::strike, T, G::Character, 0},
     {"striked", W::striked, T, G::Character, 0},
     {"cf", W::cf, V, G::Character, 0},

@@ -82,7 +82,7 @@ enum class W : unsigned short {
     s, cs, ds, ts, sbasedon,
     // character
     plain, fs, b, i, ul, ulnone, uld, uldash, uldashd, uldashdd, uldb, ulw, ulwave, ulth, ulthd,
-    ulthdash, ulhwave, ululdbwave, strike, striked, cf, cb, highlight, chcbpat, super, sub,
+    ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, strike, striked, cf, cb, highlight, chcbpat, super, sub,
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,

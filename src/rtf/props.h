@@ -21,7 +21,7 @@ struct CharProps {
     int fg = 0;             // \cf colour table index, 0 = automatic
     int bg = 0;             // \highlight / \cb / \chcbpat
     int link = -1;          // index into the reader's hyperlink targets
-    unsigned char underline = 0;   // QTextCharFormat::UnderlineStyle
+    unsigned short underline = 0;  // QTextCharFormat::UnderlineStyle | UnderlineKind << 8
     unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
     unsigned char caps = 0;        // 0 none, 1 all caps, 2 small caps
     short up = 0;                  // \up (positive) or \dn (negative), half-points
@@ -29,7 +29,7 @@ struct CharProps {
     short scale = 100;             // \charscalex, per cent of the width
     bool bold = false;
     bool italic = false;
-    bool strike = false;
+    unsigned char strike = 0;      // 1 single, 2 double
     bool hidden = false;
 
     bool operator==(const CharProps &o) const

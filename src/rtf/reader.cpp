@@ -889,10 +889,12 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::i: c.italic = value; return;
     case W::ul: case W::ulw: case W::uldb: case W::ulth: case W::uld: case W::ulthd: case W::uldash:
     case W::ulthdash: case W::uldashd: case W::uldashdd: case W::ulwave: case W::ulhwave: case W::ululdbwave:
+    case W::ulldash: case W::ulthldash: case W::ulthdashd: case W::ulthdashdd:
         c.underline = value ? w.datum : QTextCharFormat::NoUnderline;
         return;
     case W::ulnone: c.underline = QTextCharFormat::NoUnderline; return;
-    case W::strike: case W::striked: c.strike = value; return;
+    case W::strike: c.strike = value ? 1 : 0; return;
+    case W::striked: c.strike = value ? 2 : 0; return;
     case W::cf: c.fg = value > 0 && value < m_colors.size() ? value : 0; return;
     case W::cb: case W::highlight: case W::chcbpat:
         c.bg = value > 0 && value < m_colors.size() ? value : 0;
@@ -1305,8 +1307,13 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         f.setFontWeight(QFont::Bold);
     if (p.italic)
         f.setFontItalic(true);
-    if (p.underline != QTextCharFormat::NoUnderline)
-        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(p.underline));
+    if (p.underline != QTextCharFormat::NoUnderline) {
+        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(p.underline & 0xff));
+        if (p.underline >> 8)
+            f.setProperty(UnderlineKindProperty, p.underline >> 8);
+    }
+    if (p.strike == 2)
+        f.setProperty(DoubleStrikeProperty, true);
     if (p.strike)
         f.setFontStrikeOut(true);
     const QColor fg = m_colors.at(p.fg), bg = m_colors.at(p.bg);

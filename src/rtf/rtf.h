@@ -57,6 +57,11 @@ constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QBy
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
 constexpr int NoteRtfProperty = QTextFormat::UserProperty + 0x113;        // QByteArray: its RTF, the reference mark included
 constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x114;       // QString: its text, to show
+// Lines Qt draws as others, kept on the character format so that a save
+// writes them as read:
+constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style
+constexpr int DoubleStrikeProperty = QTextFormat::UserProperty + 0x131;   // bool: \striked1, shown as a single line
+enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3 };
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

@@ -477,18 +477,30 @@ private:
         int underline = f.underlineStyle();
         if (underline == QTextCharFormat::NoUnderline && f.boolProperty(QTextFormat::FontUnderline))
             underline = QTextCharFormat::SingleUnderline;
-        switch (underline) {
-        case QTextCharFormat::NoUnderline: break;
-        case QTextCharFormat::DashUnderline: w += "\\uldash"; break;
-        case QTextCharFormat::DotLine: w += "\\uld"; break;
-        case QTextCharFormat::DashDotLine: w += "\\uldashd"; break;
-        case QTextCharFormat::DashDotDotLine: w += "\\uldashdd"; break;
-        case QTextCharFormat::WaveUnderline:
-        case QTextCharFormat::SpellCheckUnderline: w += "\\ulwave"; break;
-        default: w += "\\ul"; break;
+        // The kind stands only while the line is still shown as the one it was read as.
+        int kind = f.intProperty(UnderlineKindProperty);
+        if (underline != (kind == UnderlineDoubleWave ? QTextCharFormat::WaveUnderline
+                          : kind == UnderlineLongDash ? QTextCharFormat::DashUnderline
+                                                      : QTextCharFormat::SingleUnderline))
+            kind = 0;
+        switch (kind) {
+        case UnderlineDouble: w += "\\uldb"; break;
+        case UnderlineDoubleWave: w += "\\ululdbwave"; break;
+        case UnderlineLongDash: w += "\\ulldash"; break;
+        default:
+            switch (underline) {
+            case QTextCharFormat::NoUnderline: break;
+            case QTextCharFormat::DashUnderline: w += "\\uldash"; break;
+            case QTextCharFormat::DotLine: w += "\\uld"; break;
+            case QTextCharFormat::DashDotLine: w += "\\uldashd"; break;
+            case QTextCharFormat::DashDotDotLine: w += "\\uldashdd"; break;
+            case QTextCharFormat::WaveUnderline:
+            case QTextCharFormat::SpellCheckUnderline: w += "\\ulwave"; break;
+            default: w += "\\ul"; break;
+            }
         }
         if (f.fontStrikeOut())
-            w += "\\strike";
+            w += f.boolProperty(DoubleStrikeProperty) ? "\\striked1" : "\\strike";
         if (f.foreground().style() != Qt::NoBrush)
             w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
         // A cell's first block has the cell's format as its mark's: its
