@@ -468,6 +468,10 @@ void TstRtfReader::charFormat_data()
     // Without \\deff the document has no default font: text before any \\f
     // names none, and \\plain returns to none.
     QTest::newRow("no default font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x}") << "x" << "12pt";
+    QTest::newRow("text before the font table") << QByteArray("{\\rtf1\\ansi\\deff0 x{\\fonttbl{\\f0 Arial;}}y}") << "x" << "12pt";
+    QTest::newRow("text after the font table") << QByteArray("{\\rtf1\\ansi\\deff0 x{\\fonttbl{\\f0 Arial;}}y}") << "y" << "Arial 12pt";
+    QTest::newRow("text before deff") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x\\deff0 y}") << "x" << "12pt";
+    QTest::newRow("text after deff") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x\\deff0 y}") << "y" << "Arial 12pt";
     QTest::newRow("no default font after plain")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}\\f1 y\\plain x}") << "x" << "12pt";
     QTest::newRow("font classification and other name are no part of the name")

@@ -285,6 +285,7 @@ void Reader::close(qsizetype end)
         case Dest::FontTable:
             updatePage();
             m_plainChars.clear();   // a style's \f may now name a font of another code page
+            m_charFormats.clear();  // and the fonts have their names
             break;
         case Dest::FieldInst: {
             // The link belongs to the field group, so its \fldrslt inherits it.
@@ -658,6 +659,9 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             m_sawRtf = true;
         return;
     case W::fonttbl:
+        // Text before the table names fonts it does not have yet.
+        flush();
+        m_charFormats.clear();
         m_fonts.begin();
         if (s.kept == Kept::None) {
             s.kept = Kept::FontTable;
@@ -839,6 +843,9 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         updatePage();
         return;
     case W::deff:
+        // Text before it is in no font; text after it in the default font.
+        flush();
+        m_charFormats.clear();
         m_defaultFont = value;
         m_plainChars.clear();
         return;
