@@ -41,10 +41,9 @@ struct Unchecked {
     // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
     static constexpr bool tableWidths = true;
     // The format of a paragraph's mark (an empty paragraph's font and size set
-    // its height) changes through a save in 102 of the 331 corpus files, empty
-    // paragraphs included (libreoffice/sw-rtfexport/fdo50831.rtf,
-    // fdo66743.rtf, font-override.rtf). Check it once the writer keeps it.
-    static constexpr bool paragraphMarks = true;
+    // its height; a cell's first paragraph shows the cell's format there too).
+    // Kept through a save: checked.
+    static constexpr bool paragraphMarks = false;
 };
 
 namespace detail {
