@@ -742,7 +742,7 @@ private:
         m_href.clear();
         const int index = block.charFormatIndex();
         if (index == m_lastCharFormat || sameWords(index, mark))
-            return;   // a script the mark shares ends before the next paragraph
+            return;   // the last run's words hold (a script they share ends after the \par)
         lineBreakIfLong();
         if (m_script)
             m_body += "\\nosupersub";
