@@ -1,6 +1,7 @@
-// A canonical text dump of a QTextDocument: frames, tables and their cells,
-// blocks with their paragraph format and list, and runs with the character
-// format properties the RTF engine reads and writes. Two documents that hold
+// A canonical text dump of a QTextDocument: the groups kept as the file had
+// them, frames, tables and their cells with their look, blocks with their
+// paragraph format, list and mark, and runs with the character format
+// properties the RTF engine reads and writes. Two documents that hold
 // the same text and formats give the same dump, however their fragments
 // happen to be split, so tests compare dumps rather than HTML.
 #pragma once
