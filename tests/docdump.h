@@ -1,6 +1,7 @@
-// A canonical text dump of a QTextDocument: frames, tables and their cells,
-// blocks with their paragraph format and list, and runs with the character
-// format properties the RTF engine reads and writes. Two documents that hold
+// A canonical text dump of a QTextDocument: the groups kept as the file had
+// them, frames, tables and their cells with their look, blocks with their
+// paragraph format, list and mark, and runs with the character format
+// properties the RTF engine reads and writes. Two documents that hold
 // the same text and formats give the same dump, however their fragments
 // happen to be split, so tests compare dumps rather than HTML.
 #pragma once
@@ -30,8 +31,12 @@ struct Unchecked {
     // borders, whatever the file says, and the writer writes neither;
     // documents built in tests have Qt's defaults. The table's border is the
     // first cell's top border as read, which a save can change where the
-    // cells' borders differ (rtfpipe/Issue51.rtf: 0.5 -> 0.75 pt). (Padding,
-    // left edge, alignment and header rows are kept and always checked.)
+    // cells' borders differ (rtfpipe/Issue51.rtf: 0.5 -> 0.75 pt), and the
+    // side of a cell the file gives no border shows the table's, and so comes
+    // back with one (rtfpipe/docu/RtfTestDocument.rtf, striprtf/nested_table.rtf);
+    // a border of no colour comes back black. (Padding, left edge, alignment
+    // and header rows, and each cell's alignment, shading and padding, are
+    // kept and always checked.)
     static constexpr bool tableLook = true;
     // Column widths change through a save where the file's grid is not one
     // the writer can write: a column under 3 pt comes back at 3 pt
@@ -41,10 +46,9 @@ struct Unchecked {
     // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
     static constexpr bool tableWidths = true;
     // The format of a paragraph's mark (an empty paragraph's font and size set
-    // its height) changes through a save in 102 of the 331 corpus files, empty
-    // paragraphs included (libreoffice/sw-rtfexport/fdo50831.rtf,
-    // fdo66743.rtf, font-override.rtf). Check it once the writer keeps it.
-    static constexpr bool paragraphMarks = true;
+    // its height; a cell's first paragraph shows the cell's format there too).
+    // Kept through a save: checked.
+    static constexpr bool paragraphMarks = false;
 };
 
 namespace detail {
@@ -114,6 +118,12 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("valign=%1").arg(int(f.verticalAlignment()));
     if (f.hasProperty(QTextFormat::FontCapitalization) && f.fontCapitalization() != QFont::MixedCase)
         p << QStringLiteral("caps=%1").arg(int(f.fontCapitalization()));
+    if (f.baselineOffset() != 0)
+        p << QStringLiteral("up=") + num(f.baselineOffset());
+    if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0)
+        p << QStringLiteral("spacing=") + num(f.fontLetterSpacing());
+    if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() != 100)
+        p << QStringLiteral("stretch=%1").arg(f.fontStretch());
     if (f.isAnchor() || !f.anchorHref().isEmpty())
         p << QStringLiteral("href=") + f.anchorHref();
     if (f.objectType() == rtf::NoteObject)
@@ -254,6 +264,47 @@ inline void block(State &s, const QTextBlock &b, int depth)
 
 inline void frame(State &s, QTextFrame::iterator it, int depth);
 
+// A cell's look: its alignment, shading, padding and, with the table's look,
+// the border each side shows (its own, else the table's; Qt's default outset
+// grey is no look).
+inline QString cellLook(const QTextTableFormat &tf, const QTextTableCellFormat &f)
+{
+    QString out;
+    if (f.verticalAlignment() != QTextCharFormat::AlignNormal)
+        out += QStringLiteral(" valign=%1").arg(int(f.verticalAlignment()));
+    if (f.background().style() != Qt::NoBrush)
+        out += QStringLiteral(" shading=") + color(f.background());
+    const struct {
+        const char *name;
+        int padding, width, style, brush;
+    } sides[] = {
+        {"top", QTextFormat::TableCellTopPadding, QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+         QTextFormat::TableCellTopBorderBrush},
+        {"left", QTextFormat::TableCellLeftPadding, QTextFormat::TableCellLeftBorder,
+         QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+        {"bottom", QTextFormat::TableCellBottomPadding, QTextFormat::TableCellBottomBorder,
+         QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellBottomBorderBrush},
+        {"right", QTextFormat::TableCellRightPadding, QTextFormat::TableCellRightBorder,
+         QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
+    };
+    for (const auto &side : sides) {
+        if (f.hasProperty(side.padding))
+            out += QStringLiteral(" pad-%1=").arg(QLatin1String(side.name)) + num(f.doubleProperty(side.padding));
+        if (Unchecked::tableLook)
+            continue;
+        const qreal width = f.hasProperty(side.width) ? f.doubleProperty(side.width) : tf.border();
+        int style = f.hasProperty(side.style) ? f.intProperty(side.style) : int(tf.borderStyle());
+        if (style == QTextFrameFormat::BorderStyle_Outset && !f.hasProperty(side.style))
+            style = QTextFrameFormat::BorderStyle_Solid;
+        QBrush brush = f.hasProperty(side.brush) ? f.brushProperty(side.brush) : tf.borderBrush();
+        if (brush == QBrush(Qt::darkGray) && !f.hasProperty(side.brush))
+            brush = QBrush();
+        if (width > 0 && style != QTextFrameFormat::BorderStyle_None)
+            out += QStringLiteral(" %1=%2:%3:%4").arg(QLatin1String(side.name), num(width)).arg(style).arg(color(brush));
+    }
+    return out;
+}
+
 inline void table(State &s, QTextTable *t, int depth)
 {
     indent(s, depth);
@@ -279,8 +330,9 @@ inline void table(State &s, QTextTable *t, int depth)
             if (cell.row() != r || cell.column() != c)
                 continue;   // covered by a merged cell
             indent(s, depth + 1);
-            s.out += QStringLiteral("cell %1,%2 span %3x%4\n")
-                         .arg(r).arg(c).arg(cell.rowSpan()).arg(cell.columnSpan());
+            s.out += QStringLiteral("cell %1,%2 span %3x%4").arg(r).arg(c).arg(cell.rowSpan()).arg(cell.columnSpan());
+            s.out += cellLook(tf, cell.format().toTableCellFormat());
+            s.out += QLatin1Char('\n');
             frame(s, cell.begin(), depth + 2);
         }
     }
@@ -303,12 +355,34 @@ inline void frame(State &s, QTextFrame::iterator it, int depth)
     }
 }
 
+// What the reader keeps of the document as the file had it, to be written
+// back: the page set-up words, the headers and footers, the info and the like.
+inline void keptGroups(State &s)
+{
+    const QTextFrameFormat root = s.doc.rootFrame()->frameFormat();
+    QStringList p;
+    const QByteArray page = root.property(rtf::PageSetupProperty).toByteArray();
+    if (!page.isEmpty())
+        p << QStringLiteral("page=") + QString::fromLatin1(page);
+    const std::pair<const char *, int> groups[] = {{"headers", rtf::HeaderFooterProperty},
+                                                   {"groups", rtf::DocumentGroupsProperty}};
+    for (const auto &[name, property] : groups) {
+        const QByteArray bytes = root.property(property).toByteArray();
+        if (!bytes.isEmpty())
+            p << QStringLiteral("%1=%2bytes:%3").arg(QLatin1String(name)).arg(bytes.size()).arg(qHash(bytes));
+    }
+    if (!p.isEmpty())
+        s.out += QStringLiteral("document ") + p.join(QLatin1Char(' ')) + QLatin1Char('\n');
+}
+
 } // namespace detail
 
-// The dump, one line per block, run, table, cell or frame, nested by indentation.
+// The dump, one line per block, run, table, cell or frame, nested by
+// indentation, after a line of the document's kept groups where it has any.
 inline QString dump(const QTextDocument &doc)
 {
     detail::State s{doc, rtf::ListNumbering(&doc), {}};
+    detail::keptGroups(s);
     detail::frame(s, doc.rootFrame()->begin(), 0);
     return s.out;
 }

@@ -168,6 +168,7 @@ private slots:
     void rowWithoutIntbl();
     void nestedTables();
     void mergedCells();
+    void cellVerticalAlignment();
     void tableDepthIsBounded();
     void columnsAreBounded();
     void runsPerParagraphAreBounded();
@@ -771,6 +772,22 @@ void TstRtfReader::mergedCells()
     QCOMPARE(t->cellAt(1, 1).rowSpan(), 2);
     QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("tall"));
     QCOMPARE(t->cellAt(2, 2).firstCursorPosition().block().text(), QStringLiteral("i"));
+}
+
+// Top is where a cell's text starts anyway: a cell that says so keeps no
+// alignment, and so its first paragraph's mark (which holds the cell's
+// format) reads as any other.
+void TstRtfReader::cellVerticalAlignment()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1\\trowd\\clvertalc\\clvertalt\\cellx1000\\clvertalc\\cellx2000\\clvertalb\\cellx3000"
+        "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard end}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QTextTable *t = all.first();
+    QVERIFY(!t->cellAt(0, 0).format().hasProperty(QTextFormat::TextVerticalAlignment));
+    QCOMPARE(t->cellAt(0, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
+    QCOMPARE(t->cellAt(0, 2).format().verticalAlignment(), QTextCharFormat::AlignBottom);
 }
 
 void TstRtfReader::tableDepthIsBounded()

@@ -59,6 +59,8 @@ private slots:
     void exactBytes();
     void structure_data();
     void structure();
+    void paragraphMarks_data();
+    void paragraphMarks();
     void linesStayShort();
     void emptyDocument();
 };
@@ -453,6 +455,112 @@ void TstRtfWriter::structure()
         QVERIFY2(rtf.contains(p), (p + " missing in:\n" + rtf).constData());
     // The last paragraph is closed by the document's brace, not by \par.
     QVERIFY2(!rtf.trimmed().endsWith("\\par}"), rtf.constData());
+}
+
+// The format in effect at \par is what readers take for the paragraph mark
+// (an empty paragraph's height): written where it is not the last run's, and
+// read back as it was.
+void TstRtfWriter::paragraphMarks_data()
+{
+    QTest::addColumn<Builder>("builder");
+    QTest::addColumn<QByteArrayList>("present");
+
+    const QTextCharFormat normal = charFormat([](QTextCharFormat &f) { f.setFontPointSize(10); });
+    const QTextCharFormat big = charFormat([](QTextCharFormat &f) { f.setFontPointSize(20); });
+    const QTextCharFormat bigBold = charFormat([](QTextCharFormat &f) {
+        f.setFontPointSize(20);
+        f.setFontWeight(QFont::Bold);
+    });
+    const QTextCharFormat raised = charFormat([](QTextCharFormat &f) {
+        f.setFontPointSize(10);
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    });
+    const QTextCharFormat link = charFormat([](QTextCharFormat &f) {
+        f.setFontPointSize(12);
+        f.setAnchor(true);
+        f.setAnchorHref(QStringLiteral("#target"));
+    });
+
+    QTest::newRow("empty paragraph in a larger font") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("small"), normal);
+        c.insertBlock(QTextBlockFormat(), bigBold);
+        c.insertBlock(QTextBlockFormat(), normal);
+        c.insertText(QStringLiteral("after"), normal);
+    }) << QByteArrayList{"\\fs40\\b\\par"};
+    QTest::newRow("mark differs from the last run") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("text"), normal);
+        c.setBlockCharFormat(big);
+        c.insertBlock(QTextBlockFormat(), normal);
+        c.insertText(QStringLiteral("next"), normal);
+    }) << QByteArrayList{"text\\plain\\f0\\fs40\\par"};
+    QTest::newRow("mark as the last run: nothing more") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("same"), big);
+        c.setBlockCharFormat(big);
+        c.insertBlock(QTextBlockFormat(), big);
+        c.insertText(QStringLiteral("next"), big);
+    }) << QByteArrayList{"same\\par"};
+    QTest::newRow("list item") << Builder([=](QTextCursor &c) {
+        c.createList(QTextListFormat::ListDisc);
+        c.insertText(QStringLiteral("item"), normal);
+        c.setBlockCharFormat(big);
+        c.insertBlock(QTextBlockFormat(), normal);
+        c.insertText(QStringLiteral("plain"), normal);
+    }) << QByteArrayList{"item\\plain\\f0\\fs40\\ls1\\ilvl0\\par"};
+    QTest::newRow("table cells' paragraphs") << Builder([=](QTextCursor &c) {
+        QTextTable *t = c.insertTable(1, 2);
+        QTextCursor first = t->cellAt(0, 0).firstCursorPosition();
+        first.insertText(QStringLiteral("cell"), normal);
+        first.insertBlock(QTextBlockFormat(), big);   // the cell's last paragraph, empty
+        // A cell's first paragraph holds the cell's format as its mark's.
+        QTextTableCellFormat middle;
+        middle.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        t->cellAt(0, 1).setFormat(middle);
+        QTextCursor second = t->cellAt(0, 1).firstCursorPosition();
+        second.mergeBlockCharFormat(charFormat([](QTextCharFormat &f) { f.setFontPointSize(16); }));
+    }) << QByteArrayList{"\\fs40\\intbl\\cell", "\\fs32\\intbl\\cell", "\\cellx4320\r\n\\clvertalc"};
+    QTest::newRow("last paragraph of the document") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("first"), normal);
+        c.insertBlock(QTextBlockFormat(), big);
+        c.insertText(QStringLiteral("end"), normal);
+    }) << QByteArrayList{"end\\plain\\f0\\fs40}"};
+    // A script shared by the last run and the mark ends after the \par.
+    QTest::newRow("raised mark") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("E=mc"), normal);
+        c.insertText(QStringLiteral("2"), raised);
+        c.setBlockCharFormat(raised);
+        c.insertBlock(QTextBlockFormat(), normal);
+        c.insertText(QStringLiteral("level"), normal);
+    }) << QByteArrayList{"2\\par\\nosupersub\\pard"};
+    QTest::newRow("mark inside a link") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("see "), normal);
+        c.insertText(QStringLiteral("line1"), link);
+        c.setBlockCharFormat(link);
+        c.insertBlock(QTextBlockFormat(), normal);
+        c.insertText(QStringLiteral("line2"), link);
+    }) << QByteArrayList{"line1\\par}}}\\pard"};
+    QTest::newRow("empty paragraph inside a link") << Builder([=](QTextCursor &c) {
+        c.insertText(QStringLiteral("a"), normal);
+        c.insertBlock(QTextBlockFormat(), link);
+        c.insertBlock(QTextBlockFormat(), normal);
+        c.insertText(QStringLiteral("b"), normal);
+    }) << QByteArrayList{"{\\fldrslt{\\plain\\f0\\fs24\\par}}}"};
+}
+
+void TstRtfWriter::paragraphMarks()
+{
+    QFETCH(Builder, builder);
+    QFETCH(QByteArrayList, present);
+    QTextDocument doc;
+    build(doc, builder);
+    const QByteArray rtf = rtf::write(doc);
+    for (const QByteArray &p : present)
+        QVERIFY2(rtf.contains(p), (p + " missing in:\n" + rtf).constData());
+
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(rtf, back)));
+    const QString actual = docdump::dump(back), expected = docdump::dump(doc);
+    QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
+    QCOMPARE(rtf::write(back), rtf);
 }
 
 void TstRtfWriter::linesStayShort()

@@ -278,7 +278,8 @@ const ControlWord Words[] = {
     {"brdrdot", W::brdrdot, F, G::Table, QTextFrameFormat::BorderStyle_Dotted},
     {"brdrdash", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_Dashed},
     {"brdrnone", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
-    {"clvertalt", W::clvertalt, F, G::Table, QTextCharFormat::AlignTop},
+    // Top is where a cell's text starts anyway: the cell keeps no alignment.
+    {"clvertalt", W::clvertalt, F, G::Table, QTextCharFormat::AlignNormal},
     {"clvertalc", W::clvertalc, F, G::Table, QTextCharFormat::AlignMiddle},
     {"clvertalb", W::clvertalb, F, G::Table, QTextCharFormat::AlignBottom},
     // pictures

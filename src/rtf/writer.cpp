@@ -669,19 +669,24 @@ private:
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
             } else {
-                paragraph(it.currentBlock(), depth);
-                if (!isLast || parAfterLast) {
+                const bool par = !isLast || parAfterLast;
+                paragraph(it.currentBlock(), depth, par);
+                if (par) {
                     lineBreakIfLong();
                     word("\\par");
+                    closeMarkLink();
                 }
             }
             it = next;
         }
     }
 
-    void paragraph(const QTextBlock &block, int depth)
+    // `par`: \par ends the paragraph (else \cell, \nestcell or the end of
+    // the document does).
+    void paragraph(const QTextBlock &block, int depth, bool par)
     {
         lineBreakIfLong();
+        endScript();
         QByteArray tableWords;
         if (depth > 0) {
             tableWords = "\\intbl";
@@ -702,6 +707,7 @@ private:
             listText(block, list, tableWords);
         }
         runs(block);
+        paragraphMark(block, par);
     }
 
     // The label as text, for readers that know no list table.
@@ -723,28 +729,19 @@ private:
         m_text.noDelimiter();
     }
 
-    // The block's text, one format change at a time, links as fields.
+    // The block's text, one format change at a time, links as fields. The
+    // link of the last run is left open (in m_href) for the paragraph mark.
     void runs(const QTextBlock &block)
     {
         m_lastCharFormat = -1;
-        if (block.length() <= 1) {
-            // An empty paragraph: its mark's format gives the line its height.
-            if (m_script)
-                m_body += "\\nosupersub";
-            m_body += charFormatWords(block.charFormatIndex(), block.charFormat());
-            m_body += m_paragraphWords;
-            m_text.needDelimiter();
-            const int script = block.charFormat().verticalAlignment();
-            m_script = script == QTextCharFormat::AlignSuperScript || script == QTextCharFormat::AlignSubScript;
-            return;
-        }
-        QString href;
+        QString &href = m_href;
+        href.clear();
         for (QTextBlock::iterator fi = block.begin(); !fi.atEnd(); ++fi) {
             const QTextFragment frag = fi.fragment();
             if (!frag.isValid())
                 continue;
             const QTextCharFormat f = frag.charFormat();
-            const QString fragHref = f.isAnchor() || f.hasProperty(QTextFormat::AnchorHref) ? f.anchorHref() : QString();
+            const QString fragHref = linkOf(f);
             if (fragHref != href) {
                 if (!href.isEmpty())
                     closeLink();
@@ -764,8 +761,7 @@ private:
                 m_body += m_paragraphWords;
                 m_text.needDelimiter();
                 m_lastCharFormat = index;
-                m_script = f.verticalAlignment() == QTextCharFormat::AlignSuperScript
-                    || f.verticalAlignment() == QTextCharFormat::AlignSubScript;
+                m_script = isScript(f);
             }
             if (f.objectType() == NoteObject)
                 notes(f, frag.length());
@@ -774,23 +770,65 @@ private:
             else
                 m_text.append(frag.text());
         }
-        if (m_script) {
-            word("\\nosupersub");
-            m_script = false;
+    }
+
+    // ---- the paragraph mark
+
+    // Readers give the paragraph mark the format in effect where the paragraph
+    // ends; an empty paragraph's mark sets its height. The mark's format goes
+    // after the last run only where it writes differently (an empty
+    // paragraph's always). A mark inside a link stays inside it up to the
+    // \par; the link closes after it (closeMarkLink).
+    void paragraphMark(const QTextBlock &block, bool par)
+    {
+        const QTextCharFormat mark = block.charFormat();
+        const QString markHref = par ? linkOf(mark) : QString();
+        if (markHref != m_href) {
+            if (!m_href.isEmpty())
+                closeLink();
+            if (!markHref.isEmpty())
+                openLink(markHref);
         }
-        if (!href.isEmpty())
+        m_markInLink = !markHref.isEmpty();
+        m_href.clear();
+        const int index = block.charFormatIndex();
+        if (index == m_lastCharFormat || sameWords(index, mark))
+            return;   // the last run's words hold (a script they share ends after the \par)
+        lineBreakIfLong();
+        if (m_script)
+            m_body += "\\nosupersub";
+        m_body += charFormatWords(index, mark);
+        m_body += m_paragraphWords;
+        m_text.needDelimiter();
+        m_script = isScript(mark);
+        m_lastCharFormat = index;
+    }
+
+    void closeMarkLink()
+    {
+        if (m_markInLink)
             closeLink();
-        // The paragraph mark's format, where it is not the last run's: it is
-        // the format in effect where the paragraph ends.
-        if (block.charFormatIndex() != m_lastCharFormat && !sameWords(block.charFormatIndex(), block.charFormat())) {
-            lineBreakIfLong();
-            m_body += charFormatWords(block.charFormatIndex(), block.charFormat());
-            m_body += m_paragraphWords;
-            m_text.needDelimiter();
-            const int script = block.charFormat().verticalAlignment();
-            m_script = script == QTextCharFormat::AlignSuperScript || script == QTextCharFormat::AlignSubScript;
-            m_lastCharFormat = block.charFormatIndex();
-        }
+        m_markInLink = false;
+    }
+
+    // LibreOffice keeps \super and \sub across \plain and \pard and then
+    // loses the text after them; an explicit end of the script helps it.
+    void endScript()
+    {
+        if (m_script)
+            word("\\nosupersub");
+        m_script = false;
+    }
+
+    static bool isScript(const QTextCharFormat &f)
+    {
+        return f.verticalAlignment() == QTextCharFormat::AlignSuperScript
+            || f.verticalAlignment() == QTextCharFormat::AlignSubScript;
+    }
+
+    static QString linkOf(const QTextCharFormat &f)
+    {
+        return f.isAnchor() || f.hasProperty(QTextFormat::AnchorHref) ? f.anchorHref() : QString();
     }
 
     // True where the format at `index` writes as the last run's did.
@@ -1044,6 +1082,8 @@ private:
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     bool m_script = false;   // the run just written is super- or subscript
+    QString m_href;   // the link the paragraph's last run is in
+    bool m_markInLink = false;   // the link stays open over the \par just written
 };
 
 } // namespace
