@@ -125,6 +125,12 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("image=%1x%2tw pixels=%3x%4")
                  .arg(qRound64(img.width() * 20)).arg(qRound64(img.height() * 20))
                  .arg(pixels.width()).arg(pixels.height());
+        const QSize scale = img.property(rtf::PictureScaleProperty).toSize();
+        if (!scale.isEmpty())
+            p << QStringLiteral("scale=%1x%2").arg(scale.width()).arg(scale.height());
+        const QByteArray object = img.property(rtf::PictureObjectProperty).toByteArray();
+        if (!object.isEmpty())
+            p << QStringLiteral("object=%1bytes:%2").arg(object.size()).arg(qHash(object));
         // A picture we cannot show is kept as the file had it, to be written back.
         const QByteArray kept = img.property(rtf::PictureDataProperty).toByteArray();
         if (!kept.isEmpty()) {

@@ -168,6 +168,8 @@ private slots:
     void pictures_data();
     void pictures();
     void pictureNamesAreOurs();
+    void embeddedObjects_data();
+    void embeddedObjects();
     void hyperlinks();
     void keptGroups_data();
     void keptGroups();
@@ -819,6 +821,49 @@ void TstRtfReader::pictureNamesAreOurs()
     QCOMPARE(names.size(), 4);
     names.removeDuplicates();
     QCOMPARE(names.size(), 4);
+}
+
+void TstRtfReader::embeddedObjects_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("objects");   // per picture: the object it carries
+    QTest::addColumn<QString>("text");
+
+    const QByteArray png = hex(pngBytes(4, 4));
+    const QByteArray head = "{\\object\\objemb\\objw80\\objh80{\\*\\objclass Paint.Picture}{\\*\\objdata 01050000}";
+    QTest::newRow("picture of the result")
+        << "{\\rtf1 a" + head + "{\\result{\\pict\\pngblip " + png + "}}}b}" << QByteArrayList{head} << QStringLiteral("a\uFFFCb");
+    QTest::newRow("in shppict, the twin skipped")
+        << "{\\rtf1 " + head + "{\\result{\\dn4{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}}}}"
+        << QByteArrayList{head} << QStringLiteral("\uFFFC");
+    QTest::newRow("only the first picture, none after the object")
+        << "{\\rtf1 " + head + "{\\result{\\pict\\pngblip " + png + "}{\\pict\\pngblip " + png + "}}}{\\pict\\pngblip " + png + "}}"
+        << QByteArrayList{head, {}, {}} << QStringLiteral("\uFFFC\uFFFC\uFFFC");
+    QTest::newRow("a result of text")
+        << QByteArray("{\\rtf1 " + head + "{\\result shown}}}") << QByteArrayList{} << QStringLiteral("shown");
+    // Written back, the bytes of the header's text read as in the file.
+    QTest::newRow("header text portable")
+        << "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f1\\fcharset204 Arial;}}\\f1{\\object\\objemb{\\*\\objname \\'c0}{\\result{\\pict\\pngblip "
+            + png + "}}}}"
+        << QByteArrayList{"{\\object\\objemb{\\*\\objname \\u1040?}"} << QStringLiteral("\uFFFC");
+    QTest::newRow("binary data not kept")
+        << "{\\rtf1{\\object\\objemb{\\*\\objdata\\bin2 \x01\x02}{\\result{\\pict\\pngblip " + png + "}}}}"
+        << QByteArrayList{{}} << QStringLiteral("\uFFFC");
+}
+
+// An embedded object shows its result; its picture keeps the object's RTF
+// before the result, which a save writes back around it.
+void TstRtfReader::embeddedObjects()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, objects);
+    QFETCH(QString, text);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QCOMPARE(doc->toPlainText(), text);
+    QByteArrayList found;
+    for (const QTextImageFormat &f : images(*doc))
+        found << f.property(rtf::PictureObjectProperty).toByteArray();
+    QCOMPARE(found, objects);
 }
 
 void TstRtfReader::hyperlinks()

@@ -152,6 +152,7 @@ private:
     void cellEnd(bool nested);
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
+    QByteArray objectRtf(QByteArrayView head);
     void endDocument();
 
     Tokenizer m_tok;
@@ -201,6 +202,11 @@ private:
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
     bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
+    // The embedded object being read: the depth of its group (0 none), where
+    // its group and its \result start; its picture is kept with it.
+    int m_objectDepth = 0;
+    qsizetype m_objectStart = -1, m_resultStart = -1;
+    bool m_objectShown = false;      // its \result has given its picture
 
     // kept as RTF
     QByteArrayView m_input;
@@ -267,6 +273,8 @@ void Reader::close(qsizetype end)
     m_stack.pop_back();
     if (int(m_stack.size()) < m_pibDepth)
         m_pibDepth = 0;
+    if (int(m_stack.size()) < m_objectDepth)
+        m_objectDepth = 0;
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
@@ -519,8 +527,11 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
         }
         return true;
     case Dest::Object:
-        if (w.id == W::result)
+        if (w.id == W::result) {
             s.dest = Dest::Text;
+            if (int(m_stack.size()) == m_objectDepth + 1)
+                m_resultStart = s.start;
+        }
         else if (star || skipped || w.id == W::pict)
             s.dest = Dest::Skip;
         return true;
@@ -667,6 +678,12 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         m_plainParaValid = false;
         break;
     case W::pict: m_picture.begin(); break;
+    case W::object:
+        m_objectDepth = int(m_stack.size());
+        m_objectStart = s.start;
+        m_resultStart = -1;
+        m_objectShown = false;
+        break;
     case W::fldinst: m_instruction.clear(); break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops: m_inNestProps = true; break;
@@ -1651,10 +1668,28 @@ void Reader::pictureEnd(const State &s)
     f.merge(charFormat(s.chars));
     f.merge(picture.format);
     m_shapePicture = true;
+    // The first picture of an object's \result is what the object looks like.
+    if (m_objectDepth > 0 && !m_objectShown && m_resultStart > m_objectStart && m_objectStart > 0) {
+        m_objectShown = true;
+        const QByteArray object = objectRtf(m_input.sliced(m_objectStart, m_resultStart - m_objectStart));
+        if (!object.isEmpty())
+            f.setProperty(PictureObjectProperty, object);
+    }
     // Insert it as a run of its own, in the group's context.
     flush();
     place(s.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// An object's RTF before its \result (whole groups, the object's own left
+// open), as it reads the same in any document; none where it holds binary data.
+QByteArray Reader::objectRtf(QByteArrayView head)
+{
+    if (head.contains(QByteArrayView("\\bin")))
+        return QByteArray();
+    const State &outer = m_stack.at(m_objectDepth - 2);
+    return portableGroup(head, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
+                         [this](int font) { return m_fonts.page(font, m_ansiPage); });
 }
 
 void Reader::endDocument()

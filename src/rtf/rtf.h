@@ -45,6 +45,14 @@ constexpr int PictureExtentProperty = QTextFormat::UserProperty + 0x102; // QSiz
 // A picture's \piccropl, \piccropt, \piccropr, \piccropb in twips (QList<int>
 // of four): the format's width and height are those of the part shown.
 constexpr int PictureCropProperty = QTextFormat::UserProperty + 0x103;
+// The picture an embedded object (\object) shows: the object's RTF up to its
+// \result ("{\object\objemb...{\*\objclass ...}{\*\objdata ...}"), so
+// that a save writes the object back around the picture.
+constexpr int PictureObjectProperty = QTextFormat::UserProperty + 0x107;
+// A picture the file scales (\picscalex, \picscaley other than 100): the
+// scales in per cent (QSize), which a save writes again over the unscaled
+// goal size; the format's width and height are the size shown.
+constexpr int PictureScaleProperty = QTextFormat::UserProperty + 0x108;
 
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with

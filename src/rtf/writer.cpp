@@ -846,13 +846,22 @@ private:
     void pictures(const QTextImageFormat &f, int count)
     {
         const QByteArray &pict = picture(f);
+        // The picture of an embedded object goes back as the object's \result.
+        const QByteArray object = f.property(PictureObjectProperty).toByteArray();
         for (int i = 0; i < count; ++i) {
             if (pict.isEmpty()) {
                 m_text.append(QString(QLatin1Char('?')));
                 continue;
             }
             m_text.newline();
-            m_body += pict;
+            if (!object.isEmpty()) {
+                m_body += object;
+                m_body += "{\\result";
+                m_body += pict;
+                m_body += "}}";
+            } else {
+                m_body += pict;
+            }
             m_text.noDelimiter();
             m_text.newline();
         }
@@ -862,7 +871,9 @@ private:
     {
         const QString name = f.name();
         const QString key = name + QLatin1Char('\n') + QString::number(f.width()) + QLatin1Char('x')
-            + QString::number(f.height()) + QLatin1Char(' ') + cropKey(f);
+            + QString::number(f.height()) + QLatin1Char(' ') + cropKey(f) + QLatin1Char(' ')
+            + QString::number(f.property(PictureScaleProperty).toSize().width()) + QLatin1Char('x')
+            + QString::number(f.property(PictureScaleProperty).toSize().height());
         auto it = m_pictures.constFind(key);
         if (it != m_pictures.constEnd())
             return *it;
@@ -939,13 +950,23 @@ private:
         const qreal ew = qMax(1, extent.width()), eh = qMax(1, extent.height());
         const qreal w = width > 0 ? width : (height > 0 ? height * ew / eh : ew);
         const qreal h = height > 0 ? height : (width > 0 ? width * eh / ew : eh);
-        const QList<int> c = crop(f);
+        QList<int> c = crop(f);
         pict.reserve(data.size() * 2 + data.size() / 64 * 2 + 200);
         pict += "{\\pict";
         pict += type;
         pict += "\\picw" + QByteArray::number(extent.width()) + "\\pich" + QByteArray::number(extent.height());
-        pict += "\\picwgoal" + QByteArray::number(qMax(1, twips(w) + c[0] + c[2])) + "\\pichgoal"
-            + QByteArray::number(qMax(1, twips(h) + c[1] + c[3]));
+        int goalW = twips(w) + c[0] + c[2], goalH = twips(h) + c[1] + c[3];
+        // A scale the file gave stays a scale: the goal and the crop before it.
+        const QSize scale = f.property(PictureScaleProperty).toSize();
+        if (scale.width() > 0 && scale.height() > 0 && scale.width() <= 10000 && scale.height() <= 10000) {
+            const auto unscale = [](int twips, int percent) { return int(qRound64(twips * 100.0 / percent)); };
+            goalW = unscale(goalW, scale.width());
+            goalH = unscale(goalH, scale.height());
+            for (int i = 0; i < 4; ++i)
+                c[i] = unscale(c[i], i % 2 ? scale.height() : scale.width());
+            pict += "\\picscalex" + QByteArray::number(scale.width()) + "\\picscaley" + QByteArray::number(scale.height());
+        }
+        pict += "\\picwgoal" + QByteArray::number(qMax(1, goalW)) + "\\pichgoal" + QByteArray::number(qMax(1, goalH));
         static const char *const cropWords[] = {"\\piccropl", "\\piccropt", "\\piccropr", "\\piccropb"};
         for (int i = 0; i < 4; ++i)
             if (c[i] != 0)
