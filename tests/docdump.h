@@ -187,10 +187,11 @@ inline QString listItem(State &s, const QTextBlock &b, const QTextList *list, qr
         *left = b.blockFormat().leftMargin() + lf.indent() * s.doc.indentWidth();
         *first = -qMin<qreal>(18, *left);
     }
-    return QStringLiteral("list level=%1 label=\"%2\" follow=%3 label-format: %4")
+    return QStringLiteral("list level=%1 label=\"%2\" follow=%3%4 label-format: %5")
         .arg(level)
         .arg(escaped(label))
         .arg(follow)
+        .arg(lf.boolProperty(rtf::ListUnlistedProperty) ? QStringLiteral(" unlisted") : QString())
         .arg(charFormat(rtf::labelCharFormat(b), s.doc));
 }
 

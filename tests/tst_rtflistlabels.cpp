@@ -236,6 +236,16 @@ private slots:
             << QByteArray("{\\rtf1\\ansi \\pard\\ls0 a\\par}") << QStringList{"", ""};
         QTest::newRow("an \\ls without a list: a bullet")
             << QByteArray("{\\rtf1\\ansi \\pard\\ls4 a\\par}") << QStringList{QString(QChar(0x2022)), ""};
+        // With a label of the file's own beside it, that label, counting on
+        // while the file's labels do.
+        QTest::newRow("an \\ls without a list: the file's label")
+            << QByteArray("{\\rtf1\\ansi{\\listtext\\b 10.\\tab}\\pard\\ls4 a\\par{\\listtext 11.\\tab}\\pard\\ls4 b\\par"
+                          "{\\listtext 1.\\tab}\\pard\\ls4 c\\par\\pard d\\par{\\listtext\\'a7 2%\\tab}\\pard\\ls4 e\\par}")
+            << QStringList{"10.", "11.", "1.", "", QStringLiteral("\u00a7 2%"), ""};
+        QTest::newRow("an \\ls without a list: words for labels")
+            << QByteArray("{\\rtf1\\ansi{\\listtext (a) }\\pard\\ls4 a\\par{\\listtext (a) }\\pard\\ls4 b\\par"
+                          "{\\listtext (b) }\\pard\\ls4 c\\par{\\listtext\\tab}\\pard\\ls4 d\\par}")
+            << QStringList{"(a)", "(a)", "(b)", QString(QChar(0x2022)), ""};
         QTest::newRow("old form: start, text before and after")
             << QByteArray("{\\rtf1\\ansi{\\pntext 3)}{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}"
                           "a\\par{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}b\\par\\pard c\\par"
@@ -264,6 +274,22 @@ private slots:
         QTextDocument back;
         QStringList again = readLabels(rtf::write(doc), back);
         QCOMPARE(again, labels.mid(0, again.size()));
+    }
+
+    // Items whose \\ls named no list go back naming none, with their labels
+    // beside them: other readers see them as they saw the file.
+    void unlistedWrittenUnlisted()
+    {
+        QTextDocument doc;
+        QVERIFY(bool(rtf::read(QByteArray("{\\rtf1\\ansi{\\listtext 10.\\tab}\\pard\\ls23 a\\par\\pard\\ls24 b\\par}"), doc)));
+        const QByteArray written = rtf::write(doc);
+        QVERIFY(written.contains("\\ls1\\ilvl0{\\listtext\\pard\\plain\\f0\\fs24 10.\\tab}"));
+        QVERIFY(!written.contains("\\listoverride\\listid1\\"));
+        QVERIFY(written.contains("\\listoverride\\listid2\\listoverridecount0\\ls2}"));   // the bullet's own list
+        QTextDocument back;
+        QVERIFY(bool(rtf::read(written, back)));
+        QCOMPARE(back.firstBlock().textList()->format().boolProperty(ListUnlistedProperty), true);
+        QCOMPARE(back.firstBlock().next().textList()->format().boolProperty(ListUnlistedProperty), false);
     }
 
     // A bullet in a symbol font shows as the Unicode character it looks like,

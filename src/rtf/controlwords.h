@@ -28,6 +28,7 @@ enum class Dest : unsigned char {
     PnTextBefore,  // \pntxtb: old-style numbering's text before the number
     PnTextAfter,   // \pntxta: after it
     Pn,            // old-style paragraph numbering properties
+    ListText,      // \listtext: a list item's label as the file's writer showed it
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
     Upr,           // \upr: skip the ANSI twin, read the \*\ud one

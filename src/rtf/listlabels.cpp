@@ -37,6 +37,10 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.clearProperty(ListSourceFontProperty);
         format.clearProperty(ListSourceCharsetProperty);
     }
+    if (unlisted)
+        format.setProperty(ListUnlistedProperty, true);
+    else
+        format.clearProperty(ListUnlistedProperty);
 }
 
 ListLevelDef ListLevelDef::from(const QTextListFormat &format)
@@ -56,6 +60,7 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     def.sourceText = format.stringProperty(ListSourceTextProperty);
     def.sourceFont = format.stringProperty(ListSourceFontProperty);
     def.sourceCharset = format.hasProperty(ListSourceCharsetProperty) ? format.intProperty(ListSourceCharsetProperty) : -1;
+    def.unlisted = format.boolProperty(ListUnlistedProperty);
     return def;
 }
 

@@ -50,6 +50,10 @@ constexpr int ListLabelFormatProperty = QTextFormat::UserProperty + 0x116; // QT
 constexpr int ListSourceTextProperty = QTextFormat::UserProperty + 0x11a;    // QString
 constexpr int ListSourceFontProperty = QTextFormat::UserProperty + 0x11b;    // QString
 constexpr int ListSourceCharsetProperty = QTextFormat::UserProperty + 0x11c; // int, -1 none given
+// The items' \ls named no list of the file's list table and their labels
+// are the ones the file wrote beside them (\listtext): the writer names no
+// list for them either, so that other readers see what they saw before.
+constexpr int ListUnlistedProperty = QTextFormat::UserProperty + 0x11d;    // bool
 // On an item's QTextBlockFormat:
 constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
 constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
@@ -88,6 +92,7 @@ struct ListLevelDef {
     QString sourceText;            // the template as read in a symbol font (empty: none)
     QString sourceFont;
     int sourceCharset = -1;
+    bool unlisted = false;         // ListUnlistedProperty
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).
     void apply(QTextListFormat &format) const;

@@ -97,6 +97,13 @@ QString levelTemplate(const RtfListLevel &level, int index);
 // The template of old-style numbering: \pntxtb, the number, \pntxta.
 QString pnTemplate(const PnProps &pn);
 
+// A level at `level` whose label is `text`, a label as a file wrote it
+// (\listtext): its first number (digits) counts on from there, in the words
+// around it; a text without one is the label of every item. What ends it
+// (a tab, a space) is what follows the label. Sets `*number` to the number,
+// -1 for none; false where the text has nothing but what ends it.
+bool labelLevel(const QString &text, int level, ListLevelDef &def, int *number);
+
 // A template's text written in a symbol font (Symbol, Wingdings) as the
 // Unicode characters it shows, where each is a bullet we know (its numbers
 // stay); the font is then no longer needed (`*mapped` is set).

@@ -138,6 +138,7 @@ private:
         QTextListFormat format;  // def, as the list's format
         int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
         bool indents = false;
+        int number = -1;         // a label of the file's own: its number, -1 none
     };
     std::optional<ListItem> listItem(const ParaProps &p);
     const std::optional<ListItem> &cachedListItem(const ParaProps &p);
@@ -184,6 +185,16 @@ private:
     QHash<qint64, std::optional<ListItem>> m_listItems;
     std::optional<ListItem> m_pnItem;
     PnProps m_pnItemProps;
+    // The paragraph's \listtext, and the item it makes where its \ls names no
+    // list; per numbering and level, the label of the last such item and the
+    // number the next one continues with.
+    QString m_listText;
+    std::optional<ListItem> m_textItem;
+    struct LabelRun {
+        QString levelText;
+        int next = -1;
+    };
+    QHash<int, LabelRun> m_labelRuns;
     StyleSheet m_styles;
     // The character formats of each pair of paragraph and character style
     // (\plain returns to them), and what \pard gives.
@@ -1096,6 +1107,7 @@ void Reader::bytes(const char *p, qsizetype n)
     switch (s.dest) {
     case Dest::Text:
     case Dest::FieldInst:
+    case Dest::ListText:
         for (qsizetype i = 0; i < n; ++i)
             hexByte(uchar(p[i]), false);
         return;
@@ -1139,6 +1151,7 @@ void Reader::hexByte(uchar b, bool bad)
     switch (s.dest) {
     case Dest::Text:
     case Dest::FieldInst:
+    case Dest::ListText:
         break;
     case Dest::FontTable: {
         const char c = char(b);
@@ -1255,6 +1268,8 @@ QString *Reader::textTarget()
         prepareText(s);
         return &m_builder.text();
     }
+    if (s.dest == Dest::ListText)
+        return m_listText.size() < 64 ? &m_listText : nullptr;
     return s.dest == Dest::FieldInst ? &m_instruction : nullptr;
 }
 
@@ -1373,6 +1388,17 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         }
         out.listId = item->def.id;
         out.level = item->def.level;
+        if (item->def.unlisted) {
+            // Labels of the file's own that do not count on from the last
+            // one of their numbering and level start again.
+            LabelRun &run = m_labelRuns[out.listId * MaxListLevel + out.level];
+            if (run.levelText != item->def.levelText || (item->number >= 0 && item->number != run.next)) {
+                out.format.setProperty(ListRestartProperty, true);
+                out.restart = true;
+            }
+            run.levelText = item->def.levelText;
+            run.next = item->number >= 0 ? item->number + 1 : -1;
+        }
     }
     return out;
 }
@@ -1435,11 +1461,16 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
             def.id = m_lists.numbering(p.ls, *override);
             def.level = p.ilvl;
         } else if (p.pn.kind == 0) {
-            // An \ls the list table does not define: a bullet.
-            def.levelText = QString(QChar(0x2022));
-            def.numberFormats = QList<int>(MaxListLevels, Bullet);
+            // An \ls the list table does not define: the label the file
+            // wrote beside it, else a bullet.
+            if (labelLevel(m_listText, p.ilvl, def, &item.number)) {
+                def.unlisted = true;
+            } else {
+                def.levelText = QString(QChar(0x2022));
+                def.numberFormats = QList<int>(MaxListLevels, Bullet);
+                def.level = p.ilvl;
+            }
             def.id = std::max(1, p.ls % (1 << 20));   // below the ids of \listid numberings
-            def.level = p.ilvl;
         }
     }
     if (def.id == 0 && p.pn.kind != 0) {
@@ -1465,6 +1496,12 @@ const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p
 {
     const RtfListOverride *override = nullptr;
     const RtfList *list = p.ls > 0 ? m_lists.list(p.ls, &override) : nullptr;
+    const bool listed = list && p.ilvl < list->levels.size();
+    // Each item with a label of the file's own is an item of its own.
+    if (p.ls > 0 && !listed && p.pn.kind == 0 && !m_listText.isEmpty()) {
+        m_textItem = listItem(p);
+        return m_textItem;
+    }
     // The list table decides, or else a bullet, unless old-style numbering stands in.
     if (p.ls > 0 && ((list && p.ilvl < list->levels.size()) || p.pn.kind == 0)) {
         const qint64 key = qint64(p.ls) << 4 | p.ilvl;
@@ -1543,6 +1580,7 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 void Reader::finishBlock(bool last)
 {
     m_builder.endParagraph(paragraph(top().para, last));
+    m_listText.clear();
 }
 
 void Reader::startBlock()

@@ -233,7 +233,7 @@ private:
                 + QByteArray::number(qBlue(c)) + ';';
         }
         out += "}\r\n";
-        if (!m_lists.isEmpty())
+        if (std::any_of(m_lists.begin(), m_lists.end(), [](const ListGroup &g) { return !g.unlisted; }))
             listTables(out);
         out += "{\\*\\generator Pelinor;}";
         out += m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray();
@@ -247,6 +247,7 @@ private:
         const QTextList *levels[MaxListLevels] = {};
         int used = 0;   // levels the definition holds
         int id = 0;     // the numbering's ListIdProperty, 0 for Qt's own lists
+        bool unlisted = false;   // its \ls names no list, as in the file it was read from
         bool indentsSeen[MaxListLevels] = {};
         int li[MaxListLevels] = {}, fi[MaxListLevels] = {};   // twips
         QByteArray labelWords[MaxListLevels];   // the level's label format
@@ -367,6 +368,8 @@ private:
         out += "{\\*\\listtable";
         for (int i = 0; i < m_lists.size(); ++i) {
             const ListGroup &group = m_lists[i];
+            if (group.unlisted)
+                continue;
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
             for (int level = 0; level < group.used; ++level) {
@@ -385,6 +388,8 @@ private:
         }
         out += "}\r\n{\\*\\listoverridetable";
         for (int i = 0; i < m_lists.size(); ++i) {
+            if (m_lists[i].unlisted)
+                continue;
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
         }
@@ -588,6 +593,7 @@ private:
             m_lists.append(ListGroup());
             ls = m_lists.size();
             m_lists.last().id = id;
+            m_lists.last().unlisted = id && list->format().boolProperty(ListUnlistedProperty);
             if (id)
                 m_numberingIndex.insert(id, ls);
         }
