@@ -251,6 +251,9 @@ private slots:
                           "a\\par{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}b\\par\\pard c\\par"
                           "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}d\\par}")
             << QStringList{"(c)", "(d)", "", "1.", ""};
+        QTest::newRow("old form in a group that closes before the paragraph ends")
+            << QByteArray("{\\rtf1\\ansi{{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a}\\par b\\par}")
+            << QStringList{"1.", "", ""};
         QTest::newRow("old form starts again after a paragraph")
             << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}b\\par"
                           "\\pard c\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}d\\par}")

@@ -485,6 +485,14 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
     QTest::newRow("format given late") << QByteArray("{\\rtf1 x\\qc\\par}") << "center";
     QTest::newRow("group scoped") << QByteArray("{\\rtf1 {\\qc y\\par}x\\par}") << "left";
+    // A group that closes after some of the paragraph's text leaves the
+    // paragraph its formats, until a word of the paragraph's own.
+    QTest::newRow("group closed after text") << QByteArray("{\\rtf1\\qr{\\qc\\li720 x}\\par}") << "center li=36";
+    QTest::newRow("group closed after text, text after it") << QByteArray("{\\rtf1\\qr{\\qc x}{\\b }\\par}") << "center";
+    QTest::newRow("group closed before text") << QByteArray("{\\rtf1\\qr{\\qc}x\\par}") << "right";
+    QTest::newRow("group closed after text, then a word") << QByteArray("{\\rtf1{\\qc\\li720 x}\\qr\\par}") << "right";
+    QTest::newRow("group closed, the next paragraph") << QByteArray("{\\rtf1\\qr{\\qc y}\\par x\\par}") << "right";
+    QTest::newRow("paragraph begun in the group") << QByteArray("{\\rtf1{\\qc y\\par x}\\par}") << "center";
     // What makes the paragraph's block before its end (a picture, a table
     // after it) still leaves it the format it ends with; so does a line end
     // inside its text, which splits it.

@@ -233,12 +233,24 @@ private:
     // formats
     CharProps m_textProps;           // the format of the run being gathered
     QHash<CharProps, QTextCharFormat> m_charFormats;
+    // The paragraph formats of a group that closed after some of the
+    // paragraph's text: the paragraph keeps them (as Word and LibreOffice
+    // read it), until a paragraph word of its own or its end.
+    std::optional<ParaProps> m_heldPara;
     ParaProps m_blockProps;          // the last paragraph outside lists, and its format
     bool m_blockPropsValid = false;
     QTextBlockFormat m_blockFormat;
 };
 
 // ---------------------------------------------------------------- groups
+
+// Whether two groups give a paragraph the same formats, list and place.
+bool samePara(const ParaProps &a, const ParaProps &b)
+{
+    return a.sameBlock(b) && a.ls == b.ls && a.ilvl == b.ilvl && a.pn == b.pn && a.inTable == b.inTable
+        && a.itap == b.itap;
+}
+
 
 void Reader::open(qsizetype offset)
 {
@@ -296,6 +308,9 @@ void Reader::close(qsizetype end)
                                                   [this](int font) { return m_fonts.page(font, m_ansiPage); });
         keep(closed, portable);
     }
+    if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
+        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        m_heldPara = closed.para;
     if (closed.dest != outer.dest) {
         // A destination ends.
         switch (closed.dest) {
@@ -499,10 +514,18 @@ void Reader::word(const Token &t)
     switch (w.group) {
     case Group::Document: documentWord(s, w, value); return;
     case Group::Character: characterWord(s, w, value); return;
-    case Group::Paragraph: paragraphWord(s, w, value); return;
+    case Group::Paragraph:
+        if (s.dest == Dest::Text)
+            m_heldPara.reset();
+        paragraphWord(s, w, value);
+        return;
     case Group::Break: breakWord(s, w); return;
     case Group::Table: tableWord(w, value); return;
-    case Group::Style: styleWord(s, w, value); return;
+    case Group::Style:
+        if (s.dest == Dest::Text)
+            m_heldPara.reset();
+        styleWord(s, w, value);
+        return;
     default: return;
     }
 }
@@ -1579,7 +1602,8 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 // that holds when the paragraph ends.
 void Reader::finishBlock(bool last)
 {
-    m_builder.endParagraph(paragraph(top().para, last));
+    m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
+    m_heldPara.reset();
     m_listText.clear();
 }
 
