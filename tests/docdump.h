@@ -227,6 +227,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         p << QStringLiteral("pagebreak");
+    if (f.intProperty(rtf::SectionProperty) > 0)
+        p << QStringLiteral("section=") + QString::fromLatin1(f.property(rtf::SectionRtfProperty).toByteArray());
     if (!item.isEmpty())
         p << item;
     // The paragraph mark's format: an empty paragraph's font and size set its height.

@@ -169,6 +169,7 @@ private slots:
     void pictures();
     void pictureNamesAreOurs();
     void embeddedObjects_data();
+    void sections();
     void embeddedObjects();
     void hyperlinks();
     void keptGroups_data();
@@ -331,6 +332,33 @@ void TstRtfReader::keptGroups()
     // The next document read into the same one keeps nothing of it.
     QVERIFY(rtf::read("{\\rtf1 plain}", doc));
     QVERIFY(!doc.rootFrame()->frameFormat().hasProperty(property));
+}
+
+// Each section after the first begins at its first paragraph (a table's
+// first cell's), which keeps the section's own headers and footers; a save
+// writes the breaks there.
+void TstRtfReader::sections()
+{
+    const QByteArray rtf = "{\\rtf1{\\header A}x\\par\\sect\\sectd{\\header B}{\\footer C}y\\par z\\par\\sect w\\par"
+                           "\\sect\\trowd\\cellx1000\\intbl t\\cell\\row\\pard v\\par}";
+    const auto sectionsOf = [](const QTextDocument &doc) {
+        QStringList out;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            out << b.text() + QLatin1Char('=') + QString::number(b.blockFormat().intProperty(rtf::SectionProperty))
+                    + QString::fromLatin1(b.blockFormat().property(rtf::SectionRtfProperty).toByteArray());
+        return out;
+    };
+    const QStringList expected{"x=0", "y=1\\sectd{\\header B}{\\footer C}", "z=0", "w=2\\sectd", "t=3\\sectd", "v=0", "=0"};
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(sectionsOf(doc), expected);
+    QCOMPARE(doc.rootFrame()->frameFormat().property(rtf::HeaderFooterProperty).toByteArray(), QByteArray("{\\header A}"));
+    const QByteArray written = rtf::write(doc);
+    QCOMPARE(written.count("\\sect"), 6);   // three breaks, three \sectd
+    QVERIFY(written.contains("\\sect\\sectd{\\header B}{\\footer C}\\pard"));
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(written, back)));
+    QCOMPARE(sectionsOf(back), expected);
 }
 
 // A note is one object character where its reference was, holding its RTF

@@ -226,6 +226,11 @@ private:
     QByteArray m_keptDocument;       // {\info}...
     QByteArray m_keptHeaders;        // the first {\header}, {\footerl}... of each kind
     QList<W> m_headerKinds;
+    // Sections after the first (\sect): how many began, the headers and
+    // footers of the last one, and whether its first paragraph is to come.
+    int m_sections = 0;
+    QByteArray m_sectionHeaders;
+    bool m_sectionStarts = false;
     QByteArray m_pageSetup;          // \paperw... words, the first of each
     QList<QByteArray> m_pageWords;
     QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
@@ -996,6 +1001,11 @@ void Reader::breakWord(State &s, const ControlWord &w)
             flush();
             if (m_builder.blockHasText())
                 paragraphEnd();
+            if (m_sections < 1000000) {
+                ++m_sections;
+                m_sectionHeaders.clear();
+                m_sectionStarts = true;
+            }
         }
         return;
     case W::line: appendChar(QChar::LineSeparator); return;
@@ -1404,6 +1414,11 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         out.list = item->format;
     out.format = blockFormat(p, out.list ? &*item : nullptr);
     out.mark = charFormat(top().chars);
+    if (m_sectionStarts && !(last && m_builder.isTrailingEmptyBlock())) {
+        m_sectionStarts = false;
+        out.format.setProperty(SectionProperty, m_sections);
+        out.format.setProperty(SectionRtfProperty, QByteArray("\\sectd") + m_sectionHeaders);
+    }
     if (out.list) {
         if (pnStarts && item->def.id == PnId) {
             out.format.setProperty(ListRestartProperty, true);
@@ -1659,7 +1674,12 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
         m_keptDocument += bytes;
         return;
     case Kept::HeaderFooter:
-        // One of each kind: a later section's would replace the first's.
+        // A later section's go with its first paragraph.
+        if (m_sections > 0) {
+            m_sectionHeaders += bytes;
+            return;
+        }
+        // One of each kind: the first section's.
         if (!m_headerKinds.contains(closed.keptWord)) {
             m_headerKinds.append(closed.keptWord);
             m_keptHeaders += bytes;

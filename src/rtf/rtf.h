@@ -60,6 +60,9 @@ constexpr int PictureScaleProperty = QTextFormat::UserProperty + 0x108;
 constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x110; // QByteArray: {\info ...} and the like, after the tables
 constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x111;      // QByteArray: \paperw, \margl, \landscape ... words
 constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QByteArray: {\header ...}{\footer ...} groups, before the body
+// On the block format of the first paragraph of each section after the first:
+constexpr int SectionProperty = QTextFormat::UserProperty + 0x117;        // int: the section's number, from 1 after the first
+constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x118;     // QByteArray: \sectd and the section's own {\header ...} groups
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type

@@ -634,8 +634,28 @@ private:
         }
     }
 
+    // Where a section begins (at `block`, the first of a paragraph or of a
+    // table outside tables): the break and the section's own headers.
+    void sectionBreak(const QTextBlock &block)
+    {
+        const int section = block.blockFormat().intProperty(SectionProperty);
+        if (section > 0 && section != m_section) {
+            m_text.newline();
+            m_body += "\\sect";
+            const QByteArray rtf = block.blockFormat().property(SectionRtfProperty).toByteArray();
+            m_body += rtf;
+            if (rtf.endsWith('}'))
+                m_text.noDelimiter();
+            else
+                m_text.needDelimiter();
+        }
+        m_section = section;
+    }
+
     void paragraph(const QTextBlock &block, int depth)
     {
+        if (depth == 0)
+            sectionBreak(block);
         lineBreakIfLong();
         QByteArray tableWords;
         if (depth > 0) {
@@ -788,6 +808,8 @@ private:
             return;
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
+        if (depth == 1)
+            sectionBreak(t->cellAt(0, 0).firstCursorPosition().block());
         for (int r = 0; r < rows; ++r) {
             const QByteArray rowWords = tableRowDefinition(t, r, edges, color);
             if (depth == 1) {
@@ -1019,6 +1041,7 @@ private:
     int m_lastCharFormat = -1;
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
+    int m_section = 0;             // the section of the last paragraph written outside tables
     bool m_script = false;   // the run just written is super- or subscript
 };
 
