@@ -191,7 +191,11 @@ inline QString listItem(State &s, const QTextBlock &b, const QTextList *list, qr
         .arg(level)
         .arg(escaped(label))
         .arg(follow)
-        .arg(lf.boolProperty(rtf::ListUnlistedProperty) ? QStringLiteral(" unlisted") : QString())
+        .arg((lf.boolProperty(rtf::ListUnlistedProperty) ? QStringLiteral(" unlisted") : QString())
+             + (lf.intProperty(rtf::ListAlignProperty) ? QStringLiteral(" align=%1").arg(lf.intProperty(rtf::ListAlignProperty)) : QString())
+             + (lf.hasProperty(rtf::ListPictureProperty)
+                    ? QStringLiteral(" picture=%1").arg(qHash(lf.property(rtf::ListPictureProperty).toByteArray()))
+                    : QString()))
         .arg(charFormat(rtf::labelCharFormat(b), s.doc));
 }
 

@@ -121,6 +121,34 @@ private slots:
         QCOMPARE(line.x(), 36.0);
     }
 
+    // A label starts at its indent, or is centred on it, or ends at it
+    // (\\leveljc); the text still starts at the item's own left indent.
+    void labelAlignment()
+    {
+        const auto inkColumns = [](const QImage &image) {
+            int first = -1, last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                    }
+            return std::pair<int, int>(first, last);
+        };
+        const auto left = inkColumns(ourLabel(headingAndItem(10, 12)));
+        const auto centre = inkColumns(ourLabel(headingAndItem(10, 12, "\\leveljc1")));
+        const auto right = inkColumns(ourLabel(headingAndItem(10, 12, "\\leveljc2")));
+        QVERIFY(left.first >= 18 && left.first <= 20);
+        QVERIFY(right.second <= 18 && right.second >= 15);
+        QVERIFY(centre.first < 18 && centre.second > 18);
+        QTextDocument doc;
+        QVERIFY(rtf::read(headingAndItem(10, 12, "\\leveljc2"), doc));
+        doc.setDocumentLayout(new platform::DocumentLayout(&doc));
+        render(doc, false);
+        QCOMPARE(doc.findBlockByNumber(1).layout()->lineAt(0).x(), 36.0);
+    }
+
     // Qt's layout draws no marker of its own; the labels come over it.
     void qtLayoutShowsOurLabelOnly()
     {

@@ -295,6 +295,36 @@ private slots:
         QCOMPARE(back.firstBlock().next().textList()->format().boolProperty(ListUnlistedProperty), false);
     }
 
+    // A picture bullet keeps its picture and a level its label's alignment
+    // through a save: the file's \\listpicture group and \\leveljc.
+    void pictureBulletAndAlignmentKept()
+    {
+        const QByteArray pict = "{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}}\\picw4\\pich4\\pngblip 89504e47}";
+        const QByteArray rtf = "{\\rtf1\\ansi{\\*\\listtable{\\*\\listpicture{\\*\\shppict" + pict
+            + "}{\\nonshppict{\\pict\\wmetafile8 01}}}{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\levelpicture0}"
+              "{\\listlevel\\levelnfc2\\leveljc2{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid5}}"
+              "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par}";
+        QTextDocument doc;
+        QVERIFY(bool(rtf::read(rtf, doc)));
+        const auto check = [&pict](const QTextDocument &d) {
+            const ListLevelDef first = ListLevelDef::from(d.firstBlock().textList()->format());
+            const ListLevelDef second = ListLevelDef::from(d.firstBlock().next().textList()->format());
+            QCOMPARE(first.picture, pict);
+            QCOMPARE(first.levelText, QString(QChar(0x2022)));
+            QCOMPARE(first.align, 0);
+            QVERIFY(second.picture.isEmpty());
+            QCOMPARE(second.align, 2);
+        };
+        check(doc);
+        const QByteArray written = rtf::write(doc);
+        QVERIFY(written.contains("{\\*\\listpicture\r\n{\\*\\shppict" + pict + "}}"));
+        QVERIFY(written.contains("\\levelpicture0"));
+        QVERIFY(written.contains("\\leveljc2\\leveljcn2"));
+        QTextDocument back;
+        QVERIFY(bool(rtf::read(written, back)));
+        check(back);
+    }
+
     // A bullet in a symbol font shows as the Unicode character it looks like,
     // and is written back as the file had it (its character, its font's name
     // and character set), so other readers see what they saw in the original;
@@ -544,6 +574,8 @@ private slots:
         def.follow = FollowSpace;
         def.labelFormat.setFontWeight(QFont::Bold);
         def.labelFormat.setFontPointSize(9);
+        def.align = 2;
+        def.picture = "{\\pict\\pngblip 00}";
         QTextListFormat format;
         def.apply(format);
         QCOMPARE(format.style(), QTextListFormat::ListLowerRoman);
@@ -557,6 +589,8 @@ private slots:
         QCOMPARE(back.follow, int(FollowSpace));
         QCOMPARE(back.labelFormat.fontWeight(), int(QFont::Bold));
         QCOMPARE(back.labelFormat.fontPointSize(), 9.0);
+        QCOMPARE(back.align, 2);
+        QCOMPARE(back.picture, def.picture);
         // Equal definitions make equal formats, so a document shares them.
         QTextListFormat again;
         def.apply(again);

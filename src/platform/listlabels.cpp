@@ -28,6 +28,15 @@ qreal blockIndent(const QTextBlock &block)
     return format.leftMargin() + format.indent() * block.document()->indentWidth();
 }
 
+// Where a label of `width` starts, from the block's indent: at the level's
+// indent, centred on it or ending at it (\leveljc).
+qreal labelStart(const QTextBlock &block, qreal width)
+{
+    const QTextList *list = block.textList();
+    const int align = list ? list->format().intProperty(rtf::ListAlignProperty) : 0;
+    return labelIndent(block.blockFormat()) - (align == 2 ? width : align == 1 ? width / 2 : 0);
+}
+
 bool inRootFrame(const QTextDocument &doc, const QTextBlock &block)
 {
     return doc.frameAt(block.position()) == doc.rootFrame();
@@ -41,7 +50,8 @@ qreal listTextStart(const QTextBlock &block, const QString &label)
     const QTextList *list = block.textList();
     const QFontMetricsF metrics(rtf::labelCharFormat(block).font());
     const QTextDocument *doc = block.document();
-    return rtf::placeText(blockIndent(block), labelIndent(format), metrics.horizontalAdvance(label),
+    const qreal width = metrics.horizontalAdvance(label);
+    return rtf::placeText(blockIndent(block), labelStart(block, width), width,
                           list ? list->format().intProperty(rtf::ListFollowProperty) : rtf::FollowTab,
                           format.tabPositions(), doc->defaultTextOption().tabStopDistance(),
                           metrics.horizontalAdvance(QLatin1Char(' ')));
@@ -55,7 +65,8 @@ void drawListLabel(QPainter *painter, const QTextBlock &block, const QString &la
         return;
     const QTextCharFormat format = rtf::labelCharFormat(block);
     const QTextLine line = layout->lineAt(0);
-    const QPointF at(origin.x() + (blockIndent(block) + labelIndent(block.blockFormat())) * scale,
+    const qreal width = QFontMetricsF(format.font()).horizontalAdvance(label);
+    const QPointF at(origin.x() + (blockIndent(block) + labelStart(block, width)) * scale,
                      origin.y() + line.y() + line.ascent());
     painter->save();
     const QBrush own = format.foreground();

@@ -41,6 +41,14 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.setProperty(ListUnlistedProperty, true);
     else
         format.clearProperty(ListUnlistedProperty);
+    if (!picture.isEmpty())
+        format.setProperty(ListPictureProperty, picture);
+    else
+        format.clearProperty(ListPictureProperty);
+    if (align != 0)
+        format.setProperty(ListAlignProperty, align);
+    else
+        format.clearProperty(ListAlignProperty);
 }
 
 ListLevelDef ListLevelDef::from(const QTextListFormat &format)
@@ -61,6 +69,8 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     def.sourceFont = format.stringProperty(ListSourceFontProperty);
     def.sourceCharset = format.hasProperty(ListSourceCharsetProperty) ? format.intProperty(ListSourceCharsetProperty) : -1;
     def.unlisted = format.boolProperty(ListUnlistedProperty);
+    def.picture = format.property(ListPictureProperty).toByteArray();
+    def.align = std::clamp(format.intProperty(ListAlignProperty), 0, 2);
     return def;
 }
 

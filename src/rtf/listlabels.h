@@ -54,6 +54,12 @@ constexpr int ListSourceCharsetProperty = QTextFormat::UserProperty + 0x11c; // 
 // are the ones the file wrote beside them (\listtext): the writer names no
 // list for them either, so that other readers see what they saw before.
 constexpr int ListUnlistedProperty = QTextFormat::UserProperty + 0x11d;    // bool
+// A picture bullet: the picture as the file's \listpicture held it (its
+// {\pict ...} group); the template is what shows where pictures do not.
+constexpr int ListPictureProperty = QTextFormat::UserProperty + 0x11e;     // QByteArray
+// How the label sits at its indent: \leveljc (0 from it, 1 centred on it,
+// 2 ending at it).
+constexpr int ListAlignProperty = QTextFormat::UserProperty + 0x11f;       // int
 // On an item's QTextBlockFormat:
 constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
 constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
@@ -93,6 +99,8 @@ struct ListLevelDef {
     QString sourceFont;
     int sourceCharset = -1;
     bool unlisted = false;         // ListUnlistedProperty
+    QByteArray picture;            // ListPictureProperty
+    int align = 0;                 // ListAlignProperty
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).
     void apply(QTextListFormat &format) const;

@@ -26,6 +26,8 @@ struct RtfListLevel {
     int li = 0, fi = 0;       // \li (\lin), \fi: twips
     bool indents = false;     // the level gave \li or \fi
     LabelChars chars;
+    int picture = -1;         // \levelpicture: its picture in \listpicture, -1 none
+    int align = 0;            // \leveljc
 };
 
 struct RtfList {
@@ -72,6 +74,14 @@ public:
     static constexpr int ZeroLs = 1 << 30;
     bool definesZero() const { return m_overrides.contains(ZeroLs); }
 
+    // A picture of \listpicture (its {\pict ...} group), in order.
+    void addPicture(const QByteArray &pict)
+    {
+        if (m_pictures.size() < 1000)
+            m_pictures.append(pict);
+    }
+    QByteArray picture(int index) const { return m_pictures.value(index); }
+
     // ---- using it
     // The list an \ls stands for, and its override; nulls where not defined.
     const RtfList *list(int ls, const RtfListOverride **override) const;
@@ -87,6 +97,7 @@ private:
     RtfListOverride m_override;                  // the \listoverride being read
     RtfListLevel *m_level = nullptr;             // the level being read
     QHash<int, int> m_numberings;                // \listid -> its numbering
+    QList<QByteArray> m_pictures;                // \listpicture's
 };
 
 // The label template of a level: "%1.%2." for a \leveltext of

@@ -213,6 +213,7 @@ private:
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
     bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
+    qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     // The embedded object being read: the depth of its group (0 none), where
     // its group and its \result start; its picture is kept with it.
     int m_objectDepth = 0;
@@ -312,6 +313,16 @@ void Reader::close(qsizetype end)
                                                   outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
                                                   [this](int font) { return m_fonts.page(font, m_ansiPage); });
         keep(closed, portable);
+    }
+    if (closed.start == m_listPictureStart && closed.dest == Dest::Skip) {
+        m_listPictureStart = -1;
+        if (end >= closed.start && end < m_input.size()) {
+            const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
+            m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
+                                                                       : portableGroup(pict, m_defaultFont, outer.uc, [this](int font) {
+                                                                             return m_fonts.page(font, m_ansiPage);
+                                                                         }));
+        }
     }
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
         && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
@@ -699,6 +710,14 @@ ParaProps Reader::plainPara()
 
 void Reader::destinationWord(State &s, const ControlWord &w)
 {
+    if (s.dest == Dest::ListPicture) {
+        // Its pictures are kept as they are, each as its group.
+        if (w.id == W::pict)
+            m_listPictureStart = s.start;
+        if (w.id != W::shppict)
+            s.dest = Dest::Skip;
+        return;
+    }
     switch (w.id) {
     case W::rtf:
         if (m_stack.size() == 2)
@@ -833,6 +852,8 @@ void Reader::listWord(State &s, const ControlWord &w, int value)
     case W::levelnfc: case W::levelnfcn: level->nfc = value; return;
     case W::levelstartat: level->startAt = qBound(0, value, 32767); return;
     case W::levelfollow: level->follow = qBound(0, value, 2); return;
+    case W::levelpicture: level->picture = value; return;
+    case W::leveljc: case W::leveljcn: level->align = qBound(0, value, 2); return;
     case W::li: case W::lin: level->li = qBound(-31680, value, 31680); level->indents = true; return;
     case W::fi: level->fi = qBound(-31680, value, 31680); level->indents = true; return;
     case W::f: level->chars.font = value; return;
@@ -1492,6 +1513,8 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
                 def.starts.append(restart > 0 ? restart : override->level(*list, l).startAt);
             }
             def.follow = level.follow;
+            def.picture = m_lists.picture(level.picture);
+            def.align = level.align;
             chars = level.chars;
             item.li = level.li;
             item.fi = level.fi;

@@ -366,6 +366,21 @@ private:
     void listTables(QByteArray &out)
     {
         out += "{\\*\\listtable";
+        // The pictures of picture bullets, each once, before the lists.
+        QList<QByteArray> pictures;
+        for (const ListGroup &group : std::as_const(m_lists)) {
+            for (int level = 0; level < group.used && !group.unlisted; ++level) {
+                const QByteArray pict = groupLevel(group, level).picture;
+                if (!pict.isEmpty() && !pictures.contains(pict))
+                    pictures.append(pict);
+            }
+        }
+        if (!pictures.isEmpty()) {
+            out += "\r\n{\\*\\listpicture";
+            for (const QByteArray &pict : std::as_const(pictures))
+                out += "\r\n{\\*\\shppict" + pict + '}';
+            out += '}';
+        }
         for (int i = 0; i < m_lists.size(); ++i) {
             const ListGroup &group = m_lists[i];
             if (group.unlisted)
@@ -376,9 +391,13 @@ private:
                 const ListLevelDef def = groupLevel(group, level);
                 const int nfc = def.numberFormats.value(level, Decimal);
                 const QByteArray n = QByteArray::number(nfc);
-                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc0\\leveljcn0\\levelfollow"
-                    + QByteArray::number(def.follow) + "\\levelstartat" + QByteArray::number(def.starts.value(level, 1));
+                const QByteArray jc = QByteArray::number(def.align);
+                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc" + jc + "\\leveljcn" + jc
+                    + "\\levelfollow" + QByteArray::number(def.follow) + "\\levelstartat"
+                    + QByteArray::number(def.starts.value(level, 1));
                 levelText(out, keepsSource(def) ? def.sourceText : def.levelText);
+                if (!def.picture.isEmpty())
+                    out += "\\levelpicture" + QByteArray::number(pictures.indexOf(def.picture));
                 out += group.labelWords[level];
                 const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
                 const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
