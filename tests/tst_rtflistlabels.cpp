@@ -262,6 +262,11 @@ private slots:
             << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}"
                           "a\\par}")
             << QStringList{QString(QChar(0x2022)), ""};
+        // Its text is in its own font's code page, not the paragraph's.
+        QTest::newRow("old form bullet in Symbol after double-byte text")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset134 SimSun;}{\\f3\\fnil\\fcharset2 Symbol;}}\\f1"
+                          "{\\*\\pn\\pnlvlblt\\pnf3{\\pntxtb\\'b7}}a\\par}")
+            << QStringList{QString(QChar(0x2022)), ""};
         QTest::newRow("old form outline counts across levels")
             << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}a\\par{\\*\\pn\\pnlvl2\\pndec}b\\par"
                           "{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}c\\par}")

@@ -110,6 +110,7 @@ private:
     void listWord(State &s, const ControlWord &w, int value);
     void pnWord(State &s, const ControlWord &w, int value);
     void pnText(State &s, QChar c);
+    const CodePage *pnPage(const State &s);
     void documentWord(State &s, const ControlWord &w, int value);
     void characterWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
@@ -890,6 +891,13 @@ void Reader::pnWord(State &s, const ControlWord &w, int value)
     }
 }
 
+// The code page of old-style numbering's text: its own font's (\pnf), else
+// the text's.
+const CodePage *Reader::pnPage(const State &s)
+{
+    return s.para.pn.chars.font >= 0 ? m_fonts.page(s.para.pn.chars.font, m_ansiPage) : s.page;
+}
+
 // A character of old-style numbering's text before or after the number.
 void Reader::pnText(State &s, QChar c)
 {
@@ -1186,7 +1194,7 @@ void Reader::bytes(const char *p, qsizetype n)
     case Dest::PnTextBefore:
     case Dest::PnTextAfter:
         for (qsizetype i = 0; i < n; ++i)
-            pnText(s, s.page->single(uchar(p[i])));
+            pnText(s, pnPage(s)->single(uchar(p[i])));
         return;
     default:
         return;
@@ -1221,7 +1229,7 @@ void Reader::hexByte(uchar b, bool bad)
         return;
     case Dest::PnTextBefore:
     case Dest::PnTextAfter:
-        pnText(s, s.page->single(b));
+        pnText(s, pnPage(s)->single(b));
         return;
     case Dest::Picture:
         m_picture.byte(b);   // a picture's data given as \'hh: the byte itself
