@@ -128,6 +128,9 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         const QSize scale = img.property(rtf::PictureScaleProperty).toSize();
         if (!scale.isEmpty())
             p << QStringLiteral("scale=%1x%2").arg(scale.width()).arg(scale.height());
+        const QByteArray shape = img.property(rtf::PictureShapeProperty).toByteArray();
+        if (!shape.isEmpty())
+            p << QStringLiteral("shape=%1bytes:%2").arg(shape.size()).arg(qHash(shape));
         const QByteArray object = img.property(rtf::PictureObjectProperty).toByteArray();
         if (!object.isEmpty())
             p << QStringLiteral("object=%1bytes:%2").arg(object.size()).arg(qHash(object));

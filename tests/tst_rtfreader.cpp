@@ -805,6 +805,10 @@ void TstRtfReader::pictures_data()
         << "{\\rtf1{\\shp{\\*\\shpinst\\shpleft0\\shptop-1153\\shpright1727\\shpbottom-2{\\sp{\\sn pib}{\\sv{\\pict\\pngblip " + png
             + "}}}}}}"
         << true << 86.35 << 57.55;
+    QTest::newRow("picture frame without a picture")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst\\shpleft100\\shptop0\\shpright2100\\shpbottom1000{\\sp{\\sn shapeType}{\\sv 75}}"
+                      "{\\sp{\\sn pib}{\\sv }}}}}")
+        << false << 100.0 << 50.0;
     QTest::newRow("shape without a picture shows its result")
         << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}}}"
         << true << 60.0 << 30.0;

@@ -424,6 +424,15 @@ void TstRtfWriter::structure_data()
         image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 0, 0, 50}));
         c.insertImage(image);
     }) << QByteArrayList{"\\picw4\\pich3\\picwgoal900\\pichgoal650\\piccropl100\\piccropb50"};
+    QTest::newRow("an empty picture frame goes back as its shape") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("p"));
+        image.setProperty(rtf::PictureShapeProperty, QByteArray("{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}"));
+        c.insertText(QStringLiteral("a"));
+        c.insertImage(image);
+        c.insertText(QStringLiteral("b"));
+    }) << QByteArrayList{"\r\n{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}\r\n\\plain\\f0\\fs18 b}"};
     // A scale stays one (the goal and the crop before it); an object's
     // picture goes back as the object's result.
     QTest::newRow("picture keeps its scale and its object") << Builder([](QTextCursor &c) {

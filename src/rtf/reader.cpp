@@ -155,6 +155,7 @@ private:
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
     QByteArray objectRtf(QByteArrayView head);
+    void emptyPictureFrame(const State &shape, QByteArrayView group);
     void endDocument();
 
     Tokenizer m_tok;
@@ -209,6 +210,11 @@ private:
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture
+    // The \shp group being read: its depth (0 none) and start, whether it
+    // has a picture property (pib) and whether a picture of it showed.
+    int m_shapeDepth = 0;
+    qsizetype m_shapeStart = -1;
+    bool m_shapeHasPib = false, m_shapeShown = false;
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
@@ -303,6 +309,11 @@ void Reader::close(qsizetype end)
     m_stack.pop_back();
     if (int(m_stack.size()) < m_pibDepth)
         m_pibDepth = 0;
+    if (int(m_stack.size()) < m_shapeDepth) {
+        m_shapeDepth = 0;
+        if (m_shapeHasPib && !m_shapeShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
+            emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+    }
     if (int(m_stack.size()) < m_objectDepth)
         m_objectDepth = 0;
     // A kept group cut off by the end of the input is not whole RTF: dropped.
@@ -571,8 +582,10 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
         } else if (w.id == W::sv) {
             // The value of the picture property is a \pict: read it.
             s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
-            if (s.dest == Dest::Text)
+            if (s.dest == Dest::Text) {
                 m_pibDepth = int(m_stack.size());
+                m_shapeHasPib = true;
+            }
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
@@ -749,6 +762,9 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::upr: s.outer = s.dest; break;
     case W::shp:
         m_shapePicture = false;
+        m_shapeDepth = int(m_stack.size());
+        m_shapeStart = s.start;
+        m_shapeHasPib = m_shapeShown = false;
         std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
         break;
     case W::shpinst: m_shapeName.clear(); break;
@@ -1781,6 +1797,7 @@ void Reader::pictureEnd(const State &s)
     f.merge(charFormat(s.chars));
     f.merge(picture.format);
     m_shapePicture = true;
+    m_shapeShown = true;
     // The first picture of an object's \result is what the object looks like.
     if (m_objectDepth > 0 && !m_objectShown && m_resultStart > m_objectStart && m_objectStart > 0) {
         m_objectShown = true;
@@ -1803,6 +1820,27 @@ QByteArray Reader::objectRtf(QByteArrayView head)
     const State &outer = m_stack.at(m_objectDepth - 2);
     return portableGroup(head, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
                          [this](int font) { return m_fonts.page(font, m_ansiPage); });
+}
+
+// A picture shape whose picture property is empty (a frame with no picture
+// in it): a placeholder of the shape's size, keeping the shape.
+void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
+{
+    const int w = m_shapeExtent[2] - m_shapeExtent[0], h = m_shapeExtent[3] - m_shapeExtent[1];
+    if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
+        return;
+    PictureReader frame;
+    frame.begin();
+    frame.setFrame(w, h);
+    PictureReader::Picture picture = frame.take();
+    QTextImageFormat f;
+    f.merge(charFormat(shape.chars));
+    f.merge(picture.format);
+    f.setProperty(PictureShapeProperty, portableGroup(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc,
+                                                      [this](int font) { return m_fonts.page(font, m_ansiPage); }));
+    flush();
+    place(shape.para.tableDepth());
+    m_builder.insertImage(picture.image, f);
 }
 
 void Reader::endDocument()

@@ -53,6 +53,10 @@ constexpr int PictureObjectProperty = QTextFormat::UserProperty + 0x107;
 // scales in per cent (QSize), which a save writes again over the unscaled
 // goal size; the format's width and height are the size shown.
 constexpr int PictureScaleProperty = QTextFormat::UserProperty + 0x108;
+// A picture frame shape (\shp) that holds no picture: shown as a
+// placeholder of the shape's size, kept as the shape's RTF (QByteArray),
+// which a save writes in its place.
+constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with

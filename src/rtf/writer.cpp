@@ -893,9 +893,18 @@ private:
     void pictures(const QTextImageFormat &f, int count)
     {
         const QByteArray &pict = picture(f);
-        // The picture of an embedded object goes back as the object's \result.
+        // The picture of an embedded object goes back as the object's \result,
+        // an empty picture frame as the shape it was.
         const QByteArray object = f.property(PictureObjectProperty).toByteArray();
+        const QByteArray shape = f.property(PictureShapeProperty).toByteArray();
         for (int i = 0; i < count; ++i) {
+            if (!shape.isEmpty()) {
+                m_text.newline();
+                m_body += shape;
+                m_text.noDelimiter();
+                m_text.newline();
+                continue;
+            }
             if (pict.isEmpty()) {
                 m_text.append(QString(QLatin1Char('?')));
                 continue;
