@@ -11,6 +11,7 @@
 #include "testutil.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -147,6 +148,28 @@ private slots:
         doc.setDocumentLayout(new platform::DocumentLayout(&doc));
         render(doc, false);
         QCOMPARE(doc.findBlockByNumber(1).layout()->lineAt(0).x(), 36.0);
+    }
+
+    // A picture bullet shows its picture, not its level's text.
+    void pictureBullet()
+    {
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(red.save(&buffer, "PNG"));
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\*\\listtable{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip "
+            + png.toHex() + "}}}{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\levelpicture0}\\listid1}}"
+              "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+              "\\pard Heading\\par\\pard\\ls1\\li720\\fi-360\\fs24 Item\\par}";
+        const QImage label = ourLabel(rtf);
+        int reds = 0;
+        for (int y = 0; y < label.height(); ++y)
+            for (int x = 0; x < label.width(); ++x)
+                if (qRed(label.pixel(x, y)) > 200 && qGreen(label.pixel(x, y)) < 80)
+                    ++reds;
+        QVERIFY(reds > 20);
     }
 
     // Qt's layout draws no marker of its own; the labels come over it.

@@ -45,6 +45,10 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.setProperty(ListPictureProperty, picture);
     else
         format.clearProperty(ListPictureProperty);
+    if (!picture.isEmpty() && !pictureImage.isNull())
+        format.setProperty(ListPictureImageProperty, pictureImage);
+    else
+        format.clearProperty(ListPictureImageProperty);
     if (align != 0)
         format.setProperty(ListAlignProperty, align);
     else
@@ -70,6 +74,7 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     def.sourceCharset = format.hasProperty(ListSourceCharsetProperty) ? format.intProperty(ListSourceCharsetProperty) : -1;
     def.unlisted = format.boolProperty(ListUnlistedProperty);
     def.picture = format.property(ListPictureProperty).toByteArray();
+    def.pictureImage = format.property(ListPictureImageProperty).value<QImage>();
     def.align = std::clamp(format.intProperty(ListAlignProperty), 0, 2);
     return def;
 }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
@@ -57,6 +58,7 @@ constexpr int ListUnlistedProperty = QTextFormat::UserProperty + 0x11d;    // bo
 // A picture bullet: the picture as the file's \listpicture held it (its
 // {\pict ...} group); the template is what shows where pictures do not.
 constexpr int ListPictureProperty = QTextFormat::UserProperty + 0x11e;     // QByteArray
+constexpr int ListPictureImageProperty = QTextFormat::UserProperty + 0x120; // QImage: the picture as it shows
 // How the label sits at its indent: \leveljc (0 from it, 1 centred on it,
 // 2 ending at it).
 constexpr int ListAlignProperty = QTextFormat::UserProperty + 0x11f;       // int
@@ -100,6 +102,7 @@ struct ListLevelDef {
     int sourceCharset = -1;
     bool unlisted = false;         // ListUnlistedProperty
     QByteArray picture;            // ListPictureProperty
+    QImage pictureImage;           // ListPictureImageProperty
     int align = 0;                 // ListAlignProperty
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QVector>
 
@@ -75,12 +76,15 @@ public:
     bool definesZero() const { return m_overrides.contains(ZeroLs); }
 
     // A picture of \listpicture (its {\pict ...} group), in order.
-    void addPicture(const QByteArray &pict)
+    void addPicture(const QByteArray &pict, const QImage &image)
     {
-        if (m_pictures.size() < 1000)
+        if (m_pictures.size() < 1000) {
             m_pictures.append(pict);
+            m_pictureImages.append(image);
+        }
     }
     QByteArray picture(int index) const { return m_pictures.value(index); }
+    QImage pictureImage(int index) const { return m_pictureImages.value(index); }
 
     // ---- using it
     // The list an \ls stands for, and its override; nulls where not defined.
@@ -98,6 +102,7 @@ private:
     RtfListLevel *m_level = nullptr;             // the level being read
     QHash<int, int> m_numberings;                // \listid -> its numbering
     QList<QByteArray> m_pictures;                // \listpicture's
+    QList<QImage> m_pictureImages;               // and as they show
 };
 
 // The label template of a level: "%1.%2." for a \leveltext of

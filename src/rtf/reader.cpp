@@ -326,14 +326,19 @@ void Reader::close(qsizetype end)
                                                   [this](int font) { return m_fonts.page(font, m_ansiPage); });
         keep(closed, portable);
     }
-    if (closed.start == m_listPictureStart && closed.dest == Dest::Skip) {
+    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
+    if (listPicture) {
+        // A picture bullet's: kept as the file wrote it, and as the picture it is.
         m_listPictureStart = -1;
+        const PictureReader::Picture read = m_picture.take();
+        const QImage image = read.format.hasProperty(PictureDataProperty) ? QImage() : read.image;   // none we cannot show
         if (end >= closed.start && end < m_input.size()) {
             const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
             m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
                                                                        : portableGroup(pict, m_defaultFont, outer.uc, [this](int font) {
                                                                              return m_fonts.page(font, m_ansiPage);
-                                                                         }));
+                                                                         }),
+                               image);
         }
     }
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
@@ -357,7 +362,8 @@ void Reader::close(qsizetype end)
             break;
         }
         case Dest::Picture:
-            pictureEnd(closed);
+            if (!listPicture)
+                pictureEnd(closed);
             break;
         case Dest::Pn:
             outer.para.pn = closed.para.pn;
@@ -725,11 +731,14 @@ ParaProps Reader::plainPara()
 void Reader::destinationWord(State &s, const ControlWord &w)
 {
     if (s.dest == Dest::ListPicture) {
-        // Its pictures are kept as they are, each as its group.
-        if (w.id == W::pict)
+        // Its pictures are read, and kept as they are, each as its group.
+        if (w.id == W::pict) {
             m_listPictureStart = s.start;
-        if (w.id != W::shppict)
+            m_picture.begin();
+            s.dest = Dest::Picture;
+        } else if (w.id != W::shppict) {
             s.dest = Dest::Skip;
+        }
         return;
     }
     switch (w.id) {
@@ -1538,6 +1547,8 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
             }
             def.follow = level.follow;
             def.picture = m_lists.picture(level.picture);
+            if (!def.picture.isEmpty())
+                def.pictureImage = m_lists.pictureImage(level.picture);
             def.align = level.align;
             chars = level.chars;
             item.li = level.li;
