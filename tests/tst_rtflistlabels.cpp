@@ -242,6 +242,9 @@ private slots:
             << QByteArray("{\\rtf1\\ansi{\\listtext\\b 10.\\tab}\\pard\\ls4 a\\par{\\listtext 11.\\tab}\\pard\\ls4 b\\par"
                           "{\\listtext 1.\\tab}\\pard\\ls4 c\\par\\pard d\\par{\\listtext\\'a7 2%\\tab}\\pard\\ls4 e\\par}")
             << QStringList{"10.", "11.", "1.", "", QStringLiteral("\u00a7 2%"), ""};
+        QTest::newRow("an \\ls without a list: its labels count apart from its bullets")
+            << QByteArray("{\\rtf1\\ansi{\\listtext 1.\\tab}\\pard\\ls4 a\\par\\pard\\ls4 b\\par{\\listtext 2.\\tab}\\pard\\ls4 c\\par}")
+            << QStringList{"1.", QString(QChar(0x2022)), "2.", ""};
         QTest::newRow("an \\ls without a list: words for labels")
             << QByteArray("{\\rtf1\\ansi{\\listtext (a) }\\pard\\ls4 a\\par{\\listtext (a) }\\pard\\ls4 b\\par"
                           "{\\listtext (b) }\\pard\\ls4 c\\par{\\listtext\\tab}\\pard\\ls4 d\\par}")

@@ -33,6 +33,8 @@ namespace {
 constexpr int MaxGroupDepth = 300;
 // The numbering of old-style lists, above any \ls; each run of items starts it again.
 constexpr int PnId = 1 << 24;
+// The numberings of \ls the list table does not define, with labels of the file's own.
+constexpr int UnlistedIds = 1 << 22;
 // Tab stops every half inch where the document gives none.
 constexpr qreal DefaultTabStop = 36.0;
 
@@ -1559,14 +1561,17 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
         } else if (p.pn.kind == 0) {
             // An \ls the list table does not define: the label the file
             // wrote beside it, else a bullet.
+            // Ids below those of \listid numberings; labels of the file's own
+            // count apart from bullets of the same \ls.
+            def.id = std::max(1, p.ls % (1 << 20));
             if (labelLevel(m_listText, p.ilvl, def, &item.number)) {
                 def.unlisted = true;
+                def.id |= UnlistedIds;
             } else {
                 def.levelText = QString(QChar(0x2022));
                 def.numberFormats = QList<int>(MaxListLevels, Bullet);
                 def.level = p.ilvl;
             }
-            def.id = std::max(1, p.ls % (1 << 20));   // below the ids of \listid numberings
         }
     }
     if (def.id == 0 && p.pn.kind != 0) {
