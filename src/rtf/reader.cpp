@@ -212,10 +212,9 @@ private:
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture
-    // The \shp group being read: its depth (0 none) and start, whether it
-    // has a picture property (pib) and whether a picture of it showed.
+    // The \shp group being read: its depth (0 none), whether it has a
+    // picture property (pib) and whether a picture of it showed.
     int m_shapeDepth = 0;
-    qsizetype m_shapeStart = -1;
     bool m_shapeHasPib = false, m_shapeShown = false;
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
@@ -774,7 +773,6 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::shp:
         m_shapePicture = false;
         m_shapeDepth = int(m_stack.size());
-        m_shapeStart = s.start;
         m_shapeHasPib = m_shapeShown = false;
         std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
         break;
@@ -1485,6 +1483,8 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         if (item->def.unlisted) {
             // Labels of the file's own that do not count on from the last
             // one of their numbering and level start again.
+            if (m_labelRuns.size() > 10000)
+                m_labelRuns.clear();
             LabelRun &run = m_labelRuns[out.listId * MaxListLevel + out.level];
             if (run.levelText != item->def.levelText || (item->number >= 0 && item->number != run.next)) {
                 out.format.setProperty(ListRestartProperty, true);
