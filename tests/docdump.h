@@ -137,6 +137,15 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("image=%1x%2tw pixels=%3x%4")
                  .arg(qRound64(img.width() * 20)).arg(qRound64(img.height() * 20))
                  .arg(pixels.width()).arg(pixels.height());
+        const QSize scale = img.property(rtf::PictureScaleProperty).toSize();
+        if (!scale.isEmpty())
+            p << QStringLiteral("scale=%1x%2").arg(scale.width()).arg(scale.height());
+        const QByteArray shape = img.property(rtf::PictureShapeProperty).toByteArray();
+        if (!shape.isEmpty())
+            p << QStringLiteral("shape=%1bytes:%2").arg(shape.size()).arg(qHash(shape));
+        const QByteArray object = img.property(rtf::PictureObjectProperty).toByteArray();
+        if (!object.isEmpty())
+            p << QStringLiteral("object=%1bytes:%2").arg(object.size()).arg(qHash(object));
         // A picture we cannot show is kept as the file had it, to be written back.
         const QByteArray kept = img.property(rtf::PictureDataProperty).toByteArray();
         if (!kept.isEmpty()) {
@@ -193,10 +202,15 @@ inline QString listItem(State &s, const QTextBlock &b, const QTextList *list, qr
         *left = b.blockFormat().leftMargin() + lf.indent() * s.doc.indentWidth();
         *first = -qMin<qreal>(18, *left);
     }
-    return QStringLiteral("list level=%1 label=\"%2\" follow=%3 label-format: %4")
+    return QStringLiteral("list level=%1 label=\"%2\" follow=%3%4 label-format: %5")
         .arg(level)
         .arg(escaped(label))
         .arg(follow)
+        .arg((lf.boolProperty(rtf::ListUnlistedProperty) ? QStringLiteral(" unlisted") : QString())
+             + (lf.intProperty(rtf::ListAlignProperty) ? QStringLiteral(" align=%1").arg(lf.intProperty(rtf::ListAlignProperty)) : QString())
+             + (lf.hasProperty(rtf::ListPictureProperty)
+                    ? QStringLiteral(" picture=%1").arg(qHash(lf.property(rtf::ListPictureProperty).toByteArray()))
+                    : QString()))
         .arg(charFormat(rtf::labelCharFormat(b), s.doc));
 }
 
@@ -232,6 +246,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         p << QStringLiteral("pagebreak");
+    if (f.intProperty(rtf::SectionProperty) > 0)
+        p << QStringLiteral("section=") + QString::fromLatin1(f.property(rtf::SectionRtfProperty).toByteArray());
     if (!item.isEmpty())
         p << item;
     // The paragraph mark's format: an empty paragraph's font and size set its height.

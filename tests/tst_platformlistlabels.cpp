@@ -11,6 +11,7 @@
 #include "testutil.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -119,6 +120,56 @@ private slots:
         render(doc, false);
         const QTextLine line = doc.findBlockByNumber(1).layout()->lineAt(0);
         QCOMPARE(line.x(), 36.0);
+    }
+
+    // A label starts at its indent, or is centred on it, or ends at it
+    // (\\leveljc); the text still starts at the item's own left indent.
+    void labelAlignment()
+    {
+        const auto inkColumns = [](const QImage &image) {
+            int first = -1, last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                    }
+            return std::pair<int, int>(first, last);
+        };
+        const auto left = inkColumns(ourLabel(headingAndItem(10, 12)));
+        const auto centre = inkColumns(ourLabel(headingAndItem(10, 12, "\\leveljc1")));
+        const auto right = inkColumns(ourLabel(headingAndItem(10, 12, "\\leveljc2")));
+        QVERIFY(left.first >= 18 && left.first <= 20);
+        QVERIFY(right.second <= 18 && right.second >= 15);
+        QVERIFY(centre.first < 18 && centre.second > 18);
+        QTextDocument doc;
+        QVERIFY(rtf::read(headingAndItem(10, 12, "\\leveljc2"), doc));
+        doc.setDocumentLayout(new platform::DocumentLayout(&doc));
+        render(doc, false);
+        QCOMPARE(doc.findBlockByNumber(1).layout()->lineAt(0).x(), 36.0);
+    }
+
+    // A picture bullet shows its picture, not its level's text.
+    void pictureBullet()
+    {
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(red.save(&buffer, "PNG"));
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\*\\listtable{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip "
+            + png.toHex() + "}}}{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\levelpicture0}\\listid1}}"
+              "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+              "\\pard Heading\\par\\pard\\ls1\\li720\\fi-360\\fs24 Item\\par}";
+        const QImage label = ourLabel(rtf);
+        int reds = 0;
+        for (int y = 0; y < label.height(); ++y)
+            for (int x = 0; x < label.width(); ++x)
+                if (qRed(label.pixel(x, y)) > 200 && qGreen(label.pixel(x, y)) < 80)
+                    ++reds;
+        QVERIFY(reds > 20);
     }
 
     // Qt's layout draws no marker of its own; the labels come over it.

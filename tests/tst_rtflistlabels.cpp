@@ -236,11 +236,27 @@ private slots:
             << QByteArray("{\\rtf1\\ansi \\pard\\ls0 a\\par}") << QStringList{"", ""};
         QTest::newRow("an \\ls without a list: a bullet")
             << QByteArray("{\\rtf1\\ansi \\pard\\ls4 a\\par}") << QStringList{QString(QChar(0x2022)), ""};
+        // With a label of the file's own beside it, that label, counting on
+        // while the file's labels do.
+        QTest::newRow("an \\ls without a list: the file's label")
+            << QByteArray("{\\rtf1\\ansi{\\listtext\\b 10.\\tab}\\pard\\ls4 a\\par{\\listtext 11.\\tab}\\pard\\ls4 b\\par"
+                          "{\\listtext 1.\\tab}\\pard\\ls4 c\\par\\pard d\\par{\\listtext\\'a7 2%\\tab}\\pard\\ls4 e\\par}")
+            << QStringList{"10.", "11.", "1.", "", QStringLiteral("\u00a7 2%"), ""};
+        QTest::newRow("an \\ls without a list: its labels count apart from its bullets")
+            << QByteArray("{\\rtf1\\ansi{\\listtext 1.\\tab}\\pard\\ls4 a\\par\\pard\\ls4 b\\par{\\listtext 2.\\tab}\\pard\\ls4 c\\par}")
+            << QStringList{"1.", QString(QChar(0x2022)), "2.", ""};
+        QTest::newRow("an \\ls without a list: words for labels")
+            << QByteArray("{\\rtf1\\ansi{\\listtext (a) }\\pard\\ls4 a\\par{\\listtext (a) }\\pard\\ls4 b\\par"
+                          "{\\listtext (b) }\\pard\\ls4 c\\par{\\listtext\\tab}\\pard\\ls4 d\\par}")
+            << QStringList{"(a)", "(a)", "(b)", QString(QChar(0x2022)), ""};
         QTest::newRow("old form: start, text before and after")
             << QByteArray("{\\rtf1\\ansi{\\pntext 3)}{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}"
                           "a\\par{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart3{\\pntxtb (}{\\pntxta )}}b\\par\\pard c\\par"
                           "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}d\\par}")
             << QStringList{"(c)", "(d)", "", "1.", ""};
+        QTest::newRow("old form in a group that closes before the paragraph ends")
+            << QByteArray("{\\rtf1\\ansi{{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a}\\par b\\par}")
+            << QStringList{"1.", "", ""};
         QTest::newRow("old form starts again after a paragraph")
             << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}b\\par"
                           "\\pard c\\par{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}d\\par}")
@@ -248,6 +264,11 @@ private slots:
         QTest::newRow("old form bullet in Symbol")
             << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fnil\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}"
                           "a\\par}")
+            << QStringList{QString(QChar(0x2022)), ""};
+        // Its text is in its own font's code page, not the paragraph's.
+        QTest::newRow("old form bullet in Symbol after double-byte text")
+            << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset134 SimSun;}{\\f3\\fnil\\fcharset2 Symbol;}}\\f1"
+                          "{\\*\\pn\\pnlvlblt\\pnf3{\\pntxtb\\'b7}}a\\par}")
             << QStringList{QString(QChar(0x2022)), ""};
         QTest::newRow("old form outline counts across levels")
             << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}a\\par{\\*\\pn\\pnlvl2\\pndec}b\\par"
@@ -264,6 +285,52 @@ private slots:
         QTextDocument back;
         QStringList again = readLabels(rtf::write(doc), back);
         QCOMPARE(again, labels.mid(0, again.size()));
+    }
+
+    // Items whose \\ls named no list go back naming none, with their labels
+    // beside them: other readers see them as they saw the file.
+    void unlistedWrittenUnlisted()
+    {
+        QTextDocument doc;
+        QVERIFY(bool(rtf::read(QByteArray("{\\rtf1\\ansi{\\listtext 10.\\tab}\\pard\\ls23 a\\par\\pard\\ls24 b\\par}"), doc)));
+        const QByteArray written = rtf::write(doc);
+        QVERIFY(written.contains("\\ls1\\ilvl0{\\listtext\\pard\\plain\\f0\\fs24 10.\\tab}"));
+        QVERIFY(!written.contains("\\listoverride\\listid1\\"));
+        QVERIFY(written.contains("\\listoverride\\listid2\\listoverridecount0\\ls2}"));   // the bullet's own list
+        QTextDocument back;
+        QVERIFY(bool(rtf::read(written, back)));
+        QCOMPARE(back.firstBlock().textList()->format().boolProperty(ListUnlistedProperty), true);
+        QCOMPARE(back.firstBlock().next().textList()->format().boolProperty(ListUnlistedProperty), false);
+    }
+
+    // A picture bullet keeps its picture and a level its label's alignment
+    // through a save: the file's \\listpicture group and \\leveljc.
+    void pictureBulletAndAlignmentKept()
+    {
+        const QByteArray pict = "{\\pict{\\*\\picprop{\\sp{\\sn shapeType}{\\sv 75}}}\\picw4\\pich4\\pngblip 89504e47}";
+        const QByteArray rtf = "{\\rtf1\\ansi{\\*\\listtable{\\*\\listpicture{\\*\\shppict" + pict
+            + "}{\\nonshppict{\\pict\\wmetafile8 01}}}{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\levelpicture0}"
+              "{\\listlevel\\levelnfc2\\leveljc2{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid5}}"
+              "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par}";
+        QTextDocument doc;
+        QVERIFY(bool(rtf::read(rtf, doc)));
+        const auto check = [&pict](const QTextDocument &d) {
+            const ListLevelDef first = ListLevelDef::from(d.firstBlock().textList()->format());
+            const ListLevelDef second = ListLevelDef::from(d.firstBlock().next().textList()->format());
+            QCOMPARE(first.picture, pict);
+            QCOMPARE(first.levelText, QString(QChar(0x2022)));
+            QCOMPARE(first.align, 0);
+            QVERIFY(second.picture.isEmpty());
+            QCOMPARE(second.align, 2);
+        };
+        check(doc);
+        const QByteArray written = rtf::write(doc);
+        QVERIFY(written.contains("{\\*\\listpicture\r\n{\\*\\shppict" + pict + "}}"));
+        QVERIFY(written.contains("\\levelpicture0"));
+        QVERIFY(written.contains("\\leveljc2\\leveljcn2"));
+        QTextDocument back;
+        QVERIFY(bool(rtf::read(written, back)));
+        check(back);
     }
 
     // A bullet in a symbol font shows as the Unicode character it looks like,
@@ -515,6 +582,8 @@ private slots:
         def.follow = FollowSpace;
         def.labelFormat.setFontWeight(QFont::Bold);
         def.labelFormat.setFontPointSize(9);
+        def.align = 2;
+        def.picture = "{\\pict\\pngblip 00}";
         QTextListFormat format;
         def.apply(format);
         QCOMPARE(format.style(), QTextListFormat::ListLowerRoman);
@@ -528,6 +597,8 @@ private slots:
         QCOMPARE(back.follow, int(FollowSpace));
         QCOMPARE(back.labelFormat.fontWeight(), int(QFont::Bold));
         QCOMPARE(back.labelFormat.fontPointSize(), 9.0);
+        QCOMPARE(back.align, 2);
+        QCOMPARE(back.picture, def.picture);
         // Equal definitions make equal formats, so a document shares them.
         QTextListFormat again;
         def.apply(again);

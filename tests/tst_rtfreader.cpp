@@ -175,6 +175,9 @@ private slots:
     void pictures_data();
     void pictures();
     void pictureNamesAreOurs();
+    void embeddedObjects_data();
+    void sections();
+    void embeddedObjects();
     void hyperlinks();
     void keptGroups_data();
     void keptGroups();
@@ -336,6 +339,33 @@ void TstRtfReader::keptGroups()
     // The next document read into the same one keeps nothing of it.
     QVERIFY(rtf::read("{\\rtf1 plain}", doc));
     QVERIFY(!doc.rootFrame()->frameFormat().hasProperty(property));
+}
+
+// Each section after the first begins at its first paragraph (a table's
+// first cell's), which keeps the section's own headers and footers; a save
+// writes the breaks there.
+void TstRtfReader::sections()
+{
+    const QByteArray rtf = "{\\rtf1{\\header A}x\\par\\sect\\sectd{\\header B}{\\footer C}y\\par z\\par\\sect w\\par"
+                           "\\sect\\trowd\\cellx1000\\intbl t\\cell\\row\\pard v\\par}";
+    const auto sectionsOf = [](const QTextDocument &doc) {
+        QStringList out;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            out << b.text() + QLatin1Char('=') + QString::number(b.blockFormat().intProperty(rtf::SectionProperty))
+                    + QString::fromLatin1(b.blockFormat().property(rtf::SectionRtfProperty).toByteArray());
+        return out;
+    };
+    const QStringList expected{"x=0", "y=1\\sectd{\\header B}{\\footer C}", "z=0", "w=2\\sectd", "t=3\\sectd", "v=0", "=0"};
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(sectionsOf(doc), expected);
+    QCOMPARE(doc.rootFrame()->frameFormat().property(rtf::HeaderFooterProperty).toByteArray(), QByteArray("{\\header A}"));
+    const QByteArray written = rtf::write(doc);
+    QCOMPARE(written.count("\\sect"), 6);   // three breaks, three \sectd
+    QVERIFY(written.contains("\\sect\\sectd{\\header B}{\\footer C}\\pard"));
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(written, back)));
+    QCOMPARE(sectionsOf(back), expected);
 }
 
 // A note is one object character where its reference was, holding its RTF
@@ -550,6 +580,14 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
     QTest::newRow("format given late") << QByteArray("{\\rtf1 x\\qc\\par}") << "center";
     QTest::newRow("group scoped") << QByteArray("{\\rtf1 {\\qc y\\par}x\\par}") << "left";
+    // A group that closes after some of the paragraph's text leaves the
+    // paragraph its formats, until a word of the paragraph's own.
+    QTest::newRow("group closed after text") << QByteArray("{\\rtf1\\qr{\\qc\\li720 x}\\par}") << "center li=36";
+    QTest::newRow("group closed after text, text after it") << QByteArray("{\\rtf1\\qr{\\qc x}{\\b }\\par}") << "center";
+    QTest::newRow("group closed before text") << QByteArray("{\\rtf1\\qr{\\qc}x\\par}") << "right";
+    QTest::newRow("group closed after text, then a word") << QByteArray("{\\rtf1{\\qc\\li720 x}\\qr\\par}") << "right";
+    QTest::newRow("group closed, the next paragraph") << QByteArray("{\\rtf1\\qr{\\qc y}\\par x\\par}") << "right";
+    QTest::newRow("paragraph begun in the group") << QByteArray("{\\rtf1{\\qc y\\par x}\\par}") << "center";
     // What makes the paragraph's block before its end (a picture, a table
     // after it) still leaves it the format it ends with; so does a line end
     // inside its text, which splits it.
@@ -876,6 +914,10 @@ void TstRtfReader::pictures_data()
         << "{\\rtf1{\\shp{\\*\\shpinst\\shpleft0\\shptop-1153\\shpright1727\\shpbottom-2{\\sp{\\sn pib}{\\sv{\\pict\\pngblip " + png
             + "}}}}}}"
         << true << 86.35 << 57.55;
+    QTest::newRow("picture frame without a picture")
+        << QByteArray("{\\rtf1{\\shp{\\*\\shpinst\\shpleft100\\shptop0\\shpright2100\\shpbottom1000{\\sp{\\sn shapeType}{\\sv 75}}"
+                      "{\\sp{\\sn pib}{\\sv }}}}}")
+        << false << 100.0 << 50.0;
     QTest::newRow("shape without a picture shows its result")
         << "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}}}"
         << true << 60.0 << 30.0;
@@ -928,6 +970,49 @@ void TstRtfReader::pictureNamesAreOurs()
     QCOMPARE(names.size(), 4);
     names.removeDuplicates();
     QCOMPARE(names.size(), 4);
+}
+
+void TstRtfReader::embeddedObjects_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("objects");   // per picture: the object it carries
+    QTest::addColumn<QString>("text");
+
+    const QByteArray png = hex(pngBytes(4, 4));
+    const QByteArray head = "{\\object\\objemb\\objw80\\objh80{\\*\\objclass Paint.Picture}{\\*\\objdata 01050000}";
+    QTest::newRow("picture of the result")
+        << "{\\rtf1 a" + head + "{\\result{\\pict\\pngblip " + png + "}}}b}" << QByteArrayList{head} << QStringLiteral("a\uFFFCb");
+    QTest::newRow("in shppict, the twin skipped")
+        << "{\\rtf1 " + head + "{\\result{\\dn4{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}}}}"
+        << QByteArrayList{head} << QStringLiteral("\uFFFC");
+    QTest::newRow("only the first picture, none after the object")
+        << "{\\rtf1 " + head + "{\\result{\\pict\\pngblip " + png + "}{\\pict\\pngblip " + png + "}}}{\\pict\\pngblip " + png + "}}"
+        << QByteArrayList{head, {}, {}} << QStringLiteral("\uFFFC\uFFFC\uFFFC");
+    QTest::newRow("a result of text")
+        << QByteArray("{\\rtf1 " + head + "{\\result shown}}}") << QByteArrayList{} << QStringLiteral("shown");
+    // Written back, the bytes of the header's text read as in the file.
+    QTest::newRow("header text portable")
+        << "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f1\\fcharset204 Arial;}}\\f1{\\object\\objemb{\\*\\objname \\'c0}{\\result{\\pict\\pngblip "
+            + png + "}}}}"
+        << QByteArrayList{"{\\object\\objemb{\\*\\objname \\u1040?}"} << QStringLiteral("\uFFFC");
+    QTest::newRow("binary data not kept")
+        << "{\\rtf1{\\object\\objemb{\\*\\objdata\\bin2 \x01\x02}{\\result{\\pict\\pngblip " + png + "}}}}"
+        << QByteArrayList{{}} << QStringLiteral("\uFFFC");
+}
+
+// An embedded object shows its result; its picture keeps the object's RTF
+// before the result, which a save writes back around it.
+void TstRtfReader::embeddedObjects()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, objects);
+    QFETCH(QString, text);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QCOMPARE(doc->toPlainText(), text);
+    QByteArrayList found;
+    for (const QTextImageFormat &f : images(*doc))
+        found << f.property(rtf::PictureObjectProperty).toByteArray();
+    QCOMPARE(found, objects);
 }
 
 void TstRtfReader::hyperlinks()

@@ -284,6 +284,19 @@ void TstRtfWriter::roundTrip_data()
             f.setAnchorHref(QStringLiteral("mailto:a@example.org"));
         }));
     });
+    QTest::newRow("embedded object, scaled picture") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("p"));
+        image.setWidth(30);
+        image.setHeight(45);
+        image.setProperty(rtf::PictureObjectProperty, QByteArray("{\\object\\objemb{\\*\\objclass Paint.Picture}{\\*\\objdata 0105}"));
+        c.insertImage(image);
+        image.setProperty(rtf::PictureObjectProperty, QVariant());
+        image.setProperty(rtf::PictureScaleProperty, QSize(50, 150));
+        image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 0, 0, 30}));
+        c.insertImage(image);
+    });
 }
 
 void TstRtfWriter::roundTrip()
@@ -442,6 +455,30 @@ void TstRtfWriter::structure_data()
         image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 0, 0, 50}));
         c.insertImage(image);
     }) << QByteArrayList{"\\picw4\\pich3\\picwgoal900\\pichgoal650\\piccropl100\\piccropb50"};
+    QTest::newRow("an empty picture frame goes back as its shape") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("p"));
+        image.setProperty(rtf::PictureShapeProperty, QByteArray("{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}"));
+        c.insertText(QStringLiteral("a"));
+        c.insertImage(image);
+        c.insertText(QStringLiteral("b"));
+    }) << QByteArrayList{"\r\n{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}\r\n\\plain\\f0\\fs18 b}"};
+    // A scale stays one (the goal and the crop before it); an object's
+    // picture goes back as the object's result.
+    QTest::newRow("picture keeps its scale and its object") << Builder([](QTextCursor &c) {
+        c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("p"));
+        image.setWidth(40);
+        image.setHeight(30);
+        image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 0, 0, 60}));
+        image.setProperty(rtf::PictureScaleProperty, QSize(50, 200));
+        image.setProperty(rtf::PictureObjectProperty, QByteArray("{\\object\\objemb{\\*\\objdata 0105}"));
+        c.insertImage(image);
+    }) << QByteArrayList{"{\\object\\objemb{\\*\\objdata 0105}{\\result{\\pict\\pngblip\\picw4\\pich3"
+                         "\\picscalex50\\picscaley200\\picwgoal1800\\pichgoal330\\piccropl200\\piccropb30\r\n89504e47",
+                         "ae426082}}}"};
 }
 
 void TstRtfWriter::structure()

@@ -28,6 +28,28 @@ qreal blockIndent(const QTextBlock &block)
     return format.leftMargin() + format.indent() * block.document()->indentWidth();
 }
 
+// Where a label of `width` starts, from the block's indent: at the level's
+// indent, centred on it or ending at it (\leveljc).
+qreal labelStart(const QTextBlock &block, qreal width)
+{
+    const QTextList *list = block.textList();
+    const int align = list ? list->format().intProperty(rtf::ListAlignProperty) : 0;
+    return labelIndent(block.blockFormat()) - (align == 2 ? width : align == 1 ? width / 2 : 0);
+}
+
+// A picture bullet's picture, null for other labels; `size` is the size it
+// shows at: as high as the label's font rises above its baseline.
+QImage labelPicture(const QTextBlock &block, const QFontMetricsF &metrics, QSizeF *size)
+{
+    const QTextList *list = block.textList();
+    const QImage image = list ? list->format().property(rtf::ListPictureImageProperty).value<QImage>() : QImage();
+    if (image.isNull() || image.height() <= 0)
+        return QImage();
+    const qreal height = metrics.ascent();
+    *size = QSizeF(height * image.width() / image.height(), height);
+    return image;
+}
+
 bool inRootFrame(const QTextDocument &doc, const QTextBlock &block)
 {
     return doc.frameAt(block.position()) == doc.rootFrame();
@@ -41,7 +63,9 @@ qreal listTextStart(const QTextBlock &block, const QString &label)
     const QTextList *list = block.textList();
     const QFontMetricsF metrics(rtf::labelCharFormat(block).font());
     const QTextDocument *doc = block.document();
-    return rtf::placeText(blockIndent(block), labelIndent(format), metrics.horizontalAdvance(label),
+    QSizeF picture;
+    const qreal width = labelPicture(block, metrics, &picture).isNull() ? metrics.horizontalAdvance(label) : picture.width();
+    return rtf::placeText(blockIndent(block), labelStart(block, width), width,
                           list ? list->format().intProperty(rtf::ListFollowProperty) : rtf::FollowTab,
                           format.tabPositions(), doc->defaultTextOption().tabStopDistance(),
                           metrics.horizontalAdvance(QLatin1Char(' ')));
@@ -51,12 +75,23 @@ void drawListLabel(QPainter *painter, const QTextBlock &block, const QString &la
                    qreal scale, const QBrush &text)
 {
     const QTextLayout *layout = block.layout();
-    if (label.isEmpty() || !layout || layout->lineCount() == 0)
+    if (!layout || layout->lineCount() == 0)
         return;
     const QTextCharFormat format = rtf::labelCharFormat(block);
     const QTextLine line = layout->lineAt(0);
-    const QPointF at(origin.x() + (blockIndent(block) + labelIndent(block.blockFormat())) * scale,
+    const QFontMetricsF metrics(format.font());
+    QSizeF size;
+    const QImage picture = labelPicture(block, metrics, &size);
+    if (label.isEmpty() && picture.isNull())
+        return;
+    const qreal width = picture.isNull() ? metrics.horizontalAdvance(label) : size.width();
+    const QPointF at(origin.x() + (blockIndent(block) + labelStart(block, width)) * scale,
                      origin.y() + line.y() + line.ascent());
+    if (!picture.isNull()) {
+        // A picture bullet stands on the baseline, as high as the font rises.
+        painter->drawImage(QRectF(at.x(), at.y() - size.height() * scale, size.width() * scale, size.height() * scale), picture);
+        return;
+    }
     painter->save();
     const QBrush own = format.foreground();
     painter->setPen(QPen(own.style() == Qt::NoBrush ? text : own, 0));

@@ -28,6 +28,8 @@ enum class Dest : unsigned char {
     PnTextBefore,  // \pntxtb: old-style numbering's text before the number
     PnTextAfter,   // \pntxta: after it
     Pn,            // old-style paragraph numbering properties
+    ListText,      // \listtext: a list item's label as the file's writer showed it
+    ListPicture,   // \listpicture in the list table: the pictures of picture bullets
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
     Upr,           // \upr: skip the ANSI twin, read the \*\ud one
@@ -91,7 +93,7 @@ enum class W : unsigned short {
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf,
     // list table
-    listid, levelnfc, levelnfcn, levelstartat, levelfollow, levelnumbers, lfolevel,
+    listid, levelnfc, levelnfcn, levelstartat, levelfollow, levelnumbers, lfolevel, levelpicture, leveljc, leveljcn,
     listoverridestartat,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,

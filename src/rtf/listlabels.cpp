@@ -37,6 +37,22 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.clearProperty(ListSourceFontProperty);
         format.clearProperty(ListSourceCharsetProperty);
     }
+    if (unlisted)
+        format.setProperty(ListUnlistedProperty, true);
+    else
+        format.clearProperty(ListUnlistedProperty);
+    if (!picture.isEmpty())
+        format.setProperty(ListPictureProperty, picture);
+    else
+        format.clearProperty(ListPictureProperty);
+    if (!picture.isEmpty() && !pictureImage.isNull())
+        format.setProperty(ListPictureImageProperty, pictureImage);
+    else
+        format.clearProperty(ListPictureImageProperty);
+    if (align != 0)
+        format.setProperty(ListAlignProperty, align);
+    else
+        format.clearProperty(ListAlignProperty);
 }
 
 ListLevelDef ListLevelDef::from(const QTextListFormat &format)
@@ -56,6 +72,10 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     def.sourceText = format.stringProperty(ListSourceTextProperty);
     def.sourceFont = format.stringProperty(ListSourceFontProperty);
     def.sourceCharset = format.hasProperty(ListSourceCharsetProperty) ? format.intProperty(ListSourceCharsetProperty) : -1;
+    def.unlisted = format.boolProperty(ListUnlistedProperty);
+    def.picture = format.property(ListPictureProperty).toByteArray();
+    def.pictureImage = format.property(ListPictureImageProperty).value<QImage>();
+    def.align = std::clamp(format.intProperty(ListAlignProperty), 0, 2);
     return def;
 }
 

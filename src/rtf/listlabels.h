@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QTextCharFormat>
@@ -50,6 +51,17 @@ constexpr int ListLabelFormatProperty = QTextFormat::UserProperty + 0x116; // QT
 constexpr int ListSourceTextProperty = QTextFormat::UserProperty + 0x11a;    // QString
 constexpr int ListSourceFontProperty = QTextFormat::UserProperty + 0x11b;    // QString
 constexpr int ListSourceCharsetProperty = QTextFormat::UserProperty + 0x11c; // int, -1 none given
+// The items' \ls named no list of the file's list table and their labels
+// are the ones the file wrote beside them (\listtext): the writer names no
+// list for them either, so that other readers see what they saw before.
+constexpr int ListUnlistedProperty = QTextFormat::UserProperty + 0x11d;    // bool
+// A picture bullet: the picture as the file's \listpicture held it (its
+// {\pict ...} group); the template is what shows where pictures do not.
+constexpr int ListPictureProperty = QTextFormat::UserProperty + 0x11e;     // QByteArray
+constexpr int ListPictureImageProperty = QTextFormat::UserProperty + 0x120; // QImage: the picture as it shows
+// How the label sits at its indent: \leveljc (0 from it, 1 centred on it,
+// 2 ending at it).
+constexpr int ListAlignProperty = QTextFormat::UserProperty + 0x11f;       // int
 // On an item's QTextBlockFormat:
 constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
 constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
@@ -88,6 +100,10 @@ struct ListLevelDef {
     QString sourceText;            // the template as read in a symbol font (empty: none)
     QString sourceFont;
     int sourceCharset = -1;
+    bool unlisted = false;         // ListUnlistedProperty
+    QByteArray picture;            // ListPictureProperty
+    QImage pictureImage;           // ListPictureImageProperty
+    int align = 0;                 // ListAlignProperty
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).
     void apply(QTextListFormat &format) const;

@@ -139,6 +139,44 @@ QString pnTemplate(const PnProps &pn)
     return out;
 }
 
+bool labelLevel(const QString &text, int level, ListLevelDef &def, int *number)
+{
+    *number = -1;
+    QString label = text;
+    while (!label.isEmpty() && (label.back() == QLatin1Char('\t') || label.back() == QLatin1Char(' ')))
+        label.chop(1);
+    if (label.isEmpty())
+        return false;
+    def.follow = text.endsWith(QLatin1Char('\t')) ? FollowTab : text.endsWith(QLatin1Char(' ')) ? FollowSpace : FollowNothing;
+    def.level = level;
+    def.numberFormats = QList<int>(MaxListLevels, Decimal);
+    def.starts = QList<int>(MaxListLevels, 1);
+    qsizetype from = 0;
+    while (from < label.size() && !(label.at(from) >= QLatin1Char('0') && label.at(from) <= QLatin1Char('9')))
+        ++from;
+    qsizetype to = from;
+    while (to < label.size() && label.at(to) >= QLatin1Char('0') && label.at(to) <= QLatin1Char('9'))
+        ++to;
+    if (to - from > 4)
+        to = from;   // no count goes that far: a label of its own
+    def.levelText.clear();
+    for (qsizetype i = 0; i < label.size(); ++i) {
+        if (i == from && to > from) {
+            def.levelText += QLatin1Char('%') + QString::number(level + 1);
+            i = to - 1;
+        } else {
+            def.levelText += escaped(label.at(i));
+        }
+    }
+    if (to > from) {
+        *number = label.mid(from, to - from).toInt();
+        def.starts[level] = *number;
+    } else {
+        def.numberFormats[level] = Bullet;
+    }
+    return true;
+}
+
 QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped)
 {
     *mapped = false;

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QVector>
 
@@ -26,6 +27,8 @@ struct RtfListLevel {
     int li = 0, fi = 0;       // \li (\lin), \fi: twips
     bool indents = false;     // the level gave \li or \fi
     LabelChars chars;
+    int picture = -1;         // \levelpicture: its picture in \listpicture, -1 none
+    int align = 0;            // \leveljc
 };
 
 struct RtfList {
@@ -72,6 +75,17 @@ public:
     static constexpr int ZeroLs = 1 << 30;
     bool definesZero() const { return m_overrides.contains(ZeroLs); }
 
+    // A picture of \listpicture (its {\pict ...} group), in order.
+    void addPicture(const QByteArray &pict, const QImage &image)
+    {
+        if (m_pictures.size() < 1000) {
+            m_pictures.append(pict);
+            m_pictureImages.append(image);
+        }
+    }
+    QByteArray picture(int index) const { return m_pictures.value(index); }
+    QImage pictureImage(int index) const { return m_pictureImages.value(index); }
+
     // ---- using it
     // The list an \ls stands for, and its override; nulls where not defined.
     const RtfList *list(int ls, const RtfListOverride **override) const;
@@ -87,6 +101,8 @@ private:
     RtfListOverride m_override;                  // the \listoverride being read
     RtfListLevel *m_level = nullptr;             // the level being read
     QHash<int, int> m_numberings;                // \listid -> its numbering
+    QList<QByteArray> m_pictures;                // \listpicture's
+    QList<QImage> m_pictureImages;               // and as they show
 };
 
 // The label template of a level: "%1.%2." for a \leveltext of
@@ -96,6 +112,13 @@ QString levelTemplate(const RtfListLevel &level, int index);
 
 // The template of old-style numbering: \pntxtb, the number, \pntxta.
 QString pnTemplate(const PnProps &pn);
+
+// A level at `level` whose label is `text`, a label as a file wrote it
+// (\listtext): its first number (digits) counts on from there, in the words
+// around it; a text without one is the label of every item. What ends it
+// (a tab, a space) is what follows the label. Sets `*number` to the number,
+// -1 for none; false where the text has nothing but what ends it.
+bool labelLevel(const QString &text, int level, ListLevelDef &def, int *number);
 
 // A template's text written in a symbol font (Symbol, Wingdings) as the
 // Unicode characters it shows, where each is a bullet we know (its numbers

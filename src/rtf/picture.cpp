@@ -210,6 +210,7 @@ PictureReader::Picture PictureReader::take()
         w = m_frameW / TwipsPerPoint;
         h = m_frameH / TwipsPerPoint;
     }
+    const bool sized = w >= 1 && h >= 1 && w < MaxPicturePoints && h < MaxPicturePoints;
     if (!(w >= 1))
         w = 72;
     if (!(h >= 1))
@@ -217,6 +218,8 @@ PictureReader::Picture PictureReader::take()
     QTextImageFormat &f = picture.format;
     f.setWidth(qMin(w, MaxPicturePoints));
     f.setHeight(qMin(h, MaxPicturePoints));
+    if ((sx != 1 || sy != 1) && sized && !(m_frameW > 0 && m_frameH > 0))
+        f.setProperty(PictureScaleProperty, QSize(qRound(sx * 100), qRound(sy * 100)));
     if (cropped)   // kept at the size shown, as the writer writes it
         f.setProperty(PictureCropProperty, QVariant::fromValue(QList<int>{qRound(m_crop[0] * sx), qRound(m_crop[1] * sy),
                                                                          qRound(m_crop[2] * sx), qRound(m_crop[3] * sy)}));

@@ -33,6 +33,8 @@ namespace {
 constexpr int MaxGroupDepth = 300;
 // The numbering of old-style lists, above any \ls; each run of items starts it again.
 constexpr int PnId = 1 << 24;
+// The numberings of \ls the list table does not define, with labels of the file's own.
+constexpr int UnlistedIds = 1 << 22;
 // Tab stops every half inch where the document gives none.
 constexpr qreal DefaultTabStop = 36.0;
 
@@ -112,6 +114,7 @@ private:
     void listWord(State &s, const ControlWord &w, int value);
     void pnWord(State &s, const ControlWord &w, int value);
     void pnText(State &s, QChar c);
+    const CodePage *pnPage(const State &s);
     void documentWord(State &s, const ControlWord &w, int value);
     void characterWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
@@ -140,6 +143,7 @@ private:
         QTextListFormat format;  // def, as the list's format
         int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
         bool indents = false;
+        int number = -1;         // a label of the file's own: its number, -1 none
     };
     std::optional<ListItem> listItem(const ParaProps &p);
     const std::optional<ListItem> &cachedListItem(const ParaProps &p);
@@ -154,6 +158,8 @@ private:
     void cellEnd(bool nested);
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
+    QByteArray objectRtf(QByteArrayView head);
+    void emptyPictureFrame(const State &shape, QByteArrayView group);
     void endDocument();
 
     Tokenizer m_tok;
@@ -185,6 +191,16 @@ private:
     QHash<qint64, std::optional<ListItem>> m_listItems;
     std::optional<ListItem> m_pnItem;
     PnProps m_pnItemProps;
+    // The paragraph's \listtext, and the item it makes where its \ls names no
+    // list; per numbering and level, the label of the last such item and the
+    // number the next one continues with.
+    QString m_listText;
+    std::optional<ListItem> m_textItem;
+    struct LabelRun {
+        QString levelText;
+        int next = -1;
+    };
+    QHash<int, LabelRun> m_labelRuns;
     StyleSheet m_styles;
     // The character formats of each pair of paragraph and character style
     // (\plain returns to them), and what \pard gives.
@@ -198,11 +214,21 @@ private:
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture
+    // The \shp group being read: its depth (0 none), whether it has a
+    // picture property (pib) and whether a picture of it showed.
+    int m_shapeDepth = 0;
+    bool m_shapeHasPib = false, m_shapeShown = false;
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
     bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
+    qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
+    // The embedded object being read: the depth of its group (0 none), where
+    // its group and its \result start; its picture is kept with it.
+    int m_objectDepth = 0;
+    qsizetype m_objectStart = -1, m_resultStart = -1;
+    bool m_objectShown = false;      // its \result has given its picture
 
     // kept as RTF
     QByteArrayView m_input;
@@ -211,6 +237,11 @@ private:
     QByteArray m_keptDocument;       // {\info}...
     QByteArray m_keptHeaders;        // the first {\header}, {\footerl}... of each kind
     QList<W> m_headerKinds;
+    // Sections after the first (\sect): how many began, the headers and
+    // footers of the last one, and whether its first paragraph is to come.
+    int m_sections = 0;
+    QByteArray m_sectionHeaders;
+    bool m_sectionStarts = false;
     QByteArray m_pageSetup;          // \paperw... words, the first of each
     QList<QByteArray> m_pageWords;
     QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
@@ -218,12 +249,24 @@ private:
     // formats
     CharProps m_textProps;           // the format of the run being gathered
     QHash<CharProps, QTextCharFormat> m_charFormats;
+    // The paragraph formats of a group that closed after some of the
+    // paragraph's text: the paragraph keeps them (as Word and LibreOffice
+    // read it), until a paragraph word of its own or its end.
+    std::optional<ParaProps> m_heldPara;
     ParaProps m_blockProps;          // the last paragraph outside lists, and its format
     bool m_blockPropsValid = false;
     QTextBlockFormat m_blockFormat;
 };
 
 // ---------------------------------------------------------------- groups
+
+// Whether two groups give a paragraph the same formats, list and place.
+bool samePara(const ParaProps &a, const ParaProps &b)
+{
+    return a.sameBlock(b) && a.ls == b.ls && a.ilvl == b.ilvl && a.pn == b.pn && a.inTable == b.inTable
+        && a.itap == b.itap;
+}
+
 
 void Reader::open(qsizetype offset)
 {
@@ -269,6 +312,13 @@ void Reader::close(qsizetype end)
     m_stack.pop_back();
     if (int(m_stack.size()) < m_pibDepth)
         m_pibDepth = 0;
+    if (int(m_stack.size()) < m_shapeDepth) {
+        m_shapeDepth = 0;
+        if (m_shapeHasPib && !m_shapeShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
+            emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+    }
+    if (int(m_stack.size()) < m_objectDepth)
+        m_objectDepth = 0;
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
@@ -279,6 +329,24 @@ void Reader::close(qsizetype end)
                                                   [this](int font) { return m_fonts.page(font, m_ansiPage); });
         keep(closed, portable);
     }
+    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
+    if (listPicture) {
+        // A picture bullet's: kept as the file wrote it, and as the picture it is.
+        m_listPictureStart = -1;
+        const PictureReader::Picture read = m_picture.take();
+        const QImage image = read.format.hasProperty(PictureDataProperty) ? QImage() : read.image;   // none we cannot show
+        if (end >= closed.start && end < m_input.size()) {
+            const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
+            m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
+                                                                       : portableGroup(pict, m_defaultFont, outer.uc, [this](int font) {
+                                                                             return m_fonts.page(font, m_ansiPage);
+                                                                         }),
+                               image);
+        }
+    }
+    if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
+        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        m_heldPara = closed.para;
     if (closed.dest != outer.dest) {
         // A destination ends.
         switch (closed.dest) {
@@ -298,7 +366,8 @@ void Reader::close(qsizetype end)
             break;
         }
         case Dest::Picture:
-            pictureEnd(closed);
+            if (!listPicture)
+                pictureEnd(closed);
             break;
         case Dest::Pn:
             outer.para.pn = closed.para.pn;
@@ -483,10 +552,18 @@ void Reader::word(const Token &t)
     switch (w.group) {
     case Group::Document: documentWord(s, w, value); return;
     case Group::Character: characterWord(s, w, value); return;
-    case Group::Paragraph: paragraphWord(s, w, value); return;
+    case Group::Paragraph:
+        if (s.dest == Dest::Text)
+            m_heldPara.reset();
+        paragraphWord(s, w, value);
+        return;
     case Group::Break: breakWord(s, w); return;
     case Group::Table: tableWord(w, value); return;
-    case Group::Style: styleWord(s, w, value); return;
+    case Group::Style:
+        if (s.dest == Dest::Text)
+            m_heldPara.reset();
+        styleWord(s, w, value);
+        return;
     default: return;
     }
 }
@@ -515,15 +592,20 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
         } else if (w.id == W::sv) {
             // The value of the picture property is a \pict: read it.
             s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
-            if (s.dest == Dest::Text)
+            if (s.dest == Dest::Text) {
                 m_pibDepth = int(m_stack.size());
+                m_shapeHasPib = true;
+            }
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
         return true;
     case Dest::Object:
-        if (w.id == W::result)
+        if (w.id == W::result) {
             s.dest = Dest::Text;
+            if (int(m_stack.size()) == m_objectDepth + 1)
+                m_resultStart = s.start;
+        }
         else if (star || skipped || w.id == W::pict)
             s.dest = Dest::Skip;
         return true;
@@ -653,6 +735,17 @@ ParaProps Reader::plainPara()
 
 void Reader::destinationWord(State &s, const ControlWord &w)
 {
+    if (s.dest == Dest::ListPicture) {
+        // Its pictures are read, and kept as they are, each as its group.
+        if (w.id == W::pict) {
+            m_listPictureStart = s.start;
+            m_picture.begin();
+            s.dest = Dest::Picture;
+        } else if (w.id != W::shppict) {
+            s.dest = Dest::Skip;
+        }
+        return;
+    }
     switch (w.id) {
     case W::rtf:
         if (m_stack.size() == 2)
@@ -674,12 +767,20 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         m_plainParaValid = false;
         break;
     case W::pict: m_picture.begin(); break;
+    case W::object:
+        m_objectDepth = int(m_stack.size());
+        m_objectStart = s.start;
+        m_resultStart = -1;
+        m_objectShown = false;
+        break;
     case W::fldinst: m_instruction.clear(); break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops: m_inNestProps = true; break;
     case W::upr: s.outer = s.dest; break;
     case W::shp:
         m_shapePicture = false;
+        m_shapeDepth = int(m_stack.size());
+        m_shapeHasPib = m_shapeShown = false;
         std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
         break;
     case W::shpinst: m_shapeName.clear(); break;
@@ -784,6 +885,8 @@ void Reader::listWord(State &s, const ControlWord &w, int value)
     case W::levelnfc: case W::levelnfcn: level->nfc = value; return;
     case W::levelstartat: level->startAt = qBound(0, value, 32767); return;
     case W::levelfollow: level->follow = qBound(0, value, 2); return;
+    case W::levelpicture: level->picture = value; return;
+    case W::leveljc: case W::leveljcn: level->align = qBound(0, value, 2); return;
     case W::li: case W::lin: level->li = qBound(-31680, value, 31680); level->indents = true; return;
     case W::fi: level->fi = qBound(-31680, value, 31680); level->indents = true; return;
     case W::f: level->chars.font = value; return;
@@ -818,6 +921,13 @@ void Reader::pnWord(State &s, const ControlWord &w, int value)
         return;
     default: return;
     }
+}
+
+// The code page of old-style numbering's text: its own font's (\pnf), else
+// the text's.
+const CodePage *Reader::pnPage(const State &s)
+{
+    return s.para.pn.chars.font >= 0 ? m_fonts.page(s.para.pn.chars.font, m_ansiPage) : s.page;
 }
 
 // A character of old-style numbering's text before or after the number.
@@ -976,6 +1086,11 @@ void Reader::breakWord(State &s, const ControlWord &w)
             flush();
             if (m_builder.blockHasText())
                 paragraphEnd();
+            if (m_sections < 1000000) {
+                ++m_sections;
+                m_sectionHeaders.clear();
+                m_sectionStarts = true;
+            }
         }
         return;
     case W::line: appendChar(QChar::LineSeparator); return;
@@ -1110,6 +1225,7 @@ void Reader::bytes(const char *p, qsizetype n)
     switch (s.dest) {
     case Dest::Text:
     case Dest::FieldInst:
+    case Dest::ListText:
         for (qsizetype i = 0; i < n; ++i)
             hexByte(uchar(p[i]), false);
         return;
@@ -1134,7 +1250,7 @@ void Reader::bytes(const char *p, qsizetype n)
     case Dest::PnTextBefore:
     case Dest::PnTextAfter:
         for (qsizetype i = 0; i < n; ++i)
-            pnText(s, s.page->single(uchar(p[i])));
+            pnText(s, pnPage(s)->single(uchar(p[i])));
         return;
     default:
         return;
@@ -1153,6 +1269,7 @@ void Reader::hexByte(uchar b, bool bad)
     switch (s.dest) {
     case Dest::Text:
     case Dest::FieldInst:
+    case Dest::ListText:
         break;
     case Dest::FontTable: {
         const char c = char(b);
@@ -1168,7 +1285,7 @@ void Reader::hexByte(uchar b, bool bad)
         return;
     case Dest::PnTextBefore:
     case Dest::PnTextAfter:
-        pnText(s, s.page->single(b));
+        pnText(s, pnPage(s)->single(b));
         return;
     case Dest::Picture:
         m_picture.byte(b);   // a picture's data given as \'hh: the byte itself
@@ -1269,6 +1386,8 @@ QString *Reader::textTarget()
         prepareText(s);
         return &m_builder.text();
     }
+    if (s.dest == Dest::ListText)
+        return m_listText.size() < 64 ? &m_listText : nullptr;
     return s.dest == Dest::FieldInst ? &m_instruction : nullptr;
 }
 
@@ -1393,6 +1512,11 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         out.list = item->format;
     out.format = blockFormat(p, out.list ? &*item : nullptr);
     out.mark = charFormat(top().chars);
+    if (m_sectionStarts && !(last && m_builder.isTrailingEmptyBlock())) {
+        m_sectionStarts = false;
+        out.format.setProperty(SectionProperty, m_sections);
+        out.format.setProperty(SectionRtfProperty, QByteArray("\\sectd") + m_sectionHeaders);
+    }
     if (out.list) {
         if (pnStarts && item->def.id == PnId) {
             out.format.setProperty(ListRestartProperty, true);
@@ -1400,6 +1524,19 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         }
         out.listId = item->def.id;
         out.level = item->def.level;
+        if (item->def.unlisted) {
+            // Labels of the file's own that do not count on from the last
+            // one of their numbering and level start again.
+            if (m_labelRuns.size() > 10000)
+                m_labelRuns.clear();
+            LabelRun &run = m_labelRuns[out.listId * MaxListLevel + out.level];
+            if (run.levelText != item->def.levelText || (item->number >= 0 && item->number != run.next)) {
+                out.format.setProperty(ListRestartProperty, true);
+                out.restart = true;
+            }
+            run.levelText = item->def.levelText;
+            run.next = item->number >= 0 ? item->number + 1 : -1;
+        }
     }
     return out;
 }
@@ -1455,6 +1592,10 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
                 def.starts.append(restart > 0 ? restart : override->level(*list, l).startAt);
             }
             def.follow = level.follow;
+            def.picture = m_lists.picture(level.picture);
+            if (!def.picture.isEmpty())
+                def.pictureImage = m_lists.pictureImage(level.picture);
+            def.align = level.align;
             chars = level.chars;
             item.li = level.li;
             item.fi = level.fi;
@@ -1462,11 +1603,19 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
             def.id = m_lists.numbering(p.ls, *override);
             def.level = p.ilvl;
         } else if (p.pn.kind == 0) {
-            // An \ls the list table does not define: a bullet.
-            def.levelText = QString(QChar(0x2022));
-            def.numberFormats = QList<int>(MaxListLevels, Bullet);
-            def.id = std::max(1, p.ls % (1 << 20));   // below the ids of \listid numberings
-            def.level = p.ilvl;
+            // An \ls the list table does not define: the label the file
+            // wrote beside it, else a bullet.
+            // Ids below those of \listid numberings; labels of the file's own
+            // count apart from bullets of the same \ls.
+            def.id = std::max(1, p.ls % (1 << 20));
+            if (labelLevel(m_listText, p.ilvl, def, &item.number)) {
+                def.unlisted = true;
+                def.id |= UnlistedIds;
+            } else {
+                def.levelText = QString(QChar(0x2022));
+                def.numberFormats = QList<int>(MaxListLevels, Bullet);
+                def.level = p.ilvl;
+            }
         }
     }
     if (def.id == 0 && p.pn.kind != 0) {
@@ -1492,6 +1641,12 @@ const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p
 {
     const RtfListOverride *override = nullptr;
     const RtfList *list = p.ls > 0 ? m_lists.list(p.ls, &override) : nullptr;
+    const bool listed = list && p.ilvl < list->levels.size();
+    // Each item with a label of the file's own is an item of its own.
+    if (p.ls > 0 && !listed && p.pn.kind == 0 && !m_listText.isEmpty()) {
+        m_textItem = listItem(p);
+        return m_textItem;
+    }
     // The list table decides, or else a bullet, unless old-style numbering stands in.
     if (p.ls > 0 && ((list && p.ilvl < list->levels.size()) || p.pn.kind == 0)) {
         const qint64 key = qint64(p.ls) << 4 | p.ilvl;
@@ -1569,7 +1724,9 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 // that holds when the paragraph ends.
 void Reader::finishBlock(bool last)
 {
-    m_builder.endParagraph(paragraph(top().para, last));
+    m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
+    m_heldPara.reset();
+    m_listText.clear();
 }
 
 void Reader::startBlock()
@@ -1626,7 +1783,12 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
         m_keptDocument += bytes;
         return;
     case Kept::HeaderFooter:
-        // One of each kind: a later section's would replace the first's.
+        // A later section's go with its first paragraph.
+        if (m_sections > 0) {
+            m_sectionHeaders += bytes;
+            return;
+        }
+        // One of each kind: the first section's.
         if (!m_headerKinds.contains(closed.keptWord)) {
             m_headerKinds.append(closed.keptWord);
             m_keptHeaders += bytes;
@@ -1697,9 +1859,49 @@ void Reader::pictureEnd(const State &s)
     f.merge(charFormat(s.chars));
     f.merge(picture.format);
     m_shapePicture = true;
+    m_shapeShown = true;
+    // The first picture of an object's \result is what the object looks like.
+    if (m_objectDepth > 0 && !m_objectShown && m_resultStart > m_objectStart && m_objectStart > 0) {
+        m_objectShown = true;
+        const QByteArray object = objectRtf(m_input.sliced(m_objectStart, m_resultStart - m_objectStart));
+        if (!object.isEmpty())
+            f.setProperty(PictureObjectProperty, object);
+    }
     // Insert it as a run of its own, in the group's context.
     flush();
     place(s.para.tableDepth());
+    m_builder.insertImage(picture.image, f);
+}
+
+// An object's RTF before its \result (whole groups, the object's own left
+// open), as it reads the same in any document; none where it holds binary data.
+QByteArray Reader::objectRtf(QByteArrayView head)
+{
+    if (head.contains(QByteArrayView("\\bin")))
+        return QByteArray();
+    const State &outer = m_stack.at(m_objectDepth - 2);
+    return portableGroup(head, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
+                         [this](int font) { return m_fonts.page(font, m_ansiPage); });
+}
+
+// A picture shape whose picture property is empty (a frame with no picture
+// in it): a placeholder of the shape's size, keeping the shape.
+void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
+{
+    const int w = m_shapeExtent[2] - m_shapeExtent[0], h = m_shapeExtent[3] - m_shapeExtent[1];
+    if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
+        return;
+    PictureReader frame;
+    frame.begin();
+    frame.setFrame(w, h);
+    PictureReader::Picture picture = frame.take();
+    QTextImageFormat f;
+    f.merge(charFormat(shape.chars));
+    f.merge(picture.format);
+    f.setProperty(PictureShapeProperty, portableGroup(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc,
+                                                      [this](int font) { return m_fonts.page(font, m_ansiPage); }));
+    flush();
+    place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
 }
 

@@ -45,6 +45,18 @@ constexpr int PictureExtentProperty = QTextFormat::UserProperty + 0x102; // QSiz
 // A picture's \piccropl, \piccropt, \piccropr, \piccropb in twips (QList<int>
 // of four): the format's width and height are those of the part shown.
 constexpr int PictureCropProperty = QTextFormat::UserProperty + 0x103;
+// The picture an embedded object (\object) shows: the object's RTF up to its
+// \result ("{\object\objemb...{\*\objclass ...}{\*\objdata ...}"), so
+// that a save writes the object back around the picture.
+constexpr int PictureObjectProperty = QTextFormat::UserProperty + 0x107;
+// A picture the file scales (\picscalex, \picscaley other than 100): the
+// scales in per cent (QSize), which a save writes again over the unscaled
+// goal size; the format's width and height are the size shown.
+constexpr int PictureScaleProperty = QTextFormat::UserProperty + 0x108;
+// A picture frame shape (\shp) that holds no picture: shown as a
+// placeholder of the shape's size, kept as the shape's RTF (QByteArray),
+// which a save writes in its place.
+constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with
@@ -52,6 +64,9 @@ constexpr int PictureCropProperty = QTextFormat::UserProperty + 0x103;
 constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x110; // QByteArray: {\info ...} and the like, after the tables
 constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x111;      // QByteArray: \paperw, \margl, \landscape ... words
 constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QByteArray: {\header ...}{\footer ...} groups, before the body
+// On the block format of the first paragraph of each section after the first:
+constexpr int SectionProperty = QTextFormat::UserProperty + 0x117;        // int: the section's number, from 1 after the first
+constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x118;     // QByteArray: \sectd and the section's own {\header ...} groups
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type

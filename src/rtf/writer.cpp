@@ -258,7 +258,7 @@ private:
                 + QByteArray::number(qBlue(c)) + ';';
         }
         out += "}\r\n";
-        if (!m_lists.isEmpty())
+        if (std::any_of(m_lists.begin(), m_lists.end(), [](const ListGroup &g) { return !g.unlisted; }))
             listTables(out);
         out += "{\\*\\generator Pelinor;}";
         out += m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray();
@@ -272,6 +272,7 @@ private:
         const QTextList *levels[MaxListLevels] = {};
         int used = 0;   // levels the definition holds
         int id = 0;     // the numbering's ListIdProperty, 0 for Qt's own lists
+        bool unlisted = false;   // its \ls names no list, as in the file it was read from
         bool indentsSeen[MaxListLevels] = {};
         int li[MaxListLevels] = {}, fi[MaxListLevels] = {};   // twips
         QByteArray labelWords[MaxListLevels];   // the level's label format
@@ -390,17 +391,38 @@ private:
     void listTables(QByteArray &out)
     {
         out += "{\\*\\listtable";
+        // The pictures of picture bullets, each once, before the lists.
+        QList<QByteArray> pictures;
+        for (const ListGroup &group : std::as_const(m_lists)) {
+            for (int level = 0; level < group.used && !group.unlisted; ++level) {
+                const QByteArray pict = groupLevel(group, level).picture;
+                if (!pict.isEmpty() && !pictures.contains(pict))
+                    pictures.append(pict);
+            }
+        }
+        if (!pictures.isEmpty()) {
+            out += "\r\n{\\*\\listpicture";
+            for (const QByteArray &pict : std::as_const(pictures))
+                out += "\r\n{\\*\\shppict" + pict + '}';
+            out += '}';
+        }
         for (int i = 0; i < m_lists.size(); ++i) {
             const ListGroup &group = m_lists[i];
+            if (group.unlisted)
+                continue;
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
             for (int level = 0; level < group.used; ++level) {
                 const ListLevelDef def = groupLevel(group, level);
                 const int nfc = def.numberFormats.value(level, Decimal);
                 const QByteArray n = QByteArray::number(nfc);
-                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc0\\leveljcn0\\levelfollow"
-                    + QByteArray::number(def.follow) + "\\levelstartat" + QByteArray::number(def.starts.value(level, 1));
+                const QByteArray jc = QByteArray::number(def.align);
+                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc" + jc + "\\leveljcn" + jc
+                    + "\\levelfollow" + QByteArray::number(def.follow) + "\\levelstartat"
+                    + QByteArray::number(def.starts.value(level, 1));
                 levelText(out, keepsSource(def) ? def.sourceText : def.levelText);
+                if (!def.picture.isEmpty())
+                    out += "\\levelpicture" + QByteArray::number(pictures.indexOf(def.picture));
                 out += group.labelWords[level];
                 const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
                 const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
@@ -410,6 +432,8 @@ private:
         }
         out += "}\r\n{\\*\\listoverridetable";
         for (int i = 0; i < m_lists.size(); ++i) {
+            if (m_lists[i].unlisted)
+                continue;
             const QByteArray id = QByteArray::number(i + 1);
             out += "\r\n{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
         }
@@ -639,6 +663,7 @@ private:
             m_lists.append(ListGroup());
             ls = m_lists.size();
             m_lists.last().id = id;
+            m_lists.last().unlisted = id && list->format().boolProperty(ListUnlistedProperty);
             if (id)
                 m_numberingIndex.insert(id, ls);
         }
@@ -681,10 +706,30 @@ private:
         }
     }
 
+    // Where a section begins (at `block`, the first of a paragraph or of a
+    // table outside tables): the break and the section's own headers.
+    void sectionBreak(const QTextBlock &block)
+    {
+        const int section = block.blockFormat().intProperty(SectionProperty);
+        if (section > 0 && section != m_section) {
+            m_text.newline();
+            m_body += "\\sect";
+            const QByteArray rtf = block.blockFormat().property(SectionRtfProperty).toByteArray();
+            m_body += rtf;
+            if (rtf.endsWith('}'))
+                m_text.noDelimiter();
+            else
+                m_text.needDelimiter();
+        }
+        m_section = section;
+    }
+
     // `par`: \par ends the paragraph (else \cell, \nestcell or the end of
     // the document does).
     void paragraph(const QTextBlock &block, int depth, bool par)
     {
+        if (depth == 0)
+            sectionBreak(block);
         lineBreakIfLong();
         endScript();
         QByteArray tableWords;
@@ -871,6 +916,8 @@ private:
             return;
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
+        if (depth == 1)
+            sectionBreak(t->cellAt(0, 0).firstCursorPosition().block());
         for (int r = 0; r < rows; ++r) {
             const QByteArray rowWords = tableRowDefinition(t, r, edges, color);
             if (depth == 1) {
@@ -935,13 +982,31 @@ private:
     void pictures(const QTextImageFormat &f, int count)
     {
         const QByteArray &pict = picture(f);
+        // The picture of an embedded object goes back as the object's \result,
+        // an empty picture frame as the shape it was.
+        const QByteArray object = f.property(PictureObjectProperty).toByteArray();
+        const QByteArray shape = f.property(PictureShapeProperty).toByteArray();
         for (int i = 0; i < count; ++i) {
+            if (!shape.isEmpty()) {
+                m_text.newline();
+                m_body += shape;
+                m_text.noDelimiter();
+                m_text.newline();
+                continue;
+            }
             if (pict.isEmpty()) {
                 m_text.append(QString(QLatin1Char('?')));
                 continue;
             }
             m_text.newline();
-            m_body += pict;
+            if (!object.isEmpty()) {
+                m_body += object;
+                m_body += "{\\result";
+                m_body += pict;
+                m_body += "}}";
+            } else {
+                m_body += pict;
+            }
             m_text.noDelimiter();
             m_text.newline();
         }
@@ -951,7 +1016,9 @@ private:
     {
         const QString name = f.name();
         const QString key = name + QLatin1Char('\n') + QString::number(f.width()) + QLatin1Char('x')
-            + QString::number(f.height()) + QLatin1Char(' ') + cropKey(f);
+            + QString::number(f.height()) + QLatin1Char(' ') + cropKey(f) + QLatin1Char(' ')
+            + QString::number(f.property(PictureScaleProperty).toSize().width()) + QLatin1Char('x')
+            + QString::number(f.property(PictureScaleProperty).toSize().height());
         auto it = m_pictures.constFind(key);
         if (it != m_pictures.constEnd())
             return *it;
@@ -1028,13 +1095,23 @@ private:
         const qreal ew = qMax(1, extent.width()), eh = qMax(1, extent.height());
         const qreal w = width > 0 ? width : (height > 0 ? height * ew / eh : ew);
         const qreal h = height > 0 ? height : (width > 0 ? width * eh / ew : eh);
-        const QList<int> c = crop(f);
+        QList<int> c = crop(f);
         pict.reserve(data.size() * 2 + data.size() / 64 * 2 + 200);
         pict += "{\\pict";
         pict += type;
         pict += "\\picw" + QByteArray::number(extent.width()) + "\\pich" + QByteArray::number(extent.height());
-        pict += "\\picwgoal" + QByteArray::number(qMax(1, twips(w) + c[0] + c[2])) + "\\pichgoal"
-            + QByteArray::number(qMax(1, twips(h) + c[1] + c[3]));
+        int goalW = twips(w) + c[0] + c[2], goalH = twips(h) + c[1] + c[3];
+        // A scale the file gave stays a scale: the goal and the crop before it.
+        const QSize scale = f.property(PictureScaleProperty).toSize();
+        if (scale.width() > 0 && scale.height() > 0 && scale.width() <= 10000 && scale.height() <= 10000) {
+            const auto unscale = [](int twips, int percent) { return int(qRound64(twips * 100.0 / percent)); };
+            goalW = unscale(goalW, scale.width());
+            goalH = unscale(goalH, scale.height());
+            for (int i = 0; i < 4; ++i)
+                c[i] = unscale(c[i], i % 2 ? scale.height() : scale.width());
+            pict += "\\picscalex" + QByteArray::number(scale.width()) + "\\picscaley" + QByteArray::number(scale.height());
+        }
+        pict += "\\picwgoal" + QByteArray::number(qMax(1, goalW)) + "\\pichgoal" + QByteArray::number(qMax(1, goalH));
         static const char *const cropWords[] = {"\\piccropl", "\\piccropt", "\\piccropr", "\\piccropb"};
         for (int i = 0; i < 4; ++i)
             if (c[i] != 0)
@@ -1081,6 +1158,7 @@ private:
     int m_lastCharFormat = -1;
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
+    int m_section = 0;             // the section of the last paragraph written outside tables
     bool m_script = false;   // the run just written is super- or subscript
     QString m_href;   // the link the paragraph's last run is in
     bool m_markInLink = false;   // the link stays open over the \par just written

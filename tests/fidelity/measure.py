@@ -287,8 +287,25 @@ def main():
                 failed['libreoffice'][name] = 'LibreOffice did not save it'
     converted = time.time()
 
-    all_rtf = originals + [f for p in peers for f in saved[p].values()]
-    flat = soffice(all_rtf, 'fodt', os.path.join(work, 'fodt'), work, 'fodt')
+    def read_as_original(copies, tag):
+        """LibreOffice reads each copy ({name: file}) from where it reads the
+        original, under the same name (one pass per peer), so that a FILENAME
+        field in a header shows the same path for both. Returns {file: flat ODT}."""
+        place = os.path.join(work, 'read')
+        os.makedirs(place, exist_ok=True)
+        staged = {}
+        for name, src in copies.items():
+            dst = os.path.join(place, name + '.rtf')
+            shutil.copyfile(src, dst)
+            staged[dst] = src
+        got = soffice(list(staged), 'fodt', os.path.join(work, 'fodt', tag), work, 'fodt')
+        for dst in staged:
+            os.remove(dst)
+        return {staged[d]: out for d, out in got.items()}
+
+    flat = read_as_original(dict(zip(names, originals)), 'orig')
+    for peer in peers:
+        flat.update(read_as_original(saved[peer], peer))
     read = time.time()
 
     reports = []
