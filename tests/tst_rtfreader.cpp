@@ -224,6 +224,9 @@ void TstRtfReader::text_data()
     QTest::newRow("fcharset128 double-byte")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'83\\'41\\'83\\\\}")
         << QStringLiteral(u"アソ");
+    QTest::newRow("cp932 half-width katakana are single bytes")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'ba\\'dd\\'c4\\'db\\'b0\\'d9 \\'b6\\'de\\'82\\'a0}")
+        << QStringLiteral(u"ｺﾝﾄﾛｰﾙ ｶﾞあ");
     QTest::newRow("lead byte cut off by a control word")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\par x}") << QStringLiteral(u"\uFFFD\nx");
     QTest::newRow("symbol charset keeps bytes")
