@@ -1020,7 +1020,9 @@ void Reader::symbol(const Token &t)
     State &s = top();
     const uchar c = t.hex;
     if (c == '*') {
-        m_star = true;
+        // \* marks a destination only where it opens its group; anywhere
+        // else it is noise, and the words after it read as they are.
+        m_star = m_tok.opensGroup(t.offset);
         return;
     }
     m_star = false;
