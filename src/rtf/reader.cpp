@@ -195,7 +195,7 @@ private:
     QString m_instruction;           // of the field being read
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
-    bool m_shapePicture = false;     // the current \shp showed its picture
+    bool m_shapePicture = false;     // the current \shp showed its picture or its text
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
@@ -514,6 +514,12 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
             s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
             if (s.dest == Dest::Text)
                 m_pibDepth = int(m_stack.size());
+        } else if (w.id == W::shptxt) {
+            // A text box: its paragraphs are read where the shape is
+            // anchored, and its result (the same text again) is not. A
+            // picture's shape shows its picture only.
+            s.dest = m_shapePicture ? Dest::Skip : Dest::Text;
+            m_shapePicture = true;
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
