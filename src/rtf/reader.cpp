@@ -484,6 +484,11 @@ void Reader::word(const Token &t)
     case Group::Break: breakWord(s, w); return;
     case Group::Table: tableWord(w, value); return;
     case Group::Style: styleWord(s, w, value); return;
+    case Group::List:
+        // A list's groups outside the list tables define nothing: skipped.
+        if (w.kind == Kind::Destination)
+            s.dest = Dest::Skip;
+        return;
     default: return;
     }
 }
