@@ -169,6 +169,7 @@ private slots:
     void pictures();
     void pictureNamesAreOurs();
     void hyperlinks();
+    void hiddenText();
     void keptGroups_data();
     void keptGroups();
     void notes_data();
@@ -258,7 +259,8 @@ void TstRtfReader::text_data()
     QTest::newRow("spaces after words") << QByteArray("{\\rtf1 \\b  two}") << QStringLiteral(u" two");
 
     // What is not shown.
-    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"abd");
+    // Hidden text is kept as one object character per run (see hiddenText).
+    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"a\uFFFCb\uFFFCd");
     QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
     QTest::newRow("\\* inside a group is noise")
         << QByteArray("{\\rtf1 a{\\i0\\*\\cs7\\b fox}{x\\*\\foo y} \\*\\bar z\\{\\*\\baz w{\r\n\\*\\qux v}}")
@@ -846,6 +848,31 @@ void TstRtfReader::hyperlinks()
     QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
     QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));
     QCOMPARE(charSignature(*doc, QStringLiteral("7")), QStringLiteral("12pt"));
+}
+
+// Each run of hidden text is one object character, in the run's format, that
+// holds the text; the text around it and the paragraphs stay as they are.
+void TstRtfReader::hiddenText()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1 a{\\b\\v one\\line two}{\\v\\i x}b{\\v}\\par\\v all\\v0\\par"
+        "\\trowd\\cellx1000\\pard\\intbl{\\v in cell}c\\cell\\row}"));
+    QStringList runs;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QString run = f.objectType() == rtf::HiddenObject ? QStringLiteral("[%1]").arg(f.stringProperty(rtf::HiddenTextProperty))
+                                                                  : it.fragment().text();
+            if (f.fontWeight() == QFont::Bold)
+                run += QStringLiteral("/b");
+            if (f.fontItalic())
+                run += QStringLiteral("/i");
+            runs << run;
+        }
+        runs << QStringLiteral("|");
+    }
+    QCOMPARE(runs.join(QLatin1Char(' ')), QStringLiteral(u"a [one\u2028two]/b [x]/i b | [all] | [in cell] c | |"));
+    QCOMPARE(doc->rootFrame()->childFrames().size(), 1);   // the table
 }
 
 void TstRtfReader::hostile_data()

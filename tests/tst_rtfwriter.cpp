@@ -79,6 +79,15 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QStringLiteral("no\u00a0break soft\u00adhyphen non\u2011breaking"));
         c.insertText(QStringLiteral(" \\par not a word; \\u1055 neither"));
     });
+    QTest::newRow("hidden text") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("seen "));
+        QTextCharFormat f;
+        f.setObjectType(rtf::HiddenObject);
+        f.setFontWeight(QFont::Bold);
+        f.setProperty(rtf::HiddenTextProperty, QStringLiteral(u"not {seen}\tЁ") + QChar(QChar::LineSeparator));
+        c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+        c.insertText(QStringLiteral(" seen"));
+    });
     QTest::newRow("character formats") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("plain "));
         c.insertText(QStringLiteral("times "), charFormat([](QTextCharFormat &f) { f.setFontFamilies({QStringLiteral("Times New Roman")}); }));

@@ -214,6 +214,9 @@ private:
     QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
 
     // formats
+    QString m_hidden;                // the hidden run being gathered
+    CharProps m_hiddenProps;         // and its format
+    int m_hiddenDepth = 0;           // and the table depth it is at
     CharProps m_textProps;           // the format of the run being gathered
     QHash<CharProps, QTextCharFormat> m_charFormats;
     ParaProps m_blockProps;          // the last paragraph outside lists, and its format
@@ -1235,6 +1238,8 @@ void Reader::resolveHigh()
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
+    if (!m_hidden.isEmpty())
+        flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
         formatChanges();
     place(s.para.tableDepth());
@@ -1246,8 +1251,15 @@ QString *Reader::textTarget()
 {
     State &s = top();
     if (s.dest == Dest::Text) {
-        if (s.chars.hidden)
-            return nullptr;
+        if (s.chars.hidden) {
+            if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
+                flush();
+            if (m_hidden.isEmpty()) {
+                m_hiddenProps = s.chars;
+                m_hiddenDepth = s.para.tableDepth();
+            }
+            return &m_hidden;
+        }
         prepareText(s);
         return &m_builder.text();
     }
@@ -1324,6 +1336,15 @@ void Reader::flush()
 {
     if (!m_builder.text().isEmpty())
         m_builder.endRun(charFormat(m_textProps));
+    if (!m_hidden.isEmpty()) {
+        // Hidden text: kept, not shown.
+        QTextCharFormat f = charFormat(m_hiddenProps);
+        f.setObjectType(HiddenObject);
+        f.setProperty(HiddenTextProperty, m_hidden);
+        m_hidden.clear();
+        place(m_hiddenDepth);
+        m_builder.insertObject(f);
+    }
     m_textProps = top().chars;
 }
 

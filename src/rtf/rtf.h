@@ -57,6 +57,11 @@ constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QBy
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
 constexpr int NoteRtfProperty = QTextFormat::UserProperty + 0x113;        // QByteArray: its RTF, the reference mark included
 constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x114;       // QString: its text, to show
+// Hidden text (\v) is one object character per run, in the run's format;
+// it takes no room and shows nothing (no handler draws it), and is written
+// back as hidden text.
+constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
+constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x130;     // QString: the text
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

@@ -718,6 +718,8 @@ private:
             }
             if (f.objectType() == NoteObject)
                 notes(f, frag.length());
+            else if (f.objectType() == HiddenObject)
+                hidden(f, frag.length());
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else
@@ -837,6 +839,20 @@ private:
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
             m_body += rtf;
+            m_text.noDelimiter();
+        }
+    }
+
+    // Hidden text, in the format of its run.
+    void hidden(const QTextCharFormat &f, int count)
+    {
+        const QString text = f.stringProperty(HiddenTextProperty);
+        for (int i = 0; i < count && !text.isEmpty(); ++i) {
+            lineBreakIfLong();
+            m_body += "{\\v";
+            m_text.needDelimiter();
+            m_text.append(text);
+            m_body += '}';
             m_text.noDelimiter();
         }
     }
