@@ -61,6 +61,7 @@ private slots:
     void structure();
     void linesStayShort();
     void emptyDocument();
+    void symbolCharsetAsRead();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -463,6 +464,25 @@ void TstRtfWriter::emptyDocument()
     QVERIFY(bool(rtf::read(rtf, back)));
     QCOMPARE(back.toPlainText(), QString());
     QCOMPARE(docdump::dump(back), docdump::dump(doc));
+}
+
+// A font is written in the symbol character set where it was read in it, and
+// only there where it was read at all, whatever its name suggests.
+void TstRtfWriter::symbolCharsetAsRead()
+{
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset222 SymbolMT;}{\\f1\\fcharset2 Zapf Dingbats;}"
+                                      "{\\f2\\fcharset0 Arial;}}\\f0 a\\f1 b\\f2 c}"), doc)));
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat typed;
+    typed.setFontFamilies({QStringLiteral("Wingdings")});
+    c.insertText(QStringLiteral("d"), typed);
+    const QByteArray rtf = rtf::write(doc);
+    QVERIFY2(rtf.contains("\\fcharset2 Zapf Dingbats;"), rtf.constData());
+    QVERIFY2(rtf.contains("\\fcharset2 Wingdings;"), rtf.constData());
+    QVERIFY2(!rtf.contains("\\fcharset2 SymbolMT;") && rtf.contains("SymbolMT;"), rtf.constData());
+    QVERIFY2(!rtf.contains("\\fcharset2 Arial;") && rtf.contains("Arial;"), rtf.constData());
 }
 
 QTEST_MAIN(TstRtfWriter)

@@ -27,6 +27,9 @@ public:
     QString name(int font) const;
     // The font's \fcharset; -1 where it gave none.
     int charsetOf(int font) const;
+    // Every named font's \fcharset, one "N<tab>name" line each, for the
+    // writer to keep (FontCharsetsProperty).
+    QByteArray charsets() const;
     // The page of the font's text: its own, else `ansi`. The last answer is
     // kept, since a document asks for the same font over and over.
     const CodePage *page(int font, const CodePage *ansi);

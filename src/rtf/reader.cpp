@@ -408,6 +408,7 @@ Result Reader::run()
     m_builder.keep(DocumentGroupsProperty, m_keptDocument);
     m_builder.keep(PageSetupProperty, m_pageSetup);
     m_builder.keep(HeaderFooterProperty, m_keptHeaders);
+    m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};

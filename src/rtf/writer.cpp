@@ -208,6 +208,26 @@ private:
         }
     }
 
+    // Whether a font's text is in the symbol character set: as the font was
+    // read (a "Symbol MT" may have been Thai), else as its name suggests.
+    bool symbolCharset(const QString &font)
+    {
+        if (!m_readCharsetsKnown) {
+            m_readCharsetsKnown = true;
+            const QByteArray lines = m_doc.rootFrame()->frameFormat().property(FontCharsetsProperty).toByteArray();
+            for (const QByteArray &line : lines.split('\n')) {
+                const int tab = line.indexOf('\t');
+                if (tab <= 0)
+                    continue;
+                const QString name = QString::fromUtf8(line.mid(tab + 1));
+                const bool symbol = line.left(tab).toInt() == 2;
+                m_readSymbol[name] = m_readSymbol.value(name, false) || symbol;
+            }
+        }
+        const auto it = m_readSymbol.constFind(font);
+        return it != m_readSymbol.constEnd() ? *it : isSymbolFont(font);
+    }
+
     void header(QByteArray &out)
     {
         out += "{\\fonttbl";
@@ -216,7 +236,7 @@ private:
             name.remove(QLatin1Char(';'));
             const FontName encoded = encodeFontName(name);
             out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
-            const int charset = m_fontCharsets.value(m_fonts[i], isSymbolFont(name) ? 2 : encoded.charset);
+            const int charset = m_fontCharsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : encoded.charset);
             out += "\\fcharset" + QByteArray::number(charset) + ' ';
             if (encoded.bytes.isNull())
                 TextEncoder::appendPlain(out, name);
@@ -994,6 +1014,8 @@ private:
     int m_defaultHalfPoints = 24;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
+    QHash<QString, bool> m_readSymbol;     // the fonts read, and whether they were in the symbol set
+    bool m_readCharsetsKnown = false;
     QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
