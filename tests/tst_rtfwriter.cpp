@@ -62,6 +62,8 @@ private slots:
     void linesStayShort();
     void emptyDocument();
     void symbolCharsetAsRead();
+    void tableAtStart_data();
+    void tableAtStart();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -483,6 +485,39 @@ void TstRtfWriter::symbolCharsetAsRead()
     QVERIFY2(rtf.contains("\\fcharset2 Wingdings;"), rtf.constData());
     QVERIFY2(!rtf.contains("\\fcharset2 SymbolMT;") && rtf.contains("SymbolMT;"), rtf.constData());
     QVERIFY2(!rtf.contains("\\fcharset2 Arial;") && rtf.contains("Arial;"), rtf.constData());
+}
+
+// The block Qt keeps before a table that starts the document is written only
+// where the file had a paragraph there (or the user wrote in it).
+void TstRtfWriter::tableAtStart_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("parsBefore");
+    const QByteArray row = "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row}";
+    QTest::newRow("table first") << "{\\rtf1 " + row << false << 0;
+    QTest::newRow("a paragraph first") << "{\\rtf1 \\par " + row << false << 1;
+    QTest::newRow("typed before the table") << "{\\rtf1 " + row << true << 1;
+}
+
+void TstRtfWriter::tableAtStart()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(bool, typed);
+    QFETCH(int, parsBefore);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    if (typed)
+        QTextCursor(&doc).insertText(QStringLiteral("x"));
+    const QByteArray out = rtf::write(doc);
+    const qsizetype body = out.indexOf("{\\*\\generator");
+    const qsizetype table = out.indexOf("\\trowd");
+    QVERIFY(body > 0 && table > body);
+    const QByteArray before = out.mid(body, table - body);
+    QCOMPARE(int(before.count("\\par") - before.count("\\pard")), parsBefore);
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(out, back)));
+    QCOMPARE(docdump::dump(back), docdump::dump(doc));
 }
 
 QTEST_MAIN(TstRtfWriter)

@@ -180,6 +180,7 @@ private:
     void insertPendingRuns();
     void materialize();
     void insertGuessedBlock(const QTextCharFormat &chars);
+    void markTableLead();
     void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
     void applyMark(const QTextCharFormat &mark);
     void openTable();

@@ -637,6 +637,8 @@ private:
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
+            } else if (isTableLead(it.currentBlock(), next)) {
+                // Qt's block before a table that starts the document: not written.
             } else {
                 paragraph(it.currentBlock(), depth);
                 if (!isLast || parAfterLast) {
@@ -646,6 +648,12 @@ private:
             }
             it = next;
         }
+    }
+
+    static bool isTableLead(const QTextBlock &block, const QTextFrame::iterator &next)
+    {
+        return block.length() == 1 && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
+            && qobject_cast<QTextTable *>(next.currentFrame());
     }
 
     void paragraph(const QTextBlock &block, int depth)
