@@ -492,23 +492,26 @@ void TstRtfWriter::symbolCharsetAsRead()
 void TstRtfWriter::tableAtStart_data()
 {
     QTest::addColumn<QByteArray>("rtf");
-    QTest::addColumn<bool>("typed");
+    QTest::addColumn<int>("edit");   // 1: a letter typed before the table, 2: Enter pressed there
     QTest::addColumn<int>("parsBefore");
     const QByteArray row = "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row}";
-    QTest::newRow("table first") << "{\\rtf1 " + row << false << 0;
-    QTest::newRow("a paragraph first") << "{\\rtf1 \\par " + row << false << 1;
-    QTest::newRow("typed before the table") << "{\\rtf1 " + row << true << 1;
+    QTest::newRow("table first") << "{\\rtf1 " + row << 0 << 0;
+    QTest::newRow("a paragraph first") << "{\\rtf1 \\par " + row << 0 << 1;
+    QTest::newRow("typed before the table") << "{\\rtf1 " + row << 1 << 1;
+    QTest::newRow("a paragraph added before the table") << "{\\rtf1 " + row << 2 << 2;
 }
 
 void TstRtfWriter::tableAtStart()
 {
     QFETCH(QByteArray, rtf);
-    QFETCH(bool, typed);
+    QFETCH(int, edit);
     QFETCH(int, parsBefore);
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
-    if (typed)
+    if (edit == 1)
         QTextCursor(&doc).insertText(QStringLiteral("x"));
+    else if (edit == 2)
+        QTextCursor(&doc).insertBlock();
     const QByteArray out = rtf::write(doc);
     const qsizetype body = out.indexOf("{\\*\\generator");
     const qsizetype table = out.indexOf("\\trowd");

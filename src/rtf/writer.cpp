@@ -652,7 +652,8 @@ private:
 
     static bool isTableLead(const QTextBlock &block, const QTextFrame::iterator &next)
     {
-        return block.length() == 1 && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
+        return block.length() == 1 && !block.previous().isValid()
+            && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
             && qobject_cast<QTextTable *>(next.currentFrame());
     }
 
