@@ -730,12 +730,14 @@ void TstRtfReader::columnsAreBounded()
 void TstRtfReader::runsPerParagraphAreBounded()
 {
     QByteArray rtf = "{\\rtf1 ";
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 20000; ++i)
         rtf += "\\b x\\b0 y";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "\\b x\\b0 y{\\v h}";   // a hidden run is a run too
     rtf += "\\par y\\b z}";
     QScopedPointer<QTextDocument> doc(load(rtf));
     const QTextBlock first = doc->firstBlock();
-    QCOMPARE(first.text(), QStringLiteral("xy").repeated(40000));
+    QCOMPARE(first.text().remove(QChar::ObjectReplacementCharacter), QStringLiteral("xy").repeated(40000));
     int runs = 0;
     for (auto it = first.begin(); !it.atEnd(); ++it)
         ++runs;

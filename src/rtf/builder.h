@@ -123,6 +123,12 @@ public:
     void breakPageBeforeNext() { m_pageBreakNext = true; }
     // An object character of `format` (a note) as a run of its own.
     void insertObject(const QTextCharFormat &format);
+    // An object that is one of the paragraph's runs (hidden text).
+    void insertObjectRun(const QTextCharFormat &format)
+    {
+        insertObject(format);
+        ++m_runs;
+    }
     // Sets a property of the root frame's format, where `value` is not empty.
     void keep(int property, const QByteArray &value);
     // The width of the page's text, in twips: tables laid out for the page

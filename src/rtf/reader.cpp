@@ -1338,13 +1338,16 @@ void Reader::flush()
     if (!m_builder.text().isEmpty())
         m_builder.endRun(charFormat(m_textProps));
     if (!m_hidden.isEmpty()) {
-        // Hidden text: kept, not shown.
-        QTextCharFormat f = charFormat(m_hiddenProps);
-        f.setObjectType(HiddenObject);
-        f.setProperty(HiddenTextProperty, m_hidden);
+        // Hidden text: kept, not shown; a run of its own, and like the
+        // others only where the paragraph has room for one.
+        if (m_builder.runs() < MaxRunsPerParagraph) {
+            QTextCharFormat f = charFormat(m_hiddenProps);
+            f.setObjectType(HiddenObject);
+            f.setProperty(HiddenTextProperty, m_hidden);
+            place(m_hiddenDepth);
+            m_builder.insertObjectRun(f);
+        }
         m_hidden.clear();
-        place(m_hiddenDepth);
-        m_builder.insertObject(f);
     }
     m_textProps = top().chars;
 }
