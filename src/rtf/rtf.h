@@ -52,10 +52,10 @@ constexpr int PictureCropProperty = QTextFormat::UserProperty + 0x103;
 constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x110; // QByteArray: {\info ...} and the like, after the tables
 constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x111;      // QByteArray: \paperw, \margl, \landscape ... words
 constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QByteArray: {\header ...}{\footer ...} groups, before the body
+constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x131;   // QByteArray: "N\tname\n" per font read: its \fcharset
 // On the empty block Qt keeps before a table that starts the document where
 // the file had no paragraph there: a save writes no paragraph for it.
 constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x132; // bool, on the block's format
-constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x131;   // QByteArray: "N\tname\n" per font read: its \fcharset
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
