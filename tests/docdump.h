@@ -129,6 +129,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
     if (f.objectType() == rtf::NoteObject)
         p << QStringLiteral("note=") + QString::fromLatin1(f.property(rtf::NoteRtfProperty).toByteArray())
                  + QStringLiteral(" text=") + f.stringProperty(rtf::NoteTextProperty);
+    if (f.objectType() == rtf::HiddenObject)
+        p << QStringLiteral("hidden=") + f.stringProperty(rtf::HiddenTextProperty);
     if (f.isImageFormat()) {
         // The resource name is the reader's own choice; the picture is what counts.
         const QTextImageFormat img = f.toImageFormat();

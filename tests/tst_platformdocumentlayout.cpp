@@ -6,6 +6,7 @@
 #include "platform/layoutchoice.h"
 #include "platform/formatting.h"
 #include "platform/richedit.h"
+#include "rtf/rtf.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -499,6 +500,33 @@ private slots:
 
     // Tables are Qt's: a document that gets one, by loading or by editing,
     // changes to Qt's layout, and back once it has none.
+    // Hidden text read from a file is one object character that takes no
+    // room, in our layout as in Qt's (within a pixel: the text is shaped as
+    // two items around it).
+    void hiddenTextTakesNoRoom()
+    {
+        platform::RichEdit editor;
+        editor.resize(400, 200);
+        editor.show();
+        QTextDocument *doc = editor.document();
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("ab"));
+        c.setPosition(2);
+        const int plain = editor.cursorRect(c).left();
+        c.setPosition(1);
+        QTextCharFormat hidden;
+        hidden.setObjectType(rtf::HiddenObject);
+        hidden.setProperty(rtf::HiddenTextProperty, QStringLiteral("hidden ").repeated(20));
+        c.insertText(QString(QChar::ObjectReplacementCharacter), hidden);
+        QVERIFY(qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+        c.setPosition(3);
+        QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
+        c.insertTable(1, 1);   // Qt's layout from here
+        QTRY_VERIFY(!qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+        c.setPosition(3);
+        QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
+    }
+
     void tablesAreLaidOutByQt()
     {
         platform::RichEdit editor;

@@ -179,6 +179,7 @@ private slots:
     void sections();
     void embeddedObjects();
     void hyperlinks();
+    void hiddenText();
     void keptGroups_data();
     void keptGroups();
     void notes_data();
@@ -234,6 +235,9 @@ void TstRtfReader::text_data()
     QTest::newRow("fcharset128 double-byte")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'83\\'41\\'83\\\\}")
         << QStringLiteral(u"アソ");
+    QTest::newRow("cp932 half-width katakana are single bytes")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'ba\\'dd\\'c4\\'db\\'b0\\'d9 \\'b6\\'de\\'82\\'a0}")
+        << QStringLiteral(u"ｺﾝﾄﾛｰﾙ ｶﾞあ");
     QTest::newRow("lead byte cut off by a control word")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\par x}") << QStringLiteral(u"\uFFFD\nx");
     QTest::newRow("symbol charset keeps bytes")
@@ -265,8 +269,12 @@ void TstRtfReader::text_data()
     QTest::newRow("spaces after words") << QByteArray("{\\rtf1 \\b  two}") << QStringLiteral(u" two");
 
     // What is not shown.
-    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"abd");
+    // Hidden text is kept as one object character per run (see hiddenText).
+    QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"a\uFFFCb\uFFFCd");
     QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
+    QTest::newRow("\\* inside a group is noise")
+        << QByteArray("{\\rtf1 a{\\i0\\*\\cs7\\b fox}{x\\*\\foo y} \\*\\bar z\\{\\*\\baz w{\r\n\\*\\qux v}}")
+        << QStringLiteral(u"afoxxy z{w");
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
                                                    << QStringLiteral("a\nb\nc");
@@ -275,11 +283,18 @@ void TstRtfReader::text_data()
         << QStringLiteral(u"a\uFFFCb\uFFFC");
     QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
                                             << QStringLiteral(u"x");
+    QTest::newRow("list outside the list table")
+        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"ab");
     QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
     QTest::newRow("bin payload skipped") << QByteArray("{\\rtf1 a{\\*\\shprslt\\bin6 }{\\par}b}") << QStringLiteral(u"ab");
     QTest::newRow("bin in the body") << QByteArray("{\\rtf1 a\\bin3 xyzb}") << QStringLiteral(u"ab");
     QTest::newRow("object shows its result")
         << QByteArray("{\\rtf1 a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result r}}b}") << QStringLiteral(u"arb");
+    QTest::newRow("text box read where it is anchored")
+        << QByteArray("{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard Box\\par}}"
+                      "{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext Box\\par}}}}After"
+                      "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}{\\shptxt caption\\par}}}}")
+        << QStringLiteral(u"Box\nAfter\uFFFC");
     QTest::newRow("upr reads ud") << QByteArray("{\\rtf1 {\\upr{ansi}{\\*\\ud{uni\\u1071?}}}}") << QStringLiteral(u"uniЯ");
     QTest::newRow("nonshppict") << QByteArray("{\\rtf1 a{\\nonshppict old}b}") << QStringLiteral(u"ab");
     QTest::newRow("nonesttables") << QByteArray("{\\rtf1 a{\\nonesttables x\\par}b}") << QStringLiteral(u"ab");
@@ -862,12 +877,14 @@ void TstRtfReader::columnsAreBounded()
 void TstRtfReader::runsPerParagraphAreBounded()
 {
     QByteArray rtf = "{\\rtf1 ";
-    for (int i = 0; i < 40000; ++i)
+    for (int i = 0; i < 20000; ++i)
         rtf += "\\b x\\b0 y";
+    for (int i = 0; i < 20000; ++i)
+        rtf += "\\b x\\b0 y{\\v h}";   // a hidden run is a run too
     rtf += "\\par y\\b z}";
     QScopedPointer<QTextDocument> doc(load(rtf));
     const QTextBlock first = doc->firstBlock();
-    QCOMPARE(first.text(), QStringLiteral("xy").repeated(40000));
+    QCOMPARE(first.text().remove(QChar::ObjectReplacementCharacter), QStringLiteral("xy").repeated(40000));
     int runs = 0;
     for (auto it = first.begin(); !it.atEnd(); ++it)
         ++runs;
@@ -1027,6 +1044,31 @@ void TstRtfReader::hyperlinks()
     QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
     QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));
     QCOMPARE(charSignature(*doc, QStringLiteral("7")), QStringLiteral("12pt"));
+}
+
+// Each run of hidden text is one object character, in the run's format, that
+// holds the text; the text around it and the paragraphs stay as they are.
+void TstRtfReader::hiddenText()
+{
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1 a{\\b\\v one\\line two}{\\v\\i x}b{\\v}\\par\\v all\\v0\\par"
+        "\\trowd\\cellx1000\\pard\\intbl{\\v in cell}c\\cell\\row}"));
+    QStringList runs;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QString run = f.objectType() == rtf::HiddenObject ? QStringLiteral("[%1]").arg(f.stringProperty(rtf::HiddenTextProperty))
+                                                                  : it.fragment().text();
+            if (f.fontWeight() == QFont::Bold)
+                run += QStringLiteral("/b");
+            if (f.fontItalic())
+                run += QStringLiteral("/i");
+            runs << run;
+        }
+        runs << QStringLiteral("|");
+    }
+    QCOMPARE(runs.join(QLatin1Char(' ')), QStringLiteral(u"a [one\u2028two]/b [x]/i b | [all] | [in cell] c | |"));
+    QCOMPARE(doc->rootFrame()->childFrames().size(), 1);   // the table
 }
 
 void TstRtfReader::hostile_data()

@@ -63,6 +63,9 @@ private slots:
     void paragraphMarks();
     void linesStayShort();
     void emptyDocument();
+    void symbolCharsetAsRead();
+    void tableAtStart_data();
+    void tableAtStart();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -80,6 +83,15 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QString(QChar::LineSeparator) + QStringLiteral("line two"));
         c.insertText(QStringLiteral("no\u00a0break soft\u00adhyphen non\u2011breaking"));
         c.insertText(QStringLiteral(" \\par not a word; \\u1055 neither"));
+    });
+    QTest::newRow("hidden text") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("seen "));
+        QTextCharFormat f;
+        f.setObjectType(rtf::HiddenObject);
+        f.setFontWeight(QFont::Bold);
+        f.setProperty(rtf::HiddenTextProperty, QStringLiteral(u"not {seen}\tЁ") + QChar(QChar::LineSeparator));
+        c.insertText(QString(QChar::ObjectReplacementCharacter), f);
+        c.insertText(QStringLiteral(" seen"));
     });
     QTest::newRow("character formats") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("plain "));
@@ -627,6 +639,61 @@ void TstRtfWriter::emptyDocument()
     back.setPlainText(QStringLiteral("old content"));
     QVERIFY(bool(rtf::read(rtf, back)));
     QCOMPARE(back.toPlainText(), QString());
+    QCOMPARE(docdump::dump(back), docdump::dump(doc));
+}
+
+// A font is written in the symbol character set where it was read in it, and
+// only there where it was read at all, whatever its name suggests.
+void TstRtfWriter::symbolCharsetAsRead()
+{
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset222 SymbolMT;}{\\f1\\fcharset2 Zapf Dingbats;}"
+                                      "{\\f2\\fcharset0 Arial;}}\\f0 a\\f1 b\\f2 c}"), doc)));
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    QTextCharFormat typed;
+    typed.setFontFamilies({QStringLiteral("Wingdings")});
+    c.insertText(QStringLiteral("d"), typed);
+    const QByteArray rtf = rtf::write(doc);
+    QVERIFY2(rtf.contains("\\fcharset2 Zapf Dingbats;"), rtf.constData());
+    QVERIFY2(rtf.contains("\\fcharset2 Wingdings;"), rtf.constData());
+    QVERIFY2(!rtf.contains("\\fcharset2 SymbolMT;") && rtf.contains("SymbolMT;"), rtf.constData());
+    QVERIFY2(!rtf.contains("\\fcharset2 Arial;") && rtf.contains("Arial;"), rtf.constData());
+}
+
+// The block Qt keeps before a table that starts the document is written only
+// where the file had a paragraph there (or the user wrote in it).
+void TstRtfWriter::tableAtStart_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("edit");   // 1: a letter typed before the table, 2: Enter pressed there
+    QTest::addColumn<int>("parsBefore");
+    const QByteArray row = "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row}";
+    QTest::newRow("table first") << "{\\rtf1 " + row << 0 << 0;
+    QTest::newRow("a paragraph first") << "{\\rtf1 \\par " + row << 0 << 1;
+    QTest::newRow("typed before the table") << "{\\rtf1 " + row << 1 << 1;
+    QTest::newRow("a paragraph added before the table") << "{\\rtf1 " + row << 2 << 2;
+}
+
+void TstRtfWriter::tableAtStart()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, edit);
+    QFETCH(int, parsBefore);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    if (edit == 1)
+        QTextCursor(&doc).insertText(QStringLiteral("x"));
+    else if (edit == 2)
+        QTextCursor(&doc).insertBlock();
+    const QByteArray out = rtf::write(doc);
+    const qsizetype body = out.indexOf("{\\*\\generator");
+    const qsizetype table = out.indexOf("\\trowd");
+    QVERIFY(body > 0 && table > body);
+    const QByteArray before = out.mid(body, table - body);
+    QCOMPARE(int(before.count("\\par") - before.count("\\pard")), parsBefore);
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(out, back)));
     QCOMPARE(docdump::dump(back), docdump::dump(doc));
 }
 

@@ -1,4 +1,5 @@
 #include "rtf/builder.h"
+#include "rtf/rtf.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -317,6 +318,7 @@ void DocumentBuilder::openTable()
     // format is only a guess (no paragraph has ended in it), so a page break
     // or list it carries is no break or item of its own.
     const QTextBlock block = m_cursor.block();
+    const bool lead = block.length() == 1 && !block.previous().isValid() && m_tables.empty();
     if (block.length() == 1 && block.previous().isValid()) {
         const QTextCursor prev(block.previous());
         QTextTable *here = m_cursor.currentTable();
@@ -325,6 +327,8 @@ void DocumentBuilder::openTable()
         if (sameBox && !prev.currentTable() == !here && (!here || prev.currentTable() == here))
             m_cursor.deletePreviousChar();
     }
+    if (lead)
+        markTableLead();
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setCellPadding(2);
@@ -338,6 +342,15 @@ void DocumentBuilder::openTable()
     t.vmergeEnd = QVector<int>(MaxColumns, -1);
     m_tables.push_back(std::move(t));
     m_givenValid = false;   // the cursor is in a block of Qt's making
+}
+
+// The document starts with a table: the block before it is Qt's, not the
+// file's.
+void DocumentBuilder::markTableLead()
+{
+    QTextBlockFormat f = m_cursor.blockFormat();
+    f.setProperty(TableLeadBlockProperty, true);
+    m_cursor.setBlockFormat(f);
 }
 
 void DocumentBuilder::closeTable()

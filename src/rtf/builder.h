@@ -131,6 +131,12 @@ public:
     }
     // An object character of `format` (a note) as a run of its own.
     void insertObject(const QTextCharFormat &format);
+    // An object that is one of the paragraph's runs (hidden text).
+    void insertObjectRun(const QTextCharFormat &format)
+    {
+        insertObject(format);
+        ++m_runs;
+    }
     // Sets a property of the root frame's format, where `value` is not empty.
     void keep(int property, const QByteArray &value);
     // The width of the page's text, in twips: tables laid out for the page
@@ -188,6 +194,7 @@ private:
     void insertPendingRuns();
     void materialize();
     void insertGuessedBlock(const QTextCharFormat &chars);
+    void markTableLead();
     void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
     void applyMark(const QTextCharFormat &mark);
     void openTable();

@@ -81,10 +81,14 @@ CodePage::CodePage(int number) : m_number(number), m_name(icuName(number))
     if (!doubleByte)
         return;
     // Every pair of the page, decoded once; a lead byte is one that starts
-    // a valid pair.
+    // a valid pair and is no character by itself (Shift-JIS's half-width
+    // katakana are single bytes among the leads: the stateless decoder drops
+    // an unfinished lead, so their pair with one "decodes" to the katakana).
     QString pairs(0x80 * 256, QChar());
     int leads = 0;
     for (int b = 0x81; b < 0xFF; ++b) {
+        if (m_table[b] != QChar(QChar::ReplacementCharacter))
+            continue;
         bool lead = false;
         for (int trail = 0x40; trail < 0xFF; ++trail) {
             const char pair[2] = {char(b), char(trail)};

@@ -40,6 +40,7 @@ const ControlWord Words[] = {
     {"shp", W::shp, D, G::Destination, Same},
     {"shpinst", W::shpinst, D, G::Destination, int(Dest::ShapeInst)},
     {"shprslt", W::shprslt, D, G::Destination, Same},
+    {"shptxt", W::shptxt, D, G::Destination, Same},
     {"sn", W::sn, D, G::Destination, Same},
     {"sv", W::sv, D, G::Destination, Same},
     // destinations inside the list tables

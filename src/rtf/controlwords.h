@@ -69,7 +69,7 @@ enum class W : unsigned short {
     // destinations
     rtf, fonttbl, colortbl, stylesheet, info, pict, field, fldinst, fldrslt, object, result,
     listtable, listoverridetable, list, listlevel, leveltext, listoverride, listtext, pntext, pn,
-    nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, sn, sv,
+    nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, shptxt, sn, sv,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
     atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,

@@ -113,4 +113,14 @@ bool FontTable::isDoubleByte(int font) const
     }
 }
 
+QByteArray FontTable::charsets() const
+{
+    QByteArray out;
+    for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it) {
+        if (it->charset >= 0 && !it->name.isEmpty())
+            out += QByteArray::number(it->charset) + '\t' + it->name.toUtf8() + '\n';
+    }
+    return out;
+}
+
 } // namespace rtf

@@ -213,7 +213,7 @@ private:
     QString m_instruction;           // of the field being read
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
-    bool m_shapePicture = false;     // the current \shp showed its picture
+    bool m_shapePicture = false;     // the current \shp showed its picture or its text
     // The \shp group being read: its depth (0 none), whether it has a
     // picture property (pib) and whether a picture of it showed.
     int m_shapeDepth = 0;
@@ -247,6 +247,9 @@ private:
     QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
 
     // formats
+    QString m_hidden;                // the hidden run being gathered
+    CharProps m_hiddenProps;         // and its format
+    int m_hiddenDepth = 0;           // and the table depth it is at
     CharProps m_textProps;           // the format of the run being gathered
     QHash<CharProps, QTextCharFormat> m_charFormats;
     // The paragraph formats of a group that closed after some of the
@@ -477,6 +480,7 @@ Result Reader::run()
     m_builder.keep(DocumentGroupsProperty, m_keptDocument);
     m_builder.keep(PageSetupProperty, m_pageSetup);
     m_builder.keep(HeaderFooterProperty, m_keptHeaders);
+    m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -564,6 +568,11 @@ void Reader::word(const Token &t)
             m_heldPara.reset();
         styleWord(s, w, value);
         return;
+    case Group::List:
+        // A list's groups outside the list tables define nothing: skipped.
+        if (w.kind == Kind::Destination)
+            s.dest = Dest::Skip;
+        return;
     default: return;
     }
 }
@@ -596,6 +605,12 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
                 m_pibDepth = int(m_stack.size());
                 m_shapeHasPib = true;
             }
+        } else if (w.id == W::shptxt) {
+            // A text box: its paragraphs are read where the shape is
+            // anchored, and its result (the same text again) is not. A
+            // picture's shape shows its picture only.
+            s.dest = m_shapePicture ? Dest::Skip : Dest::Text;
+            m_shapePicture = true;
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
@@ -1166,7 +1181,9 @@ void Reader::symbol(const Token &t)
     State &s = top();
     const uchar c = t.hex;
     if (c == '*') {
-        m_star = true;
+        // \* marks a destination only where it opens its group; anywhere
+        // else it is noise, and the words after it read as they are.
+        m_star = m_tok.opensGroup(t.offset);
         return;
     }
     m_star = false;
@@ -1370,6 +1387,8 @@ void Reader::resolveHigh()
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
+    if (!m_hidden.isEmpty())
+        flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
         formatChanges();
     place(s.para.tableDepth());
@@ -1381,8 +1400,15 @@ QString *Reader::textTarget()
 {
     State &s = top();
     if (s.dest == Dest::Text) {
-        if (s.chars.hidden)
-            return nullptr;
+        if (s.chars.hidden) {
+            if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
+                flush();
+            if (m_hidden.isEmpty()) {
+                m_hiddenProps = s.chars;
+                m_hiddenDepth = s.para.tableDepth();
+            }
+            return &m_hidden;
+        }
         prepareText(s);
         return &m_builder.text();
     }
@@ -1474,6 +1500,18 @@ void Reader::flush()
 {
     if (!m_builder.text().isEmpty())
         m_builder.endRun(charFormat(m_textProps));
+    if (!m_hidden.isEmpty()) {
+        // Hidden text: kept, not shown; a run of its own, and like the
+        // others only where the paragraph has room for one.
+        if (m_builder.runs() < MaxRunsPerParagraph) {
+            QTextCharFormat f = charFormat(m_hiddenProps);
+            f.setObjectType(HiddenObject);
+            f.setProperty(HiddenTextProperty, m_hidden);
+            place(m_hiddenDepth);
+            m_builder.insertObjectRun(f);
+        }
+        m_hidden.clear();
+    }
     m_textProps = top().chars;
 }
 

@@ -67,6 +67,10 @@ constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QBy
 // On the block format of the first paragraph of each section after the first:
 constexpr int SectionProperty = QTextFormat::UserProperty + 0x117;        // int: the section's number, from 1 after the first
 constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x118;     // QByteArray: \sectd and the section's own {\header ...} groups
+constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x133;   // QByteArray: "N\tname\n" per font read: its \fcharset
+// On the empty block Qt keeps before a table that starts the document where
+// the file had no paragraph there: a save writes no paragraph for it.
+constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140; // bool, on the block's format
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
@@ -77,6 +81,11 @@ constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x114;       // QSt
 constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style
 constexpr int DoubleStrikeProperty = QTextFormat::UserProperty + 0x131;   // bool: \striked1, shown as a single line
 enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3 };
+// Hidden text (\v) is one object character per run, in the run's format;
+// it takes no room and shows nothing (no handler draws it), and is written
+// back as hidden text.
+constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
+constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QString: the text
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

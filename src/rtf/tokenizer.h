@@ -34,6 +34,21 @@ public:
     qsizetype position() const { return m_p - m_begin; }
     qsizetype size() const { return m_end - m_begin; }
 
+    // Whether the token at `offset` is the first of its group: what comes
+    // before it, past ignored line ends and NULs, is a '{' that is no \{.
+    bool opensGroup(qsizetype offset) const
+    {
+        const char *p = m_begin + offset;
+        while (p > m_begin && (p[-1] == '\r' || p[-1] == '\n' || p[-1] == '\0'))
+            --p;
+        if (p == m_begin || p[-1] != '{')
+            return false;
+        qsizetype slashes = 0;
+        for (const char *q = p - 1; q > m_begin && q[-1] == '\\'; --q)
+            ++slashes;
+        return slashes % 2 == 0;
+    }
+
     Token next()
     {
         Token t;

@@ -233,6 +233,26 @@ private:
         }
     }
 
+    // Whether a font's text is in the symbol character set: as the font was
+    // read (a "Symbol MT" may have been Thai), else as its name suggests.
+    bool symbolCharset(const QString &font)
+    {
+        if (!m_readCharsetsKnown) {
+            m_readCharsetsKnown = true;
+            const QByteArray lines = m_doc.rootFrame()->frameFormat().property(FontCharsetsProperty).toByteArray();
+            for (const QByteArray &line : lines.split('\n')) {
+                const int tab = line.indexOf('\t');
+                if (tab <= 0)
+                    continue;
+                const QString name = QString::fromUtf8(line.mid(tab + 1));
+                const bool symbol = line.left(tab).toInt() == 2;
+                m_readSymbol[name] = m_readSymbol.value(name, false) || symbol;
+            }
+        }
+        const auto it = m_readSymbol.constFind(font);
+        return it != m_readSymbol.constEnd() ? *it : isSymbolFont(font);
+    }
+
     void header(QByteArray &out)
     {
         out += "{\\fonttbl";
@@ -241,7 +261,7 @@ private:
             name.remove(QLatin1Char(';'));
             const FontName encoded = encodeFontName(name);
             out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
-            const int charset = m_fontCharsets.value(m_fonts[i], isSymbolFont(name) ? 2 : encoded.charset);
+            const int charset = m_fontCharsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : encoded.charset);
             out += "\\fcharset" + QByteArray::number(charset) + ' ';
             if (encoded.bytes.isNull())
                 TextEncoder::appendPlain(out, name);
@@ -693,6 +713,8 @@ private:
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
+            } else if (isTableLead(it.currentBlock(), next)) {
+                // Qt's block before a table that starts the document: not written.
             } else {
                 const bool par = !isLast || parAfterLast;
                 paragraph(it.currentBlock(), depth, par);
@@ -704,6 +726,13 @@ private:
             }
             it = next;
         }
+    }
+
+    static bool isTableLead(const QTextBlock &block, const QTextFrame::iterator &next)
+    {
+        return block.length() == 1 && !block.previous().isValid()
+            && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
+            && qobject_cast<QTextTable *>(next.currentFrame());
     }
 
     // Where a section begins (at `block`, the first of a paragraph or of a
@@ -810,6 +839,8 @@ private:
             }
             if (f.objectType() == NoteObject)
                 notes(f, frag.length());
+            else if (f.objectType() == HiddenObject)
+                hidden(f, frag.length());
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else
@@ -973,6 +1004,20 @@ private:
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
             m_body += rtf;
+            m_text.noDelimiter();
+        }
+    }
+
+    // Hidden text, in the format of its run.
+    void hidden(const QTextCharFormat &f, int count)
+    {
+        const QString text = f.stringProperty(HiddenTextProperty);
+        for (int i = 0; i < count && !text.isEmpty(); ++i) {
+            lineBreakIfLong();
+            m_body += "{\\v";
+            m_text.needDelimiter();
+            m_text.append(text);
+            m_body += '}';
             m_text.noDelimiter();
         }
     }
@@ -1144,6 +1189,8 @@ private:
     int m_defaultHalfPoints = 24;
     QStringList m_fonts;
     QHash<QString, int> m_fontIndex;
+    QHash<QString, bool> m_readSymbol;     // the fonts read, and whether they were in the symbol set
+    bool m_readCharsetsKnown = false;
     QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;

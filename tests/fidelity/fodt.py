@@ -37,6 +37,10 @@ T_NOTE, T_NOTE_BODY = q('text:note'), q('text:note-body')
 T_TABLE, T_ROW, T_CELL, T_COVERED = q('table:table'), q('table:table-row'), q('table:table-cell'), q('table:covered-table-cell')
 T_COLUMN = q('table:table-column')
 T_FRAME, T_IMAGE, T_TEXTBOX = q('draw:frame'), q('draw:image'), q('draw:text-box')
+# Drawing shapes: their text is paragraphs of their own, as a text box's; the
+# layout of the file between their elements is no text of the paragraph.
+T_SHAPES = {q('draw:' + n) for n in ('custom-shape', 'rect', 'ellipse', 'circle', 'line', 'polyline', 'polygon',
+                                     'regular-polygon', 'path', 'connector', 'measure', 'g')}
 A_STYLE = q('text:style-name')
 A_TSTYLE = q('table:style-name')
 A_NAME, A_FAMILY, A_PARENT = q('style:name'), q('style:family'), q('style:parent-style-name')
@@ -394,6 +398,8 @@ class Document:
                 box = child.find(T_TEXTBOX)
                 if box is not None:
                     self._flow(box, None, out)
+            elif tag in T_SHAPES:
+                self._flow(child, None, out)
             elif tag in SKIPPED:
                 pass
             else:

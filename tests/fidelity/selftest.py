@@ -47,7 +47,11 @@ ORIGINAL = {
     <table:table-row><table:table-cell table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell><table:covered-table-cell/></table:table-row>
     <table:table-row><table:table-cell><text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>
    </table:table>
-   <text:p><draw:frame svg:width="1in" svg:height="0.5in"><draw:image/></draw:frame></text:p>''',
+   <text:p><draw:frame svg:width="1in" svg:height="0.5in"><draw:image/></draw:frame></text:p>
+   <text:p>shaped<draw:custom-shape svg:width="1in">
+     <text:p>in shape</text:p>
+     <draw:enhanced-geometry draw:type="rectangle"/>
+    </draw:custom-shape></text:p>''',
 }
 
 
@@ -99,6 +103,8 @@ CASES = [
     ('picture size', {'body': ('svg:width="1in"', 'svg:width="2in"')}, ['picture.size']),
     ('picture lost', {'body': ('<draw:frame svg:width="1in" svg:height="0.5in"><draw:image/></draw:frame>', '')},
      ['picture.count']),
+    ('the layout of a shape in the file', {'body': ('</text:p>\n     <draw:enhanced', '</text:p><draw:enhanced')}, []),
+    ("a shape's text lost", {'body': ('<text:p>in shape</text:p>', '')}, ['text']),
     ('header lost', {'header': ('<text:p>Head</text:p>', '')}, ['header']),
     ('footnote lost', {'body': ('<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation>'
                                 '<text:note-body><text:p>Foot</text:p></text:note-body></text:note>', '')}, ['footnote']),
