@@ -12,6 +12,8 @@
 
 using Builder = std::function<void(QTextCursor &)>;
 Q_DECLARE_METATYPE(Builder)
+using Edit = std::function<void(QTextDocument &)>;
+Q_DECLARE_METATYPE(Edit)
 
 namespace {
 
@@ -40,6 +42,18 @@ bool isSevenBit(const QByteArray &bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// The paragraph, cell and row ends of written RTF, and its row definitions,
+// in order: "par trowd cell row".
+QString marks(QByteArray rtf)
+{
+    rtf.replace("{\\nonesttables\\par}", "");   // the fallback after a nested row
+    static const QRegularExpression word(QStringLiteral("\\\\(par|cell|nestcell|row|nestrow|trowd)(?![a-z])"));
+    QStringList out;
+    for (const QRegularExpressionMatch &m : word.globalMatch(QString::fromLatin1(rtf)))
+        out << m.captured(1);
+    return out.join(QLatin1Char(' '));
+}
+
 QImage testImage(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -61,6 +75,8 @@ private slots:
     void structure();
     void linesStayShort();
     void emptyDocument();
+    void tableLeadBlocks_data();
+    void tableLeadBlocks();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -453,6 +469,50 @@ void TstRtfWriter::emptyDocument()
     back.setPlainText(QStringLiteral("old content"));
     QVERIFY(bool(rtf::read(rtf, back)));
     QCOMPARE(back.toPlainText(), QString());
+    QCOMPARE(docdump::dump(back), docdump::dump(doc));
+}
+
+void TstRtfWriter::tableLeadBlocks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("expected");
+
+    const Edit none = [](QTextDocument &) {};
+    const QByteArray row = "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row";
+    const QByteArray nested = "\\trowd\\cellx5000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}"
+                              "{\\nonesttables\\par}\\pard\\intbl b\\cell\\row";
+    // Qt's block in front of a table is written only where the file had a
+    // paragraph there, or the user has made it one.
+    QTest::newRow("table starts the document") << "{\\rtf1" + row + "}" << none << "trowd cell row";
+    QTest::newRow("empty paragraph before it") << "{\\rtf1\\par" + row + "}" << none << "par trowd cell row";
+    QTest::newRow("two empty paragraphs before it") << "{\\rtf1\\par\\par" + row + "}" << none << "par par trowd cell row";
+    QTest::newRow("text typed in front of it") << "{\\rtf1" + row + "}" << Edit([](QTextDocument &doc) {
+        QTextCursor(&doc).insertText(QStringLiteral("typed"));
+    }) << "par trowd cell row";
+    QTest::newRow("a new paragraph in front of it") << "{\\rtf1" + row + "}" << Edit([](QTextDocument &doc) {
+        QTextCursor(&doc).insertBlock();
+    }) << "par par trowd cell row";
+    QTest::newRow("table starts a cell") << "{\\rtf1" + nested + "}" << none << "trowd nestcell trowd nestrow cell trowd row";
+    QTest::newRow("empty paragraph before it in the cell")
+        << "{\\rtf1\\trowd\\cellx5000\\pard\\intbl\\par" + nested.mid(nested.indexOf("\\pard")) + "}" << none
+        << "trowd par nestcell trowd nestrow cell trowd row";
+}
+
+// A document read and saved: what goes in front of its tables.
+void TstRtfWriter::tableLeadBlocks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(Edit, edit);
+    QFETCH(QString, expected);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    edit(doc);
+    const QByteArray saved = rtf::write(doc);
+    QCOMPARE(marks(saved), expected);
+    // Read again, the document has the shape it had.
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(docdump::dump(back), docdump::dump(doc));
 }
 

@@ -1,4 +1,5 @@
 #include "rtf/builder.h"
+#include "rtf/rtf.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -316,20 +317,36 @@ void DocumentBuilder::openTable()
     // format is only a guess (no paragraph has ended in it), so a page break
     // or list it carries is no break or item of its own.
     const QTextBlock block = m_cursor.block();
+    bool reused = false;
     if (block.length() == 1 && block.previous().isValid()) {
         const QTextCursor prev(block.previous());
         QTextTable *here = m_cursor.currentTable();
         const bool sameBox = prev.currentFrame() == m_cursor.currentFrame()
             && (!here || here->cellAt(prev.position()) == here->cellAt(m_cursor.position()));
-        if (sameBox && !prev.currentTable() == !here && (!here || prev.currentTable() == here))
+        if (sameBox && !prev.currentTable() == !here && (!here || prev.currentTable() == here)) {
+            // Qt refuses to delete the start of a cell or the end of a table.
+            const int at = m_cursor.position();
             m_cursor.deletePreviousChar();
+            reused = m_cursor.position() != at;
+        }
     }
+    // An empty block that starts the document or a cell, with no paragraph
+    // ended in it, is the one Qt keeps in front of every table: the file had
+    // none there. (The frames a cursor reports are not up to date inside the
+    // edit block; the open tables say which cell the cursor is in.)
+    const int boxStart = m_tables.empty() ? 0 : m_tables.back().table->cellAt(m_cursor.position()).firstPosition();
+    const bool lead = !reused && m_cursor.block().length() == 1 && m_cursor.block().position() == boxStart;
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
     t.table = m_cursor.insertTable(1, columns, tf);
+    if (lead) {
+        QTextBlockFormat f;
+        f.setProperty(TableLeadBlockProperty, true);
+        QTextCursor(m_doc.findBlock(t.table->firstPosition()).previous()).mergeBlockFormat(f);
+    }
     t.columns = columns;
     t.cursorCol = 0;
     t.col = 0;

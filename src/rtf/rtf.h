@@ -58,6 +58,12 @@ constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the
 constexpr int NoteRtfProperty = QTextFormat::UserProperty + 0x113;        // QByteArray: its RTF, the reference mark included
 constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x114;       // QString: its text, to show
 
+// Qt keeps a block in front of a table that starts the document or a cell;
+// where no paragraph of the file ended in that block, its block format has
+// this property (bool), and while the block stays empty and in front of the
+// table it is no paragraph of the document: the writer leaves it out.
+constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140;
+
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults
 // (12240, 1800, 1800) for what it does not say.

@@ -608,6 +608,7 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        bool first = true;
         while (!it.atEnd()) {
             QTextFrame::iterator next = it;
             ++next;
@@ -617,6 +618,8 @@ private:
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
+            } else if (first && isTableLead(it.currentBlock(), next)) {
+                // Qt's block in front of the table, no paragraph of the file's.
             } else {
                 paragraph(it.currentBlock(), depth);
                 if (!isLast || parAfterLast) {
@@ -625,7 +628,16 @@ private:
                 }
             }
             it = next;
+            first = false;
         }
+    }
+
+    // An empty block the reader found in front of a table that starts the
+    // document or a cell, still empty and still there.
+    static bool isTableLead(const QTextBlock &block, const QTextFrame::iterator &next)
+    {
+        return block.length() == 1 && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
+            && qobject_cast<QTextTable *>(next.currentFrame());
     }
 
     void paragraph(const QTextBlock &block, int depth)
