@@ -260,6 +260,14 @@ void TstRtfReader::text_data()
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
                                                    << QStringLiteral("a\nb\nc");
+    // A section ends in an empty paragraph after its table only where it
+    // holds nothing else (Qt's block in front of a table shows as "").
+    QTest::newRow("a section ends with a table")
+        << QByteArray("{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard\\sect b}") << QStringLiteral("x\na\nb");
+    QTest::newRow("a section of a table alone")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard\\sect b}") << QStringLiteral("\na\n\nb");
+    QTest::newRow("a page break before a section's end")
+        << QByteArray("{\\rtf1 x\\par\\page\\sect b}") << QStringLiteral("x\n\nb");
     QTest::newRow("info, header, footnote")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\header H}{\\footerl F}a{\\footnote N}b{\\*\\annotation A}}")
         << QStringLiteral(u"a\uFFFCb\uFFFC");

@@ -104,6 +104,8 @@ public:
     int runs() const { return m_runs; }   // runs the paragraph has so far
 
     // ---- where content goes
+    // Whether a table is open (the cursor is in one of its cells).
+    bool inTable() const { return !m_tables.empty(); }
     // Whether the cursor stands where content at table depth `depth` goes.
     bool isPlaced(int depth) const;
     // Makes it stand there: closes deeper tables, opens missing ones, opens
@@ -121,6 +123,7 @@ public:
     void startParagraph(const QTextCharFormat &chars);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
+    bool pageBreakPending() const { return m_pageBreakNext; }
     // An object character of `format` (a note) as a run of its own.
     void insertObject(const QTextCharFormat &format);
     // Sets a property of the root frame's format, where `value` is not empty.

@@ -201,6 +201,7 @@ private:
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
     bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
+    bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
 
     // kept as RTF
     QByteArrayView m_input;
@@ -940,11 +941,17 @@ void Reader::breakWord(State &s, const ControlWord &w)
         return;
     case W::sect:
         // A section ends with its last paragraph: "\par\sect" is no empty
-        // paragraph of its own (as LibreOffice reads it).
+        // paragraph of its own (as LibreOffice reads it), nor is "\row\sect"
+        // where the section has paragraphs besides its tables (a section of
+        // tables alone ends in one). A page break makes a paragraph of its
+        // own: "\par\page\sect" is one.
         if (body) {
             flush();
-            if (m_builder.blockHasText())
+            if (top().para.tableDepth() == 0 && m_builder.inTable() && m_sectionHasParagraph)
+                place(0);
+            if (m_builder.blockHasText() || m_builder.pageBreakPending())
                 paragraphEnd();
+            m_sectionHasParagraph = false;
         }
         return;
     case W::line: appendChar(QChar::LineSeparator); return;
@@ -1525,6 +1532,8 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 // that holds when the paragraph ends.
 void Reader::finishBlock(bool last)
 {
+    if (!m_builder.inTable())
+        m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(top().para, last));
 }
 
