@@ -702,7 +702,7 @@ void TstRtfReader::columnsAreBounded()
 {
     QByteArray rtf = "{\\rtf1\\trowd";
     for (int i = 1; i <= 500; ++i)
-        rtf += "\\cellx" + QByteArray::number(i * 10);
+        rtf += "\\cellx" + QByteArray::number(i * 100);
     rtf += "\\pard\\intbl ";
     for (int i = 0; i < 500; ++i)
         rtf += "x\\cell ";

@@ -285,6 +285,17 @@ void DocumentBuilder::endCell()
         ++m_tables.back().col;
 }
 
+bool DocumentBuilder::cellIsEmptyAndShared() const
+{
+    if (m_tables.size() != 1)
+        return false;
+    const OpenTable &t = m_tables.back();
+    if (!t.gridded || !t.rowOpen || t.cursorCol == t.col || t.row >= t.grid.rows())
+        return false;
+    const QVector<TableGrid::Cell> &cells = t.grid.row(t.row);
+    return t.col > 0 && t.col < cells.size() && cells[t.col].span == 0;
+}
+
 void DocumentBuilder::endRow(bool nested)
 {
     if (!nested)

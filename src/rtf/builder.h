@@ -142,6 +142,10 @@ public:
     // The current cell's content is over (its paragraph ended): the next goes
     // to the next cell.
     void endCell();
+    // The current cell of a top-level row has no room of its own in the grid
+    // (it shares the cell before it) and nothing has been placed in it: an
+    // empty such cell adds nothing to the cell it shares.
+    bool cellIsEmptyAndShared() const;
     // \row or \nestrow: the row closes with its definition.
     void endRow(bool nested);
 

@@ -1565,6 +1565,10 @@ void Reader::pageBreak()
 void Reader::cellEnd(bool nested)
 {
     resolveHigh();
+    if (!nested && m_builder.text().isEmpty() && m_builder.cellIsEmptyAndShared()) {
+        m_builder.endCell();
+        return;
+    }
     flush();
     place(nested ? qMax(2, top().para.tableDepth()) : 1);
     finishBlock();
