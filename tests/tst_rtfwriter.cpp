@@ -360,10 +360,18 @@ void TstRtfWriter::structure_data()
         QTextTable *t = c.insertTable(1, 2);
         t->cellAt(0, 1).firstCursorPosition().insertTable(1, 1);
     }) << QByteArrayList{"\\trowd", "\\cellx", "\\intbl", "\\cell", "\\row", "\\itap2", "\\nestcell", "\\nesttableprops", "\\nestrow"};
-    QTest::newRow("merge") << Builder([](QTextCursor &c) {
-        QTextTable *t = c.insertTable(2, 2);
+    // A merge is one wide cell where other rows have the edges it covers.
+    QTest::newRow("merge as a wide cell") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 72)});
+        tf.setCellPadding(0);
+        tf.setBorder(0);
+        c.insertTable(2, 2, tf)->mergeCells(0, 0, 1, 2);
+    }) << QByteArrayList{"\\trowd\\trgaph0\\trleft0\\cellx2880\r\n\\pard", "\\trleft0\\cellx1440\r\n\\cellx2880\r\n"};
+    QTest::newRow("merge over an edge no row has") << Builder([](QTextCursor &c) {
+        QTextTable *t = c.insertTable(2, 3);
         t->mergeCells(0, 0, 1, 2);
-        t->mergeCells(0, 1, 2, 1);
+        t->mergeCells(1, 0, 1, 2);
     }) << QByteArrayList{"\\clmgf", "\\clmrg"};
     QTest::newRow("picture") << Builder([](QTextCursor &c) {
         c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(3, 2));

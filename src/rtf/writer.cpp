@@ -794,8 +794,10 @@ private:
             return;
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
+        const QVector<bool> cellEdges = tableCellEdges(t);
         for (int r = 0; r < rows; ++r) {
-            const QByteArray rowWords = tableRowDefinition(t, r, edges, color);
+            const QVector<WrittenCell> cells = tableRowCells(t, r, cellEdges);
+            const QByteArray rowWords = tableRowDefinition(t, r, edges, cells, color);
             if (depth == 1) {
                 m_text.newline();
                 m_body += rowWords;
@@ -804,9 +806,10 @@ private:
             } else {
                 m_rowHasNested = true;
             }
-            for (int c = 0; c < columns; ++c) {
+            for (const WrittenCell &written : cells) {
+                const int c = written.first;
                 const QTextTableCell cell = t->cellAt(r, c);
-                const int cellWidth = edges[c + 1] - edges[c];
+                const int cellWidth = edges[written.end] - edges[c];
                 if (cell.row() == r && cell.column() == c) {
                     const int spanWidth = edges[qMin(columns, c + cell.columnSpan())] - edges[c];
                     frameItems(cell.begin(), depth, qMax(cellWidth, spanWidth), false);

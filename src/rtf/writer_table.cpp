@@ -112,7 +112,34 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
     return edges;
 }
 
-QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const ColorIndex &color)
+QVector<bool> tableCellEdges(const QTextTable *t)
+{
+    QVector<bool> edges(t->columns() + 1, false);
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c)
+            if (t->cellAt(r, c).column() == c)
+                edges[c] = true;
+    return edges;
+}
+
+QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, const QVector<bool> &cellEdges)
+{
+    const int columns = t->columns();
+    QVector<WrittenCell> out;
+    for (int c = 0; c < columns;) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        const int end = qMin(columns, cell.column() + cell.columnSpan());
+        bool wide = cell.column() == c && end > c + 1;
+        for (int e = c + 1; wide && e < end; ++e)
+            wide = cellEdges.value(e);
+        out.append({c, wide ? end : c + 1});
+        c = wide ? end : c + 1;
+    }
+    return out;
+}
+
+QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const QVector<WrittenCell> &cells,
+                              const ColorIndex &color)
 {
     const QTextTableFormat tf = t->format();
     QByteArray w = "\\trowd\\trgaph" + QByteArray::number(twips(tf.cellPadding())) + "\\trleft"
@@ -124,11 +151,12 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         w += "\\trqr";
     if (r < tf.headerRowCount())
         w += "\\trhdr";
-    for (int c = 0; c < edges.size() - 1; ++c) {
+    for (const WrittenCell &written : cells) {
+        const int c = written.first;
         const QTextTableCell cell = t->cellAt(r, c);
         if (cell.rowSpan() > 1)
             w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
-        if (cell.columnSpan() > 1)
+        if (cell.columnSpan() > 1 && written.end == c + 1)
             w += cell.column() == c ? "\\clmgf" : "\\clmrg";
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
@@ -151,7 +179,7 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         }
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
-        w += "\\cellx" + QByteArray::number(edges[c + 1]);
+        w += "\\cellx" + QByteArray::number(edges[written.end]);
         w += "\r\n";   // one cell definition a line; readers skip line ends
     }
     return w;
