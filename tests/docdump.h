@@ -26,19 +26,17 @@ namespace docdump {
 // Properties the reader sets that the dump leaves out for now, each with the
 // reason; set one to false to have every test that compares dumps check it.
 struct Unchecked {
-    // The reader gives every table no spacing between cells and collapsed
-    // borders, whatever the file says, and the writer writes neither;
-    // documents built in tests have Qt's defaults. The table's border is the
-    // first cell's top border as read, which a save can change where the
-    // cells' borders differ (rtfpipe/Issue51.rtf: 0.5 -> 0.75 pt). (Padding,
-    // left edge, alignment and header rows are kept and always checked.)
-    static constexpr bool tableLook = true;
+    // The table's border, the space between its cells and whether cells that
+    // touch share their borders are checked (with padding, left edge,
+    // alignment and header rows).
+    static constexpr bool tableLook = false;
     // Column widths change through a save where the file's grid is not one
-    // the writer can write: a column under 3 pt comes back at 3 pt
-    // (striprtf/issue_29_*.rtf, rtfpipe/Issue50-1.rtf), a table whose cells
-    // came before its row definition (its widths then follow the cells)
-    // comes back with the grid (striprtf/calcium_score.rtf,
-    // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
+    // the writer can write: a column under 3 pt comes back at 3 pt, a table
+    // whose cells came before its row definition (its widths then follow the
+    // cells) comes back with the grid (striprtf/calcium_score.rtf,
+    // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf),
+    // and a table that gives no widths (Qt's own, as tests build them) comes
+    // back with the shares the writer gave its columns.
     static constexpr bool tableWidths = true;
     // The format of a paragraph's mark (an empty paragraph's font and size set
     // its height) changes through a save in 102 of the 331 corpus files, empty

@@ -162,6 +162,8 @@ private slots:
     void rowWithoutIntbl();
     void nestedTables();
     void mergedCells();
+    void cellSpacing_data();
+    void cellSpacing();
     void tableDepthIsBounded();
     void columnsAreBounded();
     void runsPerParagraphAreBounded();
@@ -687,6 +689,30 @@ void TstRtfReader::mergedCells()
     QCOMPARE(t->cellAt(1, 1).rowSpan(), 2);
     QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("tall"));
     QCOMPARE(t->cellAt(2, 2).firstCursorPosition().block().text(), QStringLiteral("i"));
+}
+
+void TstRtfReader::cellSpacing_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<qreal>("spacing");   // points; 0 for cells that touch (collapsed borders)
+
+    QTest::newRow("in twips") << QByteArray("{\\rtf1\\trowd\\trspdl60\\trspdfl3\\cellx1000\\pard\\intbl a\\cell\\row}") << 3.0;
+    QTest::newRow("without its unit") << QByteArray("{\\rtf1\\trowd\\trspdl60\\cellx1000\\pard\\intbl a\\cell\\row}") << 0.0;
+    QTest::newRow("nested") << QByteArray("{\\rtf1\\trowd\\cellx5000\\pard\\intbl\\itap2 n\\nestcell"
+                                         "{\\*\\nesttableprops\\trowd\\trspdl60\\trspdfl3\\cellx4000\\nestrow}\\pard\\intbl b\\cell\\row}")
+                            << 3.0;
+}
+
+void TstRtfReader::cellSpacing()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(qreal, spacing);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QVERIFY(!all.isEmpty());
+    const QTextTableFormat tf = all.last()->format();
+    QCOMPARE(tf.cellSpacing(), spacing);
+    QCOMPARE(tf.borderCollapse(), spacing == 0);
 }
 
 void TstRtfReader::tableDepthIsBounded()

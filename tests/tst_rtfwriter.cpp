@@ -365,6 +365,7 @@ void TstRtfWriter::structure_data()
         QTextTableFormat tf;
         tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 72)});
         tf.setCellPadding(0);
+        tf.setCellSpacing(0);
         tf.setBorder(0);
         c.insertTable(2, 2, tf)->mergeCells(0, 0, 1, 2);
     }) << QByteArrayList{"\\trowd\\trgaph0\\trleft0\\cellx2880\r\n\\pard", "\\trleft0\\cellx1440\r\n\\cellx2880\r\n"};
@@ -417,9 +418,10 @@ void TstRtfWriter::structure_data()
         cf.setTopBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
         cf.setTopBorderBrush(QColor(255, 0, 0));
         t->cellAt(0, 1).setFormat(cf);
-    }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr\\cellx2160\r\n"
+    }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr"
+                         "\\trspdl40\\trspdt40\\trspdb40\\trspdr40\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3\\cellx2160\r\n"
                          "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadl100\\clpadfl3\\clcbpat2\\cellx8640",
-                         "\\trowd\\trgaph108\\trleft0\\trqc\\cellx2160"};
+                         "\\trowd\\trgaph108\\trleft0\\trqc\\trspdl40"};
     QTest::newRow("fixed column widths") << Builder([](QTextCursor &c) {
         QTextTableFormat tf;
         tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 144)});

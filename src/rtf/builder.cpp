@@ -308,6 +308,10 @@ void DocumentBuilder::endRow(bool nested)
     OpenTable &t = m_tables.back();
     if (!t.rowOpen)
         return;   // \row twice
+    // The table's look is its first row's as that row ends: a row may give
+    // its definition after its cells.
+    if (!nested && t.gridded && t.row == 0)
+        m_firstRow = m_rowDef;
     applyRow(t, nested ? m_nestDef : m_rowDef);
     t.rowOpen = false;
 }
@@ -577,6 +581,7 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
             tf.setLeftMargin((def.left + qMax(0, def.gap)) / TwipsPerPoint);
         if (def.align)
             tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+        applySpacing(tf, def);
         table->setFormat(tf);
     }
     // Merged cells: horizontal spans within the row, vertical ones across rows.
@@ -642,6 +647,15 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
     }
 }
 
+// Cells apart have borders of their own; cells that touch share them.
+void DocumentBuilder::applySpacing(QTextTableFormat &tf, const RowDef &def)
+{
+    if (def.spacingInTwips && def.spacing > 0) {
+        tf.setCellSpacing(def.spacing / TwipsPerPoint);
+        tf.setBorderCollapse(false);
+    }
+}
+
 // A top-level table as its first row places it: columns as shares of the
 // page's text width (so it fits the editor as it fitted the page), its
 // alignment, left edge, the space in its cells, its header rows.
@@ -669,6 +683,7 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first)
         tf.setLeftMargin(left / TwipsPerPoint);
     if (t.headerRows > 0)
         tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
+    applySpacing(tf, first);
     // The border Qt draws round the table and between cells where a cell says nothing.
     const CellDef::Border *firstBorder = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
     if (firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {

@@ -83,6 +83,8 @@ struct RowDef {
     int side = -1;                      // the side the border words go to, -1 none
     int left = 0;                       // \trleft
     int gap = -1;                       // \trgaph, -1 none given
+    int spacing = 0;                    // \trspdl, twips
+    bool spacingInTwips = false;        // \trspdfl3 (other units mean none)
     unsigned char align = 0;            // 0 left, 1 centre, 2 right
     bool header = false;                // \trhdr
     void clear() { *this = RowDef(); }
@@ -197,6 +199,7 @@ private:
     void addGridRow(OpenTable &t, const RowDef &def);
     void applyCellFormats(OpenTable &t, const RowDef &def);
     void applyTableFormat(OpenTable &t, const RowDef &first);
+    static void applySpacing(QTextTableFormat &tf, const RowDef &def);
     int columnFor(const OpenTable &t, int cell) const;
 
     QTextDocument &m_doc;

@@ -991,6 +991,14 @@ void Reader::tableWord(const ControlWord &w, int value)
         return;
     case W::trleft: def.left = qBound(-31680, value, 31680); return;
     case W::trgaph: def.gap = qBound(0, value, 1440); return;
+    case W::trspd:
+        if (w.datum == 0)
+            def.spacing = qBound(0, value, 1440);
+        return;
+    case W::trspdf:
+        if (w.datum == 0)
+            def.spacingInTwips = value == 3;
+        return;
     case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return;
     case W::trhdr: def.header = true; return;
     case W::clcbpat: def.pending.shading = m_colors.at(value); return;

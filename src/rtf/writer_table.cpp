@@ -151,6 +151,12 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         w += "\\trqr";
     if (r < tf.headerRowCount())
         w += "\\trhdr";
+    const int spacing = twips(tf.cellSpacing());
+    if (spacing > 0 && !tf.borderCollapse()) {
+        const QByteArray n = QByteArray::number(qMin(spacing, 1440));
+        w += "\\trspdl" + n + "\\trspdt" + n + "\\trspdb" + n + "\\trspdr" + n
+            + "\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3";
+    }
     for (const WrittenCell &written : cells) {
         const int c = written.first;
         const QTextTableCell cell = t->cellAt(r, c);
