@@ -162,6 +162,7 @@ private slots:
     void rowWithoutIntbl();
     void nestedTables();
     void mergedCells();
+    void rowsDefinedAfterTheirCells();
     void cellSpacing_data();
     void cellSpacing();
     void tableDepthIsBounded();
@@ -689,6 +690,25 @@ void TstRtfReader::mergedCells()
     QCOMPARE(t->cellAt(1, 1).rowSpan(), 2);
     QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("tall"));
     QCOMPARE(t->cellAt(2, 2).firstCursorPosition().block().text(), QStringLiteral("i"));
+}
+
+void TstRtfReader::rowsDefinedAfterTheirCells()
+{
+    // Each row's definition comes after its cells (and a destination in a
+    // cell holds a \\trowd of no row of this table).
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1\\trowd\\cellx3000\\pard\\intbl wide\\cell\\trowd\\cellx3000\\row"
+        "\\pard\\intbl{b}\\cell c{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\cell\\trowd\\cellx1000\\cellx3000\\row"
+        "\\pard\\intbl d\\cell\\trowd\\cellx3000\\row\\pard after\\par}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QTextTable *t = all.first();
+    QCOMPARE(t->rows(), 3);
+    QCOMPARE(t->columns(), 2);
+    QCOMPARE(t->cellAt(0, 0).columnSpan(), 2);
+    QCOMPARE(t->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("b"));
+    QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("c"));
+    QCOMPARE(t->cellAt(2, 0).columnSpan(), 2);
 }
 
 void TstRtfReader::cellSpacing_data()

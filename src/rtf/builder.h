@@ -108,6 +108,10 @@ public:
     // ---- where content goes
     // Whether a table is open (the cursor is in one of its cells).
     bool inTable() const { return !m_tables.empty(); }
+    // Whether a row of the top-level table is open, and whether content
+    // placed now would start the table's next row.
+    bool rowIsOpen() const { return !m_tables.empty() && m_tables.front().rowOpen; }
+    bool startsRow() const { return !m_tables.empty() && !m_tables.front().rowOpen; }
     // Whether the cursor stands where content at table depth `depth` goes.
     bool isPlaced(int depth) const;
     // Makes it stand there: closes deeper tables, opens missing ones, opens

@@ -131,6 +131,7 @@ private:
 
     // ---- structure
     void place(int depth);
+    bool lookAheadRowDefinition();
     Paragraph paragraph(const ParaProps &p, bool last);
     // A paragraph's list level, where it is a list item.
     struct ListItem {
@@ -202,6 +203,12 @@ private:
     bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
     bool m_inNestProps = false;      // inside \nesttableprops
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
+    // Rows that define themselves after their cells: a top-level \trowd has
+    // come since the last \row; one came inside the row being read, and
+    // inside the row before it.
+    bool m_rowDefinedSinceRow = false;
+    bool m_rowDefinedLate = false;
+    bool m_lastRowDefinedLate = false;
 
     // kept as RTF
     QByteArrayView m_input;
@@ -977,7 +984,13 @@ void Reader::tableWord(const ControlWord &w, int value)
 {
     RowDef &def = m_builder.rowDefinition(m_inNestProps);
     switch (w.id) {
-    case W::trowd: m_builder.defineRow(m_inNestProps); return;
+    case W::trowd:
+        if (!m_inNestProps) {
+            m_rowDefinedSinceRow = true;
+            m_rowDefinedLate |= m_builder.rowIsOpen();
+        }
+        m_builder.defineRow(m_inNestProps);
+        return;
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
@@ -1343,6 +1356,11 @@ void Reader::place(int depth)
 {
     if (m_builder.isPlaced(depth))
         return;
+    // A row about to start whose definition has not come, in a table whose
+    // last row defined itself after its cells: its own definition is likely
+    // to come after its cells too.
+    if (depth >= 1 && m_builder.startsRow() && !m_rowDefinedSinceRow && m_lastRowDefinedLate)
+        lookAheadRowDefinition();
     const QTextCharFormat run = charFormat(m_textProps);
     m_builder.place(depth, run, charFormat(top().chars));
 }
@@ -1587,6 +1605,59 @@ void Reader::rowEnd(bool nested)
 {
     flush();
     m_builder.endRow(nested);
+    if (!nested) {
+        m_lastRowDefinedLate = m_rowDefinedLate;
+        m_rowDefinedLate = false;
+        m_rowDefinedSinceRow = false;
+    }
+}
+
+// Reads ahead to the row's \row for a definition of the row (its last
+// \trowd there, outside destinations) and makes it the row definition; the
+// reader's place in the input does not move. False where there is none.
+bool Reader::lookAheadRowDefinition()
+{
+    const qsizetype from = m_tok.position();
+    Tokenizer ahead(m_input.sliced(from));
+    RowDef &def = m_builder.rowDefinition(false);
+    const RowDef kept = def;
+    bool found = false;
+    int depth = 0;
+    int skipDepth = INT_MIN;   // inside a destination group: its depth
+    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
+        if (t.kind == Token::Open) {
+            ++depth;
+            if (skipDepth == INT_MIN) {
+                // A destination is no part of the row.
+                Tokenizer peek = ahead;
+                const Token first = peek.next();
+                const bool star = first.kind == Token::Symbol && first.hex == '*';
+                if (star || (first.kind == Token::Word && lookup(first).kind == Kind::Destination))
+                    skipDepth = depth;
+            }
+            continue;
+        }
+        if (t.kind == Token::Close) {
+            if (skipDepth == depth)
+                skipDepth = INT_MIN;
+            --depth;   // below 0 where the row goes on after the group it started in
+            continue;
+        }
+        if (t.kind != Token::Word || skipDepth != INT_MIN)
+            continue;
+        const ControlWord &w = lookup(t);
+        if (w.id == W::row)
+            break;
+        if (w.id == W::trowd) {
+            def.clear();
+            found = true;
+        } else if (found && w.group == Group::Table && w.id != W::nestrow) {
+            tableWord(w, w.value(t.hasParam, t.param));
+        }
+    }
+    if (!found)
+        def = kept;
+    return found;
 }
 
 // ---------------------------------------------------------------- kept as RTF
