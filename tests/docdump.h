@@ -34,7 +34,7 @@ struct Unchecked {
     // the writer can write: a column under 3 pt comes back at 3 pt, a table
     // whose cells came before its row definition (its widths then follow the
     // cells) comes back with the grid (striprtf/calcium_score.rtf,
-    // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf),
+    // pandoc/rtf/table_nested_malformed_itap.rtf),
     // and a table that gives no widths (Qt's own, as tests build them) comes
     // back with the shares the writer gave its columns.
     static constexpr bool tableWidths = true;

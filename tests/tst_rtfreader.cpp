@@ -269,6 +269,7 @@ void TstRtfReader::text_data()
         << QByteArray("{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard\\sect b}") << QStringLiteral("x\na\nb");
     QTest::newRow("a section of a table alone")
         << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard\\sect b}") << QStringLiteral("\na\n\nb");
+    QTest::newRow("a cell mark in no table") << QByteArray("{\\rtf1 a\\cell b\\cell}") << QStringLiteral("ab");
     QTest::newRow("a page break before a section's end")
         << QByteArray("{\\rtf1 x\\par\\page\\sect b}") << QStringLiteral("x\n\nb");
     QTest::newRow("info, header, footnote")

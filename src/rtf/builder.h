@@ -112,6 +112,8 @@ public:
     // placed now would start the table's next row.
     bool rowIsOpen() const { return !m_tables.empty() && m_tables.front().rowOpen; }
     bool startsRow() const { return !m_tables.empty() && !m_tables.front().rowOpen; }
+    // A row has been defined (\trowd) and not yet ended.
+    bool rowPending() const { return m_rowPending; }
     // Whether the cursor stands where content at table depth `depth` goes.
     bool isPlaced(int depth) const;
     // Makes it stand there: closes deeper tables, opens missing ones, opens

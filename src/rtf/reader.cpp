@@ -1591,6 +1591,10 @@ void Reader::pageBreak()
 void Reader::cellEnd(bool nested)
 {
     resolveHigh();
+    // A cell mark in no table (no \intbl, no row defined, none open) ends
+    // nothing: its text runs on, as LibreOffice reads it.
+    if (!nested && top().para.tableDepth() == 0 && !m_builder.inTable() && !m_builder.rowPending())
+        return;
     if (!nested && m_builder.text().isEmpty() && m_builder.cellIsEmptyAndShared()) {
         m_builder.endCell();
         return;
