@@ -794,7 +794,7 @@ private:
             return;
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
-        const QVector<bool> cellEdges = tableCellEdges(t);
+        QVector<bool> cellEdges;
         for (int r = 0; r < rows; ++r) {
             const QVector<WrittenCell> cells = tableRowCells(t, r, cellEdges);
             const QByteArray rowWords = tableRowDefinition(t, r, edges, cells, color);
@@ -808,10 +808,10 @@ private:
             }
             for (const WrittenCell &written : cells) {
                 const int c = written.first;
-                const QTextTableCell cell = t->cellAt(r, c);
+                const QTextTableCell &cell = written.cell;
                 const int cellWidth = edges[written.end] - edges[c];
-                if (cell.row() == r && cell.column() == c) {
-                    const int spanWidth = edges[qMin(columns, c + cell.columnSpan())] - edges[c];
+                if (written.column == c && cell.row() == r) {
+                    const int spanWidth = edges[qMin(columns, c + written.columnSpan)] - edges[c];
                     frameItems(cell.begin(), depth, qMax(cellWidth, spanWidth), false);
                 } else {
                     // A position covered by a merged cell: an empty cell of its

@@ -112,27 +112,27 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
     return edges;
 }
 
-QVector<bool> tableCellEdges(const QTextTable *t)
-{
-    QVector<bool> edges(t->columns() + 1, false);
-    for (int r = 0; r < t->rows(); ++r)
-        for (int c = 0; c < t->columns(); ++c)
-            if (t->cellAt(r, c).column() == c)
-                edges[c] = true;
-    return edges;
-}
-
-QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, const QVector<bool> &cellEdges)
+QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, QVector<bool> &cellEdges)
 {
     const int columns = t->columns();
     QVector<WrittenCell> out;
+    out.reserve(columns);
     for (int c = 0; c < columns;) {
         const QTextTableCell cell = t->cellAt(r, c);
-        const int end = qMin(columns, cell.column() + cell.columnSpan());
-        bool wide = cell.column() == c && end > c + 1;
+        const int column = cell.column();
+        const int span = cell.columnSpan();
+        const int end = column == c ? qMin(columns, c + span) : c + 1;
+        bool wide = end > c + 1;
+        if (wide && cellEdges.isEmpty()) {
+            cellEdges = QVector<bool>(columns + 1, false);
+            for (int row = 0; row < t->rows(); ++row)
+                for (int k = 0; k < columns; ++k)
+                    if (t->cellAt(row, k).column() == k)
+                        cellEdges[k] = true;
+        }
         for (int e = c + 1; wide && e < end; ++e)
             wide = cellEdges.value(e);
-        out.append({c, wide ? end : c + 1});
+        out.append({c, wide ? end : c + 1, cell, column, span});
         c = wide ? end : c + 1;
     }
     return out;
@@ -159,11 +159,11 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
     }
     for (const WrittenCell &written : cells) {
         const int c = written.first;
-        const QTextTableCell cell = t->cellAt(r, c);
+        const QTextTableCell &cell = written.cell;
         if (cell.rowSpan() > 1)
             w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
-        if (cell.columnSpan() > 1 && written.end == c + 1)
-            w += cell.column() == c ? "\\clmgf" : "\\clmrg";
+        if (written.columnSpan > 1 && written.end == c + 1)
+            w += written.column == c ? "\\clmgf" : "\\clmrg";
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
             w += "\\clvertalc";

@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QTextTable>
 #include <QVector>
 #include <functional>
 
-class QTextTable;
 
 namespace rtf {
 
@@ -27,10 +27,12 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips);
 // holds a nested table. Elsewhere it is a \clmgf cell and \clmrg cells.
 struct WrittenCell {
     int first, end;
+    QTextTableCell cell;   // the table's cell at (row, first)
+    int column, columnSpan;   // the cell's (asked of Qt once)
 };
-// Per edge of the grid (0 .. columns): whether some row has a cell starting there.
-QVector<bool> tableCellEdges(const QTextTable *t);
-QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, const QVector<bool> &cellEdges);
+// `cellEdges` is computed on first need: per edge of the grid (0 ..
+// columns), whether some row has a cell starting there.
+QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, QVector<bool> &cellEdges);
 
 // \trowd ... \cellx ... for row `r`, whose cells are `cells`.
 QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const QVector<WrittenCell> &cells,
