@@ -710,6 +710,16 @@ void TstRtfReader::rowsDefinedAfterTheirCells()
     QCOMPARE(t->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("b"));
     QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("c"));
     QCOMPARE(t->cellAt(2, 0).columnSpan(), 2);
+
+    // A table whose first row has no definition of its own before its cells
+    // is not laid out by the table before it.
+    QScopedPointer<QTextDocument> two(load(
+        "{\\rtf1\\trowd\\cellx3000\\pard\\intbl x\\cell\\row\\pard between\\par"
+        "\\pard\\intbl a\\cell b\\cell\\trowd\\cellx1000\\cellx3000\\row\\pard after\\par}"));
+    const QList<QTextTable *> both = tables(two->rootFrame());
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both.last()->columns(), 2);
+    QCOMPARE(both.last()->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("b"));
 }
 
 void TstRtfReader::cellSpacing_data()

@@ -209,6 +209,13 @@ private:
     bool m_rowDefinedSinceRow = false;
     bool m_rowDefinedLate = false;
     bool m_lastRowDefinedLate = false;
+    // The last look ahead: from where to where (its \row or the end) it
+    // read, where the definition it found starts (-1 none) and that
+    // definition; a look from inside that stretch reads nothing again.
+    struct LookAhead {
+        qsizetype from = -1, to = -1, trowdAt = -1;
+        RowDef def;
+    } m_ahead;
 
     // kept as RTF
     QByteArrayView m_input;
@@ -1357,9 +1364,11 @@ void Reader::place(int depth)
     if (m_builder.isPlaced(depth))
         return;
     // A row about to start whose definition has not come, in a table whose
-    // last row defined itself after its cells: its own definition is likely
-    // to come after its cells too.
-    if (depth >= 1 && m_builder.startsRow() && !m_rowDefinedSinceRow && m_lastRowDefinedLate)
+    // last row defined itself after its cells (its own definition is likely
+    // to come after its cells too), or starting a table (the definition in
+    // effect is another table's).
+    if (depth >= 1 && !m_rowDefinedSinceRow
+        && (m_builder.inTable() ? m_builder.startsRow() && m_lastRowDefinedLate : true))
         lookAheadRowDefinition();
     const QTextCharFormat run = charFormat(m_textProps);
     m_builder.place(depth, run, charFormat(top().chars));
@@ -1622,10 +1631,17 @@ void Reader::rowEnd(bool nested)
 bool Reader::lookAheadRowDefinition()
 {
     const qsizetype from = m_tok.position();
-    Tokenizer ahead(m_input.sliced(from));
     RowDef &def = m_builder.rowDefinition(false);
+    if (from >= m_ahead.from && from < m_ahead.to) {
+        if (m_ahead.trowdAt < from)
+            return false;
+        def = m_ahead.def;
+        return true;
+    }
+    Tokenizer ahead(m_input.sliced(from));
     const RowDef kept = def;
     bool found = false;
+    qsizetype trowdAt = -1;
     int depth = 0;
     int skipDepth = INT_MIN;   // inside a destination group: its depth
     for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
@@ -1655,10 +1671,12 @@ bool Reader::lookAheadRowDefinition()
         if (w.id == W::trowd) {
             def.clear();
             found = true;
+            trowdAt = from + t.offset;
         } else if (found && w.group == Group::Table && w.id != W::nestrow) {
             tableWord(w, w.value(t.hasParam, t.param));
         }
     }
+    m_ahead = {from, from + ahead.position(), trowdAt, def};
     if (!found)
         def = kept;
     return found;
