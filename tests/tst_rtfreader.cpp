@@ -720,6 +720,14 @@ void TstRtfReader::rowsDefinedAfterTheirCells()
     QCOMPARE(both.size(), 2);
     QCOMPARE(both.last()->columns(), 2);
     QCOMPARE(both.last()->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("b"));
+
+    // A definition with fewer cells than its row is no layout of the row.
+    QScopedPointer<QTextDocument> three(load(
+        "{\\rtf1\\pard\\intbl a\\cell b\\cell c\\cell\\trowd\\cellx1000\\cellx2000\\row\\pard after\\par}"));
+    const QList<QTextTable *> one = tables(three->rootFrame());
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one.first()->columns(), 3);
+    QCOMPARE(one.first()->cellAt(0, 2).firstCursorPosition().block().text(), QStringLiteral("c"));
 }
 
 void TstRtfReader::cellSpacing_data()

@@ -1642,6 +1642,7 @@ bool Reader::lookAheadRowDefinition()
     const RowDef kept = def;
     bool found = false;
     qsizetype trowdAt = -1;
+    int cells = 0;
     int depth = 0;
     int skipDepth = INT_MIN;   // inside a destination group: its depth
     for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
@@ -1668,6 +1669,8 @@ bool Reader::lookAheadRowDefinition()
         const ControlWord &w = lookup(t);
         if (w.id == W::row)
             break;
+        if (w.id == W::cell)
+            ++cells;
         if (w.id == W::trowd) {
             def.clear();
             found = true;
@@ -1675,6 +1678,12 @@ bool Reader::lookAheadRowDefinition()
         } else if (found && w.group == Group::Table && w.id != W::nestrow) {
             tableWord(w, w.value(t.hasParam, t.param));
         }
+    }
+    // A definition with fewer cells than the row has is no layout of it:
+    // LibreOffice keeps every cell.
+    if (found && cells > def.cellx.size()) {
+        found = false;
+        trowdAt = -1;
     }
     m_ahead = {from, from + ahead.position(), trowdAt, def};
     if (!found)
