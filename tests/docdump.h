@@ -27,23 +27,23 @@ namespace docdump {
 // Properties the reader sets that the dump leaves out for now, each with the
 // reason; set one to false to have every test that compares dumps check it.
 struct Unchecked {
-    // The reader gives every table no spacing between cells and collapsed
-    // borders, whatever the file says, and the writer writes neither;
-    // documents built in tests have Qt's defaults. The table's border is the
-    // first cell's top border as read, which a save can change where the
-    // cells' borders differ (rtfpipe/Issue51.rtf: 0.5 -> 0.75 pt), and the
-    // side of a cell the file gives no border shows the table's, and so comes
-    // back with one (rtfpipe/docu/RtfTestDocument.rtf, striprtf/nested_table.rtf);
-    // a border of no colour comes back black. (Padding, left edge, alignment
-    // and header rows, and each cell's alignment, shading and padding, are
-    // kept and always checked.)
-    static constexpr bool tableLook = true;
+    // The table's border, the space between its cells and whether cells that
+    // touch share their borders are checked (with padding, left edge,
+    // alignment and header rows).
+    static constexpr bool tableLook = false;
+    // The border each side of a cell shows: the side of a cell the file gives
+    // no border shows the table's, and so comes back with one
+    // (rtfpipe/docu/RtfTestDocument.rtf, striprtf/nested_table.rtf); a border
+    // of no colour comes back black. (Each cell's alignment, shading and
+    // padding are kept and always checked.)
+    static constexpr bool cellBorders = true;
     // Column widths change through a save where the file's grid is not one
-    // the writer can write: a column under 3 pt comes back at 3 pt
-    // (striprtf/issue_29_*.rtf, rtfpipe/Issue50-1.rtf), a table whose cells
-    // came before its row definition (its widths then follow the cells)
-    // comes back with the grid (striprtf/calcium_score.rtf,
-    // tika/testRTFTableCellSeparation2.rtf, pandoc/rtf/table_nested_malformed_itap.rtf).
+    // the writer can write: a column under 3 pt comes back at 3 pt, a table
+    // whose cells came before its row definition (its widths then follow the
+    // cells) comes back with the grid (striprtf/calcium_score.rtf,
+    // pandoc/rtf/table_nested_malformed_itap.rtf),
+    // and a table that gives no widths (Qt's own, as tests build them) comes
+    // back with the shares the writer gave its columns.
     static constexpr bool tableWidths = true;
     // The format of a paragraph's mark (an empty paragraph's font and size set
     // its height; a cell's first paragraph shows the cell's format there too).
@@ -282,8 +282,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
 
 inline void frame(State &s, QTextFrame::iterator it, int depth);
 
-// A cell's look: its alignment, shading, padding and, with the table's look,
-// the border each side shows (its own, else the table's; Qt's default outset
+// A cell's look: its alignment, shading, padding and, where checked, the
+// border each side shows (its own, else the table's; Qt's default outset
 // grey is no look).
 inline QString cellLook(const QTextTableFormat &tf, const QTextTableCellFormat &f)
 {
@@ -308,7 +308,7 @@ inline QString cellLook(const QTextTableFormat &tf, const QTextTableCellFormat &
     for (const auto &side : sides) {
         if (f.hasProperty(side.padding))
             out += QStringLiteral(" pad-%1=").arg(QLatin1String(side.name)) + num(f.doubleProperty(side.padding));
-        if (Unchecked::tableLook)
+        if (Unchecked::cellBorders)
             continue;
         const qreal width = f.hasProperty(side.width) ? f.doubleProperty(side.width) : tf.border();
         int style = f.hasProperty(side.style) ? f.intProperty(side.style) : int(tf.borderStyle());

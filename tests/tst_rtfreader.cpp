@@ -169,6 +169,9 @@ private slots:
     void nestedTables();
     void mergedCells();
     void cellVerticalAlignment();
+    void rowsDefinedAfterTheirCells();
+    void cellSpacing_data();
+    void cellSpacing();
     void tableDepthIsBounded();
     void columnsAreBounded();
     void runsPerParagraphAreBounded();
@@ -278,6 +281,17 @@ void TstRtfReader::text_data()
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
                                                    << QStringLiteral("a\nb\nc");
+    // A section ends in an empty paragraph after its table only where it
+    // holds nothing else (Qt's block in front of a table shows as "").
+    QTest::newRow("a section ends with a table")
+        << QByteArray("{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard\\sect b}") << QStringLiteral("x\na\nb");
+    QTest::newRow("a section ends right after a table's last row")
+        << QByteArray("{\\rtf1 x\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row \\sect\\sectd\\pard b}") << QStringLiteral("x\na\nb");
+    QTest::newRow("a section of a table alone")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard\\sect b}") << QStringLiteral("\na\n\nb");
+    QTest::newRow("a cell mark in no table") << QByteArray("{\\rtf1 a\\cell b\\cell}") << QStringLiteral("ab");
+    QTest::newRow("a page break before a section's end")
+        << QByteArray("{\\rtf1 x\\par\\page\\sect b}") << QStringLiteral("x\n\nb");
     QTest::newRow("info, header, footnote")
         << QByteArray("{\\rtf1{\\info{\\title T}}{\\header H}{\\footerl F}a{\\footnote N}b{\\*\\annotation A}}")
         << QStringLiteral(u"a\uFFFCb\uFFFC");
@@ -843,6 +857,67 @@ void TstRtfReader::cellVerticalAlignment()
     QCOMPARE(t->cellAt(0, 2).format().verticalAlignment(), QTextCharFormat::AlignBottom);
 }
 
+void TstRtfReader::rowsDefinedAfterTheirCells()
+{
+    // Each row's definition comes after its cells (and a destination in a
+    // cell holds a \\trowd of no row of this table).
+    QScopedPointer<QTextDocument> doc(load(
+        "{\\rtf1\\trowd\\cellx3000\\pard\\intbl wide\\cell\\trowd\\cellx3000\\row"
+        "\\pard\\intbl{b}\\cell c{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\cell\\trowd\\cellx1000\\cellx3000\\row"
+        "\\pard\\intbl d\\cell\\trowd\\cellx3000\\row\\pard after\\par}"));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QTextTable *t = all.first();
+    QCOMPARE(t->rows(), 3);
+    QCOMPARE(t->columns(), 2);
+    QCOMPARE(t->cellAt(0, 0).columnSpan(), 2);
+    QCOMPARE(t->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("b"));
+    QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("c"));
+    QCOMPARE(t->cellAt(2, 0).columnSpan(), 2);
+
+    // A table whose first row has no definition of its own before its cells
+    // is not laid out by the table before it.
+    QScopedPointer<QTextDocument> two(load(
+        "{\\rtf1\\trowd\\cellx3000\\pard\\intbl x\\cell\\row\\pard between\\par"
+        "\\pard\\intbl a\\cell b\\cell\\trowd\\cellx1000\\cellx3000\\row\\pard after\\par}"));
+    const QList<QTextTable *> both = tables(two->rootFrame());
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both.last()->columns(), 2);
+    QCOMPARE(both.last()->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("b"));
+
+    // A definition with fewer cells than its row is no layout of the row.
+    QScopedPointer<QTextDocument> three(load(
+        "{\\rtf1\\pard\\intbl a\\cell b\\cell c\\cell\\trowd\\cellx1000\\cellx2000\\row\\pard after\\par}"));
+    const QList<QTextTable *> one = tables(three->rootFrame());
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one.first()->columns(), 3);
+    QCOMPARE(one.first()->cellAt(0, 2).firstCursorPosition().block().text(), QStringLiteral("c"));
+}
+
+void TstRtfReader::cellSpacing_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<qreal>("spacing");   // points; 0 for cells that touch (collapsed borders)
+
+    QTest::newRow("in twips") << QByteArray("{\\rtf1\\trowd\\trspdl60\\trspdfl3\\cellx1000\\pard\\intbl a\\cell\\row}") << 3.0;
+    QTest::newRow("without its unit") << QByteArray("{\\rtf1\\trowd\\trspdl60\\cellx1000\\pard\\intbl a\\cell\\row}") << 0.0;
+    QTest::newRow("nested") << QByteArray("{\\rtf1\\trowd\\cellx5000\\pard\\intbl\\itap2 n\\nestcell"
+                                         "{\\*\\nesttableprops\\trowd\\trspdl60\\trspdfl3\\cellx4000\\nestrow}\\pard\\intbl b\\cell\\row}")
+                            << 3.0;
+}
+
+void TstRtfReader::cellSpacing()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(qreal, spacing);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QVERIFY(!all.isEmpty());
+    const QTextTableFormat tf = all.last()->format();
+    QCOMPARE(tf.cellSpacing(), spacing);
+    QCOMPARE(tf.borderCollapse(), spacing == 0);
+}
+
 void TstRtfReader::tableDepthIsBounded()
 {
     QScopedPointer<QTextDocument> doc(load("{\\rtf1\\intbl\\itap100000 deep\\nestcell\\nestrow\\pard\\itap0 out}"));
@@ -856,7 +931,7 @@ void TstRtfReader::columnsAreBounded()
 {
     QByteArray rtf = "{\\rtf1\\trowd";
     for (int i = 1; i <= 500; ++i)
-        rtf += "\\cellx" + QByteArray::number(i * 10);
+        rtf += "\\cellx" + QByteArray::number(i * 100);
     rtf += "\\pard\\intbl ";
     for (int i = 0; i < 500; ++i)
         rtf += "x\\cell ";

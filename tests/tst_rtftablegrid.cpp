@@ -59,6 +59,10 @@ void TstRtfTableGrid::grid_data()
     QTest::newRow("rounding within tolerance is one edge")
         << QVector<Row>{row(0, {1000, 2000}), row(3, {1005, 1996})} << QVector<int>{0, 1}
         << "0,1000,2000 | 0+1 1+1 / 0+1 1+1 | ";
+    // Word's edges drift by up to a point from row to row.
+    QTest::newRow("a point apart is one edge, more is two")
+        << QVector<Row>{row(0, {1000, 2000}), row(0, {1020, 2021})} << QVector<int>{0, 1, 2}
+        << "0,1000,2000,2021 | 0+1 1+1 / 0+1 1+2 | (1,1 1x2)";
     // LibreOffice writes a merged header cell as one wide cell.
     QTest::newRow("wide header cell, then split")
         << QVector<Row>{row(0, {3398, 9071}), row(0, {3398, 6234, 9071})} << QVector<int>{0, 1, 2}
@@ -86,7 +90,15 @@ void TstRtfTableGrid::grid_data()
         << QVector<Row>{row(0, {2000, 3000}, {G::VerticalFirst, 0}), row(0, {2000, 3000}, {G::VerticalNext, 0})}
         << QVector<int>{0, 1} << "0,2000,3000 | 0+1 1+1 / 0+1 1+1 | (0,0 2x1)";
     QTest::newRow("an edge not past the one before shares its column")
-        << QVector<Row>{row(0, {1000, 900})} << QVector<int>{0} << "0,1000 | 0+1 0+1 | ";
+        << QVector<Row>{row(0, {1000, 900})} << QVector<int>{0} << "0,1000 | 0+1 0+0 | ";
+    // A merged cell written with its successor's edge: the successor has no
+    // room, the merge ends where the first cell does.
+    QTest::newRow("a merge whose next cell has no width")
+        << QVector<Row>{row(0, {200, 3700, 7300, 10800}),
+                        row(0, {200, 7300, 7300, 10800}, {0, G::MergeFirst, G::MergeNext, 0})}
+        << QVector<int>{0, 1, 2, 3} << "0,200,3700,7300,10800 | 0+1 1+1 2+1 3+1 / 0+1 1+2 1+0 3+1 | (1,1 1x2)";
+    QTest::newRow("a first cell within a point of the row's start")
+        << QVector<Row>{row(0, {10, 1000})} << QVector<int>{0, 1} << "0,21,1000 | 0+1 1+1 | ";
 }
 
 void TstRtfTableGrid::grid()
@@ -117,7 +129,7 @@ void TstRtfTableGrid::columnLimit()
     QCOMPARE(g.row(0).size(), 5000);
     QCOMPARE(g.row(0).last().first, 63);
     for (const rtf::TableGrid::Cell &c : g.row(0))
-        QVERIFY(c.first >= 0 && c.first + c.span <= 64);
+        QVERIFY2(c.first >= 0 && c.first + c.span <= 64, qPrintable(QStringLiteral("%1+%2").arg(c.first).arg(c.span)));
 }
 
 QTEST_MAIN(TstRtfTableGrid)

@@ -12,6 +12,8 @@
 
 using Builder = std::function<void(QTextCursor &)>;
 Q_DECLARE_METATYPE(Builder)
+using Edit = std::function<void(QTextDocument &)>;
+Q_DECLARE_METATYPE(Edit)
 
 namespace {
 
@@ -40,6 +42,18 @@ bool isSevenBit(const QByteArray &bytes)
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
+// The paragraph, cell and row ends of written RTF, and its row definitions,
+// in order: "par trowd cell row".
+QString marks(QByteArray rtf)
+{
+    rtf.replace("{\\nonesttables\\par}", "");   // the fallback after a nested row
+    static const QRegularExpression word(QStringLiteral("\\\\(par|cell|nestcell|row|nestrow|trowd)(?![a-z])"));
+    QStringList out;
+    for (const QRegularExpressionMatch &m : word.globalMatch(QString::fromLatin1(rtf)))
+        out << m.captured(1);
+    return out.join(QLatin1Char(' '));
+}
+
 QImage testImage(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -64,8 +78,8 @@ private slots:
     void linesStayShort();
     void emptyDocument();
     void symbolCharsetAsRead();
-    void tableAtStart_data();
-    void tableAtStart();
+    void tableLeadBlocks_data();
+    void tableLeadBlocks();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -400,10 +414,19 @@ void TstRtfWriter::structure_data()
         QTextTable *t = c.insertTable(1, 2);
         t->cellAt(0, 1).firstCursorPosition().insertTable(1, 1);
     }) << QByteArrayList{"\\trowd", "\\cellx", "\\intbl", "\\cell", "\\row", "\\itap2", "\\nestcell", "\\nesttableprops", "\\nestrow"};
-    QTest::newRow("merge") << Builder([](QTextCursor &c) {
-        QTextTable *t = c.insertTable(2, 2);
+    // A merge is one wide cell where other rows have the edges it covers.
+    QTest::newRow("merge as a wide cell") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 72)});
+        tf.setCellPadding(0);
+        tf.setCellSpacing(0);
+        tf.setBorder(0);
+        c.insertTable(2, 2, tf)->mergeCells(0, 0, 1, 2);
+    }) << QByteArrayList{"\\trowd\\trgaph0\\trleft0\\cellx2880\r\n\\pard", "\\trleft0\\cellx1440\r\n\\cellx2880\r\n"};
+    QTest::newRow("merge over an edge no row has") << Builder([](QTextCursor &c) {
+        QTextTable *t = c.insertTable(2, 3);
         t->mergeCells(0, 0, 1, 2);
-        t->mergeCells(0, 1, 2, 1);
+        t->mergeCells(1, 0, 1, 2);
     }) << QByteArrayList{"\\clmgf", "\\clmrg"};
     QTest::newRow("picture") << Builder([](QTextCursor &c) {
         c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(3, 2));
@@ -449,9 +472,10 @@ void TstRtfWriter::structure_data()
         cf.setTopBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
         cf.setTopBorderBrush(QColor(255, 0, 0));
         t->cellAt(0, 1).setFormat(cf);
-    }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr\\cellx2160\r\n"
+    }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr"
+                         "\\trspdl40\\trspdt40\\trspdb40\\trspdr40\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3\\cellx2160\r\n"
                          "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadl100\\clpadfl3\\clcbpat2\\cellx8640",
-                         "\\trowd\\trgaph108\\trleft0\\trqc\\cellx2160"};
+                         "\\trowd\\trgaph108\\trleft0\\trqc\\trspdl40"};
     QTest::newRow("fixed column widths") << Builder([](QTextCursor &c) {
         QTextTableFormat tf;
         tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 144)});
@@ -661,39 +685,47 @@ void TstRtfWriter::symbolCharsetAsRead()
     QVERIFY2(!rtf.contains("\\fcharset2 Arial;") && rtf.contains("Arial;"), rtf.constData());
 }
 
-// The block Qt keeps before a table that starts the document is written only
-// where the file had a paragraph there (or the user wrote in it).
-void TstRtfWriter::tableAtStart_data()
+void TstRtfWriter::tableLeadBlocks_data()
 {
     QTest::addColumn<QByteArray>("rtf");
-    QTest::addColumn<int>("edit");   // 1: a letter typed before the table, 2: Enter pressed there
-    QTest::addColumn<int>("parsBefore");
-    const QByteArray row = "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row}";
-    QTest::newRow("table first") << "{\\rtf1 " + row << 0 << 0;
-    QTest::newRow("a paragraph first") << "{\\rtf1 \\par " + row << 0 << 1;
-    QTest::newRow("typed before the table") << "{\\rtf1 " + row << 1 << 1;
-    QTest::newRow("a paragraph added before the table") << "{\\rtf1 " + row << 2 << 2;
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("expected");
+
+    const Edit none = [](QTextDocument &) {};
+    const QByteArray row = "\\trowd\\cellx1000\\pard\\intbl a\\cell\\row";
+    const QByteArray nested = "\\trowd\\cellx5000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}"
+                              "{\\nonesttables\\par}\\pard\\intbl b\\cell\\row";
+    // Qt's block in front of a table is written only where the file had a
+    // paragraph there, or the user has made it one.
+    QTest::newRow("table starts the document") << "{\\rtf1" + row + "}" << none << "trowd cell row";
+    QTest::newRow("empty paragraph before it") << "{\\rtf1\\par" + row + "}" << none << "par trowd cell row";
+    QTest::newRow("two empty paragraphs before it") << "{\\rtf1\\par\\par" + row + "}" << none << "par par trowd cell row";
+    QTest::newRow("text typed in front of it") << "{\\rtf1" + row + "}" << Edit([](QTextDocument &doc) {
+        QTextCursor(&doc).insertText(QStringLiteral("typed"));
+    }) << "par trowd cell row";
+    QTest::newRow("a new paragraph in front of it") << "{\\rtf1" + row + "}" << Edit([](QTextDocument &doc) {
+        QTextCursor(&doc).insertBlock();
+    }) << "par par trowd cell row";
+    QTest::newRow("table starts a cell") << "{\\rtf1" + nested + "}" << none << "trowd nestcell trowd nestrow cell trowd row";
+    QTest::newRow("empty paragraph before it in the cell")
+        << "{\\rtf1\\trowd\\cellx5000\\pard\\intbl\\par" + nested.mid(nested.indexOf("\\pard")) + "}" << none
+        << "trowd par nestcell trowd nestrow cell trowd row";
 }
 
-void TstRtfWriter::tableAtStart()
+// A document read and saved: what goes in front of its tables.
+void TstRtfWriter::tableLeadBlocks()
 {
     QFETCH(QByteArray, rtf);
-    QFETCH(int, edit);
-    QFETCH(int, parsBefore);
+    QFETCH(Edit, edit);
+    QFETCH(QString, expected);
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
-    if (edit == 1)
-        QTextCursor(&doc).insertText(QStringLiteral("x"));
-    else if (edit == 2)
-        QTextCursor(&doc).insertBlock();
-    const QByteArray out = rtf::write(doc);
-    const qsizetype body = out.indexOf("{\\*\\generator");
-    const qsizetype table = out.indexOf("\\trowd");
-    QVERIFY(body > 0 && table > body);
-    const QByteArray before = out.mid(body, table - body);
-    QCOMPARE(int(before.count("\\par") - before.count("\\pard")), parsBefore);
+    edit(doc);
+    const QByteArray saved = rtf::write(doc);
+    QCOMPARE(marks(saved), expected);
+    // Read again, the document has the shape it had.
     QTextDocument back;
-    QVERIFY(bool(rtf::read(out, back)));
+    QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(docdump::dump(back), docdump::dump(doc));
 }
 

@@ -286,6 +286,17 @@ void DocumentBuilder::endCell()
         ++m_tables.back().col;
 }
 
+bool DocumentBuilder::cellIsEmptyAndShared() const
+{
+    if (m_tables.size() != 1)
+        return false;
+    const OpenTable &t = m_tables.back();
+    if (!t.gridded || !t.rowOpen || t.cursorCol == t.col || t.row >= t.grid.rows())
+        return false;
+    const QVector<TableGrid::Cell> &cells = t.grid.row(t.row);
+    return t.col > 0 && t.col < cells.size() && cells[t.col].span == 0;
+}
+
 void DocumentBuilder::endRow(bool nested)
 {
     if (!nested)
@@ -298,6 +309,10 @@ void DocumentBuilder::endRow(bool nested)
     OpenTable &t = m_tables.back();
     if (!t.rowOpen)
         return;   // \row twice
+    // The table's look is its first row's as that row ends: a row may give
+    // its definition after its cells.
+    if (!nested && t.gridded && t.row == 0)
+        m_firstRow = m_rowDef;
     applyRow(t, nested ? m_nestDef : m_rowDef);
     t.rowOpen = false;
 }
@@ -318,23 +333,36 @@ void DocumentBuilder::openTable()
     // format is only a guess (no paragraph has ended in it), so a page break
     // or list it carries is no break or item of its own.
     const QTextBlock block = m_cursor.block();
-    const bool lead = block.length() == 1 && !block.previous().isValid() && m_tables.empty();
+    bool reused = false;
     if (block.length() == 1 && block.previous().isValid()) {
         const QTextCursor prev(block.previous());
         QTextTable *here = m_cursor.currentTable();
         const bool sameBox = prev.currentFrame() == m_cursor.currentFrame()
             && (!here || here->cellAt(prev.position()) == here->cellAt(m_cursor.position()));
-        if (sameBox && !prev.currentTable() == !here && (!here || prev.currentTable() == here))
+        if (sameBox && !prev.currentTable() == !here && (!here || prev.currentTable() == here)) {
+            // Qt refuses to delete the start of a cell or the end of a table.
+            const int at = m_cursor.position();
             m_cursor.deletePreviousChar();
+            reused = m_cursor.position() != at;
+        }
     }
-    if (lead)
-        markTableLead();
+    // An empty block that starts the document or a cell, with no paragraph
+    // ended in it, is the one Qt keeps in front of every table: the file had
+    // none there. (The frames a cursor reports are not up to date inside the
+    // edit block; the open tables say which cell the cursor is in.)
+    const int boxStart = m_tables.empty() ? 0 : m_tables.back().table->cellAt(m_cursor.position()).firstPosition();
+    const bool lead = !reused && m_cursor.block().length() == 1 && m_cursor.block().position() == boxStart;
     QTextTableFormat tf;
     tf.setBorder(1);
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
     t.table = m_cursor.insertTable(1, columns, tf);
+    if (lead) {
+        QTextBlockFormat f;
+        f.setProperty(TableLeadBlockProperty, true);
+        QTextCursor(m_doc.findBlock(t.table->firstPosition()).previous()).mergeBlockFormat(f);
+    }
     t.columns = columns;
     t.cursorCol = 0;
     t.col = 0;
@@ -342,15 +370,6 @@ void DocumentBuilder::openTable()
     t.vmergeEnd = QVector<int>(MaxColumns, -1);
     m_tables.push_back(std::move(t));
     m_givenValid = false;   // the cursor is in a block of Qt's making
-}
-
-// The document starts with a table: the block before it is Qt's, not the
-// file's.
-void DocumentBuilder::markTableLead()
-{
-    QTextBlockFormat f = m_cursor.blockFormat();
-    f.setProperty(TableLeadBlockProperty, true);
-    m_cursor.setBlockFormat(f);
 }
 
 void DocumentBuilder::closeTable()
@@ -563,6 +582,7 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
             tf.setLeftMargin((def.left + qMax(0, def.gap)) / TwipsPerPoint);
         if (def.align)
             tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+        applySpacing(tf, def);
         table->setFormat(tf);
     }
     // Merged cells: horizontal spans within the row, vertical ones across rows.
@@ -628,6 +648,15 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
     }
 }
 
+// Cells apart have borders of their own; cells that touch share them.
+void DocumentBuilder::applySpacing(QTextTableFormat &tf, const RowDef &def)
+{
+    if (def.spacingInTwips && def.spacing > 0) {
+        tf.setCellSpacing(def.spacing / TwipsPerPoint);
+        tf.setBorderCollapse(false);
+    }
+}
+
 // A top-level table as its first row places it: columns as shares of the
 // page's text width (so it fits the editor as it fitted the page), its
 // alignment, left edge, the space in its cells, its header rows.
@@ -655,6 +684,7 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first)
         tf.setLeftMargin(left / TwipsPerPoint);
     if (t.headerRows > 0)
         tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
+    applySpacing(tf, first);
     // The border Qt draws round the table and between cells where a cell says nothing.
     const CellDef::Border *firstBorder = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
     if (firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {

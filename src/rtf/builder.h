@@ -83,6 +83,8 @@ struct RowDef {
     int side = -1;                      // the side the border words go to, -1 none
     int left = 0;                       // \trleft
     int gap = -1;                       // \trgaph, -1 none given
+    int spacing = 0;                    // \trspdl, twips
+    bool spacingInTwips = false;        // \trspdfl3 (other units mean none)
     unsigned char align = 0;            // 0 left, 1 centre, 2 right
     bool header = false;                // \trhdr
     void clear() { *this = RowDef(); }
@@ -104,6 +106,14 @@ public:
     int runs() const { return m_runs; }   // runs the paragraph has so far
 
     // ---- where content goes
+    // Whether a table is open (the cursor is in one of its cells).
+    bool inTable() const { return !m_tables.empty(); }
+    // Whether a row of the top-level table is open, and whether content
+    // placed now would start the table's next row.
+    bool rowIsOpen() const { return !m_tables.empty() && m_tables.front().rowOpen; }
+    bool startsRow() const { return !m_tables.empty() && !m_tables.front().rowOpen; }
+    // A row has been defined (\trowd) and not yet ended.
+    bool rowPending() const { return m_rowPending; }
     // Whether the cursor stands where content at table depth `depth` goes.
     bool isPlaced(int depth) const;
     // Makes it stand there: closes deeper tables, opens missing ones, opens
@@ -129,6 +139,7 @@ public:
         m_pageBreakNext = true;
         m_pageBreakIfText = true;
     }
+    bool pageBreakPending() const { return m_pageBreakNext; }
     // An object character of `format` (a note) as a run of its own.
     void insertObject(const QTextCharFormat &format);
     // An object that is one of the paragraph's runs (hidden text).
@@ -153,6 +164,10 @@ public:
     // The current cell's content is over (its paragraph ended): the next goes
     // to the next cell.
     void endCell();
+    // The current cell of a top-level row has no room of its own in the grid
+    // (it shares the cell before it) and nothing has been placed in it: an
+    // empty such cell adds nothing to the cell it shares.
+    bool cellIsEmptyAndShared() const;
     // \row or \nestrow: the row closes with its definition.
     void endRow(bool nested);
 
@@ -194,7 +209,6 @@ private:
     void insertPendingRuns();
     void materialize();
     void insertGuessedBlock(const QTextCharFormat &chars);
-    void markTableLead();
     void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
     void applyMark(const QTextCharFormat &mark);
     void openTable();
@@ -205,6 +219,7 @@ private:
     void addGridRow(OpenTable &t, const RowDef &def);
     void applyCellFormats(OpenTable &t, const RowDef &def);
     void applyTableFormat(OpenTable &t, const RowDef &first);
+    static void applySpacing(QTextTableFormat &tf, const RowDef &def);
     int columnFor(const OpenTable &t, int cell) const;
 
     QTextDocument &m_doc;

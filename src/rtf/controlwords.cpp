@@ -255,6 +255,15 @@ const ControlWord Words[] = {
     // (top, left, bottom, right; 4 for a row's own border), the border style
     {"trleft", W::trleft, V, G::Table, 0},
     {"trgaph", W::trgaph, V, G::Table, 0},
+    // the space between cells and its unit (3 twips), per side; the left one counts
+    {"trspdl", W::trspd, V, G::Table, 0},
+    {"trspdt", W::trspd, V, G::Table, 1},
+    {"trspdb", W::trspd, V, G::Table, 2},
+    {"trspdr", W::trspd, V, G::Table, 3},
+    {"trspdfl", W::trspdf, V, G::Table, 0},
+    {"trspdft", W::trspdf, V, G::Table, 1},
+    {"trspdfb", W::trspdf, V, G::Table, 2},
+    {"trspdfr", W::trspdf, V, G::Table, 3},
     {"trql", W::trql, F, G::Table, 0},
     {"trqc", W::trqc, F, G::Table, 1},
     {"trqr", W::trqr, F, G::Table, 2},

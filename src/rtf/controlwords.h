@@ -97,7 +97,7 @@ enum class W : unsigned short {
     listoverridestartat,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
-    trleft, trgaph, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
+    trleft, trgaph, trspd, trspdf, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
     clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
     brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt, clvertalc, clvertalb,
     // pictures

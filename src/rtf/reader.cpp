@@ -136,6 +136,7 @@ private:
 
     // ---- structure
     void place(int depth);
+    bool lookAheadRowDefinition();
     Paragraph paragraph(const ParaProps &p, bool last);
     // A paragraph's list level, where it is a list item.
     struct ListItem {
@@ -229,6 +230,20 @@ private:
     int m_objectDepth = 0;
     qsizetype m_objectStart = -1, m_resultStart = -1;
     bool m_objectShown = false;      // its \result has given its picture
+    bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
+    // Rows that define themselves after their cells: a top-level \trowd has
+    // come since the last \row; one came inside the row being read, and
+    // inside the row before it.
+    bool m_rowDefinedSinceRow = false;
+    bool m_rowDefinedLate = false;
+    bool m_lastRowDefinedLate = false;
+    // The last look ahead: from where to where (its \row or the end) it
+    // read, where the definition it found starts (-1 none) and that
+    // definition; a look from inside that stretch reads nothing again.
+    struct LookAhead {
+        qsizetype from = -1, to = -1, trowdAt = -1;
+        RowDef def;
+    } m_ahead;
 
     // kept as RTF
     QByteArrayView m_input;
@@ -1096,16 +1111,24 @@ void Reader::breakWord(State &s, const ControlWord &w)
         return;
     case W::sect:
         // A section ends with its last paragraph: "\par\sect" is no empty
-        // paragraph of its own (as LibreOffice reads it).
+        // paragraph of its own (as LibreOffice reads it), nor is "\row\sect"
+        // where the section has paragraphs besides its tables (a section of
+        // tables alone ends in one). A page break makes a paragraph of its
+        // own: "\par\page\sect" is one.
         if (body) {
             flush();
-            if (m_builder.blockHasText())
+            // A section ends any table: "\row\sect" with no \pard between
+            // (a row's paragraph words still in effect) leaves it too.
+            if ((top().para.tableDepth() == 0 || m_builder.startsRow()) && m_builder.inTable() && m_sectionHasParagraph)
+                place(0);
+            if (m_builder.blockHasText() || m_builder.pageBreakPending())
                 paragraphEnd();
             if (m_sections < 1000000) {
                 ++m_sections;
                 m_sectionHeaders.clear();
                 m_sectionStarts = true;
             }
+            m_sectionHasParagraph = false;
         }
         return;
     case W::line: appendChar(QChar::LineSeparator); return;
@@ -1131,7 +1154,13 @@ void Reader::tableWord(const ControlWord &w, int value)
 {
     RowDef &def = m_builder.rowDefinition(m_inNestProps);
     switch (w.id) {
-    case W::trowd: m_builder.defineRow(m_inNestProps); return;
+    case W::trowd:
+        if (!m_inNestProps) {
+            m_rowDefinedSinceRow = true;
+            m_rowDefinedLate |= m_builder.rowIsOpen();
+        }
+        m_builder.defineRow(m_inNestProps);
+        return;
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
@@ -1145,6 +1174,14 @@ void Reader::tableWord(const ControlWord &w, int value)
         return;
     case W::trleft: def.left = qBound(-31680, value, 31680); return;
     case W::trgaph: def.gap = qBound(0, value, 1440); return;
+    case W::trspd:
+        if (w.datum == 0)
+            def.spacing = qBound(0, value, 1440);
+        return;
+    case W::trspdf:
+        if (w.datum == 0)
+            def.spacingInTwips = value == 3;
+        return;
     case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return;
     case W::trhdr: def.header = true; return;
     case W::clcbpat: def.pending.shading = m_colors.at(value); return;
@@ -1529,6 +1566,13 @@ void Reader::place(int depth)
 {
     if (m_builder.isPlaced(depth))
         return;
+    // A row about to start whose definition has not come, in a table whose
+    // last row defined itself after its cells (its own definition is likely
+    // to come after its cells too), or starting a table (the definition in
+    // effect is another table's).
+    if (depth >= 1 && !m_rowDefinedSinceRow
+        && (m_builder.inTable() ? m_builder.startsRow() && m_lastRowDefinedLate : true))
+        lookAheadRowDefinition();
     const QTextCharFormat run = charFormat(m_textProps);
     m_builder.place(depth, run, charFormat(top().chars));
 }
@@ -1762,6 +1806,8 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 // that holds when the paragraph ends.
 void Reader::finishBlock(bool last)
 {
+    if (!m_builder.inTable())
+        m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
     m_heldPara.reset();
     m_listText.clear();
@@ -1797,6 +1843,14 @@ void Reader::pageBreak()
 void Reader::cellEnd(bool nested)
 {
     resolveHigh();
+    // A cell mark in no table (no \intbl, no row defined, none open) ends
+    // nothing: its text runs on, as LibreOffice reads it.
+    if (!nested && top().para.tableDepth() == 0 && !m_builder.inTable() && !m_builder.rowPending())
+        return;
+    if (!nested && m_builder.text().isEmpty() && m_builder.cellIsEmptyAndShared()) {
+        m_builder.endCell();
+        return;
+    }
     flush();
     place(nested ? qMax(2, top().para.tableDepth()) : 1);
     finishBlock();
@@ -1807,6 +1861,77 @@ void Reader::rowEnd(bool nested)
 {
     flush();
     m_builder.endRow(nested);
+    if (!nested) {
+        m_lastRowDefinedLate = m_rowDefinedLate;
+        m_rowDefinedLate = false;
+        m_rowDefinedSinceRow = false;
+    }
+}
+
+// Reads ahead to the row's \row for a definition of the row (its last
+// \trowd there, outside destinations) and makes it the row definition; the
+// reader's place in the input does not move. False where there is none.
+bool Reader::lookAheadRowDefinition()
+{
+    const qsizetype from = m_tok.position();
+    RowDef &def = m_builder.rowDefinition(false);
+    if (from >= m_ahead.from && from < m_ahead.to) {
+        if (m_ahead.trowdAt < from)
+            return false;
+        def = m_ahead.def;
+        return true;
+    }
+    Tokenizer ahead(m_input.sliced(from));
+    const RowDef kept = def;
+    bool found = false;
+    qsizetype trowdAt = -1;
+    int cells = 0;
+    int depth = 0;
+    int skipDepth = INT_MIN;   // inside a destination group: its depth
+    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
+        if (t.kind == Token::Open) {
+            ++depth;
+            if (skipDepth == INT_MIN) {
+                // A destination is no part of the row.
+                Tokenizer peek = ahead;
+                const Token first = peek.next();
+                const bool star = first.kind == Token::Symbol && first.hex == '*';
+                if (star || (first.kind == Token::Word && lookup(first).kind == Kind::Destination))
+                    skipDepth = depth;
+            }
+            continue;
+        }
+        if (t.kind == Token::Close) {
+            if (skipDepth == depth)
+                skipDepth = INT_MIN;
+            --depth;   // below 0 where the row goes on after the group it started in
+            continue;
+        }
+        if (t.kind != Token::Word || skipDepth != INT_MIN)
+            continue;
+        const ControlWord &w = lookup(t);
+        if (w.id == W::row)
+            break;
+        if (w.id == W::cell)
+            ++cells;
+        if (w.id == W::trowd) {
+            def.clear();
+            found = true;
+            trowdAt = from + t.offset;
+        } else if (found && w.group == Group::Table && w.id != W::nestrow) {
+            tableWord(w, w.value(t.hasParam, t.param));
+        }
+    }
+    // A definition with fewer cells than the row has is no layout of it:
+    // LibreOffice keeps every cell.
+    if (found && cells > def.cellx.size()) {
+        found = false;
+        trowdAt = -1;
+    }
+    m_ahead = {from, from + ahead.position(), trowdAt, def};
+    if (!found)
+        def = kept;
+    return found;
 }
 
 // ---------------------------------------------------------------- kept as RTF

@@ -68,9 +68,6 @@ constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QBy
 constexpr int SectionProperty = QTextFormat::UserProperty + 0x117;        // int: the section's number, from 1 after the first
 constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x118;     // QByteArray: \sectd and the section's own {\header ...} groups
 constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x133;   // QByteArray: "N\tname\n" per font read: its \fcharset
-// On the empty block Qt keeps before a table that starts the document where
-// the file had no paragraph there: a save writes no paragraph for it.
-constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140; // bool, on the block's format
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
@@ -86,6 +83,12 @@ enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLong
 // back as hidden text.
 constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
 constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QString: the text
+
+// Qt keeps a block in front of a table that starts the document or a cell;
+// where no paragraph of the file ended in that block, its block format has
+// this property (bool), and while the block stays empty and in front of the
+// table it is no paragraph of the document: the writer leaves it out.
+constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140;
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

@@ -40,16 +40,29 @@ QVector<int> TableGrid::addRow(int left, const QVector<int> &rights, const QVect
     for (int k = 0; k < rights.size(); ++k) {
         const int right = qMax(rights[k], previous + 1);
         previous = right;
-        const int end = insertEdge(right, maxColumns, inserted);
+        int end = insertEdge(right, maxColumns, inserted);
+        QVector<Cell> &cells = m_rows.last();
+        // The first cell has a column however narrow.
+        if (cells.isEmpty() && end <= start) {
+            previous = m_edges[start] + Tolerance + 1;
+            end = insertEdge(previous, maxColumns, inserted);
+        }
         // This row's own cells moved with the grid like the others'.
-        if (!m_rows.last().isEmpty())
-            start = qMax(start, m_rows.last().last().first + m_rows.last().last().span);
+        if (!cells.isEmpty())
+            start = qMax(start, cells.last().first + cells.last().span);
         Cell cell;
-        cell.first = qMin(start, qMax(0, columns() - 1));
-        cell.span = qMax(1, end - cell.first);
         cell.flags = k < flags.size() ? flags[k] : 0;
-        m_rows.last().append(cell);
-        start = end;
+        if (end <= start && !cells.isEmpty()) {
+            // No room of its own (its edge is the one before, within the
+            // tolerance or past the last column): it shares the cell before.
+            cell.first = cells.last().first;
+            cell.span = 0;
+        } else {
+            cell.first = qMin(start, qMax(0, columns() - 1));
+            cell.span = qMax(1, end - cell.first);
+            start = end;
+        }
+        cells.append(cell);
     }
     return inserted;
 }
@@ -70,10 +83,8 @@ QVector<TableGrid::Span> TableGrid::spans() const
                 continue;   // part of a merge that starts before it
             int columns = cell.span;
             if (cell.flags & MergeFirst) {
-                int last = k;
-                while (last + 1 < cells.size() && (cells[last + 1].flags & MergeNext))
-                    ++last;
-                columns = cells[last].first + cells[last].span - cell.first;
+                for (int next = k + 1; next < cells.size() && (cells[next].flags & MergeNext); ++next)
+                    columns = qMax(columns, cells[next].first + cells[next].span - cell.first);
             }
             int rows = 1;
             if (cell.flags & VerticalFirst) {

@@ -14,13 +14,13 @@ class TableGrid {
 public:
     // Edges closer than this (twips) are one: writers round each row's
     // positions on their own.
-    static constexpr int Tolerance = 8;
+    static constexpr int Tolerance = 20;
 
     enum Flag : unsigned char { MergeFirst = 1, MergeNext = 2, VerticalFirst = 4, VerticalNext = 8 };
 
     struct Cell {
         int first = 0;    // grid column it starts at
-        int span = 1;     // grid columns it covers
+        int span = 1;     // grid columns it covers; 0 where it shares the cell before
         unsigned char flags = 0;
     };
 

@@ -704,6 +704,7 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        bool first = true;
         while (!it.atEnd()) {
             QTextFrame::iterator next = it;
             ++next;
@@ -713,8 +714,8 @@ private:
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
-            } else if (isTableLead(it.currentBlock(), next)) {
-                // Qt's block before a table that starts the document: not written.
+            } else if (first && isTableLead(it.currentBlock(), next)) {
+                // Qt's block in front of the table, no paragraph of the file's.
             } else {
                 const bool par = !isLast || parAfterLast;
                 paragraph(it.currentBlock(), depth, par);
@@ -725,13 +726,15 @@ private:
                 }
             }
             it = next;
+            first = false;
         }
     }
 
+    // An empty block the reader found in front of a table that starts the
+    // document or a cell, still empty and still there.
     static bool isTableLead(const QTextBlock &block, const QTextFrame::iterator &next)
     {
-        return block.length() == 1 && !block.previous().isValid()
-            && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
+        return block.length() == 1 && block.blockFormat().boolProperty(TableLeadBlockProperty) && !next.atEnd()
             && qobject_cast<QTextTable *>(next.currentFrame());
     }
 
@@ -949,8 +952,10 @@ private:
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
         if (depth == 1)
             sectionBreak(t->cellAt(0, 0).firstCursorPosition().block());
+        QVector<bool> cellEdges;
         for (int r = 0; r < rows; ++r) {
-            const QByteArray rowWords = tableRowDefinition(t, r, edges, color);
+            const QVector<WrittenCell> cells = tableRowCells(t, r, cellEdges);
+            const QByteArray rowWords = tableRowDefinition(t, r, edges, cells, color);
             if (depth == 1) {
                 m_text.newline();
                 m_body += rowWords;
@@ -959,11 +964,12 @@ private:
             } else {
                 m_rowHasNested = true;
             }
-            for (int c = 0; c < columns; ++c) {
-                const QTextTableCell cell = t->cellAt(r, c);
-                const int cellWidth = edges[c + 1] - edges[c];
-                if (cell.row() == r && cell.column() == c) {
-                    const int spanWidth = edges[qMin(columns, c + cell.columnSpan())] - edges[c];
+            for (const WrittenCell &written : cells) {
+                const int c = written.first;
+                const QTextTableCell &cell = written.cell;
+                const int cellWidth = edges[written.end] - edges[c];
+                if (written.column == c && cell.row() == r) {
+                    const int spanWidth = edges[qMin(columns, c + written.columnSpan)] - edges[c];
                     frameItems(cell.begin(), depth, qMax(cellWidth, spanWidth), false);
                 } else {
                     // A position covered by a merged cell: an empty cell of its

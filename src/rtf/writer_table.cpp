@@ -112,7 +112,34 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
     return edges;
 }
 
-QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const ColorIndex &color)
+QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, QVector<bool> &cellEdges)
+{
+    const int columns = t->columns();
+    QVector<WrittenCell> out;
+    out.reserve(columns);
+    for (int c = 0; c < columns;) {
+        const QTextTableCell cell = t->cellAt(r, c);
+        const int column = cell.column();
+        const int span = cell.columnSpan();
+        const int end = column == c ? qMin(columns, c + span) : c + 1;
+        bool wide = end > c + 1;
+        if (wide && cellEdges.isEmpty()) {
+            cellEdges = QVector<bool>(columns + 1, false);
+            for (int row = 0; row < t->rows(); ++row)
+                for (int k = 0; k < columns; ++k)
+                    if (t->cellAt(row, k).column() == k)
+                        cellEdges[k] = true;
+        }
+        for (int e = c + 1; wide && e < end; ++e)
+            wide = cellEdges.value(e);
+        out.append({c, wide ? end : c + 1, cell, column, span});
+        c = wide ? end : c + 1;
+    }
+    return out;
+}
+
+QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const QVector<WrittenCell> &cells,
+                              const ColorIndex &color)
 {
     const QTextTableFormat tf = t->format();
     QByteArray w = "\\trowd\\trgaph" + QByteArray::number(twips(tf.cellPadding())) + "\\trleft"
@@ -124,12 +151,19 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         w += "\\trqr";
     if (r < tf.headerRowCount())
         w += "\\trhdr";
-    for (int c = 0; c < edges.size() - 1; ++c) {
-        const QTextTableCell cell = t->cellAt(r, c);
+    const int spacing = twips(tf.cellSpacing());
+    if (spacing > 0 && !tf.borderCollapse()) {
+        const QByteArray n = QByteArray::number(qMin(spacing, 1440));
+        w += "\\trspdl" + n + "\\trspdt" + n + "\\trspdb" + n + "\\trspdr" + n
+            + "\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3";
+    }
+    for (const WrittenCell &written : cells) {
+        const int c = written.first;
+        const QTextTableCell &cell = written.cell;
         if (cell.rowSpan() > 1)
             w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
-        if (cell.columnSpan() > 1)
-            w += cell.column() == c ? "\\clmgf" : "\\clmrg";
+        if (written.columnSpan > 1 && written.end == c + 1)
+            w += written.column == c ? "\\clmgf" : "\\clmrg";
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();
         if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
             w += "\\clvertalc";
@@ -151,7 +185,7 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         }
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
-        w += "\\cellx" + QByteArray::number(edges[c + 1]);
+        w += "\\cellx" + QByteArray::number(edges[written.end]);
         w += "\r\n";   // one cell definition a line; readers skip line ends
     }
     return w;

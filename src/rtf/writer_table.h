@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QTextTable>
 #include <QVector>
 #include <functional>
 
-class QTextTable;
 
 namespace rtf {
 
@@ -20,8 +20,23 @@ using ColorIndex = std::function<int(const QColor &)>;
 // share what is left.
 QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips);
 
-// \trowd ... \cellx ... for row `r`.
-QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const ColorIndex &color);
+// A cell as a row is written: from grid column `first` to before `end`.
+// A merge across columns is one wide cell where every edge it covers is a
+// cell's edge in some other row (so that a reader finds the grid again from
+// the rows' edges): LibreOffice ignores \clmgf and \clmrg in a row that
+// holds a nested table. Elsewhere it is a \clmgf cell and \clmrg cells.
+struct WrittenCell {
+    int first, end;
+    QTextTableCell cell;   // the table's cell at (row, first)
+    int column, columnSpan;   // the cell's (asked of Qt once)
+};
+// `cellEdges` is computed on first need: per edge of the grid (0 ..
+// columns), whether some row has a cell starting there.
+QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, QVector<bool> &cellEdges);
+
+// \trowd ... \cellx ... for row `r`, whose cells are `cells`.
+QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &edges, const QVector<WrittenCell> &cells,
+                              const ColorIndex &color);
 
 // Gives `color` every colour the table's borders and cells use, in the order
 // tableRowDefinition() asks for them.
