@@ -167,6 +167,7 @@ private slots:
     void simpleTable();
     void rowWithoutIntbl();
     void nestedTables();
+    void nestedTableGrid();
     void mergedCells();
     void cellVerticalAlignment();
     void rowsDefinedAfterTheirCells();
@@ -819,6 +820,54 @@ void TstRtfReader::nestedTables()
     QCOMPARE(outer->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("second"));
     QVERIFY(!testutil::documentText(*doc).contains(QLatin1String("fallback")));
     QVERIFY(testutil::documentText(*doc).contains(QLatin1String("tail")));
+}
+
+// A nested row's definition comes after its cells; the table's columns are
+// still its rows' cell edges, at every level, and they survive a save.
+void TstRtfReader::nestedTableGrid()
+{
+    const QByteArray rtf =
+        "{\\rtf1\\trowd\\cellx4000\\cellx8000\\pard\\intbl top\\par"
+        "\\pard\\intbl\\itap2 wide\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx4000\\nestrow}"
+        "{\\nonesttables\\par}"
+        "\\pard\\intbl\\itap2 a\\nestcell b\\nestcell"
+        "\\pard\\intbl\\itap3 x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx600\\cellx1800\\nestrow}"
+        "\\pard\\intbl\\itap3 z\\nestcell{\\*\\nesttableprops\\trowd\\cellx1800\\nestrow}"
+        "\\pard\\intbl\\itap2 c\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\cellx4000\\nestrow}"
+        "\\pard\\intbl end\\cell\\pard\\intbl\\itap2 one\\nestcell two\\nestcell three\\nestcell"
+        "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+        "\\pard\\intbl last\\cell\\row\\pard after\\par}";
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QScopedPointer<QTextDocument> again(load(rtf::write(*doc)));
+    for (QTextDocument *d : {doc.data(), again.data()}) {
+        const QList<QTextTable *> all = tables(d->rootFrame());   // outer, inner, innermost, inner
+        QCOMPARE(all.size(), 4);
+        QCOMPARE(all[0]->columns(), 2);
+        // The first inner table: 500, 1000 and 4000 make three columns.
+        QTextTable *t = all[1];
+        QCOMPARE(t->rows(), 2);
+        QCOMPARE(t->columns(), 3);
+        QCOMPARE(t->cellAt(0, 0).columnSpan(), 2);
+        QCOMPARE(t->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("wide"));
+        QCOMPARE(t->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("b"));
+        QCOMPARE(t->cellAt(1, 2).lastCursorPosition().block().text(), QStringLiteral("c"));
+        const QList<QTextLength> widths = t->format().columnWidthConstraints();
+        QCOMPARE(widths.size(), 3);
+        QCOMPARE(widths[0].rawValue(), 25.0);
+        QCOMPARE(widths[1].rawValue(), 25.0);
+        QCOMPARE(widths[2].rawValue(), 150.0);
+        // The third level has its own grid: 600 and 1800.
+        QTextTable *third = all[2];
+        QCOMPARE(t->cellAt(third->firstPosition()).column(), 2);
+        QCOMPARE(third->columns(), 2);
+        QCOMPARE(third->cellAt(1, 0).columnSpan(), 2);
+        QCOMPARE(third->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("z"));
+        // A row whose definition has fewer cells than it has: cell by cell.
+        QTextTable *last = all[3];
+        QCOMPARE(all[0]->cellAt(last->firstPosition()).column(), 1);
+        QCOMPARE(last->columns(), 3);
+        QCOMPARE(last->cellAt(0, 2).firstCursorPosition().block().text(), QStringLiteral("three"));
+    }
 }
 
 void TstRtfReader::mergedCells()

@@ -313,6 +313,8 @@ void DocumentBuilder::endRow(bool nested)
     // its definition after its cells.
     if (!nested && t.gridded && t.row == 0)
         m_firstRow = m_rowDef;
+    if (nested && t.gridded && t.row == 0)
+        t.first = m_nestDef;
     applyRow(t, nested ? m_nestDef : m_rowDef);
     t.rowOpen = false;
 }
@@ -328,7 +330,12 @@ void DocumentBuilder::openTable()
         t.grid.addRow(m_rowDef.left, m_rowDef.cellx, m_rowDef.merge, MaxColumns);
         columns = qMax(1, t.grid.columns());
         m_firstRow = m_rowDef;
+    } else if (!m_tables.empty() && m_nestAhead && !m_nestDef.cellx.isEmpty()) {
+        t.gridded = true;
+        t.grid.addRow(m_nestDef.left, m_nestDef.cellx, m_nestDef.merge, MaxColumns);
+        columns = qMax(1, t.grid.columns());
     }
+    m_nestAhead = false;
     // Qt keeps a block before every table; reuse an empty one just made. Its
     // format is only a guess (no paragraph has ended in it), so a page break
     // or list it carries is no break or item of its own.
@@ -387,7 +394,10 @@ void DocumentBuilder::closeTable()
             if (g.columns > 1)
                 t.spans.append({g.row, g.column, 1, g.columns});
         }
-        applyTableFormat(t, m_firstRow);
+        if (m_tables.size() == 1)
+            applyTableFormat(t, m_firstRow);
+        else
+            applyNestedTableFormat(t);
     }
     for (int c = 0; c < MaxColumns; ++c) {
         if (t.vmergeStart[c] >= 0 && t.vmergeEnd[c] > t.vmergeStart[c])
@@ -480,7 +490,8 @@ void DocumentBuilder::openRow(OpenTable &t)
     t.cursorCol = -1;
     t.rowOpen = true;
     if (t.gridded)
-        addGridRow(t, m_rowDef);
+        addGridRow(t, &t == &m_tables.front() ? m_rowDef : m_nestDef);
+    m_nestAhead = false;
 }
 
 // The row's edges join the grid; a column they split is split in the
@@ -694,6 +705,33 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first)
     } else if (!first.cells.isEmpty()) {
         tf.setBorder(0);
     }
+    t.table->setFormat(tf);
+}
+
+// A nested table as its first row places it in its cell: columns as wide
+// as the grid's, its left edge, the space in its cells, its alignment.
+void DocumentBuilder::applyNestedTableFormat(OpenTable &t)
+{
+    const RowDef &first = t.first;
+    QTextTableFormat tf = t.table->format();
+    const QVector<int> &edges = t.grid.edges();
+    QVector<QTextLength> widths;
+    for (int c = 0; c < t.columns; ++c) {
+        const int width = c + 1 < edges.size() ? edges[c + 1] - edges[c] : 0;
+        widths.append(width > 0 ? QTextLength(QTextLength::FixedLength, width / TwipsPerPoint)
+                                : QTextLength(QTextLength::VariableLength, 0));
+    }
+    tf.setColumnWidthConstraints(widths);
+    if (first.gap >= 0)
+        tf.setCellPadding(first.gap / TwipsPerPoint);
+    const int left = (edges.isEmpty() ? first.left : edges.first()) + qMax(0, first.gap);
+    if (left > 0)
+        tf.setLeftMargin(left / TwipsPerPoint);
+    if (first.align)
+        tf.setAlignment(first.align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
+    if (t.headerRows > 0)
+        tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
+    applySpacing(tf, first);
     t.table->setFormat(tf);
 }
 

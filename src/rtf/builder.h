@@ -112,6 +112,17 @@ public:
     // placed now would start the table's next row.
     bool rowIsOpen() const { return !m_tables.empty() && m_tables.front().rowOpen; }
     bool startsRow() const { return !m_tables.empty() && !m_tables.front().rowOpen; }
+    // The tables open, and whether content at table depth `depth` (2 or
+    // more) would start a row of the nested table there (or the table).
+    int tables() const { return int(m_tables.size()); }
+    bool startsNestedRow(int depth) const
+    {
+        return int(m_tables.size()) < depth || !m_tables[depth - 1].rowOpen;
+    }
+    // The nested row definition holds the definition of the nested row
+    // about to start (found ahead of its cells): a nested table starting
+    // with it takes its columns from its rows' cell edges.
+    void setNestedRowAhead(bool found) { m_nestAhead = found; }
     // A row has been defined (\trowd) and not yet ended.
     bool rowPending() const { return m_rowPending; }
     // Whether the cursor stands where content at table depth `depth` goes.
@@ -197,6 +208,7 @@ private:
         // grid, and per row the grid column each cell starts at.
         bool gridded = false;
         TableGrid grid;
+        RowDef first;              // a nested table's first row, as it ended
         int headerRows = 0;        // leading rows with \trhdr
         bool headerRun = true;     // no row without it yet
     };
@@ -219,6 +231,7 @@ private:
     void addGridRow(OpenTable &t, const RowDef &def);
     void applyCellFormats(OpenTable &t, const RowDef &def);
     void applyTableFormat(OpenTable &t, const RowDef &first);
+    void applyNestedTableFormat(OpenTable &t);
     static void applySpacing(QTextTableFormat &tf, const RowDef &def);
     int columnFor(const OpenTable &t, int cell) const;
 
@@ -247,6 +260,7 @@ private:
     std::vector<OpenTable> m_tables;
     RowDef m_rowDef;        // from \trowd in the body: the top-level row
     RowDef m_nestDef;       // from \trowd in \nesttableprops
+    bool m_nestAhead = false;   // m_nestDef is the next nested row's, found ahead
     bool m_rowPending = false;
     int m_textWidth = 8640;
     RowDef m_firstRow;      // the first row of the top-level table being read

@@ -137,6 +137,7 @@ private:
     // ---- structure
     void place(int depth);
     bool lookAheadRowDefinition();
+    bool lookAheadNestedRow(int depth);
     Paragraph paragraph(const ParaProps &p, bool last);
     // A paragraph's list level, where it is a list item.
     struct ListItem {
@@ -244,6 +245,9 @@ private:
         qsizetype from = -1, to = -1, trowdAt = -1;
         RowDef def;
     } m_ahead;
+    // The same for the rows of nested tables, per level of nesting (to that
+    // level's \nestrow).
+    LookAhead m_nestAhead[MaxTableDepth + 1];
 
     // kept as RTF
     QByteArrayView m_input;
@@ -1573,6 +1577,14 @@ void Reader::place(int depth)
     if (depth >= 1 && !m_rowDefinedSinceRow
         && (m_builder.inTable() ? m_builder.startsRow() && m_lastRowDefinedLate : true))
         lookAheadRowDefinition();
+    // A nested row's definition comes after its cells: the grid of a nested
+    // table needs it before them. The levels below open first.
+    const int level = qMin(depth, MaxTableDepth);
+    if (level >= 2 && m_builder.startsNestedRow(level)) {
+        if (m_builder.tables() < level)
+            place(level - 1);
+        m_builder.setNestedRowAhead(lookAheadNestedRow(level));
+    }
     const QTextCharFormat run = charFormat(m_textProps);
     m_builder.place(depth, run, charFormat(top().chars));
 }
@@ -1929,6 +1941,110 @@ bool Reader::lookAheadRowDefinition()
         trowdAt = -1;
     }
     m_ahead = {from, from + ahead.position(), trowdAt, def};
+    if (!found)
+        def = kept;
+    return found;
+}
+
+// Reads ahead to the \nestrow that ends the row of the nested table at
+// `depth` (the first one at that level of \itap) for the row's definition
+// there (its last \trowd in a {\*\nesttableprops} at that level) and makes
+// it the nested row definition; the reader's place does not move. False
+// where there is none, or where it has fewer cells than the row.
+bool Reader::lookAheadNestedRow(int depth)
+{
+    const qsizetype from = m_tok.position();
+    RowDef &def = m_builder.rowDefinition(true);
+    LookAhead &last = m_nestAhead[depth];
+    if (from >= last.from && from < last.to) {
+        if (last.trowdAt < from)
+            return false;
+        def = last.def;
+        return true;
+    }
+    Tokenizer ahead(m_input.sliced(from));
+    const RowDef kept = def;
+    const bool inNestProps = m_inNestProps;
+    bool found = false;
+    qsizetype trowdAt = -1;
+    int cells = 0;
+    // The paragraph's table level per open group; inside a destination,
+    // its depth; inside a \nesttableprops of this row's level, its depth.
+    struct Level {
+        int itap;
+        bool inTable;
+    };
+    std::vector<Level> levels{{top().para.itap, top().para.inTable}};
+    int skipDepth = INT_MIN, propsDepth = INT_MIN;
+    auto levelNow = [&] {
+        const Level &l = levels.back();
+        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
+    };
+    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
+        if (t.kind == Token::Open) {
+            levels.push_back(levels.back());
+            const int depthNow = int(levels.size());
+            if (skipDepth == INT_MIN && propsDepth == INT_MIN) {
+                Tokenizer peek = ahead;
+                Token first = peek.next();
+                const bool star = first.kind == Token::Symbol && first.hex == '*';
+                if (star)
+                    first = peek.next();
+                if (first.kind == Token::Word && lookup(first).id == W::nesttableprops) {
+                    if (levelNow() == depth)
+                        propsDepth = depthNow;
+                } else if (star || (first.kind == Token::Word && lookup(first).kind == Kind::Destination)) {
+                    skipDepth = depthNow;
+                }
+            }
+            continue;
+        }
+        if (t.kind == Token::Close) {
+            if (skipDepth == int(levels.size()))
+                skipDepth = INT_MIN;
+            if (propsDepth == int(levels.size()))
+                propsDepth = INT_MIN;
+            if (levels.size() > 1)
+                levels.pop_back();
+            continue;
+        }
+        if (t.kind != Token::Word || skipDepth != INT_MIN)
+            continue;
+        const ControlWord &w = lookup(t);
+        if (w.id == W::row)
+            break;   // the table around it ends
+        if (w.id == W::nestrow) {
+            if (levelNow() <= depth)
+                break;
+            continue;
+        }
+        switch (w.id) {
+        case W::pard: levels.back() = {-1, false}; continue;
+        case W::intbl: levels.back().inTable = true; continue;
+        case W::itap: levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); continue;
+        case W::nestcell:
+            if (levelNow() == depth)
+                ++cells;
+            continue;
+        default: break;
+        }
+        if (propsDepth == INT_MIN || w.group != Group::Table)
+            continue;
+        m_inNestProps = true;
+        if (w.id == W::trowd) {
+            def.clear();
+            found = true;
+            trowdAt = from + t.offset;
+        } else if (found) {
+            tableWord(w, w.value(t.hasParam, t.param));
+        }
+    }
+    m_inNestProps = inNestProps;
+    if (found && cells > def.cellx.size()) {
+        found = false;
+        trowdAt = -1;
+    }
+    last = {from, from + ahead.position(), trowdAt, def};
     if (!found)
         def = kept;
     return found;
