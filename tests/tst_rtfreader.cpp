@@ -820,6 +820,17 @@ void TstRtfReader::nestedTables()
     QCOMPARE(outer->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("second"));
     QVERIFY(!testutil::documentText(*doc).contains(QLatin1String("fallback")));
     QVERIFY(testutil::documentText(*doc).contains(QLatin1String("tail")));
+
+    // A row written inside its own {\\*\\nesttableprops}, cells and all.
+    QScopedPointer<QTextDocument> inside(load(
+        "{\\rtf1\\trowd\\cellx5000\\pard\\intbl\\itap2{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000"
+        "\\itap2 p\\nestcell{\\b q}\\nestcell\\nestrow}\\itap1 r\\cell\\row\\pard out}"));
+    const QList<QTextTable *> all = tables(inside->rootFrame());
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1]->columns(), 2);
+    QCOMPARE(all[1]->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("q"));
+    QCOMPARE(all[0]->cellAt(0, 0).lastCursorPosition().block().text(), QStringLiteral("r"));
+    QCOMPARE(inside->lastBlock().text(), QStringLiteral("out"));
 }
 
 // A nested row's definition comes after its cells; the table's columns are

@@ -68,6 +68,7 @@ struct State {
     qsizetype start = 0;         // offset of the group's {
     Kept kept = Kept::None;      // what the group's bytes are kept as
     W keptWord = W::Unknown;     // the destination word that made it kept
+    bool nestProps = false;      // inside a \nesttableprops read as text
 };
 
 class Reader {
@@ -332,6 +333,8 @@ void Reader::close(qsizetype end)
         endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
+    if (closed.nestProps && !m_stack.back().nestProps)
+        m_inNestProps = false;
     if (int(m_stack.size()) < m_pibDepth)
         m_pibDepth = 0;
     if (int(m_stack.size()) < m_shapeDepth) {
@@ -809,7 +812,16 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::fldinst: m_instruction.clear(); break;
     case W::pn: s.para.pn = PnProps(); break;
-    case W::nesttableprops: m_inNestProps = true; break;
+    case W::nesttableprops:
+        m_inNestProps = true;
+        // Its words define the nested row; text in it (which some writers
+        // put there, the row's cells and all) is the document's, as
+        // LibreOffice reads it.
+        if (s.dest == Dest::Text) {
+            s.nestProps = true;
+            return;
+        }
+        break;
     case W::upr: s.outer = s.dest; break;
     case W::shp:
         m_shapePicture = false;
