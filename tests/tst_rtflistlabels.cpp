@@ -605,6 +605,53 @@ private slots:
         QVERIFY(again == format);
     }
 
+    // A level's indents go back as the list table gave them, not as its
+    // first item has them; an item that gives none of its own takes its
+    // level's and names none when saved, one that gives its own keeps them
+    // (with its right indent, so that no reader takes them for unset).
+    void indentsKept_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QList<qreal>>("lefts");    // each item's left margin, then its label's indent
+        QTest::addColumn<QByteArrayList>("words");  // each item's saved paragraph words before its \ls
+        QTest::newRow("no indents of its own")
+            << QByteArray("\\pard\\ls1 a\\par") << QList<qreal>{36, -18} << QByteArrayList{"\\pard\\ql"};
+        QTest::newRow("its own, the level's left")
+            << QByteArray("\\pard\\li720\\fi-720\\ls1 a\\par\\pard\\ls1 b\\par") << QList<qreal>{36, -36, 36, -18}
+            << QByteArrayList{"\\pard\\ql\\li720\\ri0\\fi-720", "\\pard\\ql"};
+        QTest::newRow("first item of a section")
+            << QByteArray("\\pard\\ls1 a\\sect\\pard\\li1440\\fi-300\\ls1 b\\par") << QList<qreal>{36, -18, 72, -15}
+            << QByteArrayList{"\\pard\\ql", "\\pard\\ql\\li1440\\ri0\\fi-300"};
+    }
+    void indentsKept()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QList<qreal>, lefts);
+        QFETCH(QByteArrayList, words);
+        const auto itemIndents = [](const QTextDocument &d) {
+            QList<qreal> out;
+            for (QTextBlock b = d.begin(); b.isValid(); b = b.next()) {
+                if (b.textList())
+                    out << b.blockFormat().leftMargin() << b.blockFormat().doubleProperty(ListLabelIndentProperty);
+            }
+            return out;
+        };
+        QTextDocument doc;
+        QVERIFY(bool(rtf::read(withListTable({"0|\\'02\\'00.|\\'01|\\fi-360\\li720"}, body), doc)));
+        QCOMPARE(itemIndents(doc), lefts);
+        const QByteArray written = rtf::write(doc);
+        QVERIFY(written.contains("{\\levelnumbers\\'01;}\\fi-360\\li720}"));
+        int from = 0;
+        for (const QByteArray &w : words) {
+            from = written.indexOf(w + "\\ls1\\ilvl0{\\listtext", from);
+            QVERIFY2(from >= 0, w.constData());
+            ++from;
+        }
+        QTextDocument back;
+        QVERIFY(bool(rtf::read(written, back)));
+        QCOMPARE(itemIndents(back), lefts);
+    }
+
     void placement_data()
     {
         QTest::addColumn<qreal>("leftMargin");

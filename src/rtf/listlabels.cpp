@@ -49,6 +49,13 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.setProperty(ListPictureImageProperty, pictureImage);
     else
         format.clearProperty(ListPictureImageProperty);
+    if (indents) {
+        format.setProperty(ListLevelLeftProperty, left);
+        format.setProperty(ListLevelFirstProperty, first);
+    } else {
+        format.clearProperty(ListLevelLeftProperty);
+        format.clearProperty(ListLevelFirstProperty);
+    }
     if (align != 0)
         format.setProperty(ListAlignProperty, align);
     else
@@ -76,6 +83,9 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     def.picture = format.property(ListPictureProperty).toByteArray();
     def.pictureImage = format.property(ListPictureImageProperty).value<QImage>();
     def.align = std::clamp(format.intProperty(ListAlignProperty), 0, 2);
+    def.indents = format.hasProperty(ListLevelLeftProperty);
+    def.left = format.doubleProperty(ListLevelLeftProperty);
+    def.first = format.doubleProperty(ListLevelFirstProperty);
     return def;
 }
 

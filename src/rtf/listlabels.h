@@ -62,10 +62,19 @@ constexpr int ListPictureImageProperty = QTextFormat::UserProperty + 0x120; // Q
 // How the label sits at its indent: \leveljc (0 from it, 1 centred on it,
 // 2 ending at it).
 constexpr int ListAlignProperty = QTextFormat::UserProperty + 0x11f;       // int
+// The level's own indents as the list table gave them (\li, \fi), in
+// points; absent where it gave none. Other readers lay out the items that
+// give no indents of their own from these, and weigh the items' own against
+// them, so they are written back as read, not as the first item has them.
+constexpr int ListLevelLeftProperty = QTextFormat::UserProperty + 0x121;   // qreal
+constexpr int ListLevelFirstProperty = QTextFormat::UserProperty + 0x122;  // qreal
 // On an item's QTextBlockFormat:
-constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x118; // qreal: label start - leftMargin
+constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x124; // qreal: label start - leftMargin
 constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
                                                                           // here (the first of its QTextList)
+// The item gave no indents of its own: those of its block format are its
+// level's, and are written as the level's only.
+constexpr int ListLevelIndentsProperty = QTextFormat::UserProperty + 0x123; // bool
 
 constexpr int MaxListLevels = 9;
 
@@ -104,6 +113,8 @@ struct ListLevelDef {
     QByteArray picture;            // ListPictureProperty
     QImage pictureImage;           // ListPictureImageProperty
     int align = 0;                 // ListAlignProperty
+    bool indents = false;          // ListLevelLeftProperty and ListLevelFirstProperty given
+    qreal left = 0, first = 0;     // points
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).
     void apply(QTextListFormat &format) const;

@@ -1706,6 +1706,9 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
             item.li = level.li;
             item.fi = level.fi;
             item.indents = level.indents;
+            def.indents = level.indents;
+            def.left = level.li / TwipsPerPoint;
+            def.first = level.fi / TwipsPerPoint;
             def.id = m_lists.numbering(p.ls, *override);
             def.level = p.ilvl;
         } else if (p.pn.kind == 0) {
@@ -1797,6 +1800,8 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         if (li)
             f.setLeftMargin(li);
         f.setProperty(ListLabelIndentProperty, fi);
+        if (!own)
+            f.setProperty(ListLevelIndentsProperty, true);
         f.setTextIndent(placeText(li, fi, 0, item->def.follow, p.tabs, DefaultTabStop, 0));
         f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
     }

@@ -199,12 +199,13 @@ private:
                 m_previousLs = listIndex(list);
                 ListGroup &group = m_lists[m_previousLs - 1];
                 const int level = listLevel(list);
-                if (!group.indentsSeen[level]) {   // the level's indents: its first item's
-                    group.indentsSeen[level] = true;
-                    group.li[level] = twips(itemLeft(b));
-                    group.fi[level] = twips(itemFirst(b));
-                    // Its label's fonts and colours go into the tables now.
+                if (!group.indentsSeen[level]) {
+                    // The level's indents: those it was read with, else its first item's.
                     const ListLevelDef def = groupLevel(group, level);
+                    group.indentsSeen[level] = true;
+                    group.li[level] = twips(def.indents ? def.left : itemLeft(b));
+                    group.fi[level] = twips(def.indents ? def.first : itemFirst(b));
+                    // Its label's fonts and colours go into the tables now.
                     group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
                     if (keepsSource(def) && def.sourceCharset >= 0 && !m_fontCharsets.contains(def.sourceFont))
                         m_fontCharsets.insert(def.sourceFont, def.sourceCharset);
@@ -604,9 +605,17 @@ private:
         };
         // A list item's indents are where its text and its label start.
         const bool item = block.textList();
-        length("\\li", item ? itemLeft(block) : f.leftMargin());
+        const bool levelIndents = item && levelsIndents(block);
+        if (!levelIndents)
+            length("\\li", item ? itemLeft(block) : f.leftMargin());
         length("\\ri", f.rightMargin());
-        length("\\fi", item ? itemFirst(block) : f.textIndent());
+        // An item's own indents come with its right indent even where that
+        // is 0: LibreOffice otherwise takes a left indent equal to the
+        // level's for none given, and lays out the item from 0.
+        if (item && !levelIndents && twips(f.rightMargin()) == 0)
+            w += "\\ri0";
+        if (!levelIndents)
+            length("\\fi", item ? itemFirst(block) : f.textIndent());
         length("\\sb", f.topMargin());
         length("\\sa", f.bottomMargin());
         switch (f.lineHeightType()) {
@@ -664,6 +673,23 @@ private:
         if (isNumberedItem(b))
             return b.blockFormat().doubleProperty(ListLabelIndentProperty);
         return -qMin<qreal>(18, itemLeft(b));
+    }
+
+    // True where an item's indents are its level's as the list table gives
+    // them and were not the item's own: the item then names none, so that
+    // readers take the level's, as they did in the file it was read from.
+    bool levelsIndents(const QTextBlock &b) const
+    {
+        if (!isNumberedItem(b) || !b.blockFormat().boolProperty(ListLevelIndentsProperty))
+            return false;
+        const QTextList *list = b.textList();
+        const int ls = m_listIndex.value(list);
+        if (ls <= 0 || ls > m_lists.size())
+            return false;
+        const ListGroup &group = m_lists[ls - 1];
+        const int level = listLevel(list);
+        return group.indentsSeen[level] && twips(itemLeft(b)) == group.li[level]
+            && twips(itemFirst(b)) == group.fi[level];
     }
 
     // The \ls of a list: that of the list just before it where the two nest
