@@ -61,18 +61,18 @@ constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with
 // QTextDocument::clone):
-constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x110; // QByteArray: {\info ...} and the like, after the tables
-constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x111;      // QByteArray: \paperw, \margl, \landscape ... words
-constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x112;   // QByteArray: {\header ...}{\footer ...} groups, before the body
+constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x150; // QByteArray: {\info ...} and the like, after the tables
+constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x151;      // QByteArray: \paperw, \margl, \landscape ... words
+constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x152;   // QByteArray: {\header ...}{\footer ...} groups, before the body
 // On the block format of the first paragraph of each section after the first:
-constexpr int SectionProperty = QTextFormat::UserProperty + 0x117;        // int: the section's number, from 1 after the first
-constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x118;     // QByteArray: \sectd and the section's own {\header ...} groups
+constexpr int SectionProperty = QTextFormat::UserProperty + 0x155;        // int: the section's number, from 1 after the first
+constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x156;     // QByteArray: \sectd and the section's own {\header ...} groups
 constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x133;   // QByteArray: "N\tname\n" per font read: its \fcharset
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
-constexpr int NoteRtfProperty = QTextFormat::UserProperty + 0x113;        // QByteArray: its RTF, the reference mark included
-constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x114;       // QString: its text, to show
+constexpr int NoteRtfProperty = QTextFormat::UserProperty + 0x153;        // QByteArray: its RTF, the reference mark included
+constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x154;       // QString: its text, to show
 // Lines Qt draws as others, kept on the character format so that a save
 // writes them as read:
 constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style

@@ -29,6 +29,36 @@
 namespace rtf {
 namespace {
 
+// The properties the engine keeps on formats: a number used twice would let
+// one property overwrite another on the same format unseen.
+constexpr int KeptProperties[] = {
+    PictureDataProperty, PictureTypeProperty, PictureExtentProperty,
+    PictureCropProperty, PictureObjectProperty, PictureScaleProperty,
+    PictureShapeProperty, DocumentGroupsProperty, PageSetupProperty,
+    HeaderFooterProperty, SectionProperty, SectionRtfProperty,
+    FontCharsetsProperty, NoteRtfProperty, NoteTextProperty,
+    UnderlineKindProperty, DoubleStrikeProperty, HiddenTextProperty,
+    TableLeadBlockProperty, ListIdProperty, ListLevelProperty,
+    ListLevelTextProperty, ListNumberFormatsProperty, ListStartsProperty,
+    ListFollowProperty, ListLabelFormatProperty, ListSourceTextProperty,
+    ListSourceFontProperty, ListSourceCharsetProperty, ListUnlistedProperty,
+    ListPictureProperty, ListPictureImageProperty, ListAlignProperty,
+    ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
+    ListRestartProperty, ListLevelIndentsProperty,
+};
+constexpr bool eachOnce()
+{
+    for (int a : KeptProperties) {
+        int seen = 0;
+        for (int b : KeptProperties)
+            seen += a == b;
+        if (seen != 1)
+            return false;
+    }
+    return true;
+}
+static_assert(eachOnce(), "two kept properties share a number");
+
 // Document units (what QTextFormat lengths are given in) are points to us:
 // one point is twenty twips.
 constexpr double TwipsPerUnit = 20.0;
