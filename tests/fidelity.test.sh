@@ -15,11 +15,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 command -v python3 >/dev/null || skip_or_fail "python3 not installed (scripts/install-deps)"
 # The comparison first: each construct changed alone is seen as lost.
 python3 "$HERE/fidelity/selftest.py" || exit 1
-if ! command -v soffice >/dev/null; then
-    # Left out of scripts/install-deps on purpose: a skip, even under CI.
-    [ "${PELINOR_NO_LIBREOFFICE:-0}" = 1 ] && { echo "SKIP: soffice not installed (PELINOR_NO_LIBREOFFICE=1)"; exit 77; }
-    skip_or_fail "soffice not installed (scripts/install-deps)"
-fi
+need_soffice
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 

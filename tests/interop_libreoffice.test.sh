@@ -8,11 +8,7 @@ set -u
 BUILD=$(cd "${1:?build folder}" && pwd)
 CONVERT="$BUILD/pelinor-convert"
 . "$(dirname "$0")/skip.sh"
-if ! command -v soffice >/dev/null; then
-    # Left out of scripts/install-deps on purpose: a skip, even under CI.
-    [ "${PELINOR_NO_LIBREOFFICE:-0}" = 1 ] && { echo "SKIP: soffice not installed (PELINOR_NO_LIBREOFFICE=1)"; exit 77; }
-    skip_or_fail "soffice not installed (scripts/install-deps)"
-fi
+need_soffice
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 

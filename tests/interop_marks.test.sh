@@ -9,11 +9,7 @@ CONVERT="$BUILD/pelinor-convert"
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$(dirname "$0")/skip.sh"
 command -v python3 >/dev/null || skip_or_fail "python3 not installed (scripts/install-deps)"
-if ! command -v soffice >/dev/null; then
-    # Left out of scripts/install-deps on purpose: a skip, even under CI.
-    [ "${PELINOR_NO_LIBREOFFICE:-0}" = 1 ] && { echo "SKIP: soffice not installed (PELINOR_NO_LIBREOFFICE=1)"; exit 77; }
-    skip_or_fail "soffice not installed (scripts/install-deps)"
-fi
+need_soffice
 [ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
 export QT_QPA_PLATFORM=offscreen
 

@@ -10,3 +10,15 @@ skip_or_fail() {
     echo "SKIP: $*"
     exit 77
 }
+
+# need_soffice: LibreOffice must be there (scripts/install-deps installs it),
+# unless PELINOR_NO_LIBREOFFICE=1 left it out on purpose: then a skip, even
+# under CI.
+need_soffice() {
+    command -v soffice >/dev/null && return 0
+    if [ "${PELINOR_NO_LIBREOFFICE:-0}" = 1 ]; then
+        echo "SKIP: soffice not installed (PELINOR_NO_LIBREOFFICE=1)"
+        exit 77
+    fi
+    skip_or_fail "soffice not installed (scripts/install-deps)"
+}
