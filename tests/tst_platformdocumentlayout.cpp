@@ -498,8 +498,6 @@ private slots:
                  qCeil(layout->documentSize().height()) - editor.viewport()->height());
     }
 
-    // Tables are Qt's: a document that gets one, by loading or by editing,
-    // changes to Qt's layout, and back once it has none.
     // Hidden text read from a file is one object character that takes no
     // room, in our layout as in Qt's (within a pixel: the text is shaped as
     // two items around it).
@@ -527,6 +525,8 @@ private slots:
         QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
     }
 
+    // Tables are Qt's: a document that gets one, by loading or by editing,
+    // changes to Qt's layout, and back once it has none.
     void tablesAreLaidOutByQt()
     {
         platform::RichEdit editor;

@@ -395,9 +395,9 @@ void DocumentBuilder::closeTable()
                 t.spans.append({g.row, g.column, 1, g.columns});
         }
         if (m_tables.size() == 1)
-            applyTableFormat(t, m_firstRow);
+            applyTableFormat(t, m_firstRow, false);
         else
-            applyNestedTableFormat(t);
+            applyTableFormat(t, t.first, true);
     }
     for (int c = 0; c < MaxColumns; ++c) {
         if (t.vmergeStart[c] >= 0 && t.vmergeEnd[c] > t.vmergeStart[c])
@@ -668,18 +668,23 @@ void DocumentBuilder::applySpacing(QTextTableFormat &tf, const RowDef &def)
     }
 }
 
-// A top-level table as its first row places it: columns as shares of the
-// page's text width (so it fits the editor as it fitted the page), its
-// alignment, left edge, the space in its cells, its header rows.
-void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first)
+// A table as its first row places it: a top-level table's columns as
+// shares of the page's text width (so it fits the editor as it fitted the
+// page), a nested one's as wide as the grid's; its alignment, left edge, the
+// space in its cells, its header rows; a top-level table's border.
+void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool nested)
 {
     QTextTableFormat tf = t.table->format();
     const QVector<int> &edges = t.grid.edges();
     QVector<QTextLength> widths;
     for (int c = 0; c < t.columns; ++c) {
         const int width = c + 1 < edges.size() ? edges[c + 1] - edges[c] : 0;
-        widths.append(width > 0 ? QTextLength(QTextLength::PercentageLength, width * 100.0 / m_textWidth)
-                                : QTextLength(QTextLength::VariableLength, 0));
+        if (width <= 0)
+            widths.append(QTextLength(QTextLength::VariableLength, 0));
+        else if (nested)
+            widths.append(QTextLength(QTextLength::FixedLength, width / TwipsPerPoint));
+        else
+            widths.append(QTextLength(QTextLength::PercentageLength, width * 100.0 / m_textWidth));
     }
     tf.setColumnWidthConstraints(widths);
     if (first.align == 1)
@@ -698,40 +703,13 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first)
     applySpacing(tf, first);
     // The border Qt draws round the table and between cells where a cell says nothing.
     const CellDef::Border *firstBorder = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
-    if (firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {
+    if (!nested && firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {
         tf.setBorder((firstBorder->width > 0 ? firstBorder->width : 10) / TwipsPerPoint);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle(firstBorder->style));
         tf.setBorderBrush(firstBorder->color.isValid() ? firstBorder->color : QColor(Qt::black));
-    } else if (!first.cells.isEmpty()) {
+    } else if (!nested && firstBorder) {
         tf.setBorder(0);
     }
-    t.table->setFormat(tf);
-}
-
-// A nested table as its first row places it in its cell: columns as wide
-// as the grid's, its left edge, the space in its cells, its alignment.
-void DocumentBuilder::applyNestedTableFormat(OpenTable &t)
-{
-    const RowDef &first = t.first;
-    QTextTableFormat tf = t.table->format();
-    const QVector<int> &edges = t.grid.edges();
-    QVector<QTextLength> widths;
-    for (int c = 0; c < t.columns; ++c) {
-        const int width = c + 1 < edges.size() ? edges[c + 1] - edges[c] : 0;
-        widths.append(width > 0 ? QTextLength(QTextLength::FixedLength, width / TwipsPerPoint)
-                                : QTextLength(QTextLength::VariableLength, 0));
-    }
-    tf.setColumnWidthConstraints(widths);
-    if (first.gap >= 0)
-        tf.setCellPadding(first.gap / TwipsPerPoint);
-    const int left = (edges.isEmpty() ? first.left : edges.first()) + qMax(0, first.gap);
-    if (left > 0)
-        tf.setLeftMargin(left / TwipsPerPoint);
-    if (first.align)
-        tf.setAlignment(first.align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
-    if (t.headerRows > 0)
-        tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
-    applySpacing(tf, first);
     t.table->setFormat(tf);
 }
 

@@ -230,8 +230,7 @@ private:
     void applyRow(OpenTable &t, const RowDef &def);
     void addGridRow(OpenTable &t, const RowDef &def);
     void applyCellFormats(OpenTable &t, const RowDef &def);
-    void applyTableFormat(OpenTable &t, const RowDef &first);
-    void applyNestedTableFormat(OpenTable &t);
+    void applyTableFormat(OpenTable &t, const RowDef &first, bool nested);
     static void applySpacing(QTextTableFormat &tf, const RowDef &def);
     int columnFor(const OpenTable &t, int cell) const;
 

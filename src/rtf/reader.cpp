@@ -245,6 +245,31 @@ private:
     struct LookAhead {
         qsizetype from = -1, to = -1, trowdAt = -1;
         RowDef def;
+        // A look from `at` inside the stretch read last: its answer (the
+        // definition found, if it comes after `at`) without reading again.
+        std::optional<bool> recall(qsizetype at, RowDef &out) const
+        {
+            if (at < from || at >= to)
+                return std::nullopt;
+            if (trowdAt < at)
+                return false;
+            out = def;
+            return true;
+        }
+        // The end of a look from `at` that read to `end` and found the
+        // definition `out` at `found` (-1 none) for a row of `cells`: one
+        // with fewer cells than the row has is no layout of it (LibreOffice
+        // keeps every cell). Kept for the next look; `out` back to `kept`
+        // where there is none.
+        bool settle(qsizetype at, qsizetype end, qsizetype found, int cells, RowDef &out, const RowDef &kept)
+        {
+            if (found >= 0 && cells > out.cellx.size())
+                found = -1;
+            *this = {at, end, found, out};
+            if (found < 0)
+                out = kept;
+            return found >= 0;
+        }
     } m_ahead;
     // The same for the rows of nested tables, per level of nesting (to that
     // level's \nestrow).
@@ -1897,6 +1922,21 @@ void Reader::rowEnd(bool nested)
     }
 }
 
+// Whether the group a look ahead has just opened (`ahead` is past its "{")
+// is a destination: it starts with \* or a destination's word;
+// `nestProps`: the word is \nesttableprops.
+static bool opensDestination(const Tokenizer &ahead, bool &nestProps)
+{
+    Tokenizer peek = ahead;
+    Token first = peek.next();
+    const bool star = first.kind == Token::Symbol && first.hex == '*';
+    if (star)
+        first = peek.next();
+    const bool word = first.kind == Token::Word;
+    nestProps = word && lookup(first).id == W::nesttableprops;
+    return star || (word && lookup(first).kind == Kind::Destination);
+}
+
 // Reads ahead to the row's \row for a definition of the row (its last
 // \trowd there, outside destinations) and makes it the row definition; the
 // reader's place in the input does not move. False where there is none.
@@ -1904,15 +1944,10 @@ bool Reader::lookAheadRowDefinition()
 {
     const qsizetype from = m_tok.position();
     RowDef &def = m_builder.rowDefinition(false);
-    if (from >= m_ahead.from && from < m_ahead.to) {
-        if (m_ahead.trowdAt < from)
-            return false;
-        def = m_ahead.def;
-        return true;
-    }
+    if (const std::optional<bool> known = m_ahead.recall(from, def))
+        return *known;
     Tokenizer ahead(m_input.sliced(from));
     const RowDef kept = def;
-    bool found = false;
     qsizetype trowdAt = -1;
     int cells = 0;
     int depth = 0;
@@ -1920,14 +1955,10 @@ bool Reader::lookAheadRowDefinition()
     for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
         if (t.kind == Token::Open) {
             ++depth;
-            if (skipDepth == INT_MIN) {
-                // A destination is no part of the row.
-                Tokenizer peek = ahead;
-                const Token first = peek.next();
-                const bool star = first.kind == Token::Symbol && first.hex == '*';
-                if (star || (first.kind == Token::Word && lookup(first).kind == Kind::Destination))
-                    skipDepth = depth;
-            }
+            bool nestProps = false;
+            // A destination is no part of the row.
+            if (skipDepth == INT_MIN && opensDestination(ahead, nestProps))
+                skipDepth = depth;
             continue;
         }
         if (t.kind == Token::Close) {
@@ -1945,22 +1976,12 @@ bool Reader::lookAheadRowDefinition()
             ++cells;
         if (w.id == W::trowd) {
             def.clear();
-            found = true;
             trowdAt = from + t.offset;
-        } else if (found && w.group == Group::Table && w.id != W::nestrow) {
+        } else if (trowdAt >= 0 && w.group == Group::Table && w.id != W::nestrow) {
             tableWord(w, w.value(t.hasParam, t.param));
         }
     }
-    // A definition with fewer cells than the row has is no layout of it:
-    // LibreOffice keeps every cell.
-    if (found && cells > def.cellx.size()) {
-        found = false;
-        trowdAt = -1;
-    }
-    m_ahead = {from, from + ahead.position(), trowdAt, def};
-    if (!found)
-        def = kept;
-    return found;
+    return m_ahead.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
 }
 
 // Reads ahead to the \nestrow that ends the row of the nested table at
@@ -1973,16 +1994,11 @@ bool Reader::lookAheadNestedRow(int depth)
     const qsizetype from = m_tok.position();
     RowDef &def = m_builder.rowDefinition(true);
     LookAhead &last = m_nestAhead[depth];
-    if (from >= last.from && from < last.to) {
-        if (last.trowdAt < from)
-            return false;
-        def = last.def;
-        return true;
-    }
+    if (const std::optional<bool> known = last.recall(from, def))
+        return *known;
     Tokenizer ahead(m_input.sliced(from));
     const RowDef kept = def;
     const bool inNestProps = m_inNestProps;
-    bool found = false;
     qsizetype trowdAt = -1;
     int cells = 0;
     // The paragraph's table level per open group; inside a destination,
@@ -2001,18 +2017,12 @@ bool Reader::lookAheadNestedRow(int depth)
         if (t.kind == Token::Open) {
             levels.push_back(levels.back());
             const int depthNow = int(levels.size());
-            if (skipDepth == INT_MIN && propsDepth == INT_MIN) {
-                Tokenizer peek = ahead;
-                Token first = peek.next();
-                const bool star = first.kind == Token::Symbol && first.hex == '*';
-                if (star)
-                    first = peek.next();
-                if (first.kind == Token::Word && lookup(first).id == W::nesttableprops) {
-                    if (levelNow() == depth)
-                        propsDepth = depthNow;
-                } else if (star || (first.kind == Token::Word && lookup(first).kind == Kind::Destination)) {
+            bool props = false;
+            if (skipDepth == INT_MIN && propsDepth == INT_MIN && opensDestination(ahead, props)) {
+                if (!props)
                     skipDepth = depthNow;
-                }
+                else if (levelNow() == depth)
+                    propsDepth = depthNow;
             }
             continue;
         }
@@ -2050,21 +2060,13 @@ bool Reader::lookAheadNestedRow(int depth)
         m_inNestProps = true;
         if (w.id == W::trowd) {
             def.clear();
-            found = true;
             trowdAt = from + t.offset;
-        } else if (found) {
+        } else if (trowdAt >= 0) {
             tableWord(w, w.value(t.hasParam, t.param));
         }
     }
     m_inNestProps = inNestProps;
-    if (found && cells > def.cellx.size()) {
-        found = false;
-        trowdAt = -1;
-    }
-    last = {from, from + ahead.position(), trowdAt, def};
-    if (!found)
-        def = kept;
-    return found;
+    return last.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
 }
 
 // ---------------------------------------------------------------- kept as RTF
