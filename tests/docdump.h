@@ -6,6 +6,7 @@
 // happen to be split, so tests compare dumps rather than HTML.
 #pragma once
 
+#include "rtf/keptstyles.h"
 #include "rtf/listlabels.h"
 
 #include <QFont>
@@ -96,6 +97,8 @@ inline QString family(const QTextCharFormat &f, const QTextDocument &doc)
 inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
 {
     QStringList p;
+    if (f.hasProperty(rtf::CharStyleProperty))
+        p << QStringLiteral("cs=%1").arg(f.intProperty(rtf::CharStyleProperty));
     p << QStringLiteral("font=") + family(f, doc);
     const qreal size = f.fontPointSize() > 0 ? f.fontPointSize() : doc.defaultFont().pointSizeF();
     p << QStringLiteral("size=") + num(size);
@@ -227,6 +230,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
     indent(s, depth);
     QStringList p;
     p << QStringLiteral("block ") + alignment(f.alignment());
+    if (f.hasProperty(rtf::ParagraphStyleProperty))
+        p << QStringLiteral("style=%1").arg(f.intProperty(rtf::ParagraphStyleProperty));
     qreal left = f.leftMargin(), first = f.textIndent();
     QString item;
     if (const QTextList *list = b.textList())
@@ -391,6 +396,16 @@ inline void keptGroups(State &s)
     }
     if (!p.isEmpty())
         s.out += QStringLiteral("document ") + p.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    for (const rtf::KeptStyle &k : rtf::keptStyles(root.property(rtf::StyleSheetProperty))) {
+        auto colour = [](const std::optional<QColor> &c) {
+            return !c ? QStringLiteral("none") : c->isValid() ? c->name() : QStringLiteral("auto");
+        };
+        s.out += QStringLiteral("style %1%2 based=%3 next=%4%5 name=%6 words=%7 font=%8 fg=%9 bg=%10")
+                     .arg(QLatin1String(k.character ? "cs" : "s")).arg(k.number).arg(k.basedOn).arg(k.next)
+                     .arg(QLatin1String(k.additive ? " additive" : ""), k.name, QString::fromLatin1(k.words), k.font,
+                          colour(k.foreground), colour(k.background))
+            + QStringLiteral(" chars={") + charFormat(k.chars, s.doc) + QStringLiteral("}\n");
+    }
 }
 
 } // namespace detail

@@ -108,7 +108,13 @@ void DocumentBuilder::insertObject(const QTextCharFormat &format)
 
 void DocumentBuilder::keep(int property, const QByteArray &value)
 {
-    if (value.isEmpty())
+    if (!value.isEmpty())
+        keep(property, QVariant(value));
+}
+
+void DocumentBuilder::keep(int property, const QVariant &value)
+{
+    if (!value.isValid())
         return;
     QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
     root.setProperty(property, value);

@@ -127,6 +127,8 @@ const ControlWord Words[] = {
     {"ds", W::ds, V, G::Style, 0},
     {"ts", W::ts, V, G::Style, 0},
     {"sbasedon", W::sbasedon, V, G::Style, 0},
+    {"snext", W::snext, V, G::Style, 0},
+    {"additive", W::additive, F, G::Style, 0},
     // character; datum of the underlines: their QTextCharFormat::UnderlineStyle,
     // and the UnderlineKind << 8 of those Qt draws as another
     {"plain", W::plain, F, G::Character, 0},

@@ -81,7 +81,7 @@ enum class W : unsigned short {
     // fonts and colours
     f, fcharset, cpg, red, green, blue,
     // styles
-    s, cs, ds, ts, sbasedon,
+    s, cs, ds, ts, sbasedon, snext, additive,
     // character
     plain, fs, b, i, ul, ulnone, uld, uldash, uldashd, uldashdd, uldb, ulw, ulwave, ulth, ulthd,
     ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, strike, striked, cf, cb, highlight, chcbpat, super, sub,

@@ -21,6 +21,7 @@ struct CharProps {
     int fg = 0;             // \cf colour table index, 0 = automatic
     int bg = 0;             // \highlight / \cb / \chcbpat
     int link = -1;          // index into the reader's hyperlink targets
+    int charStyle = -1;     // \cs: the character style, -1 none
     unsigned short underline = 0;  // QTextCharFormat::UnderlineStyle | UnderlineKind << 8
     unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
     unsigned char caps = 0;        // 0 none, 1 all caps, 2 small caps
@@ -34,7 +35,7 @@ struct CharProps {
 
     bool operator==(const CharProps &o) const
     {
-        return font == o.font && feFont == o.feFont && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
+        return font == o.font && feFont == o.feFont && charStyle == o.charStyle && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
             && underline == o.underline && valign == o.valign && caps == o.caps && bold == o.bold
             && italic == o.italic && strike == o.strike && hidden == o.hidden && up == o.up
             && spacing == o.spacing && scale == o.scale;
@@ -44,7 +45,7 @@ struct CharProps {
 
 inline size_t qHash(const CharProps &p, size_t seed = 0)
 {
-    return qHashMulti(seed, p.font, p.feFont, p.halfPoints, p.fg, p.bg, p.link,
+    return qHashMulti(seed, p.font, p.feFont, p.halfPoints, p.fg, p.bg, p.link, p.charStyle,
                       (p.underline << 16) | (p.valign << 8) | p.caps,
                       (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden),
                       (uint(ushort(p.up)) << 16) ^ (uint(ushort(p.spacing)) << 8) ^ uint(ushort(p.scale)));

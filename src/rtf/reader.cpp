@@ -11,10 +11,12 @@
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
 #include "rtf/kept.h"
+#include "rtf/keptstyles.h"
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
 #include "rtf/props.h"
+#include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
 #include "rtf/tokenizer.h"
 
@@ -60,7 +62,6 @@ struct State {
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
     int uc = 1;                  // fallback units after each \u
     const CodePage *page = nullptr;
-    int charStyle = -1;          // \cs of the group's text, -1 none
     unsigned char script = 0;    // the kind of text \af sets the font of: 1 \loch or \hich,
                                  // 2 \dbch, 3 \rtlch, 0 none named
     CharProps chars;
@@ -154,6 +155,7 @@ private:
     // characters it shows, keeping what the file wrote beside them.
     void labelFormat(const LabelChars &chars, ListLevelDef &def) const;
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
+    QVariant keptStyleSheet();
     void finishBlock(bool last = false);
     void startBlock();
     void paragraphEnd();
@@ -528,6 +530,7 @@ Result Reader::run()
     m_builder.keep(PageSetupProperty, m_pageSetup);
     m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
+    m_builder.keep(StyleSheetProperty, keptStyleSheet());
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -685,6 +688,10 @@ bool Reader::styleEntryWord(State &s, const ControlWord &w, int value, bool star
     case W::ds: m_styles.entryKind(StyleSheet::Kind::Section, value); return true;
     case W::ts: m_styles.entryKind(StyleSheet::Kind::Table, value); return true;
     case W::sbasedon: m_styles.basedOn(value); return true;
+    case W::snext: m_styles.next(value); return true;
+    case W::u: unicode(value); return true;   // in its name
+    case W::uc: s.uc = qBound(0, value, 16); return true;
+    case W::additive: m_styles.additive(); return true;
     // Resets are no formats; tables and lists are the paragraph's own.
     case W::plain: case W::pard: case W::intbl: case W::itap: case W::ls: case W::ilvl:
         return true;
@@ -705,7 +712,7 @@ void Reader::styleWord(State &s, const ControlWord &w, int value)
         return;
     switch (w.id) {
     case W::s:
-        restyle(s, value, s.charStyle);
+        restyle(s, value, s.chars.charStyle);
         applyStyle(s, StyleSheet::Kind::Paragraph, value, Group::Paragraph);
         return;
     case W::cs:
@@ -751,11 +758,11 @@ CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 // has from the new ones; what was given directly stays.
 void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
 {
-    if (paragraphStyle == s.para.style && characterStyle == s.charStyle)
+    if (paragraphStyle == s.para.style && characterStyle == s.chars.charStyle)
         return;
-    const CharProps from = styleChars(s.para.style, s.charStyle);
+    const CharProps from = styleChars(s.para.style, s.chars.charStyle);
     s.para.style = paragraphStyle;
-    s.charStyle = characterStyle;
+    s.chars.charStyle = characterStyle;
     const CharProps to = styleChars(paragraphStyle, characterStyle);
     CharProps &c = s.chars;
     auto move = [](auto &field, const auto &was, const auto &now) {
@@ -793,6 +800,62 @@ ParaProps Reader::plainPara()
         m_plainParaValid = true;
     }
     return m_plainPara;
+}
+
+// The style sheet as a save writes it back: the paragraph and character
+// styles (section and table ones are not shown, and not kept).
+QVariant Reader::keptStyleSheet()
+{
+    QVector<KeptStyle> out;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph && style.kind != StyleSheet::Kind::Character)
+            continue;
+        KeptStyle k;
+        k.character = style.kind == StyleSheet::Kind::Character;
+        k.number = style.number;
+        k.basedOn = style.basedOn;
+        k.next = style.next;
+        k.additive = style.additive;
+        k.name = style.name;
+        int font = -1;
+        std::optional<int> fg, bg;
+        for (const StyleSheet::Word &w : style.words) {
+            switch (w.word->id) {
+            case W::f: font = w.value; continue;
+            case W::af: case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch: continue;
+            case W::cf: fg = w.value; continue;
+            case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
+            default: break;
+            }
+            k.words += '\\';
+            k.words += w.word->name;
+            if (w.word->kind == Kind::Value)
+                k.words += QByteArray::number(w.value);
+            else if (w.word->kind == Kind::Toggle && w.value == 0)
+                k.words += '0';
+        }
+        if (font >= 0)
+            k.font = m_fonts.name(font);
+        if (fg)
+            k.foreground = m_colors.at(*fg);
+        if (bg)
+            k.background = m_colors.at(*bg);
+        State s;
+        s.chars.font = m_defaultFont;
+        s.para.style = -1;
+        applyStyle(s, style.kind, style.number, Group::Character);
+        if (!k.character)
+            applyStyle(s, style.kind, style.number, Group::Paragraph);
+        s.para.style = -1;
+        k.chars = charFormat(s.chars);
+        // Its font is the one it names; the rest is the document's default.
+        k.chars.clearProperty(QTextFormat::FontFamilies);
+        k.chars.clearProperty(QTextFormat::FontFamily);
+        k.block = blockFormat(s.para, nullptr);
+        out.append(k);
+    }
+    return out.isEmpty() ? QVariant() : toVariant(out);
 }
 
 void Reader::destinationWord(State &s, const ControlWord &w)
@@ -1046,7 +1109,7 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
             c = CharProps();
             c.font = m_defaultFont;
         } else {
-            c = styleChars(s.para.style, s.charStyle);
+            c = styleChars(s.para.style, -1);   // the character style goes too
         }
         c.link = link;   // a field result keeps its link through \plain
         s.script = 0;
@@ -1106,7 +1169,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::pard:
         if (!m_styles.isEmpty() && p.style != 0)
-            restyle(s, 0, s.charStyle);
+            restyle(s, 0, s.chars.charStyle);
         p = plainPara();
         return;
     case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
@@ -1321,6 +1384,7 @@ void Reader::bytes(const char *p, qsizetype n)
     case Dest::Text:
     case Dest::FieldInst:
     case Dest::ListText:
+    case Dest::StyleEntry:
         for (qsizetype i = 0; i < n; ++i)
             hexByte(uchar(p[i]), false);
         return;
@@ -1365,6 +1429,7 @@ void Reader::hexByte(uchar b, bool bad)
     case Dest::Text:
     case Dest::FieldInst:
     case Dest::ListText:
+    case Dest::StyleEntry:   // a style's name
         break;
     case Dest::FontTable: {
         const char c = char(b);
@@ -1492,6 +1557,8 @@ QString *Reader::textTarget()
     }
     if (s.dest == Dest::ListText)
         return m_listText.size() < 64 ? &m_listText : nullptr;
+    if (s.dest == Dest::StyleEntry)
+        return m_styles.nameText();
     return s.dest == Dest::FieldInst ? &m_instruction : nullptr;
 }
 
@@ -1523,6 +1590,8 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
     if (m_charFormats.size() >= 4096)
         m_charFormats.clear();   // a file of ever new formats: keep the cache small
     QTextCharFormat f;
+    if (p.charStyle >= 0 && m_styles.has(StyleSheet::Kind::Character, p.charStyle))
+        f.setProperty(CharStyleProperty, p.charStyle);
     const QString family = m_fonts.name(p.font >= 0 ? p.font : m_defaultFont);
     // A font of its own for the double-byte text (a Far-East one: western
     // documents name one for every run): the second family, where the first
@@ -1802,9 +1871,11 @@ const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p
 QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 {
     const bool inList = item;
-    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps))
+    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style)
         return m_blockFormat;
     QTextBlockFormat f;
+    if (m_styles.has(StyleSheet::Kind::Paragraph, p.style))
+        f.setProperty(ParagraphStyleProperty, p.style);
     switch (p.align) {
     case 1: f.setAlignment(Qt::AlignRight); break;
     case 2: f.setAlignment(Qt::AlignHCenter); break;

@@ -84,6 +84,15 @@ enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLong
 constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
 constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QString: the text
 
+// The style sheet a document was read with (see keptstyles.h), on the root
+// frame's format, and the style each paragraph and run was given: a save
+// writes the sheet back and names the styles again, so that other programs
+// show headings as headings; the formats themselves are always written as
+// the text has them.
+constexpr int StyleSheetProperty = QTextFormat::UserProperty + 0x157;     // QVariantList, see keptstyles.h
+constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s
+constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int, character format: \cs
+
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has
 // this property (bool), and while the block stays empty and in front of the

@@ -33,8 +33,16 @@ void StyleSheet::endEntry()
     // 222 is the number writers give for "based on nothing".
     if (m_entry.basedOn == 222 || m_entry.basedOn == m_entry.number)
         m_entry.basedOn = -1;
-    if (m_styles.size() < MaxStyles)
-        m_styles.insert(key(m_entry.kind, m_entry.number), m_entry);
+    const qsizetype semicolon = m_entry.name.indexOf(QLatin1Char(';'));
+    if (semicolon >= 0)
+        m_entry.name.truncate(semicolon);
+    m_entry.name = m_entry.name.trimmed();
+    const quint64 k = key(m_entry.kind, m_entry.number);
+    if (m_styles.size() < MaxStyles) {
+        if (!m_styles.contains(k))
+            m_order.append(k);
+        m_styles.insert(k, m_entry);
+    }
     m_entry = Style();
 }
 

@@ -8,6 +8,7 @@
 #include "rtf/controlwords.h"
 
 #include <QHash>
+#include <QString>
 #include <QVector>
 
 namespace rtf {
@@ -26,6 +27,11 @@ public:
     void beginEntry();
     void entryKind(Kind kind, int number);
     void basedOn(int number) { m_entry.basedOn = number; }
+    void next(int number) { m_entry.next = number; }
+    void additive() { m_entry.additive = true; }
+    // Where the entry's text (its name, up to the ';') goes; null once it
+    // is longer than any name.
+    QString *nameText() { return m_entry.name.size() < MaxName ? &m_entry.name : nullptr; }
     // A character or paragraph word of the style.
     void word(const ControlWord &w, int value);
     void endEntry();
@@ -39,19 +45,28 @@ public:
     template<class F>
     void forEachWord(Kind kind, int number, F f) const;
 
-private:
     struct Style {
         Kind kind = Kind::Paragraph;
         int number = 0;
         int basedOn = -1;   // the base's number, same kind; -1 none
+        int next = -1;      // \snext: the style of the paragraph after one of it
+        bool additive = false;
+        QString name;       // as the entry gives it, without the ';'
         QVector<Word> words;
     };
+    // Every style read, in the order the sheet gave them.
+    const QVector<quint64> &order() const { return m_order; }
+    const Style &style(quint64 key) const { return m_styles.find(key).value(); }
+
+private:
+    static constexpr int MaxName = 256;
     static constexpr int MaxChain = 64;   // a chain longer than any sheet has is cut there
     static quint64 key(Kind kind, int number) { return quint64(kind) << 32 | quint32(number); }
     // The style and its bases, the style first, into `out`; their count.
     int chain(Kind kind, int number, const Style *(&out)[MaxChain]) const;
 
     QHash<quint64, Style> m_styles;
+    QVector<quint64> m_order;
     Style m_entry;    // the style being read
 };
 

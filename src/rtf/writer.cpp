@@ -6,6 +6,7 @@
 #include "rtf/writer_table.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
+#include "rtf/keptstyles.h"
 #include "rtf/listtable.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextBlock>
@@ -44,7 +46,8 @@ constexpr int KeptProperties[] = {
     ListSourceFontProperty, ListSourceCharsetProperty, ListUnlistedProperty,
     ListPictureProperty, ListPictureImageProperty, ListAlignProperty,
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
-    ListRestartProperty, ListLevelIndentsProperty,
+    ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty,
+    ParagraphStyleProperty, CharStyleProperty,
 };
 constexpr bool eachOnce()
 {
@@ -224,6 +227,7 @@ private:
     // Blocks come in document order, which is the order the body walks them.
     void collectTables()
     {
+        styleSheet();
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
             if (QTextList *list = b.textList()) {
                 m_previousLs = listIndex(list);
@@ -309,6 +313,7 @@ private:
                 + QByteArray::number(qBlue(c)) + ';';
         }
         out += "}\r\n";
+        out += m_styleSheet;
         if (std::any_of(m_lists.begin(), m_lists.end(), [](const ListGroup &g) { return !g.unlisted; }))
             listTables(out);
         out += "{\\*\\generator Pelinor;}";
@@ -527,6 +532,8 @@ private:
     QByteArray charWords(const QTextCharFormat &f)
     {
         QByteArray w = "\\plain";
+        if (f.hasProperty(CharStyleProperty) && m_charStyles.contains(f.intProperty(CharStyleProperty)))
+            w += "\\cs" + QByteArray::number(f.intProperty(CharStyleProperty));
         const QString family = fontFamily(f);
         const QByteArray font = QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
         const QString fe = doubleByteFamily(f);
@@ -607,7 +614,110 @@ private:
         }
         if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100)
             w += "\\charscalex" + QByteArray::number(qMin(f.fontStretch(), 1000));
+        if (m_styleGives.any)
+            charNegations(w, f, underline, up);
         return w;
+    }
+
+    // What a style gives its text that this text has not: said, since a
+    // reader gives the text its styles' formats under the ones written.
+    void charNegations(QByteArray &w, const QTextCharFormat &f, int underline, int up) const
+    {
+        const StyleGives &g = m_styleGives;
+        if (g.bold && f.fontWeight() < QFont::DemiBold)
+            w += "\\b0";
+        if (g.italic && !f.fontItalic())
+            w += "\\i0";
+        if (g.underline && underline == QTextCharFormat::NoUnderline)
+            w += "\\ulnone";
+        if (g.strike && !f.fontStrikeOut())
+            w += "\\strike0\\striked0";
+        if (g.foreground && f.foreground().style() == Qt::NoBrush)
+            w += "\\cf0";
+        if (g.background && (f.background().style() == Qt::NoBrush || f.isTableCellFormat()))
+            w += "\\chcbpat0\\highlight0";
+        if (g.valign && f.verticalAlignment() != QTextCharFormat::AlignSuperScript
+            && f.verticalAlignment() != QTextCharFormat::AlignSubScript)
+            w += "\\nosupersub";
+        if (g.caps && f.fontCapitalization() != QFont::AllUppercase && f.fontCapitalization() != QFont::SmallCaps)
+            w += "\\caps0\\scaps0";
+        if (g.up && up == 0)
+            w += "\\up0";
+        if (g.spacing && !(f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0))
+            w += "\\expndtw0";
+        if (g.scale && !(f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100))
+            w += "\\charscalex100";
+    }
+
+    // ---- the style sheet
+
+    // What the styles of the sheet give, any of them: where a text or a
+    // paragraph has not that, it says so.
+    struct StyleGives {
+        bool any = false;
+        bool bold = false, italic = false, underline = false, strike = false, foreground = false,
+             background = false, valign = false, caps = false, up = false, spacing = false, scale = false;
+        bool left = false, right = false, first = false, before = false, after = false, line = false;
+    };
+
+    // The sheet the document was read with, its fonts and colours put in
+    // the tables; and what its styles give.
+    void styleSheet()
+    {
+        const QVector<KeptStyle> styles = keptStyles(m_doc.rootFrame()->frameFormat().property(StyleSheetProperty));
+        if (styles.isEmpty())
+            return;
+        StyleGives &g = m_styleGives;
+        g.any = true;
+        m_styleSheet = "{\\stylesheet";
+        for (const KeptStyle &k : styles) {
+            (k.character ? m_charStyles : m_paraStyles).insert(k.number);
+            const QTextCharFormat &c = k.chars;
+            g.bold |= c.fontWeight() >= QFont::DemiBold;
+            g.italic |= c.fontItalic();
+            g.underline |= c.underlineStyle() != QTextCharFormat::NoUnderline;
+            g.strike |= c.fontStrikeOut();
+            g.foreground |= c.foreground().style() != Qt::NoBrush;
+            g.background |= c.background().style() != Qt::NoBrush;
+            g.valign |= c.verticalAlignment() == QTextCharFormat::AlignSuperScript
+                || c.verticalAlignment() == QTextCharFormat::AlignSubScript;
+            g.caps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() != QFont::MixedCase;
+            g.up |= c.baselineOffset() != 0;
+            g.spacing |= c.fontLetterSpacingType() == QFont::AbsoluteSpacing && c.fontLetterSpacing() != 0;
+            g.scale |= c.hasProperty(QTextFormat::FontStretch) && c.fontStretch() > 0 && c.fontStretch() != 100;
+            const QTextBlockFormat &b = k.block;
+            g.left |= twips(b.leftMargin()) != 0;
+            g.right |= twips(b.rightMargin()) != 0;
+            g.first |= twips(b.textIndent()) != 0;
+            g.before |= twips(b.topMargin()) != 0;
+            g.after |= twips(b.bottomMargin()) != 0;
+            g.line |= b.lineHeightType() != QTextBlockFormat::SingleHeight;
+
+            m_styleSheet += "\r\n{";
+            m_styleSheet += k.character ? "\\*\\cs" : "\\s";
+            m_styleSheet += QByteArray::number(k.number);
+            if (!k.font.isEmpty())
+                m_styleSheet += "\\f" + QByteArray::number(fontIndex(k.font));
+            if (k.foreground)
+                m_styleSheet += "\\cf" + QByteArray::number(k.foreground->isValid() ? colorIndex(*k.foreground) : 0);
+            if (k.background) {
+                const QByteArray c = QByteArray::number(k.background->isValid() ? colorIndex(*k.background) : 0);
+                m_styleSheet += "\\chcbpat" + c + "\\highlight" + c;
+            }
+            m_styleSheet += k.words;
+            if (k.additive)
+                m_styleSheet += "\\additive";
+            if (k.basedOn >= 0)
+                m_styleSheet += "\\sbasedon" + QByteArray::number(k.basedOn);
+            if (k.next >= 0)
+                m_styleSheet += "\\snext" + QByteArray::number(k.next);
+            m_styleSheet += ' ';
+            QString name = k.name;
+            name.remove(QLatin1Char(';'));
+            TextEncoder::appendPlain(m_styleSheet, name);
+            m_styleSheet += ";}";
+        }
+        m_styleSheet += "}\r\n";
     }
 
     // ---- paragraph formats
@@ -619,6 +729,8 @@ private:
         if (it != m_blockCache.constEnd())
             return *it;
         QByteArray w;
+        if (f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(f.intProperty(ParagraphStyleProperty)))
+            w += "\\s" + QByteArray::number(f.intProperty(ParagraphStyleProperty));
         const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
         if (a & Qt::AlignJustify)
             w += "\\qj";
@@ -644,6 +756,8 @@ private:
         // level's for none given, and lays out the item from 0.
         if (item && !levelIndents && twips(f.rightMargin()) == 0)
             w += "\\ri0";
+        if (item && !levelIndents && twips(itemLeft(block)) == 0)
+            w += "\\li0";
         if (!levelIndents)
             length("\\fi", item ? itemFirst(block) : f.textIndent());
         length("\\sb", f.topMargin());
@@ -676,6 +790,22 @@ private:
         }
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
+        if (m_styleGives.any) {
+            // What a style gives that the paragraph has not (see charNegations).
+            const StyleGives &g = m_styleGives;
+            if (g.left && !item && twips(f.leftMargin()) == 0)
+                w += "\\li0";
+            if (g.right && twips(f.rightMargin()) == 0 && !(item && !levelIndents))
+                w += "\\ri0";
+            if (g.first && !levelIndents && twips(item ? itemFirst(block) : f.textIndent()) == 0)
+                w += "\\fi0";
+            if (g.before && twips(f.topMargin()) == 0)
+                w += "\\sb0";
+            if (g.after && twips(f.bottomMargin()) == 0)
+                w += "\\sa0";
+            if (g.line && f.lineHeightType() == QTextBlockFormat::SingleHeight)
+                w += "\\sl0\\slmult0";
+        }
         return *m_blockCache.insert(index, w);
     }
 
@@ -1253,6 +1383,9 @@ private:
     QHash<QString, int> m_fontIndex;
     QHash<QString, bool> m_readSymbol;     // the fonts read, and whether they were in the symbol set
     bool m_readCharsetsKnown = false;
+    QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
+    QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
+    StyleGives m_styleGives;
     QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;

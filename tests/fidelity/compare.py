@@ -27,7 +27,7 @@ TOLERANCE_PT = 1.0        # indents, picture sizes: rounding through twips and i
 TOLERANCE_SHARE = 0.01    # relative column widths
 
 CHAR_KEYS = ['char.' + k for k in fodt.CHAR_KEYS]
-PARA_KEYS = ['para.align', 'para.indent', 'para.pagebreak', 'list.level', 'list.label']
+PARA_KEYS = ['para.style', 'para.align', 'para.indent', 'para.pagebreak', 'list.level', 'list.label']
 TABLE_KEYS = ['table.rows', 'table.grid', 'table.spans', 'table.widths']
 OTHER_KEYS = ['picture.count', 'picture.size', 'header', 'footer', 'footnote', 'endnote']
 # Every construct, in the order the report lists them.
@@ -132,6 +132,10 @@ def compare_paragraph(res, n, pa, pb, plain):
             res.count(key, bad is None, where, bad and 'at "%s" %s -> %s' % (
                 snippet(bad[0], 20), fmt_value(key, bad[1]), fmt_value(key, bad[2])))
     fa, fb = pa['format'], pb['format']
+    # A plain-text file has no styles: LibreOffice reads its lines as
+    # "Preformatted Text", which says nothing of the file.
+    if not plain:
+        res.count('para.style', fa['style'] == fb['style'], where, '%s -> %s' % (fa['style'], fb['style']))
     res.count('para.align', fa['align'] == fb['align'], where, '%s -> %s' % (fa['align'], fb['align']))
     res.count('para.indent', all(abs(x - y) <= TOLERANCE_PT for x, y in zip(fa['indent'], fb['indent'])),
               where, 'left/first/right %s -> %s' % (fa['indent'], fb['indent']))

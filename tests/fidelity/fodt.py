@@ -70,6 +70,7 @@ class Styles:
         self.styles = {}      # (family, name) -> style element
         self.defaults = {}    # family -> default-style element
         self.lists = {}       # name -> text:list-style element
+        self.named = set()    # (family, name) of the named styles (office:styles)
         self.fonts = {}       # font-face name -> family
         self._chains = {}
         for face in root.iter(q('style:font-face')):
@@ -80,6 +81,8 @@ class Styles:
                 for el in holder:
                     if el.tag == q('style:style'):
                         self.styles[(el.get(A_FAMILY), el.get(A_NAME))] = el
+                        if section == 'office:styles':
+                            self.named.add((el.get(A_FAMILY), el.get(A_NAME)))
                     elif el.tag == q('style:default-style'):
                         self.defaults[el.get(A_FAMILY)] = el
                     elif el.tag == q('text:list-style'):
@@ -99,6 +102,18 @@ class Styles:
             name = el.get(A_PARENT)
         self._chains[key] = layers
         return layers
+
+    def named_style(self, family, name):
+        """The named style a paragraph is in: its own where it names one, else
+        its automatic style's parent; "Standard" (the default) for none."""
+        seen = set()
+        while name and name not in seen:
+            seen.add(name)
+            if (family, name) in self.named:
+                return name
+            el = self.styles.get((family, name))
+            name = el.get(A_PARENT) if el is not None else None
+        return 'Standard'
 
     def default(self, family):
         el = self.defaults.get(family)
@@ -208,6 +223,7 @@ def para_format(styles, style_name, list_ctx):
         p['list'] = (level, label) if label != ('none',) else None
     p['indent'] = (round(left, 1), round(first, 1), round(right, 1))
     p['pagebreak'] = attrs.get(q('fo:break-before')) == 'page'
+    p['style'] = styles.named_style('paragraph', style_name)
     return p, layers
 
 
