@@ -78,6 +78,11 @@ private slots:
     void formats();
     void ignorableDestinations_data();
     void ignorableDestinations();
+    void styleOfText_data();
+    void styleOfText();
+    void writtenSheet_data();
+    void writtenSheet();
+    void newParagraphKeepsStyle();
 };
 
 void TstRtfStyles::formats_data()
@@ -172,6 +177,111 @@ void TstRtfStyles::ignorableDestinations()
     QVERIFY(rtf::read(rtf, doc));
     QCOMPARE(testutil::documentText(doc), text);
     QCOMPARE(signature(doc, QStringLiteral("x")), expected);
+}
+
+namespace {
+
+// The paragraph and character style at the first character of `needle`, -1 for none.
+std::pair<int, int> styleAt(const QTextDocument &doc, const QString &needle)
+{
+    const QTextCursor found = doc.find(needle);
+    if (found.isNull())
+        return {-2, -2};
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(found.selectionStart() + 1);
+    const QTextBlockFormat b = c.blockFormat();
+    const QTextCharFormat f = c.charFormat();
+    return {b.hasProperty(rtf::ParagraphStyleProperty) ? b.intProperty(rtf::ParagraphStyleProperty) : -1,
+            f.hasProperty(rtf::CharStyleProperty) ? f.intProperty(rtf::CharStyleProperty) : -1};
+}
+
+} // namespace
+
+void TstRtfStyles::styleOfText_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("paragraphStyle");   // at "x"
+    QTest::addColumn<int>("charStyle");
+
+    const QByteArray h = StyledHead;
+    QTest::newRow("paragraph style") << h + "\\pard\\plain\\s2 x\\par}" << 2 << -1;
+    QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs11 x}\\par}" << 1 << 11;
+    QTest::newRow("plain ends the character style") << h + "\\pard\\plain {\\cs10 y\\plain x}\\par}" << 0 << -1;
+    QTest::newRow("pard returns to the default style") << h + "\\pard\\plain\\s1 y\\par\\pard x\\par}" << 0 << -1;
+    QTest::newRow("an undefined style is the default one") << h + "\\pard\\plain\\s77{\\cs78 x}\\par}" << 0 << -1;
+    QTest::newRow("table styles are none") << h + "\\pard\\plain\\s1\\ts7 x\\par}" << 1 << -1;
+    QTest::newRow("no style sheet") << QByteArray("{\\rtf1\\pard\\s1{\\cs10 x}\\par}") << -1 << -1;
+}
+
+// Each paragraph and run keeps the style it was given, through a save too.
+void TstRtfStyles::styleOfText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, paragraphStyle);
+    QFETCH(int, charStyle);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    const std::pair<int, int> expected{paragraphStyle, charStyle};
+    QCOMPARE(styleAt(doc, QStringLiteral("x")), expected);
+    QTextDocument again;
+    QVERIFY(rtf::read(rtf::write(doc), again));
+    QCOMPARE(styleAt(again, QStringLiteral("x")), expected);
+}
+
+void TstRtfStyles::writtenSheet_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("paragraph and character styles")
+        << StyledHead + "\\pard\\plain\\s2 y{\\cs11 x}\\par}"
+        << QStringList{"{\\s0\\fs20 Normal;}", "{\\s1\\f", "\\b\\qc\\sb240\\tqr\\tx720\\sbasedon0 Heading 1;}",
+                       "{\\s2\\i\\fs28\\sbasedon1\\snext0 Heading 2;}", "{\\*\\cs10\\cf1\\ul\\additive Emphasis;}",
+                       "{\\*\\cs11\\i\\sbasedon10 Strong emphasis;}", "\\pard\\s2\\q", "\\plain\\cs11\\f"}
+        << QStringList{"Table grid", "keycode"};
+    // A style's own words are written: those of its base come from the base.
+    QTest::newRow("a name in the file's code page")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\stylesheet{\\s1\\b L\\'e9gende;}}\\pard\\s1 x\\par}")
+        << QStringList{"{\\s1\\b L\\u233?gende;}"} << QStringList{};
+    QTest::newRow("a name as \\u")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\uc1\\u1047?\\u1072?;}}\\pard\\s1 x\\par}")
+        << QStringList{"\\u1047\\'c7\\u1072\\'e0;}"} << QStringList{};
+    // What a style gives and the text has not is said.
+    QTest::newRow("not bold under a bold style")
+        << StyledHead + "\\pard\\plain\\s1\\b0\\ql\\sb0 x\\par}" << QStringList{"\\b0", "\\sb0"} << QStringList{};
+    QTest::newRow("no style sheet") << QByteArray("{\\rtf1\\pard\\s1 x\\par}") << QStringList{}
+                                    << QStringList{"\\stylesheet", "\\s1", "\\b0"};
+}
+
+void TstRtfStyles::writtenSheet()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    const QString out = QString::fromLatin1(rtf::write(doc));
+    for (const QString &s : present)
+        QVERIFY2(out.contains(s), qPrintable(s + QStringLiteral(" not in ") + out));
+    for (const QString &s : absent)
+        QVERIFY2(!out.contains(s), qPrintable(s + QStringLiteral(" in ") + out));
+}
+
+// A paragraph the user starts at the end of a heading is a heading too, as
+// a save names it.
+void TstRtfStyles::newParagraphKeepsStyle()
+{
+    QTextDocument doc;
+    QVERIFY(rtf::read(StyledHead + "\\pard\\plain\\s1 Title\\par}", doc));
+    QTextCursor c = doc.find(QStringLiteral("Title"));
+    c.clearSelection();
+    c.insertBlock();
+    c.insertText(QStringLiteral("Next"));
+    QTextDocument again;
+    QVERIFY(rtf::read(rtf::write(doc), again));
+    QCOMPARE(styleAt(again, QStringLiteral("Next")).first, 1);
+    QCOMPARE(styleAt(again, QStringLiteral("Title")).first, 1);
 }
 
 QTEST_MAIN(TstRtfStyles)

@@ -1874,8 +1874,11 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
     if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style)
         return m_blockFormat;
     QTextBlockFormat f;
+    // A style the sheet does not define is its default one, as readers show it.
     if (m_styles.has(StyleSheet::Kind::Paragraph, p.style))
         f.setProperty(ParagraphStyleProperty, p.style);
+    else if (p.style >= 0 && m_styles.has(StyleSheet::Kind::Paragraph, 0))
+        f.setProperty(ParagraphStyleProperty, 0);
     switch (p.align) {
     case 1: f.setAlignment(Qt::AlignRight); break;
     case 2: f.setAlignment(Qt::AlignHCenter); break;
