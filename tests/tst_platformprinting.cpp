@@ -107,6 +107,7 @@ private slots:
     void pdfPageCount_data();
     void pdfPageCount();
     void pdfFillsWholePage();
+    void pdfShowsSmallCaps();
     void pdfUnwritablePath();
     void serverGoneDuringJob();
     void noDefaultPrinter();
@@ -435,6 +436,45 @@ void PlatformPrinting::pdfFillsWholePage()
     QVERIFY2(left < 5, qPrintable(QString::number(left)));
     // The long line wraps at the right edge of the sheet.
     QVERIFY2(right > page.width() - 40, qPrintable(QString::number(right)));
+}
+
+// Small capitals are printed, smaller than capitals, on the line of the
+// text around them.
+void PlatformPrinting::pdfShowsSmallCaps()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftoppm (poppler-utils) is not installed");
+    // The height of the ink of a page holding `text` in 40 points, 0 for none.
+    auto inkHeight = [&](const QString &text, QFont::Capitalization caps) {
+        QTextDocument doc;
+        QTextCharFormat f;
+        f.setFontPointSize(40);
+        f.setFontCapitalization(caps);
+        QTextCursor(&doc).insertText(text, f);
+        const QString pdf = m_dir.filePath(QStringLiteral("caps.pdf"));
+        platform::printToPdf(doc, pdf, QStringLiteral("caps"));
+        QProcess render;
+        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-gray"),
+                                QStringLiteral("-singlefile"), pdf, m_dir.filePath(QStringLiteral("caps"))});
+        if (!render.waitForFinished(60000))
+            return -1;
+        const QImage page(m_dir.filePath(QStringLiteral("caps.pgm")));
+        int top = page.height(), bottom = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        return bottom < 0 ? 0 : bottom - top + 1;
+    };
+    const int capitals = inkHeight(QStringLiteral("ЖЖЖЖ HHHH"), QFont::MixedCase);
+    const int small = inkHeight(QStringLiteral("жжжж hhhh"), QFont::SmallCaps);
+    QVERIFY2(capitals > 10, qPrintable(QString::number(capitals)));
+    QVERIFY2(small > capitals / 2 && small < capitals, qPrintable(QStringLiteral("%1 of %2").arg(small).arg(capitals)));
+    // A capital in small capitals is a capital.
+    QCOMPARE(inkHeight(QStringLiteral("ЖЖЖЖ HHHH"), QFont::SmallCaps), capitals);
 }
 
 void PlatformPrinting::pdfUnwritablePath()

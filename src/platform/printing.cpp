@@ -178,6 +178,55 @@ void scaleParagraphs(QTextDocument &doc, qreal scale)
     }
 }
 
+// Qt's layout at a printer's resolution draws no small capitals at all (the
+// run is laid out, nothing is painted). The copy spells them as the screen
+// shows them: its small letters as capitals at Qt's small-caps size (70 %),
+// the rest as it is.
+void spellSmallCaps(QTextDocument &doc)
+{
+    struct Run {
+        int start, length;
+        QTextCharFormat format;
+    };
+    QVector<Run> runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().fontCapitalization() == QFont::SmallCaps && !f.charFormat().isImageFormat())
+                runs.append({f.position(), f.length(), f.charFormat()});
+        }
+    }
+    QTextCursor cursor(&doc);
+    for (const Run &run : runs) {
+        QTextCharFormat capitals = run.format;
+        capitals.setFontCapitalization(QFont::MixedCase);
+        const qreal size = run.format.fontPointSize() > 0 ? run.format.fontPointSize() : doc.defaultFont().pointSizeF();
+        QTextCharFormat small = capitals;
+        small.setFontPointSize(size * 0.7);
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+        const QString text = cursor.selectedText();
+        // One letter for one: the positions of the rest of the text stay.
+        for (int i = 0; i < text.size();) {
+            const bool lower = text.at(i).isLower();
+            int j = i + 1;
+            while (j < text.size() && text.at(j).isLower() == lower)
+                ++j;
+            cursor.setPosition(run.start + i);
+            cursor.setPosition(run.start + j, QTextCursor::KeepAnchor);
+            if (lower) {
+                QString upper = text.mid(i, j - i);
+                for (QChar &c : upper)
+                    c = c.toUpper();
+                cursor.insertText(upper, small);
+            } else {
+                cursor.setCharFormat(capitals);
+            }
+            i = j;
+        }
+    }
+}
+
 void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page, rtf::ListNumbering *numbering)
 {
     painter.save();
@@ -213,6 +262,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
     if (placeListText(*doc))
         numbering.emplace(doc.get());
     scaleParagraphs(*doc, device.logicalDpiX() / qreal(qt_defaultDpiX()));
+    spellSmallCaps(*doc);
     doc->setPageSize(area);
 
     // The layout has split the text into pages of exactly `area`; each step
