@@ -140,7 +140,7 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         const QImage pixels = doc.resource(QTextDocument::ImageResource, QUrl(img.name())).value<QImage>();
         // Sizes scaled by the file come to any fraction of a point; RTF keeps them in twips.
         p << QStringLiteral("image=%1x%2tw pixels=%3x%4")
-                 .arg(qRound64(img.width() * 20)).arg(qRound64(img.height() * 20))
+                 .arg(qRound64(img.width() * rtf::TwipsPerUnit)).arg(qRound64(img.height() * rtf::TwipsPerUnit))
                  .arg(pixels.width()).arg(pixels.height());
         const QSize scale = img.property(rtf::PictureScaleProperty).toSize();
         if (!scale.isEmpty())

@@ -728,7 +728,7 @@ void TestPlatformFormat::bullets()
         QCOMPARE(blockNo(edit, 2).textList(), list);
         QVERIFY(!blockNo(edit, 3).textList());
         for (int n = 0; n < 3; ++n)
-            QVERIFY(bulletIndent(blockNo(edit, n)) >= MinBulletIndentPoints);
+            QVERIFY(bulletIndent(blockNo(edit, n)) >= MinBulletIndentPoints * rtf::UnitsPerPoint);
         QCOMPARE(blockNo(edit, 1).blockFormat().leftMargin(), 36.0);
         QCOMPARE(blockNo(edit, 1).blockFormat().textIndent(), 0.0);
     }
@@ -753,8 +753,8 @@ void TestPlatformFormat::bulletsJoinAndConvert()
     select(edit, 0, 0);
     setBullets(&edit);
     QTextList *bulleted = blockNo(edit, 0).textList();
-    QCOMPARE(bulleted->format().indent(), 3);
-    QCOMPARE(bulletIndent(blockNo(edit, 0)), 12.0);
+    QCOMPARE(bulleted->format().indent(), 4);   // 10 points are 13.3 units
+    QCOMPARE(bulletIndent(blockNo(edit, 0)), 16.0);
 
     // A numbered paragraph becomes bulleted.
     QTextListFormat numbers;

@@ -119,7 +119,7 @@ private slots:
         doc.setDocumentLayout(new platform::DocumentLayout(&doc));
         render(doc, false);
         const QTextLine line = doc.findBlockByNumber(1).layout()->lineAt(0);
-        QCOMPARE(line.x(), 36.0);
+        QCOMPARE(line.x(), 48.0);
     }
 
     // A label starts at its indent, or is centred on it, or ends at it
@@ -140,14 +140,14 @@ private slots:
         const auto left = inkColumns(ourLabel(headingAndItem(10, 12)));
         const auto centre = inkColumns(ourLabel(headingAndItem(10, 12, "\\leveljc1")));
         const auto right = inkColumns(ourLabel(headingAndItem(10, 12, "\\leveljc2")));
-        QVERIFY(left.first >= 18 && left.first <= 20);
-        QVERIFY(right.second <= 18 && right.second >= 15);
-        QVERIFY(centre.first < 18 && centre.second > 18);
+        QVERIFY(left.first >= 24 && left.first <= 26);
+        QVERIFY(right.second <= 24 && right.second >= 20);
+        QVERIFY(centre.first < 24 && centre.second > 24);
         QTextDocument doc;
         QVERIFY(rtf::read(headingAndItem(10, 12, "\\leveljc2"), doc));
         doc.setDocumentLayout(new platform::DocumentLayout(&doc));
         render(doc, false);
-        QCOMPARE(doc.findBlockByNumber(1).layout()->lineAt(0).x(), 36.0);
+        QCOMPARE(doc.findBlockByNumber(1).layout()->lineAt(0).x(), 48.0);
     }
 
     // A picture bullet shows its picture, not its level's text.

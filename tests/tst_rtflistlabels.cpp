@@ -413,8 +413,8 @@ private slots:
         QCOMPARE(got, (QStringList{"", "", "", "1.", "1.1.", "1.2.", "a)", "b)", "(i)", "(ii)", "(iii)", "(iv)",
                                    "2.", "2.1.", "2.2.", "2.3.", "3.", "", bullet, circle, bullet, ""}));
         const QTextBlock second = doc.findBlockByNumber(4);   // 1.1. at \li1080\fi-576
-        QCOMPARE(second.blockFormat().leftMargin(), 54.0);
-        QCOMPARE(second.blockFormat().doubleProperty(ListLabelIndentProperty), -28.8);
+        QCOMPARE(second.blockFormat().leftMargin(), 72.0);
+        QCOMPARE(second.blockFormat().doubleProperty(ListLabelIndentProperty), -38.4);
         QCOMPARE(second.blockFormat().textIndent(), 0.0);
         // The first item's label has its own size, not the heading's before it.
         const QTextCharFormat label = labelCharFormat(doc.findBlockByNumber(3));
@@ -615,12 +615,12 @@ private slots:
         QTest::addColumn<QList<qreal>>("lefts");    // each item's left margin, then its label's indent
         QTest::addColumn<QByteArrayList>("words");  // each item's saved paragraph words before its \ls
         QTest::newRow("no indents of its own")
-            << QByteArray("\\pard\\ls1 a\\par") << QList<qreal>{36, -18} << QByteArrayList{"\\pard\\ql"};
+            << QByteArray("\\pard\\ls1 a\\par") << QList<qreal>{48, -24} << QByteArrayList{"\\pard\\ql"};
         QTest::newRow("its own, the level's left")
-            << QByteArray("\\pard\\li720\\fi-720\\ls1 a\\par\\pard\\ls1 b\\par") << QList<qreal>{36, -36, 36, -18}
+            << QByteArray("\\pard\\li720\\fi-720\\ls1 a\\par\\pard\\ls1 b\\par") << QList<qreal>{48, -48, 48, -24}
             << QByteArrayList{"\\pard\\ql\\li720\\ri0\\fi-720", "\\pard\\ql"};
         QTest::newRow("first item of a section")
-            << QByteArray("\\pard\\ls1 a\\sect\\pard\\li1440\\fi-300\\ls1 b\\par") << QList<qreal>{36, -18, 72, -15}
+            << QByteArray("\\pard\\ls1 a\\sect\\pard\\li1440\\fi-300\\ls1 b\\par") << QList<qreal>{48, -24, 96, -20}
             << QByteArrayList{"\\pard\\ql", "\\pard\\ql\\li1440\\ri0\\fi-300"};
     }
     void indentsKept()

@@ -599,12 +599,12 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("centre") << QByteArray("{\\rtf1\\qc x\\par}") << "center";
     QTest::newRow("justify") << QByteArray("{\\rtf1\\qj x\\par}") << "justify";
     QTest::newRow("pard resets") << QByteArray("{\\rtf1\\qc\\li720 y\\par\\pard x\\par}") << "left";
-    QTest::newRow("indents") << QByteArray("{\\rtf1\\li720\\ri360\\fi-240 x\\par}") << "left li=36 ri=18 fi=-12";
-    QTest::newRow("spacing") << QByteArray("{\\rtf1\\sb120\\sa60 x\\par}") << "left sb=6 sa=3";
+    QTest::newRow("indents") << QByteArray("{\\rtf1\\li720\\ri360\\fi-240 x\\par}") << "left li=48 ri=24 fi=-16";
+    QTest::newRow("spacing") << QByteArray("{\\rtf1\\sb120\\sa60 x\\par}") << "left sb=8 sa=4";
     QTest::newRow("line spacing multiple") << QByteArray("{\\rtf1\\sl360\\slmult1 x\\par}") << "left lh1=150";
-    QTest::newRow("line spacing at least") << QByteArray("{\\rtf1\\sl280\\slmult0 x\\par}") << "left lh3=14";
-    QTest::newRow("line spacing exact") << QByteArray("{\\rtf1\\sl-300\\slmult0 x\\par}") << "left lh2=15";
-    QTest::newRow("tabs") << QByteArray("{\\rtf1\\tx720\\tqr\\tx1440\\tqc\\tx2880 x\\par}") << "left tab0@36 tab1@72 tab2@144";
+    QTest::newRow("line spacing at least") << QByteArray("{\\rtf1\\sl280\\slmult0 x\\par}") << "left lh3=18.6667";
+    QTest::newRow("line spacing exact") << QByteArray("{\\rtf1\\sl-300\\slmult0 x\\par}") << "left lh2=20";
+    QTest::newRow("tabs") << QByteArray("{\\rtf1\\tx720\\tqr\\tx1440\\tqc\\tx2880 x\\par}") << "left tab0@48 tab1@96 tab2@192";
     QTest::newRow("pagebb") << QByteArray("{\\rtf1 y\\par\\pagebb x\\par}") << "left pagebreak";
     QTest::newRow("page") << QByteArray("{\\rtf1 y\\page x\\par}") << "left pagebreak";
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
@@ -612,7 +612,7 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("group scoped") << QByteArray("{\\rtf1 {\\qc y\\par}x\\par}") << "left";
     // A group that closes after some of the paragraph's text leaves the
     // paragraph its formats, until a word of the paragraph's own.
-    QTest::newRow("group closed after text") << QByteArray("{\\rtf1\\qr{\\qc\\li720 x}\\par}") << "center li=36";
+    QTest::newRow("group closed after text") << QByteArray("{\\rtf1\\qr{\\qc\\li720 x}\\par}") << "center li=48";
     QTest::newRow("group closed after text, text after it") << QByteArray("{\\rtf1\\qr{\\qc x}{\\b }\\par}") << "center";
     QTest::newRow("group closed before text") << QByteArray("{\\rtf1\\qr{\\qc}x\\par}") << "right";
     QTest::newRow("group closed after text, then a word") << QByteArray("{\\rtf1{\\qc\\li720 x}\\qr\\par}") << "right";
@@ -626,7 +626,7 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("late before a table")
         << QByteArray("{\\rtf1\\qc y\\par\\pard x\\qr\\par\\trowd\\cellx1000\\intbl c\\cell\\row\\pard z\\par}") << "right";
     QTest::newRow("late after a line end byte") << QByteArray("{\\rtf1\\qc y\\par\\pard x\\'0aw\\qr\\par}") << "right";
-    QTest::newRow("huge indents bounded") << QByteArray("{\\rtf1\\li99999999999 x\\par}") << "left li=1584";
+    QTest::newRow("huge indents bounded") << QByteArray("{\\rtf1\\li99999999999 x\\par}") << "left li=2112";
 }
 
 void TstRtfReader::blockFormat()
@@ -864,9 +864,9 @@ void TstRtfReader::nestedTableGrid()
         QCOMPARE(t->cellAt(1, 2).lastCursorPosition().block().text(), QStringLiteral("c"));
         const QList<QTextLength> widths = t->format().columnWidthConstraints();
         QCOMPARE(widths.size(), 3);
-        QCOMPARE(widths[0].rawValue(), 25.0);
-        QCOMPARE(widths[1].rawValue(), 25.0);
-        QCOMPARE(widths[2].rawValue(), 150.0);
+        QCOMPARE(widths[0].rawValue(), 500 / rtf::TwipsPerUnit);
+        QCOMPARE(widths[1].rawValue(), 500 / rtf::TwipsPerUnit);
+        QCOMPARE(widths[2].rawValue(), 3000 / rtf::TwipsPerUnit);
         // The third level has its own grid: 600 and 1800.
         QTextTable *third = all[2];
         QCOMPARE(t->cellAt(third->firstPosition()).column(), 2);
@@ -974,7 +974,7 @@ void TstRtfReader::cellSpacing()
     const QList<QTextTable *> all = tables(doc->rootFrame());
     QVERIFY(!all.isEmpty());
     const QTextTableFormat tf = all.last()->format();
-    QCOMPARE(tf.cellSpacing(), spacing);
+    QCOMPARE(tf.cellSpacing(), spacing * rtf::UnitsPerPoint);
     QCOMPARE(tf.borderCollapse(), spacing == 0);
 }
 
@@ -1093,8 +1093,8 @@ void TstRtfReader::pictures()
     const QList<QTextImageFormat> found = images(*doc);
     QCOMPARE(found.size(), 1);
     const QTextImageFormat f = found.first();
-    QCOMPARE(f.width(), width);
-    QCOMPARE(f.height(), height);
+    QCOMPARE(f.width(), width * rtf::UnitsPerPoint);
+    QCOMPARE(f.height(), height * rtf::UnitsPerPoint);
     const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(f.name()));
     QVERIFY(resource.canConvert<QImage>());
     const QImage image = resource.value<QImage>();

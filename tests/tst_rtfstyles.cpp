@@ -92,22 +92,22 @@ void TstRtfStyles::formats_data()
 
     const QByteArray h = StyledHead;
     QTest::newRow("default style under plain") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
-    QTest::newRow("paragraph style") << h + "\\pard\\plain\\s1 x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
-    QTest::newRow("based-on chain") << h + "\\pard\\plain\\s2 x\\par}" << "Times New Roman 14pt b i | center sb=12 tab1@36";
-    QTest::newRow("direct over style") << h + "\\pard\\plain\\s1\\b0\\fs24\\ql x\\par}" << "Times New Roman 12pt | left sb=12 tab1@36";
-    QTest::newRow("restated tab is one stop") << h + "\\pard\\plain\\s1\\tqr\\tx720 x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
+    QTest::newRow("paragraph style") << h + "\\pard\\plain\\s1 x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
+    QTest::newRow("based-on chain") << h + "\\pard\\plain\\s2 x\\par}" << "Times New Roman 14pt b i | center sb=16 tab1@48";
+    QTest::newRow("direct over style") << h + "\\pard\\plain\\s1\\b0\\fs24\\ql x\\par}" << "Times New Roman 12pt | left sb=16 tab1@48";
+    QTest::newRow("restated tab is one stop") << h + "\\pard\\plain\\s1\\tqr\\tx720 x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
     QTest::newRow("plain returns to the paragraph style")
-        << h + "\\pard\\plain\\s1\\f2\\i y\\plain x\\par}" << "Times New Roman 16pt b | center sb=12 tab1@36";
+        << h + "\\pard\\plain\\s1\\f2\\i y\\plain x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
     QTest::newRow("pard returns to the default style")
         << h + "\\pard\\plain\\s1 y\\par\\pard\\plain x\\par}" << "Arial 10pt | left";
     // A style's formats go with the style; what was given directly stays.
     QTest::newRow("pard leaves the style's character formats") << h + "\\pard\\plain\\s1 y\\pard x\\par}" << "Arial 10pt | left";
     QTest::newRow("direct formats stay through a change of style")
         << h + "\\pard\\plain\\s1\\i\\fs18 y\\pard x\\par}" << "Arial 9pt i | left";
-    QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Times New Roman 16pt b i | center sb=12 tab1@36";
-    QTest::newRow("style's paragraph formats") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left li=36 fi=-18";
+    QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Times New Roman 16pt b i | center sb=16 tab1@48";
+    QTest::newRow("style's paragraph formats") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left li=48 fi=-24";
     QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs10 x}\\par}"
-                                     << "Times New Roman 16pt b u1 fg#ff0000 | center sb=12 tab1@36";
+                                     << "Times New Roman 16pt b u1 fg#ff0000 | center sb=16 tab1@48";
     QTest::newRow("character style chain") << h + "\\pard\\plain {\\cs11 x}\\par}" << "Arial 10pt i u1 fg#ff0000 | left";
     QTest::newRow("direct over character style") << h + "\\pard\\plain {\\cs10\\ul0 x}\\par}" << "Arial 10pt fg#ff0000 | left";
     QTest::newRow("character style ends with its group") << h + "\\pard\\plain {\\cs10 y}x\\par}" << "Arial 10pt | left";
@@ -123,14 +123,14 @@ void TstRtfStyles::formats_data()
     QTest::newRow("up without a parameter") << m + "\\up x}" << "Arial 12pt up=25 | left";
     QTest::newRow("dn") << m + "\\fs20\\dn4 x}" << "Arial 10pt up=-20 | left";
     QTest::newRow("up0") << m + "\\up6 y\\up0 x}" << "Arial 12pt | left";
-    QTest::newRow("expnd in quarter points") << m + "\\expnd4 x}" << "Arial 12pt sp=1 | left";
-    QTest::newRow("expndtw in twips") << m + "\\expndtw-10 x}" << "Arial 12pt sp=-0.5 | left";
+    QTest::newRow("expnd in quarter points") << m + "\\expnd4 x}" << "Arial 12pt sp=1.33333 | left";
+    QTest::newRow("expndtw in twips") << m + "\\expndtw-10 x}" << "Arial 12pt sp=-0.666667 | left";
     QTest::newRow("charscalex") << m + "\\charscalex80 x}" << "Arial 12pt scale=80 | left";
     QTest::newRow("charscalex100 is none") << m + "\\charscalex80 y\\charscalex100 x}" << "Arial 12pt | left";
     QTest::newRow("plain ends the marks") << m + "\\up6\\expnd4\\charscalex80 y\\plain x}" << "Arial 12pt | left";
     QTest::newRow("marks from a style")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\*\\cs20\\up4\\expndtw20 Raised;}}\\f0 {\\cs20 x}}")
-        << "Arial 12pt up=16.67 sp=1 | left";
+        << "Arial 12pt up=16.67 sp=1.33333 | left";
 }
 
 void TstRtfStyles::formats()

@@ -284,14 +284,14 @@ void TstRtfWriter::roundTrip_data()
         tf.setAlignment(Qt::AlignHCenter);
         tf.setCellPadding(5.4);
         tf.setHeaderRowCount(1);
-        tf.setBorder(0.5);
+        tf.setBorder(0.6);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
         tf.setBorderBrush(QColor(Qt::black));
         QTextTable *t = c.insertTable(3, 2, tf);
         t->mergeCells(0, 0, 2, 1);
         QTextTableCellFormat shaded;
         shaded.setBackground(QColor(221, 221, 221));
-        shaded.setLeftPadding(2.85);
+        shaded.setLeftPadding(2.8);
         t->cellAt(0, 1).setFormat(shaded);
         t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Статья"));
         t->cellAt(2, 1).firstCursorPosition().insertText(QStringLiteral("3200"));
@@ -417,7 +417,7 @@ void TstRtfWriter::structure_data()
     // A merge is one wide cell where other rows have the edges it covers.
     QTest::newRow("merge as a wide cell") << Builder([](QTextCursor &c) {
         QTextTableFormat tf;
-        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 72)});
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 96), QTextLength(QTextLength::FixedLength, 96)});
         tf.setCellPadding(0);
         tf.setCellSpacing(0);
         tf.setBorder(0);
@@ -459,8 +459,8 @@ void TstRtfWriter::structure_data()
         QTextTableFormat tf;
         tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 25),
                                       QTextLength(QTextLength::PercentageLength, 75)});
-        tf.setCellPadding(5.4);
-        tf.setLeftMargin(5.4);
+        tf.setCellPadding(7.2);
+        tf.setLeftMargin(7.2);
         tf.setAlignment(Qt::AlignHCenter);
         tf.setHeaderRowCount(1);
         tf.setBorder(0);
@@ -468,17 +468,17 @@ void TstRtfWriter::structure_data()
         QTextTableCellFormat cf;
         cf.setLeftPadding(5);
         cf.setBackground(QColor(221, 221, 221));
-        cf.setTopBorder(1.5);
+        cf.setTopBorder(2);
         cf.setTopBorderStyle(QTextFrameFormat::BorderStyle_Dashed);
         cf.setTopBorderBrush(QColor(255, 0, 0));
         t->cellAt(0, 1).setFormat(cf);
     }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr"
-                         "\\trspdl40\\trspdt40\\trspdb40\\trspdr40\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3\\cellx2160\r\n"
-                         "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadl100\\clpadfl3\\clcbpat2\\cellx8640",
-                         "\\trowd\\trgaph108\\trleft0\\trqc\\trspdl40"};
+                         "\\trspdl30\\trspdt30\\trspdb30\\trspdr30\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3\\cellx2160\r\n"
+                         "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadl75\\clpadfl3\\clcbpat2\\cellx8640",
+                         "\\trowd\\trgaph108\\trleft0\\trqc\\trspdl30"};
     QTest::newRow("fixed column widths") << Builder([](QTextCursor &c) {
         QTextTableFormat tf;
-        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 144)});
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 96), QTextLength(QTextLength::FixedLength, 192)});
         tf.setCellPadding(0);
         c.insertTable(1, 2, tf);
     }) << QByteArrayList{"\\cellx1440\r\n", "\\cellx4320\r\n"};
@@ -490,7 +490,7 @@ void TstRtfWriter::structure_data()
         image.setHeight(30);
         image.setProperty(rtf::PictureCropProperty, QVariant::fromValue(QList<int>{100, 0, 0, 50}));
         c.insertImage(image);
-    }) << QByteArrayList{"\\picw4\\pich3\\picwgoal900\\pichgoal650\\piccropl100\\piccropb50"};
+    }) << QByteArrayList{"\\picw4\\pich3\\picwgoal700\\pichgoal500\\piccropl100\\piccropb50"};
     QTest::newRow("an empty picture frame goes back as its shape") << Builder([](QTextCursor &c) {
         c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
         QTextImageFormat image;
@@ -513,7 +513,7 @@ void TstRtfWriter::structure_data()
         image.setProperty(rtf::PictureObjectProperty, QByteArray("{\\object\\objemb{\\*\\objdata 0105}"));
         c.insertImage(image);
     }) << QByteArrayList{"{\\object\\objemb{\\*\\objdata 0105}{\\result{\\pict\\pngblip\\picw4\\pich3"
-                         "\\picscalex50\\picscaley200\\picwgoal1800\\pichgoal330\\piccropl200\\piccropb30\r\n89504e47",
+                         "\\picscalex50\\picscaley200\\picwgoal1400\\pichgoal255\\piccropl200\\piccropb30\r\n89504e47",
                          "ae426082}}}"};
 }
 

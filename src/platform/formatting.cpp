@@ -1,5 +1,6 @@
 #include "platform/formatting.h"
 #include "rtf/listlabels.h"
+#include "rtf/rtf.h"
 
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -69,7 +70,7 @@ void raiseBulletIndent(QTextList *list)
     QTextListFormat f = list->format();
     int level = std::max(1, f.indent());
     if (width > 0)
-        level = std::max(level, int(std::ceil(MinBulletIndentPoints / width)));
+        level = std::max(level, int(std::ceil(MinBulletIndentPoints * rtf::UnitsPerPoint / width)));
     if (level != f.indent()) {
         f.setIndent(level);
         list->setFormat(f);

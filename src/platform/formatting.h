@@ -52,10 +52,10 @@ void applyFont(QTextEdit *edit, const QFont &font, const QColor &color);
 // Serif" 8 points regular (in the automatic colour), never the selection's.
 QFont baseFontForDialog();
 
-// The hanging indent of a list paragraph, in points: the room left of its
-// text in which the layout draws the bullet, that is the list's indent level
-// times the document's indent width (lengths in a document are points, as
-// the RTF engine reads and writes them). 0 outside lists.
+// The hanging indent of a list paragraph, in document units (1/96 inch, see
+// rtf.h): the room left of its text in which the layout draws the bullet,
+// that is the list's indent level times the document's indent width. 0
+// outside lists.
 qreal bulletIndent(const QTextBlock &block);
 
 // Bullets for the touched paragraphs: each becomes part of a disc-bulleted

@@ -81,12 +81,12 @@ private:
         const QList<int> crop = f.property(rtf::PictureCropProperty).value<QList<int>>();
         if (crop.size() != 4)
             return whole;
-        const qreal fullW = shown.width() * 20 + crop[0] + crop[2];
-        const qreal fullH = shown.height() * 20 + crop[1] + crop[3];
+        const qreal fullW = shown.width() * rtf::TwipsPerUnit + crop[0] + crop[2];
+        const qreal fullH = shown.height() * rtf::TwipsPerUnit + crop[1] + crop[3];
         if (fullW <= 0 || fullH <= 0)
             return whole;
         return QRectF(whole.width() * crop[0] / fullW, whole.height() * crop[1] / fullH,
-                      whole.width() * shown.width() * 20 / fullW, whole.height() * shown.height() * 20 / fullH);
+                      whole.width() * shown.width() * rtf::TwipsPerUnit / fullW, whole.height() * shown.height() * rtf::TwipsPerUnit / fullH);
     }
 };
 

@@ -20,7 +20,6 @@ namespace {
 // split cannot be seen, and numbered lists count on across it.
 constexpr int MaxBulletItems = 64;
 constexpr int MaxNumberedItems = 1024;
-constexpr qreal TwipsPerPoint = 20.0;
 
 QAtomicInteger<quint64> pictureCounter;
 
@@ -585,7 +584,7 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
         for (int c = 0; c < t.columns; ++c) {
             if (c < cells) {
                 const int right = def.cellx.at(c);
-                widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / TwipsPerPoint));
+                widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / TwipsPerUnit));
                 left = right;
             } else {
                 widths.append(QTextLength(QTextLength::VariableLength, 0));
@@ -594,9 +593,9 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
         QTextTableFormat tf = table->format();
         tf.setColumnWidthConstraints(widths);
         if (def.gap >= 0)
-            tf.setCellPadding(def.gap / TwipsPerPoint);
+            tf.setCellPadding(def.gap / TwipsPerUnit);
         if (def.left + qMax(0, def.gap) > 0)
-            tf.setLeftMargin((def.left + qMax(0, def.gap)) / TwipsPerPoint);
+            tf.setLeftMargin((def.left + qMax(0, def.gap)) / TwipsPerUnit);
         if (def.align)
             tf.setAlignment(def.align == 1 ? Qt::AlignHCenter : Qt::AlignRight);
         applySpacing(tf, def);
@@ -642,12 +641,12 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
             look.setBackground(d.shading);
         for (int side = 0; side < 4; ++side) {
             if (d.padding[side] >= 0)
-                look.setProperty(paddings[side], d.padding[side] / TwipsPerPoint);
+                look.setProperty(paddings[side], d.padding[side] / TwipsPerUnit);
             const CellDef::Border &b = d.borders[side];
             if (b.width < 0)
                 continue;
             const bool none = b.style == QTextFrameFormat::BorderStyle_None;
-            look.setProperty(widths[side], none ? 0.0 : (b.width > 0 ? b.width : 10) / TwipsPerPoint);
+            look.setProperty(widths[side], none ? 0.0 : (b.width > 0 ? b.width : 10) / TwipsPerUnit);
             look.setProperty(styles[side], none ? int(QTextFrameFormat::BorderStyle_None) : b.style);
             look.setProperty(brushes[side], QBrush(b.color.isValid() ? b.color : QColor(Qt::black)));
         }
@@ -669,7 +668,7 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
 void DocumentBuilder::applySpacing(QTextTableFormat &tf, const RowDef &def)
 {
     if (def.spacingInTwips && def.spacing > 0) {
-        tf.setCellSpacing(def.spacing / TwipsPerPoint);
+        tf.setCellSpacing(def.spacing / TwipsPerUnit);
         tf.setBorderCollapse(false);
     }
 }
@@ -688,7 +687,7 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool n
         if (width <= 0)
             widths.append(QTextLength(QTextLength::VariableLength, 0));
         else if (nested)
-            widths.append(QTextLength(QTextLength::FixedLength, width / TwipsPerPoint));
+            widths.append(QTextLength(QTextLength::FixedLength, width / TwipsPerUnit));
         else
             widths.append(QTextLength(QTextLength::PercentageLength, width * 100.0 / m_textWidth));
     }
@@ -699,18 +698,18 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool n
         tf.setAlignment(Qt::AlignRight);
     const int gap = first.gap >= 0 ? first.gap : 0;
     if (first.gap >= 0)
-        tf.setCellPadding(gap / TwipsPerPoint);
+        tf.setCellPadding(gap / TwipsPerUnit);
     // \trleft is where the first cell's edge is; its text starts a gap further.
     const int left = (edges.isEmpty() ? first.left : edges.first()) + gap;
     if (left > 0)
-        tf.setLeftMargin(left / TwipsPerPoint);
+        tf.setLeftMargin(left / TwipsPerUnit);
     if (t.headerRows > 0)
         tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
     applySpacing(tf, first);
     // The border Qt draws round the table and between cells where a cell says nothing.
     const CellDef::Border *firstBorder = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
     if (!nested && firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {
-        tf.setBorder((firstBorder->width > 0 ? firstBorder->width : 10) / TwipsPerPoint);
+        tf.setBorder((firstBorder->width > 0 ? firstBorder->width : 10) / TwipsPerUnit);
         tf.setBorderStyle(QTextFrameFormat::BorderStyle(firstBorder->style));
         tf.setBorderBrush(firstBorder->color.isValid() ? firstBorder->color : QColor(Qt::black));
     } else if (!nested && firstBorder) {

@@ -11,7 +11,7 @@
 namespace rtf {
 namespace {
 
-constexpr qreal MaxPicturePoints = 4000;   // about 1.4 m, far beyond any page
+constexpr qreal MaxPictureUnits = 4000 * UnitsPerPoint;   // about 1.4 m, far beyond any page
 
 // Qt's PNG and JPEG readers complain on the console about broken data, which
 // files carry often enough; a picture that does not decode is a placeholder,
@@ -180,44 +180,44 @@ PictureReader::Picture PictureReader::take()
         image = decode(data, "PNG");
     else if (data.startsWith("\xFF\xD8\xFF"))
         image = decode(data, "JPEG");
-    // The size it is shown at, in points: the goal the file gives, else the
-    // picture's own size (pixels at 96 dpi; metafile extents are in
-    // hundredths of a millimetre).
+    // The size it is shown at: the goal the file gives, else the picture's
+    // own size (pixels at 96 dpi, as the document's units are; metafile
+    // extents are in hundredths of a millimetre).
     qreal naturalW, naturalH;
     if (!image.isNull()) {
-        naturalW = image.width() * 0.75;
-        naturalH = image.height() * 0.75;
+        naturalW = image.width();
+        naturalH = image.height();
     } else if (m_type == W::wmetafile || m_type == W::emfblip) {
-        naturalW = m_picw * 72.0 / 2540.0;
-        naturalH = m_pich * 72.0 / 2540.0;
+        naturalW = m_picw * 96.0 / 2540.0;
+        naturalH = m_pich * 96.0 / 2540.0;
     } else {
-        naturalW = m_picw * 0.75;
-        naturalH = m_pich * 0.75;
+        naturalW = m_picw;
+        naturalH = m_pich;
     }
-    qreal w = m_wGoal > 0 ? m_wGoal / TwipsPerPoint : naturalW;
-    qreal h = m_hGoal > 0 ? m_hGoal / TwipsPerPoint : naturalH;
+    qreal w = m_wGoal > 0 ? m_wGoal / TwipsPerUnit : naturalW;
+    qreal h = m_hGoal > 0 ? m_hGoal / TwipsPerUnit : naturalH;
     // The crop is taken off the goal size; the scale applies to what is left.
     const qreal sx = qBound(1, m_scaleX, 10000) / 100.0, sy = qBound(1, m_scaleY, 10000) / 100.0;
     const bool cropped = (m_crop[0] | m_crop[1] | m_crop[2] | m_crop[3]) != 0
-        && w - (m_crop[0] + m_crop[2]) / TwipsPerPoint >= 1 && h - (m_crop[1] + m_crop[3]) / TwipsPerPoint >= 1;
+        && w - (m_crop[0] + m_crop[2]) / TwipsPerUnit >= 1 && h - (m_crop[1] + m_crop[3]) / TwipsPerUnit >= 1;
     if (cropped) {
-        w -= (m_crop[0] + m_crop[2]) / TwipsPerPoint;
-        h -= (m_crop[1] + m_crop[3]) / TwipsPerPoint;
+        w -= (m_crop[0] + m_crop[2]) / TwipsPerUnit;
+        h -= (m_crop[1] + m_crop[3]) / TwipsPerUnit;
     }
     w *= sx;
     h *= sy;
     if (m_frameW > 0 && m_frameH > 0) {
-        w = m_frameW / TwipsPerPoint;
-        h = m_frameH / TwipsPerPoint;
+        w = m_frameW / TwipsPerUnit;
+        h = m_frameH / TwipsPerUnit;
     }
-    const bool sized = w >= 1 && h >= 1 && w < MaxPicturePoints && h < MaxPicturePoints;
+    const bool sized = w >= 1 && h >= 1 && w < MaxPictureUnits && h < MaxPictureUnits;
     if (!(w >= 1))
-        w = 72;
+        w = 96;   // an inch
     if (!(h >= 1))
-        h = 72;
+        h = 96;
     QTextImageFormat &f = picture.format;
-    f.setWidth(qMin(w, MaxPicturePoints));
-    f.setHeight(qMin(h, MaxPicturePoints));
+    f.setWidth(qMin(w, MaxPictureUnits));
+    f.setHeight(qMin(h, MaxPictureUnits));
     if ((sx != 1 || sy != 1) && sized && !(m_frameW > 0 && m_frameH > 0))
         f.setProperty(PictureScaleProperty, QSize(qRound(sx * 100), qRound(sy * 100)));
     if (cropped)   // kept at the size shown, as the writer writes it

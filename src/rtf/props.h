@@ -10,7 +10,6 @@
 
 namespace rtf {
 
-constexpr qreal TwipsPerPoint = 20.0;
 constexpr int MaxListLevel = 9;
 constexpr int MaxTabStops = 64;
 

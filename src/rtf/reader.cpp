@@ -38,7 +38,7 @@ constexpr int PnId = 1 << 24;
 // The numberings of \ls the list table does not define, with labels of the file's own.
 constexpr int UnlistedIds = 1 << 22;
 // Tab stops every half inch where the document gives none.
-constexpr qreal DefaultTabStop = 36.0;
+constexpr qreal DefaultTabStop = 720 / TwipsPerUnit;
 
 // Groups kept as their RTF, to be written back (rtf.h): the destination
 // that starts such a group, and where its bytes go when it closes.
@@ -1183,7 +1183,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
     case W::tx:
         if (value >= 0 && value <= 31680) {
-            QTextOption::Tab tab(value / TwipsPerPoint, QTextOption::TabType(p.nextTabType));
+            QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(p.nextTabType));
             if (p.nextTabType == QTextOption::DelimiterTab)
                 tab.delimiter = QLatin1Char('.');
             // A paragraph restates its style's stops: one place, one stop.
@@ -1628,7 +1628,7 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         f.setBaselineOffset(p.up * 100.0 / p.halfPoints);   // per cent of the font's size
     if (p.spacing != 0) {
         f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        f.setFontLetterSpacing(p.spacing / TwipsPerPoint);
+        f.setFontLetterSpacing(p.spacing / TwipsPerUnit);
     }
     if (p.scale != 100)
         f.setFontStretch(p.scale);
@@ -1801,8 +1801,8 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
             item.fi = level.fi;
             item.indents = level.indents;
             def.indents = level.indents;
-            def.left = level.li / TwipsPerPoint;
-            def.first = level.fi / TwipsPerPoint;
+            def.left = level.li / TwipsPerUnit;
+            def.first = level.fi / TwipsPerUnit;
             def.id = m_lists.numbering(p.ls, *override);
             def.level = p.ilvl;
         } else if (p.pn.kind == 0) {
@@ -1887,15 +1887,15 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
     }
     if (!inList) {
         if (p.li)
-            f.setLeftMargin(p.li / TwipsPerPoint);
+            f.setLeftMargin(p.li / TwipsPerUnit);
         if (p.fi)
-            f.setTextIndent(p.fi / TwipsPerPoint);
+            f.setTextIndent(p.fi / TwipsPerUnit);
     } else {
         // An item keeps its own indents (its level's where it gives none):
         // the label starts at the first-line indent, the text after it.
         const bool own = p.li != 0 || p.fi != 0 || !item->indents;
-        const qreal li = (own ? p.li : item->li) / TwipsPerPoint;
-        const qreal fi = (own ? p.fi : item->fi) / TwipsPerPoint;
+        const qreal li = (own ? p.li : item->li) / TwipsPerUnit;
+        const qreal fi = (own ? p.fi : item->fi) / TwipsPerUnit;
         if (li)
             f.setLeftMargin(li);
         f.setProperty(ListLabelIndentProperty, fi);
@@ -1905,18 +1905,18 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
     }
     if (p.ri)
-        f.setRightMargin(p.ri / TwipsPerPoint);
+        f.setRightMargin(p.ri / TwipsPerUnit);
     if (p.sb)
-        f.setTopMargin(p.sb / TwipsPerPoint);
+        f.setTopMargin(p.sb / TwipsPerUnit);
     if (p.sa)
-        f.setBottomMargin(p.sa / TwipsPerPoint);
+        f.setBottomMargin(p.sa / TwipsPerUnit);
     if (p.sl != 0) {
         if (p.lineMultiple && p.sl > 0)
             f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
         else if (p.sl > 0)
-            f.setLineHeight(p.sl / TwipsPerPoint, QTextBlockFormat::MinimumHeight);
+            f.setLineHeight(p.sl / TwipsPerUnit, QTextBlockFormat::MinimumHeight);
         else
-            f.setLineHeight(-p.sl / TwipsPerPoint, QTextBlockFormat::FixedHeight);
+            f.setLineHeight(-p.sl / TwipsPerUnit, QTextBlockFormat::FixedHeight);
     }
     if (!p.tabs.isEmpty())
         f.setTabPositions(p.tabs);

@@ -12,6 +12,10 @@ class QTextDocument;
 
 namespace rtf {
 
+// Twips in one unit of a document's lengths (see below), and units in a point.
+constexpr double TwipsPerUnit = 15.0;
+constexpr double UnitsPerPoint = 20.0 / TwipsPerUnit;
+
 enum class Status {
     Ok,
     OutOfMemory,   // the document would not fit (allocation failed or over our limits)
@@ -35,8 +39,11 @@ struct ReadOptions {
     void *context = nullptr;
 };
 
-// Lengths in the documents the engine builds and writes are in points
-// (twips / 20). A picture the reader cannot show (a metafile, data of an
+// Lengths in the documents the engine builds and writes are in Qt's
+// device-independent pixels, 1/96 inch (twips / 15): the unit Qt lays
+// margins, pictures and tables out in on the screen and scales to a
+// printer, so that they keep their size beside the text, whose font sizes
+// are in points. A picture the reader cannot show (a metafile, data of an
 // unknown kind) becomes a grey placeholder image whose QTextImageFormat
 // keeps the original so that it can be written again:
 constexpr int PictureDataProperty = QTextFormat::UserProperty + 0x100;   // QByteArray: the bytes

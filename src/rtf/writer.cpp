@@ -62,9 +62,6 @@ constexpr bool eachOnce()
 }
 static_assert(eachOnce(), "two kept properties share a number");
 
-// Document units (what QTextFormat lengths are given in) are points to us:
-// one point is twenty twips.
-constexpr double TwipsPerUnit = 20.0;
 int twips(qreal units)
 {
     return int(qRound64(units * TwipsPerUnit));
@@ -609,7 +606,7 @@ private:
             w += "\\dn" + QByteArray::number(qMin(-up, 1000));
         if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0) {
             // \\expnd for the readers that know no \\expndtw.
-            const int tw = qBound(-30000, qRound(f.fontLetterSpacing() * 20), 30000);
+            const int tw = qBound(-30000, qRound(f.fontLetterSpacing() * TwipsPerUnit), 30000);
             w += "\\expnd" + QByteArray::number(tw / 5) + "\\expndtw" + QByteArray::number(tw);
         }
         if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100)

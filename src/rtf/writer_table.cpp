@@ -1,13 +1,14 @@
 #include "rtf/writer_table.h"
+#include "rtf/rtf.h"
 
 #include <QTextTable>
 
 namespace rtf {
 namespace {
 
-int twips(qreal points)
+int twips(qreal units)
 {
-    return int(qRound64(points * 20.0));
+    return int(qRound64(units * TwipsPerUnit));
 }
 
 const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
@@ -92,7 +93,7 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
     for (int c = 0; c < columns; ++c) {
         const QTextLength l = c < constraints.size() ? constraints[c] : QTextLength();
         if (l.type() == QTextLength::FixedLength)
-            widths[c] = l.rawValue() * 20.0;
+            widths[c] = l.rawValue() * TwipsPerUnit;
         else if (l.type() == QTextLength::PercentageLength)
             widths[c] = widthTwips * l.rawValue() / 100.0;
         if (widths[c] > 0)
