@@ -134,6 +134,13 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
                  + QStringLiteral(" text=") + f.stringProperty(rtf::NoteTextProperty);
     if (f.objectType() == rtf::HiddenObject)
         p << QStringLiteral("hidden=") + f.stringProperty(rtf::HiddenTextProperty);
+    if (f.objectType() == rtf::PageNumberObject)
+        p << QStringLiteral("page-number");
+    if (f.hasProperty(rtf::SymbolFieldProperty))
+        p << QStringLiteral("symbol-field=") + f.stringProperty(rtf::SymbolFieldProperty)
+                 + (f.hasProperty(rtf::SymbolFieldTextSizeProperty)
+                        ? QStringLiteral(" text-size=") + num(f.doubleProperty(rtf::SymbolFieldTextSizeProperty))
+                        : QString());
     if (f.isImageFormat()) {
         // The resource name is the reader's own choice; the picture is what counts.
         const QTextImageFormat img = f.toImageFormat();
@@ -213,6 +220,10 @@ inline QString listItem(State &s, const QTextBlock &b, const QTextList *list, qr
         .arg(follow)
         .arg((lf.boolProperty(rtf::ListUnlistedProperty) ? QStringLiteral(" unlisted") : QString())
              + (lf.intProperty(rtf::ListAlignProperty) ? QStringLiteral(" align=%1").arg(lf.intProperty(rtf::ListAlignProperty)) : QString())
+             + (lf.boolProperty(rtf::ListLegalProperty) ? QStringLiteral(" legal") : QString())
+             + (lf.intProperty(rtf::ListNoRestartProperty)
+                    ? QStringLiteral(" norestart=%1").arg(lf.intProperty(rtf::ListNoRestartProperty))
+                    : QString())
              + (lf.hasProperty(rtf::ListPictureProperty)
                     ? QStringLiteral(" picture=%1").arg(qHash(lf.property(rtf::ListPictureProperty).toByteArray()))
                     : QString()))

@@ -525,6 +525,32 @@ private slots:
         QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
     }
 
+    // A page number read from a file shows as 1 where the editor has no
+    // pages: it takes the room of a digit, in our layout as in Qt's.
+    void pageNumberTakesADigitsRoom()
+    {
+        platform::RichEdit editor;
+        editor.resize(400, 200);
+        editor.show();
+        QTextDocument *doc = editor.document();
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("a0b"));
+        c.setPosition(2);
+        const int digit = editor.cursorRect(c).left();
+        c.setPosition(1);
+        c.setPosition(2, QTextCursor::KeepAnchor);
+        QTextCharFormat number;
+        number.setObjectType(rtf::PageNumberObject);
+        c.insertText(QString(QChar::ObjectReplacementCharacter), number);
+        QVERIFY(qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+        c.setPosition(2);
+        QVERIFY2(qAbs(editor.cursorRect(c).left() - digit) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
+        c.insertTable(1, 1);   // Qt's layout from here
+        QTRY_VERIFY(!qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
+        c.setPosition(2);
+        QVERIFY2(qAbs(editor.cursorRect(c).left() - digit) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
+    }
+
     // Tables are Qt's: a document that gets one, by loading or by editing,
     // changes to Qt's layout, and back once it has none.
     void tablesAreLaidOutByQt()

@@ -4,6 +4,7 @@
 // the pages it counted.
 #include "platform/error.h"
 #include "platform/printing.h"
+#include "rtf/rtf.h"
 #include "cups/privatecups.h"
 #include "testutil.h"
 
@@ -108,6 +109,7 @@ private slots:
     void pdfPageCount();
     void pdfFillsWholePage();
     void pdfShowsSmallCaps();
+    void pageNumbersOnTheirPages();
     void pdfUnwritablePath();
     void serverGoneDuringJob();
     void noDefaultPrinter();
@@ -475,6 +477,31 @@ void PlatformPrinting::pdfShowsSmallCaps()
     QVERIFY2(small > capitals / 2 && small < capitals, qPrintable(QStringLiteral("%1 of %2").arg(small).arg(capitals)));
     // A capital in small capitals is a capital.
     QCOMPARE(inkHeight(QStringLiteral("ЖЖЖЖ HHHH"), QFont::SmallCaps), capitals);
+}
+
+// A page number read from a file shows the page it is printed on.
+void PlatformPrinting::pageNumbersOnTheirPages()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    auto doc = pagedDocument(12);
+    QTextCharFormat number;
+    number.setObjectType(rtf::PageNumberObject);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QTextCursor c(b);
+        c.insertText(QStringLiteral("#"));
+        c.insertText(QString(QChar::ObjectReplacementCharacter), number);
+        c.insertText(QStringLiteral(" "));
+    }
+    const QString pdf = m_dir.filePath(QStringLiteral("numbers.pdf"));
+    platform::printToPdf(*doc, pdf, QStringLiteral("numbers"));
+    QProcess text;
+    text.start(pdftotext, {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (int page = 1; page <= 12; ++page)
+        QVERIFY2(out.contains(QStringLiteral("#%1 Страница %1").arg(page)), qPrintable(out));
 }
 
 void PlatformPrinting::pdfUnwritablePath()

@@ -274,6 +274,25 @@ private slots:
             << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}a\\par{\\*\\pn\\pnlvl2\\pndec}b\\par"
                           "{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}c\\par}")
             << QStringList{"I.", "1", "II.", ""};
+        // \pnprev: the label of the level above, then the level's own.
+        QTest::newRow("old form outline with the level above's label")
+            << QByteArray("{\\rtf1\\ansi{\\*\\pn\\pnlvl1\\pnucrm{\\pntxta .}}a\\par{\\*\\pn\\pnlvl2\\pndec\\pnprev1}b\\par"
+                          "{\\*\\pn\\pnlvl3\\pnlcltr\\pnprev1{\\pntxtb -}}c\\par{\\*\\pn\\pnlvl2\\pndec\\pnprev1}d\\par}")
+            << QStringList{"I.", "I.1", "I.1-a", "I.2", ""};
+        // \levellegal: every number of the label in digits, its own too.
+        QTest::newRow("legal numbering")
+            << withListTable({"1|\\'02\\'00.|\\'01|", "3|\\'03\\'00.\\'01|\\'01\\'03|\\levellegal1",
+                              "3|\\'03\\'00.\\'02|\\'01\\'03|"},
+                             "\\pard\\ls1\\ilvl0 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl1 c\\par"
+                             "\\pard\\ls1\\ilvl2 d\\par")
+            << QStringList{"I.", "1.1", "1.2", "I.A", ""};
+        // \levelnorestart: the level counts on after an item above it.
+        QTest::newRow("level that does not restart")
+            << withListTable({"0|\\'02\\'00.|\\'01|", "4|\\'02\\'01)|\\'01|\\levelnorestart1",
+                              "2|\\'02\\'02)|\\'01|"},
+                             "\\pard\\ls1\\ilvl0 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par"
+                             "\\pard\\ls1\\ilvl0 d\\par\\pard\\ls1\\ilvl1 e\\par\\pard\\ls1\\ilvl2 f\\par")
+            << QStringList{"1.", "a)", "i)", "2.", "b)", "i)", ""};
     }
     void read()
     {

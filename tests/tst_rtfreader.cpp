@@ -202,6 +202,17 @@ void TstRtfReader::text_data()
     QTest::addColumn<QString>("expected");
 
     // Code pages through \ansicpg, every one the corpus uses.
+    // SYMBOL fields: the character where the result is empty (or missing),
+    // the result where there is one; other fields show their results only.
+    QTest::newRow("SYMBOL fields")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 <{\\field{\\*\\fldinst SYMBOL 0x20AC \\\\u}{\\fldrslt }}"
+                      "{\\field{\\*\\fldinst SYMBOL 192 \\\\f \"Arial\"}}{\\field{\\*\\fldinst SYMBOL 65}{\\fldrslt X}}"
+                      "{\\field{\\*\\fldinst SYMBOL 0}{\\fldrslt }}{\\field{\\*\\fldinst SYMBOLS 65}{\\fldrslt }}"
+                      "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\v{\\field{\\*\\fldinst SYMBOL 66}{\\fldrslt }}}>}")
+        << QStringLiteral(u"<€АX>");
+    // The page number is one object character where it stood.
+    QTest::newRow("page number") << QByteArray("{\\rtf1 Page \\chpgn  of{\\*\\x\\chpgn}\\par}")
+                                 << QStringLiteral(u"Page \uFFFC of\n");
     QTest::newRow("cp1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'8elu\\'9dou\\'e8k\\'fd}") << QStringLiteral(u"Žluťoučký");
     QTest::newRow("cp1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}") << QStringLiteral(u"Привет");
     QTest::newRow("cp1252") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 Gr\\'fc\\'dfe \\'80}") << QStringLiteral(u"Grüße €");
@@ -498,6 +509,14 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("b0 ends bold") << head + "\\b y\\b0 x}" << "x" << "Arial 12pt";
     QTest::newRow("underline") << head + "\\ul x}" << "x" << "Arial 12pt u1";
     QTest::newRow("ulnone") << head + "\\ul y\\ulnone x}" << "x" << "Arial 12pt";
+    // A SYMBOL field with no result shows its character in the field's font
+    // and size; a bullet of a symbol font as the Unicode bullet, in the text's.
+    QTest::newRow("SYMBOL field, font and size")
+        << head + "\\fs24 a{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}{\\fldrslt\\f1}}b}" << "J"
+        << "Wingdings 10pt";
+    QTest::newRow("SYMBOL field, a symbol font's bullet")
+        << head + "\\b a{\\field{\\*\\fldinst{SYMBOL 183 \\\\f \"Symbol\"}}{\\fldrslt }}b}" << QStringLiteral(u"\u2022")
+        << "Arial 12pt b";
     QTest::newRow("dotted") << head + "\\uld x}" << "x" << "Arial 12pt u3";
     QTest::newRow("wave") << head + "\\ulwave x}" << "x" << "Arial 12pt u6";
     QTest::newRow("strike") << head + "\\strike x}" << "x" << "Arial 12pt s";
@@ -648,6 +667,16 @@ void TstRtfReader::pageBreaks_data()
     // The mark after the break stays on the page before, with the break.
     QTest::newRow("alone in a paragraph") << QByteArray("{\\rtf1 y\\par\\page\\par x\\par z}") << "y||^x|z";
     QTest::newRow("alone, the next paragraph empty") << QByteArray("{\\rtf1 y\\par\\page\\par\\par x}") << "y||^|x";
+    // Each further break in a paragraph with no text ends the paragraph so
+    // far, and the next starts a page (LibreOffice's reading).
+    QTest::newRow("two alone in a paragraph") << QByteArray("{\\rtf1 y\\par\\page\\page\\par x\\par z}") << "y||^|x|z";
+    QTest::newRow("three alone in a paragraph") << QByteArray("{\\rtf1 y\\par\\page\\page\\page\\par x}") << "y||^|^|x";
+    QTest::newRow("two, then text") << QByteArray("{\\rtf1 y\\par\\page\\page x\\par z}") << "y||^x|z";
+    QTest::newRow("two after text") << QByteArray("{\\rtf1 y\\page\\page\\par x}") << "y|^|^|x";
+    // A paragraph after one whose break waits starts that page, and its own
+    // break waits in turn.
+    QTest::newRow("alone in two paragraphs in a row")
+        << QByteArray("{\\rtf1 y\\par\\page\\par\\page\\par x\\par z}") << "y||^|^x|z";
 }
 
 void TstRtfReader::pageBreaks()

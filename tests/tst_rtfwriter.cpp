@@ -31,6 +31,17 @@ QTextBlockFormat blockFormat(const std::function<void(QTextBlockFormat &)> &set)
     return f;
 }
 
+// A character a SYMBOL field stood for, as the reader makes it.
+QTextCharFormat symbolCharacter()
+{
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Wingdings")});
+    f.setFontPointSize(10);
+    f.setProperty(rtf::SymbolFieldProperty, QStringLiteral("SYMBOL 74 \\f \"Wingdings\" \\s 10"));
+    f.setProperty(rtf::SymbolFieldTextSizeProperty, 12.0);
+    return f;
+}
+
 void build(QTextDocument &doc, const Builder &builder)
 {
     QTextCursor cursor(&doc);
@@ -106,6 +117,15 @@ void TstRtfWriter::roundTrip_data()
         f.setProperty(rtf::HiddenTextProperty, QStringLiteral(u"not {seen}\tЁ") + QChar(QChar::LineSeparator));
         c.insertText(QString(QChar::ObjectReplacementCharacter), f);
         c.insertText(QStringLiteral(" seen"));
+    });
+    QTest::newRow("page number and SYMBOL field") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("page "));
+        QTextCharFormat page;
+        page.setObjectType(rtf::PageNumberObject);
+        page.setFontWeight(QFont::Bold);
+        c.insertText(QString(QChar::ObjectReplacementCharacter), page);
+        c.insertText(QStringLiteral(" smile "));
+        c.insertText(QStringLiteral("J"), symbolCharacter());
     });
     QTest::newRow("character formats") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("plain "));
@@ -392,6 +412,19 @@ void TstRtfWriter::structure_data()
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    QTest::newRow("page number") << Builder([](QTextCursor &c) {
+        QTextCharFormat page;
+        page.setObjectType(rtf::PageNumberObject);
+        c.insertText(QStringLiteral("p."));
+        c.insertText(QString(2, QChar::ObjectReplacementCharacter), page);
+    }) << QByteArrayList{"\\fs18\\chpgn\\chpgn}"};
+    // The character goes back as its field, the result empty as read, the
+    // instruction in the text's size and a text font; text typed in its
+    // format (here after it) as text.
+    QTest::newRow("SYMBOL field") << Builder([](QTextCursor &c) {
+        c.insertText(QStringLiteral("JxJ"), symbolCharacter());
+    }) << QByteArrayList{"{\\field{\\*\\fldinst{\\f0\\fs24 SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}}{\\fldrslt }}x"
+                         "{\\field{\\*\\fldinst{\\f0\\fs24 SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}}{\\fldrslt }}\\plain"};
     QTest::newRow("underline changed since it was read as double") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("x"), charFormat([](QTextCharFormat &f) {
             f.setUnderlineStyle(QTextCharFormat::WaveUnderline);

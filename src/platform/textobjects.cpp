@@ -126,6 +126,54 @@ public:
     }
 };
 
+// The current page number: the number of the page the character is on
+// where the document is laid out in pages (printing), else 1; in the
+// format's font, standing on the line's baseline as text does.
+class PageNumberHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    using QObject::QObject;
+
+    // As wide as one digit, or two in pages (the number is not known before
+    // the layout is done, and asking for the page count would lay out again).
+    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    {
+        const QFontMetricsF metrics(font(doc, format), doc->documentLayout()->paintDevice());
+        return {metrics.horizontalAdvance(QString(paged(doc) ? 2 : 1, QLatin1Char('0'))), metrics.ascent()};
+    }
+
+    // A number wider than its room is drawn narrower to fit it.
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
+                    const QTextFormat &format) override
+    {
+        const int page = paged(doc) ? int(rect.center().y() / doc->pageSize().height()) + 1 : 1;
+        const QString number = QString::number(qMax(1, page));
+        painter->save();
+        painter->setFont(font(doc, format));
+        const QTextCharFormat chars = format.toCharFormat();
+        if (chars.foreground().style() != Qt::NoBrush)
+            painter->setPen(chars.foreground().color());
+        const qreal width = QFontMetricsF(painter->font(), painter->device()).horizontalAdvance(number);
+        painter->translate(rect.left(), rect.bottom());
+        if (width > rect.width() && width > 0)
+            painter->scale(rect.width() / width, 1);
+        painter->drawText(QPointF(0, 0), number);
+        painter->restore();
+    }
+
+private:
+    static QFont font(QTextDocument *doc, const QTextFormat &format)
+    {
+        return format.toCharFormat().font().resolve(doc->defaultFont());
+    }
+    static bool paged(const QTextDocument *doc)
+    {
+        const qreal height = doc->pageSize().height();
+        return height > 0 && height < 1e6;
+    }
+};
+
 } // namespace
 
 void registerTextObjects(QAbstractTextDocumentLayout *layout)
@@ -134,6 +182,8 @@ void registerTextObjects(QAbstractTextDocumentLayout *layout)
         layout->registerHandler(QTextFormat::ImageObject, new ImageHandler(layout));
     if (!layout->handlerForObject(rtf::NoteObject))
         layout->registerHandler(rtf::NoteObject, new NoteMarkHandler(layout));
+    if (!layout->handlerForObject(rtf::PageNumberObject))
+        layout->registerHandler(rtf::PageNumberObject, new PageNumberHandler(layout));
 }
 
 QString noteTextAt(const QTextDocument *doc, int position)

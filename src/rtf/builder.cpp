@@ -178,11 +178,13 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
         m_guess = p.format;
         m_guessValid = true;
     }
-    if (m_pageBreakNext && !(m_pageBreakIfText && !blockHasText())) {
+    const bool passesOn = m_pageBreakIfText && !blockHasText();
+    if ((m_pageBreakNext && !passesOn) || m_pageBreakHere)
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (!passesOn)
         m_pageBreakNext = false;
-    }
     m_pageBreakIfText = false;
+    m_pageBreakHere = false;
     // A block made with the guessed format may have the right one already.
     const bool given = m_givenValid && !p.list && m_given == bf;
     m_givenValid = false;

@@ -150,6 +150,9 @@ public:
         m_pageBreakNext = true;
         m_pageBreakIfText = true;
     }
+    // A break waits from a paragraph before (no text came since): the
+    // paragraph being read starts that page, whether text comes or not.
+    void breakPageHere() { m_pageBreakHere = true; }
     bool pageBreakPending() const { return m_pageBreakNext; }
     // An object character of `format` (a note) as a run of its own.
     void insertObject(const QTextCharFormat &format);
@@ -253,6 +256,7 @@ private:
     bool m_givenValid = false;
     bool m_pageBreakNext = false;
     bool m_pageBreakIfText = false;   // m_pageBreakNext skips the paragraph if it stays empty
+    bool m_pageBreakHere = false;     // the paragraph being read starts a page
 
     QHash<int, ListRun> m_lists;    // level -> the run of items of list m_listsOf
     int m_listsOf = 0;

@@ -234,6 +234,7 @@ const ControlWord Words[] = {
     {"pnb", W::pnb, T, G::Pn, 0},
     {"pni", W::pni, T, G::Pn, 0},
     {"pncf", W::pncf, V, G::Pn, 0},
+    {"pnprev", W::pnprev, T, G::Pn, 0},
     // list table
     {"listid", W::listid, V, G::List, 0},
     {"levelnfc", W::levelnfc, V, G::List, 0},
@@ -246,6 +247,8 @@ const ControlWord Words[] = {
     {"levelnumbers", W::levelnumbers, D, G::List, Same},
     {"lfolevel", W::lfolevel, D, G::List, Same},
     {"listoverridestartat", W::listoverridestartat, F, G::List, 0},
+    {"levellegal", W::levellegal, T, G::List, 0},
+    {"levelnorestart", W::levelnorestart, T, G::List, 0},
     // tables; datum of the merges: their bit in RowDef::merge
     {"trowd", W::trowd, F, G::Table, 0},
     {"cellx", W::cellx, V, G::Table, 0},
@@ -336,6 +339,7 @@ const ControlWord Words[] = {
     {"rtlmark", W::rtlmark, S, G::None, 0x200F},
     {"chdate", W::chdate, F, G::None, 0},
     {"chtime", W::chtime, F, G::None, 0},
+    {"chpgn", W::chpgn, F, G::None, 0},
 };
 
 // The words in an open-addressing table keyed by an FNV-1a hash, built

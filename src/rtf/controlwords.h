@@ -91,10 +91,10 @@ enum class W : unsigned short {
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
-    pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf,
+    pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,
     // list table
     listid, levelnfc, levelnfcn, levelstartat, levelfollow, levelnumbers, lfolevel, levelpicture, leveljc, leveljcn,
-    listoverridestartat,
+    listoverridestartat, levellegal, levelnorestart,
     // tables
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
     trleft, trgaph, trspd, trspdf, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
@@ -106,7 +106,7 @@ enum class W : unsigned short {
     macpict, dibitmap, wbitmap,
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
-    zwj, zwnj, ltrmark, rtlmark, chdate, chtime,
+    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,
 };
 
 struct ControlWord {

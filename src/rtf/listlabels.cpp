@@ -60,6 +60,14 @@ void ListLevelDef::apply(QTextListFormat &format) const
         format.setProperty(ListAlignProperty, align);
     else
         format.clearProperty(ListAlignProperty);
+    if (legal)
+        format.setProperty(ListLegalProperty, true);
+    else
+        format.clearProperty(ListLegalProperty);
+    if (noRestart != 0)
+        format.setProperty(ListNoRestartProperty, noRestart);
+    else
+        format.clearProperty(ListNoRestartProperty);
 }
 
 ListLevelDef ListLevelDef::from(const QTextListFormat &format)
@@ -86,6 +94,8 @@ ListLevelDef ListLevelDef::from(const QTextListFormat &format)
     def.indents = format.hasProperty(ListLevelLeftProperty);
     def.left = format.doubleProperty(ListLevelLeftProperty);
     def.first = format.doubleProperty(ListLevelFirstProperty);
+    def.legal = format.boolProperty(ListLegalProperty);
+    def.noRestart = format.intProperty(ListNoRestartProperty) & ((1 << MaxListLevels) - 1);
     return def;
 }
 
@@ -286,13 +296,22 @@ void ListNumbering::advanceTo(int blockNumber)
                 *c = Counter{id, {}, {}};
             c->numbers[level] = c->counted[level] ? c->numbers[level] + 1 : start(level);
             c->counted[level] = true;
-            for (int deeper = level + 1; deeper < MaxListLevels; ++deeper)
-                c->counted[deeper] = false;
+            const int noRestart = format.intProperty(ListNoRestartProperty);
+            for (int deeper = level + 1; deeper < MaxListLevels; ++deeper) {
+                if (!(noRestart & (1 << deeper)))
+                    c->counted[deeper] = false;
+            }
             for (int l = 0; l <= level; ++l)
                 numbers.append(c->counted[l] ? c->numbers[l] : start(l));
         }
-        const QString label =
-            expandLevelText(levelText, numbers, format.property(ListNumberFormatsProperty).value<QList<int>>());
+        QList<int> formats = format.property(ListNumberFormatsProperty).value<QList<int>>();
+        if (format.boolProperty(ListLegalProperty)) {
+            for (int &f : formats) {
+                if (f != Bullet && f != NoNumber)
+                    f = Decimal;
+            }
+        }
+        const QString label = expandLevelText(levelText, numbers, formats);
         auto pooled = m_poolIndex.constFind(label);
         if (pooled == m_poolIndex.constEnd()) {
             pooled = m_poolIndex.insert(label, int(m_pool.size()));

@@ -8,7 +8,7 @@
 // carrying the level's definition. Lists with the same ListIdProperty count
 // together across levels, whatever paragraphs lie between their items: an
 // item at level k counts one on at that level and starts every deeper level
-// again. A list without ListIdProperty is an ordinary Qt list (bullets and
+// again (but those ListNoRestartProperty names). A list without ListIdProperty is an ordinary Qt list (bullets and
 // numbers the editor makes itself) and is drawn as Qt draws it.
 //
 // The item's own block format holds its indents: leftMargin is where its
@@ -68,6 +68,13 @@ constexpr int ListAlignProperty = QTextFormat::UserProperty + 0x11f;       // in
 // them, so they are written back as read, not as the first item has them.
 constexpr int ListLevelLeftProperty = QTextFormat::UserProperty + 0x121;   // qreal
 constexpr int ListLevelFirstProperty = QTextFormat::UserProperty + 0x122;  // qreal
+// Legal numbering (\levellegal): the level's label shows every level's
+// number in Arabic digits, whatever their own number formats.
+constexpr int ListLegalProperty = QTextFormat::UserProperty + 0x125;       // bool
+// The levels of the numbering that do not start again after an item of a
+// higher level (\levelnorestart): a bit per level, from level 0; on every
+// level's format, since an item decides for the levels below it.
+constexpr int ListNoRestartProperty = QTextFormat::UserProperty + 0x126;   // int
 // On an item's QTextBlockFormat:
 constexpr int ListLabelIndentProperty = QTextFormat::UserProperty + 0x124; // qreal: label start - leftMargin
 constexpr int ListRestartProperty = QTextFormat::UserProperty + 0x119;     // bool: its numbering starts again
@@ -115,6 +122,8 @@ struct ListLevelDef {
     int align = 0;                 // ListAlignProperty
     bool indents = false;          // ListLevelLeftProperty and ListLevelFirstProperty given
     qreal left = 0, first = 0;     // points
+    bool legal = false;            // ListLegalProperty
+    int noRestart = 0;             // ListNoRestartProperty
 
     // Writes the level into `format` (and its nearest Qt style and no Qt indent).
     void apply(QTextListFormat &format) const;

@@ -29,6 +29,8 @@ struct RtfListLevel {
     LabelChars chars;
     int picture = -1;         // \levelpicture: its picture in \listpicture, -1 none
     int align = 0;            // \leveljc
+    bool legal = false;       // \levellegal
+    bool noRestart = false;   // \levelnorestart
 };
 
 struct RtfList {

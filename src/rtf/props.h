@@ -73,10 +73,11 @@ struct PnProps {
     int start = 1;           // \pnstart
     QString before, after;   // \pntxtb, \pntxta
     LabelChars chars;        // \pnf, \pnfs, \pnb, \pni, \pncf
+    bool prev = false;       // \pnprev: the label of the level above comes first ("1.1.1")
     bool operator==(const PnProps &o) const
     {
         return kind == o.kind && level == o.level && nfc == o.nfc && start == o.start && before == o.before
-            && after == o.after && chars == o.chars;
+            && after == o.after && chars == o.chars && prev == o.prev;
     }
 };
 

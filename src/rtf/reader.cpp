@@ -163,6 +163,8 @@ private:
     void cellEnd(bool nested);
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
+    void symbolFieldEnd(const State &field);
+    void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
     void endDocument();
@@ -196,6 +198,14 @@ private:
     QHash<qint64, std::optional<ListItem>> m_listItems;
     std::optional<ListItem> m_pnItem;
     PnProps m_pnItemProps;
+    // Per outline level, the template, number format and start of its last
+    // item: a level with \pnprev shows the label of the level above first.
+    struct PnLevel {
+        QString levelText;
+        int nfc = Decimal;
+        int start = 1;
+    };
+    PnLevel m_pnLevels[MaxListLevel];
     // The paragraph's \listtext, and the item it makes where its \ls names no
     // list; per numbering and level, the label of the last such item and the
     // number the next one continues with.
@@ -216,6 +226,15 @@ private:
     // destinations being read
     PictureReader m_picture;
     QString m_instruction;           // of the field being read
+    // A SYMBOL field read: its instruction, the depth of its field group and
+    // the body text prepared when its instruction ended (bodyTexts); where
+    // the group closes with no text since, the field shows its character.
+    QString m_symbolInstruction;
+    int m_instructionSize = 24;      // the size (half-points) the instruction's text is in
+    int m_symbolSize = 24;           // and the SYMBOL field's
+    int m_symbolDepth = 0;
+    quint64 m_symbolTexts = 0;
+    quint64 m_bodyTexts = 0;         // times body text was about to come
     QStringList m_links;             // the hyperlink targets CharProps::link indexes
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture or its text
@@ -235,6 +254,7 @@ private:
     qsizetype m_objectStart = -1, m_resultStart = -1;
     bool m_objectShown = false;      // its \result has given its picture
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
+    int m_pageBreaks = 0;            // \page words since the paragraph began
     // Rows that define themselves after their cells: a top-level \trowd has
     // come since the last \row; one came inside the row being read, and
     // inside the row before it.
@@ -371,6 +391,11 @@ void Reader::close(qsizetype end)
     }
     if (int(m_stack.size()) < m_objectDepth)
         m_objectDepth = 0;
+    if (int(m_stack.size()) < m_symbolDepth) {
+        m_symbolDepth = 0;
+        if (m_bodyTexts == m_symbolTexts && closed.dest == Dest::Text)
+            symbolFieldEnd(closed);
+    }
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
@@ -410,6 +435,12 @@ void Reader::close(qsizetype end)
         case Dest::FieldInst: {
             // The link belongs to the field group, so its \fldrslt inherits it.
             const QString target = hyperlinkTarget(m_instruction);
+            if (outer.dest == Dest::Text && symbolField(m_instruction).ok) {
+                m_symbolInstruction = m_instruction.trimmed();
+                m_symbolSize = m_instructionSize;
+                m_symbolDepth = int(m_stack.size());
+                m_symbolTexts = m_bodyTexts;
+            }
             m_instruction.clear();
             if (!target.isEmpty() && m_links.size() < 1000000) {
                 m_links.append(target);
@@ -601,6 +632,11 @@ void Reader::word(const Token &t)
         return;
     if (w.kind == Kind::Symbol) {
         appendChar(QChar(char16_t(w.datum)));
+        return;
+    }
+    if (w.id == W::chpgn) {
+        if (s.dest == Dest::Text)
+            pageNumber(s);
         return;
     }
     switch (w.group) {
@@ -960,6 +996,10 @@ bool Reader::headerWord(State &s, const ControlWord &w, int value)
             m_picture.word(w.id, value);
         return true;
     case Dest::FieldInst:
+        // The instruction's own font and size: its text is in the font's
+        // code page, and a SYMBOL field's text around it is in that size.
+        if (w.id == W::f || w.id == W::fs)
+            characterWord(s, w, value);
         return true;
     case Dest::ListTable:
     case Dest::ListLevelText:
@@ -1021,6 +1061,8 @@ void Reader::listWord(State &s, const ControlWord &w, int value)
     case W::levelfollow: level->follow = qBound(0, value, 2); return;
     case W::levelpicture: level->picture = value; return;
     case W::leveljc: case W::leveljcn: level->align = qBound(0, value, 2); return;
+    case W::levellegal: level->legal = value; return;
+    case W::levelnorestart: level->noRestart = value; return;
     case W::li: case W::lin: level->li = qBound(-31680, value, 31680); level->indents = true; return;
     case W::fi: level->fi = qBound(-31680, value, 31680); level->indents = true; return;
     case W::f: level->chars.font = value; return;
@@ -1046,6 +1088,7 @@ void Reader::pnWord(State &s, const ControlWord &w, int value)
     case W::pnb: pn.chars.bold = value; return;
     case W::pni: pn.chars.italic = value; return;
     case W::pncf: pn.chars.color = qMax(0, value); return;
+    case W::pnprev: pn.prev = value; return;
     case W::pntxtb: s.dest = Dest::PnTextBefore; pn.before.clear(); return;
     case W::pntxta: s.dest = Dest::PnTextAfter; pn.after.clear(); return;
     case W::pndec: case W::pnucrm: case W::pnlcrm: case W::pnucltr: case W::pnlcltr: case W::pnord:
@@ -1530,6 +1573,7 @@ void Reader::resolveHigh()
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
+    ++m_bodyTexts;
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1559,7 +1603,11 @@ QString *Reader::textTarget()
         return m_listText.size() < 64 ? &m_listText : nullptr;
     if (s.dest == Dest::StyleEntry)
         return m_styles.nameText();
-    return s.dest == Dest::FieldInst ? &m_instruction : nullptr;
+    if (s.dest != Dest::FieldInst)
+        return nullptr;
+    if (m_instruction.isEmpty())
+        m_instructionSize = s.chars.halfPoints;
+    return &m_instruction;
 }
 
 void Reader::append(QStringView text)
@@ -1790,7 +1838,10 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
                 const int restart = l < override->startAt.size() ? override->startAt.at(l) : 0;
                 def.numberFormats.append(override->level(*list, l).nfc);
                 def.starts.append(restart > 0 ? restart : override->level(*list, l).startAt);
+                if (override->level(*list, l).noRestart && l < MaxListLevels)
+                    def.noRestart |= 1 << l;
             }
+            def.legal = level.legal;
             def.follow = level.follow;
             def.picture = m_lists.picture(level.picture);
             if (!def.picture.isEmpty())
@@ -1831,6 +1882,17 @@ std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
         def.numberFormats[def.level] = p.pn.nfc;
         def.starts = QList<int>(MaxListLevels, 1);
         def.starts[def.level] = p.pn.start;
+        if (p.pn.kind == 3) {
+            if (p.pn.prev && def.level > 0 && p.pn.nfc != Bullet) {
+                const PnLevel &above = m_pnLevels[def.level - 1];
+                def.levelText.prepend(above.levelText);
+                for (int l = 0; l < def.level; ++l) {
+                    def.numberFormats[l] = m_pnLevels[l].nfc;
+                    def.starts[l] = m_pnLevels[l].start;
+                }
+            }
+            m_pnLevels[def.level] = {def.levelText, p.pn.nfc, p.pn.start};
+        }
         chars = p.pn.chars;
     }
     if (def.id == 0)
@@ -1938,6 +2000,7 @@ void Reader::finishBlock(bool last)
         m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
     m_heldPara.reset();
+    m_pageBreaks = 0;
     m_listText.clear();
 }
 
@@ -1959,13 +2022,21 @@ void Reader::pageBreak()
 {
     flush();
     place(top().para.tableDepth());
-    if (m_builder.blockHasText()) {
+    // In a paragraph with no text, the first break waits for the next
+    // paragraph with text (and where one waits from a paragraph before, this
+    // one starts that page); each further break ends the paragraph so far,
+    // and the next starts a page, as LibreOffice reads them.
+    const int breaks = m_pageBreaks;
+    if (m_builder.blockHasText() || breaks > 0) {
         finishBlock();
         startBlock();
         m_builder.breakPageBeforeNext();
     } else {
+        if (m_builder.pageBreakPending())
+            m_builder.breakPageHere();
         m_builder.breakPageInEmpty();
     }
+    m_pageBreaks = breaks + 1;
 }
 
 void Reader::cellEnd(bool nested)
@@ -2203,6 +2274,40 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
+}
+
+// A SYMBOL field whose result gave no text: the character it stands for,
+// in the field's font and size, as a run of its own that keeps the field.
+void Reader::symbolFieldEnd(const State &field)
+{
+    const SymbolField symbol = symbolField(m_symbolInstruction, m_ansiNumber);
+    if (!symbol.ok || field.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    flush();
+    place(field.para.tableDepth());
+    QTextCharFormat f = charFormat(field.chars);
+    if (!symbol.font.isEmpty())
+        f.setFontFamilies(QStringList{symbol.font});
+    // The size of the text around it is the one its instruction is in.
+    if (symbol.points > 0 && symbol.points * 2 != m_symbolSize) {
+        f.setProperty(SymbolFieldTextSizeProperty, m_symbolSize / 2.0);
+        f.setFontPointSize(symbol.points);
+    }
+    f.setProperty(SymbolFieldProperty, m_symbolInstruction);
+    m_builder.text() = symbol.text;
+    m_builder.endRun(f);
+}
+
+// \chpgn: one object character in the format of the text around it.
+void Reader::pageNumber(const State &s)
+{
+    if (s.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    flush();
+    place(s.para.tableDepth());
+    QTextCharFormat f = charFormat(s.chars);
+    f.setObjectType(PageNumberObject);
+    m_builder.insertObjectRun(f);
 }
 
 void Reader::keepPageWord(const Token &t)

@@ -90,6 +90,18 @@ enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLong
 // back as hidden text.
 constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
 constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QString: the text
+// The current page number (\chpgn) is one object character in the format of
+// the text around it: the layouts show it as the number of the page it is
+// on where they know it, else as 1, and it is written back as \chpgn.
+constexpr int PageNumberObject = QTextFormat::UserObject + 3;             // the format's object type
+// A character a SYMBOL field with an empty result stands for (the reader
+// shows it in the field's font and size): the field's instruction, on the
+// character's format. The character is written back as that field, its
+// result empty as read.
+constexpr int SymbolFieldProperty = QTextFormat::UserProperty + 0x134;    // QString: "SYMBOL 183 \f \"Symbol\" ..."
+// Where its \s gave the character a size of its own: the size of the text
+// around the field (points), which the instruction is written in.
+constexpr int SymbolFieldTextSizeProperty = QTextFormat::UserProperty + 0x135; // qreal
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save

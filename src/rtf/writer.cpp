@@ -3,6 +3,7 @@
 // tables, which are then written in front of it. Formats are turned into
 // control words once per format index and reused.
 #include "rtf/rtf.h"
+#include "rtf/fields.h"
 #include "rtf/writer_table.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
@@ -47,7 +48,8 @@ constexpr int KeptProperties[] = {
     ListPictureProperty, ListPictureImageProperty, ListAlignProperty,
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty,
-    ParagraphStyleProperty, CharStyleProperty,
+    ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
+    ListLegalProperty, ListNoRestartProperty,
 };
 constexpr bool eachOnce()
 {
@@ -378,6 +380,7 @@ private:
                 const ListLevelDef known = ListLevelDef::from(other->format());
                 def.numberFormats = known.numberFormats;
                 def.starts = known.starts;
+                def.noRestart = known.noRestart;
                 break;
             }
         }
@@ -476,6 +479,10 @@ private:
                 levelText(out, keepsSource(def) ? def.sourceText : def.levelText);
                 if (!def.picture.isEmpty())
                     out += "\\levelpicture" + QByteArray::number(pictures.indexOf(def.picture));
+                if (def.legal)
+                    out += "\\levellegal1";
+                if (def.noRestart & (1 << level))
+                    out += "\\levelnorestart1";
                 out += group.labelWords[level];
                 const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
                 const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
@@ -1027,6 +1034,10 @@ private:
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
+            else if (f.objectType() == PageNumberObject)
+                pageNumbers(frag.length());
+            else if (f.hasProperty(SymbolFieldProperty))
+                symbolFields(f, frag.text());
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else
@@ -1209,6 +1220,52 @@ private:
             m_body += '}';
             m_text.noDelimiter();
         }
+    }
+
+    void pageNumbers(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            lineBreakIfLong();
+            word("\\chpgn");
+        }
+    }
+
+    // The characters SYMBOL fields stood for go back as the fields, their
+    // results empty as read (a reader evaluates the field; one that also
+    // shows a result would show the character twice). Other text of the run
+    // (typed in its format) is text, and so is the character where this
+    // document's code page would make the field stand for another.
+    void symbolFields(const QTextCharFormat &f, const QString &text)
+    {
+        const QString instruction = f.stringProperty(SymbolFieldProperty);
+        const SymbolField symbol = symbolField(instruction, 1251);
+        // The instruction in the font and size of the text around the field:
+        // readers read it in the code page of the font in effect (where the
+        // field names a font, the character's is that font, often a symbol
+        // font: a text font is used), and some take the character's font
+        // and size from it, not from the field's switches.
+        const QString family = symbol.font.isEmpty() ? fontFamily(f) : QString();
+        QByteArray instructionWords = "\\f" + QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
+        const qreal size = f.hasProperty(SymbolFieldTextSizeProperty) ? f.doubleProperty(SymbolFieldTextSizeProperty)
+                                                                      : f.fontPointSize();
+        if (size > 0)
+            instructionWords += "\\fs" + QByteArray::number(qBound(1, qRound(size * 2), 3276));
+        qsizetype from = 0;
+        for (qsizetype at = 0; symbol.ok && at < text.size();) {
+            if (!QStringView(text).sliced(at).startsWith(symbol.text)) {
+                ++at;
+                continue;
+            }
+            m_text.append(text.mid(from, at - from));
+            lineBreakIfLong();
+            m_body += "{\\field{\\*\\fldinst{" + instructionWords + ' ';
+            TextEncoder::appendPlain(m_body, instruction);
+            m_body += "}}{\\fldrslt }}";
+            m_text.noDelimiter();
+            at += symbol.text.size();
+            from = at;
+        }
+        m_text.append(text.mid(from));
     }
 
     // ---- pictures
