@@ -638,6 +638,10 @@ private:
         const bool levelIndents = item && levelsIndents(block);
         if (!levelIndents)
             length("\\li", item ? itemLeft(block) : f.leftMargin());
+        // An item's own indents of 0 both: its left one named, or it would
+        // be read as giving none, and take its level's.
+        if (item && !levelIndents && twips(itemLeft(block)) == 0 && twips(itemFirst(block)) == 0)
+            w += "\\li0";
         length("\\ri", f.rightMargin());
         // An item's own indents come with its right indent even where that
         // is 0: LibreOffice otherwise takes a left indent equal to the
