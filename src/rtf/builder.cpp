@@ -478,9 +478,9 @@ void DocumentBuilder::closeTable()
     m_givenValid = false;   // the cursor is in a block of Qt's making
 }
 
-// The rows added ahead and not used go. Qt hands the last block before
-// the rows it removes the format of the first block it removes (an empty
-// cell's), so the last cell of the last row keeps its own.
+// The rows added ahead and not used go. Where the last block before them
+// is empty, Qt gives it the format of the first block it removes (an empty
+// cell's), so the last cell of the last row gets its own back.
 void DocumentBuilder::removeSpareRows(OpenTable &t, int used)
 {
     QTextTable *table = t.table;
