@@ -641,6 +641,17 @@ private slots:
         QTest::newRow("first item of a section")
             << QByteArray("\\pard\\ls1 a\\sect\\pard\\li1440\\fi-300\\ls1 b\\par") << QList<qreal>{48, -24, 96, -20}
             << QByteArrayList{"\\pard\\ql", "\\pard\\ql\\li1440\\ri0\\fi-300"};
+        // \li and \fi make both indents the item's own; \lin alone only the
+        // left one, the first line stays its level's (in a cell too).
+        QTest::newRow("its own left as \\li")
+            << QByteArray("\\pard\\ls1\\li0 a\\par\\pard\\ls1\\li1440 b\\par") << QList<qreal>{0, 0, 96, 0}
+            << QByteArrayList{"\\pard\\ql\\ri0\\li0", "\\pard\\ql\\li1440\\ri0"};
+        QTest::newRow("its own left as \\lin, the level's first line")
+            << QByteArray("\\pard\\ls1\\lin0 a\\par\\pard\\ls1\\lin1440 b\\par") << QList<qreal>{0, -24, 96, -24}
+            << QByteArrayList{"\\pard\\ql\\ri0\\li0\\fi-360", "\\pard\\ql\\li1440\\ri0\\fi-360"};
+        QTest::newRow("its own left as \\lin in a cell")
+            << QByteArray("\\trowd\\cellx3000\\pard\\intbl\\ls1\\rin0\\lin0 a\\cell\\row\\pard\\par")
+            << QList<qreal>{0, -24} << QByteArrayList{"\\pard\\intbl\\ql\\ri0\\li0\\fi-360"};
     }
     void indentsKept()
     {

@@ -166,6 +166,7 @@ private slots:
     void longListsStayLinear();
     void simpleTable();
     void rowWithoutIntbl();
+    void lastCellOfALongTable();
     void nestedTables();
     void nestedTableGrid();
     void mergedCells();
@@ -944,6 +945,23 @@ void TstRtfReader::cellVerticalAlignment()
     QVERIFY(!t->cellAt(0, 0).format().hasProperty(QTextFormat::TextVerticalAlignment));
     QCOMPARE(t->cellAt(0, 1).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
     QCOMPARE(t->cellAt(0, 2).format().verticalAlignment(), QTextCharFormat::AlignBottom);
+}
+
+// The table grows by more than a row at a time as it is read and the rows
+// it did not use go at its end: the last cell, empty, keeps its own format
+// (as do empty cells in the rows before it).
+void TstRtfReader::lastCellOfALongTable()
+{
+    const QByteArray row = "\\pard\\intbl y\\cell\\pard\\intbl\\ri90\\cell\\row ";
+    for (int rows : {1, 17, 40}) {
+        QScopedPointer<QTextDocument> doc(load("{\\rtf1\\trowd\\cellx1000\\cellx2000 " + row.repeated(rows) + "\\pard\\par}"));
+        const QList<QTextTable *> all = tables(doc->rootFrame());
+        QCOMPARE(all.size(), 1);
+        QTextTable *t = all.first();
+        QCOMPARE(t->rows(), rows);
+        for (int r = 0; r < rows; ++r)
+            QCOMPARE(t->cellAt(r, 1).lastCursorPosition().blockFormat().rightMargin(), 90 / rtf::TwipsPerUnit);
+    }
 }
 
 void TstRtfReader::rowsDefinedAfterTheirCells()

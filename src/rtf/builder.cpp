@@ -413,7 +413,7 @@ void DocumentBuilder::closeTable()
     QTextTable *table = t.table;
     const int used = t.row + 1;
     if (t.rows > used)
-        table->removeRows(used, t.rows - used);
+        removeSpareRows(t, used);
     t.rows = used;
     // Each merge changes the table's shape, and so costs a pass over its
     // cells: past a budget, further merges are dropped.
@@ -483,6 +483,25 @@ void DocumentBuilder::closeTable()
     m_cursor.setPosition(table->lastPosition() + 1);
     m_tables.pop_back();
     m_givenValid = false;   // the cursor is in a block of Qt's making
+}
+
+// The rows added ahead and not used go. Where the last block before them
+// is empty, Qt gives it the format of the first block it removes (an empty
+// cell's), so the last cell of the last row gets its own back.
+void DocumentBuilder::removeSpareRows(OpenTable &t, int used)
+{
+    QTextTable *table = t.table;
+    const int lastBlock = table->cellAt(used - 1, t.columns - 1).lastPosition();
+    const QTextBlock before = m_doc.findBlock(lastBlock);
+    const QTextBlockFormat format = before.blockFormat();
+    const QTextCharFormat chars = before.charFormat();
+    table->removeRows(used, t.rows - used);
+    QTextCursor at(&m_doc);
+    at.setPosition(lastBlock);
+    if (at.blockFormat() != format)
+        at.setBlockFormat(format);
+    if (at.blockCharFormat() != chars)
+        at.setBlockCharFormat(chars);
 }
 
 void DocumentBuilder::openRow(OpenTable &t)

@@ -229,6 +229,7 @@ private:
     void applyMark(const QTextCharFormat &mark);
     void openTable();
     void closeTable();
+    void removeSpareRows(OpenTable &t, int used);
     void openRow(OpenTable &t);
     void moveToCell(OpenTable &t, const QTextCharFormat &blockChars);
     void applyRow(OpenTable &t, const RowDef &def);

@@ -89,6 +89,11 @@ struct ParaProps {
     int itap = -1;             // \itap, -1 where not given
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;   // twips
     int ls = 0, ilvl = 0;
+    // The indent words the paragraph gives itself (not its style), for a
+    // list item's indents: \li or \fi makes both the item's own, \lin only
+    // the left one (the first line stays its level's).
+    enum : unsigned char { LiGiven = 1, LinGiven = 2, FiGiven = 4 };
+    unsigned char indentsGiven = 0;
     int style = 0;             // \s: the paragraph style
     PnProps pn;
     unsigned char nextTabType = 0;   // QTextOption::TabType for the next \tx

@@ -761,6 +761,8 @@ void Reader::styleWord(State &s, const ControlWord &w, int value)
 
 void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group)
 {
+    // A style's indents are no paragraph's own.
+    const unsigned char given = s.para.indentsGiven;
     m_styles.forEachWord(kind, number, [&](const StyleSheet::Word &w) {
         if (w.word->group != group)
             return;
@@ -769,6 +771,7 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
         else
             paragraphWord(s, *w.word, w.value);
     });
+    s.para.indentsGiven = given;
 }
 
 // The character formats the styles give: the paragraph style's, and the
@@ -1216,9 +1219,15 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
         p = plainPara();
         return;
     case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
-    case W::li: case W::lin: p.li = qBound(-31680, value, 31680); return;
+    case W::li: case W::lin:
+        p.li = qBound(-31680, value, 31680);
+        p.indentsGiven |= w.id == W::lin ? ParaProps::LinGiven : ParaProps::LiGiven;
+        return;
     case W::ri: case W::rin: p.ri = qBound(-31680, value, 31680); return;
-    case W::fi: p.fi = qBound(-31680, value, 31680); return;
+    case W::fi:
+        p.fi = qBound(-31680, value, 31680);
+        p.indentsGiven |= ParaProps::FiGiven;
+        return;
     case W::sb: p.sb = qBound(0, value, 31680); return;
     case W::sa: p.sa = qBound(0, value, 31680); return;
     case W::sl: p.sl = qBound(-31680, value, 31680); return;
@@ -1953,15 +1962,20 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         if (p.fi)
             f.setTextIndent(p.fi / TwipsPerUnit);
     } else {
-        // An item keeps its own indents (its level's where it gives none):
+        // An item keeps its own indents (its level's where it gives none; a
+        // left indent given as \lin alone leaves the first line the level's):
         // the label starts at the first-line indent, the text after it.
-        const bool own = p.li != 0 || p.fi != 0 || !item->indents;
-        const qreal li = (own ? p.li : item->li) / TwipsPerUnit;
-        const qreal fi = (own ? p.fi : item->fi) / TwipsPerUnit;
+        const unsigned char given = p.indentsGiven;
+        const bool some = p.li != 0 || p.fi != 0 || !item->indents;
+        const bool ownLi = some || given != 0;
+        const bool ownFi = p.fi != 0 || !item->indents || (given & (ParaProps::LiGiven | ParaProps::FiGiven))
+            || (some && !(given & ParaProps::LinGiven));
+        const qreal li = (ownLi ? p.li : item->li) / TwipsPerUnit;
+        const qreal fi = (ownFi ? p.fi : item->fi) / TwipsPerUnit;
         if (li)
             f.setLeftMargin(li);
         f.setProperty(ListLabelIndentProperty, fi);
-        if (!own)
+        if (!ownLi && !ownFi)
             f.setProperty(ListLevelIndentsProperty, true);
         f.setTextIndent(placeText(li, fi, 0, item->def.follow, p.tabs, DefaultTabStop, 0));
         f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));

@@ -760,6 +760,8 @@ private:
         // level's for none given, and lays out the item from 0.
         if (item && !levelIndents && twips(f.rightMargin()) == 0)
             w += "\\ri0";
+        // An item's own left indent of 0 is named, or it would be read as
+        // giving none, and take its level's.
         if (item && !levelIndents && twips(itemLeft(block)) == 0)
             w += "\\li0";
         if (!levelIndents)
