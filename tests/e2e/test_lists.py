@@ -1,6 +1,7 @@
-"""A report LibreOffice wrote, with headings and a multi-level list, opened
-through the dialog: its text is the paragraphs' own (the labels are drawn,
-not text), and the window shows it as a user would see it."""
+"""Documents LibreOffice wrote, opened through the dialog as a user opens
+them: a report with headings and a multi-level list, whose text is the
+paragraphs' own (the labels are drawn, not text), and a table with merged
+cells and a picture. The windows show them as a user would see them."""
 
 import os
 import shutil
@@ -31,5 +32,24 @@ def test_libreoffice_report(app):
         screenshot(os.path.join(shots_dir(), "lists-pelinor.png"), window)
 
 
+def test_libreoffice_table(app):
+    path = os.path.join(scratch_dir(), "lo-table.rtf")
+    shutil.copy(os.path.join(DATA, "fidelity", "lo-table.rtf"), path)
+    frame = app.frame()
+    app.resize(frame.name, 820, 520)
+    expect(lambda: extents(frame)[2:], (820, 520), "the frame's size")
+    app.do_menu(frame, "Файл", "Открыть")
+    app.file_dialog("Open", path, "Open")
+    window = wait_for(lambda: next(iter(document_windows(frame)), None), what="the opened window")
+    equal(window.name, "lo-table.rtf", "the opened window's caption")
+    # The cells in reading order (Qt's accessible text marks each cell with
+    # U+FDD0): the merged header, then its two halves.
+    expect(lambda: text_of(editor(window)).split("\n")[0].split("\ufdd0")[:5],
+           ["Расходы на поездку по дням:", "Статья", "Сумма, руб.", "Понедельник", "Вторник"], "the table's first cells")
+    choose(open_menu(frame, "Окно"), "Развернуть")
+    if shots_dir():
+        screenshot(os.path.join(shots_dir(), "table-pelinor.png"), window)
+
+
 if __name__ == "__main__":
-    sys.exit(main(test_libreoffice_report))
+    sys.exit(main(test_libreoffice_report, test_libreoffice_table))
