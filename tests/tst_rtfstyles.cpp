@@ -105,7 +105,18 @@ void TstRtfStyles::formats_data()
     QTest::newRow("direct formats stay through a change of style")
         << h + "\\pard\\plain\\s1\\i\\fs18 y\\pard x\\par}" << "Arial 9pt i | left";
     QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Times New Roman 16pt b i | center sb=16 tab1@48";
-    QTest::newRow("style's paragraph formats") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left li=48 fi=-24";
+    // A paragraph's indents are its own, given before or after its style's
+    // number; the style's are the style's (and its base's, \\s0's included).
+    QTest::newRow("style's indents are not the paragraph's") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left";
+    QTest::newRow("indents given with the style")
+        << h + "\\pard\\plain\\s6\\li720\\fi-360 x\\par}" << "Arial 12pt | left li=48 fi=-24";
+    QTest::newRow("indents given before the style") << h + "\\pard\\plain\\li360\\s6 x\\par}" << "Arial 12pt | left li=24";
+    QTest::newRow("base's indents under a style's formats")
+        << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fi720\\li360 Normal;}{\\s1\\qc\\sbasedon0 Heading;}}"
+                      "\\pard\\plain\\s1 x\\par}")
+        << "Arial 12pt | center";
+    QTest::newRow("default style's indents under pard")
+        << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fi720\\li360\\qc Normal;}}\\pard x\\par}") << "Arial 12pt | center";
     QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs10 x}\\par}"
                                      << "Times New Roman 16pt b u1 fg#ff0000 | center sb=16 tab1@48";
     QTest::newRow("character style chain") << h + "\\pard\\plain {\\cs11 x}\\par}" << "Arial 10pt i u1 fg#ff0000 | left";

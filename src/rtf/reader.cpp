@@ -108,6 +108,7 @@ private:
     bool styleEntryWord(State &s, const ControlWord &w, int value, bool star);
     void styleWord(State &s, const ControlWord &w, int value);
     void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group);
+    void applyParagraphStyle(State &s, int number);
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
@@ -749,7 +750,7 @@ void Reader::styleWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::s:
         restyle(s, value, s.chars.charStyle);
-        applyStyle(s, StyleSheet::Kind::Paragraph, value, Group::Paragraph);
+        applyParagraphStyle(s, value);
         return;
     case W::cs:
         restyle(s, s.para.style, value);
@@ -757,6 +758,19 @@ void Reader::styleWord(State &s, const ControlWord &w, int value)
     default:
         return;   // section and table styles: not shown
     }
+}
+
+// A paragraph style's paragraph formats, all but its indents: a paragraph
+// states its own (Word writes every paragraph's \li and \ri, and \fi where
+// it is not 0, whatever its style gives), so the indents are those it gives
+// before and after the \s, and none where it gives none.
+void Reader::applyParagraphStyle(State &s, int number)
+{
+    const int li = s.para.li, ri = s.para.ri, fi = s.para.fi;
+    applyStyle(s, StyleSheet::Kind::Paragraph, number, Group::Paragraph);
+    s.para.li = li;
+    s.para.ri = ri;
+    s.para.fi = fi;
 }
 
 void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group)
@@ -826,14 +840,15 @@ void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
     updatePage();
 }
 
-// \pard: the paragraph formats of the default paragraph style, \s0.
+// \pard: the paragraph formats of the default paragraph style, \s0 (its
+// indents are not the paragraph's, see applyParagraphStyle).
 ParaProps Reader::plainPara()
 {
     if (m_styles.isEmpty())
         return ParaProps();
     if (!m_plainParaValid) {
         State s;
-        applyStyle(s, StyleSheet::Kind::Paragraph, 0, Group::Paragraph);
+        applyParagraphStyle(s, 0);
         m_plainPara = s.para;
         m_plainPara.style = 0;
         m_plainParaValid = true;
