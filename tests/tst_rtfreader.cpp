@@ -62,6 +62,8 @@ QString charSignature(const QTextDocument &doc, const QString &needle)
         s << QStringLiteral("sub");
     if (f.fontCapitalization() == QFont::AllUppercase)
         s << QStringLiteral("caps");
+    if (f.fontCapitalization() == QFont::SmallCaps)
+        s << QStringLiteral("scaps");
     if (f.isAnchor())
         s << QStringLiteral("href=") + f.anchorHref();
     return s.join(QLatin1Char(' '));
@@ -540,6 +542,12 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("sub") << head + "\\sub x}" << "x" << "Arial 12pt sub";
     QTest::newRow("nosupersub") << head + "\\sub y\\nosupersub x}" << "x" << "Arial 12pt";
     QTest::newRow("caps") << head + "\\caps x}" << "x" << "Arial 12pt caps";
+    QTest::newRow("small caps") << head + "\\scaps x}" << "x" << "Arial 12pt scaps";
+    // All caps and small caps are switches of their own; all caps shows where both are on.
+    QTest::newRow("caps0 leaves small caps") << head + "\\scaps\\caps0 x}" << "x" << "Arial 12pt scaps";
+    QTest::newRow("scaps0 leaves all caps") << head + "\\caps\\scaps0 x}" << "x" << "Arial 12pt caps";
+    QTest::newRow("all caps over small caps") << head + "\\caps\\scaps x}" << "x" << "Arial 12pt caps";
+    QTest::newRow("small caps after caps0") << head + "\\scaps\\caps y\\caps0 x}" << "x" << "Arial 12pt scaps";
     QTest::newRow("group restores") << head + "{\\b\\cf1 y}x}" << "x" << "Arial 12pt";
     QTest::newRow("plain resets") << head + "\\b\\i\\f1\\fs40 y\\plain x}" << "x" << "Arial 12pt";
     QTest::newRow("unknown font") << head + "\\f7 x}" << "x" << "12pt";

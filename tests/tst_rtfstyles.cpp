@@ -40,6 +40,10 @@ QString signature(const QTextDocument &doc, const QString &needle)
         s << QStringLiteral("sp=") + QString::number(f.fontLetterSpacing());
     if (f.hasProperty(QTextFormat::FontStretch))
         s << QStringLiteral("scale=%1").arg(f.fontStretch());
+    if (f.fontCapitalization() == QFont::AllUppercase)
+        s << QStringLiteral("caps");
+    if (f.fontCapitalization() == QFont::SmallCaps)
+        s << QStringLiteral("scaps");
     if (f.isAnchor())
         s << QStringLiteral("href=") + f.anchorHref();
     const QTextBlockFormat b = found.block().blockFormat();
@@ -142,6 +146,11 @@ void TstRtfStyles::formats_data()
     QTest::newRow("marks from a style")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\*\\cs20\\up4\\expndtw20 Raised;}}\\f0 {\\cs20 x}}")
         << "Arial 12pt up=16.67 sp=1.33333 | left";
+    // A save says which of the two the text has off where its style has the other.
+    const QByteArray caps = "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s1\\caps Shout;}{\\s2\\scaps Quiet;}}";
+    QTest::newRow("small caps under an all-caps style") << caps + "\\pard\\plain\\s1\\scaps\\caps0 x\\par}" << "Arial 12pt scaps | left";
+    QTest::newRow("all caps under a small-caps style") << caps + "\\pard\\plain\\s2\\caps\\scaps0 x\\par}" << "Arial 12pt caps | left";
+    QTest::newRow("neither under an all-caps style") << caps + "\\pard\\plain\\s1\\caps0 x\\par}" << "Arial 12pt | left";
 }
 
 void TstRtfStyles::formats()
@@ -261,6 +270,11 @@ void TstRtfStyles::writtenSheet_data()
     // What a style gives and the text has not is said.
     QTest::newRow("not bold under a bold style")
         << StyledHead + "\\pard\\plain\\s1\\b0\\ql\\sb0 x\\par}" << QStringList{"\\b0", "\\sb0"} << QStringList{};
+    // Small caps is not said off under an all-caps style: some readers take
+    // \\scaps0 for the end of all caps too.
+    QTest::newRow("all caps and its end under an all-caps style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\caps Shout;}}\\pard\\s1 x{\\caps0 y}\\par}")
+        << QStringList{"\\caps x", "\\caps0 y"} << QStringList{"\\scaps"};
     QTest::newRow("no style sheet") << QByteArray("{\\rtf1\\pard\\s1 x\\par}") << QStringList{}
                                     << QStringList{"\\stylesheet", "\\s1", "\\b0"};
 }

@@ -23,7 +23,7 @@ struct CharProps {
     int charStyle = -1;     // \cs: the character style, -1 none
     unsigned short underline = 0;  // QTextCharFormat::UnderlineStyle | UnderlineKind << 8
     unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
-    unsigned char caps = 0;        // 0 none, 1 all caps, 2 small caps
+    unsigned char caps = 0;        // 1 all caps | 2 small caps: two switches, all caps shows where both are on
     short up = 0;                  // \up (positive) or \dn (negative), half-points
     short spacing = 0;             // \expndtw (or \expnd), twips between letters
     short scale = 100;             // \charscalex, per cent of the width

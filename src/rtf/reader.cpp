@@ -1214,7 +1214,10 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::super: case W::sub: c.valign = value ? w.datum : 0; return;
     case W::nosupersub: c.valign = 0; return;
     case W::v: c.hidden = value; return;
-    case W::caps: case W::scaps: c.caps = value ? w.datum : 0; return;
+    // \caps and \scaps are switches of their own: \caps0 leaves small caps on.
+    case W::caps: case W::scaps:
+        c.caps = (value ? c.caps | w.datum : c.caps & ~w.datum) & 3;
+        return;
     case W::up: c.up = short(qBound(0, value, 1000)); return;
     case W::dn: c.up = short(-qBound(0, value, 1000)); return;
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
@@ -1704,9 +1707,9 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
     }
     if (p.scale != 100)
         f.setFontStretch(p.scale);
-    if (p.caps == 1)
+    if (p.caps & 1)
         f.setFontCapitalization(QFont::AllUppercase);
-    else if (p.caps == 2)
+    else if (p.caps & 2)
         f.setFontCapitalization(QFont::SmallCaps);
     if (p.link >= 0 && p.link < m_links.size()) {
         f.setAnchor(true);

@@ -599,12 +599,14 @@ private:
             w += "\\super";
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             w += "\\sub";
-        if (f.hasProperty(QTextFormat::FontCapitalization)) {
-            if (f.fontCapitalization() == QFont::AllUppercase)
-                w += "\\caps";
-            else if (f.fontCapitalization() == QFont::SmallCaps)
-                w += "\\scaps";
-        }
+        // All caps and small caps are two switches: under a style that gives
+        // the other one, that one is turned off first.
+        const QFont::Capitalization caps = f.hasProperty(QTextFormat::FontCapitalization)
+            ? f.fontCapitalization() : QFont::MixedCase;
+        if (caps == QFont::AllUppercase)
+            w += m_styleGives.smallCaps ? "\\scaps0\\caps" : "\\caps";
+        else if (caps == QFont::SmallCaps)
+            w += m_styleGives.caps ? "\\caps0\\scaps" : "\\scaps";
         // Raised or lowered text: the offset is kept in per cent of the size.
         const int up = qRound(f.baselineOffset() * half / 100.0);
         if (up > 0)
@@ -643,8 +645,12 @@ private:
         if (g.valign && f.verticalAlignment() != QTextCharFormat::AlignSuperScript
             && f.verticalAlignment() != QTextCharFormat::AlignSubScript)
             w += "\\nosupersub";
-        if (g.caps && f.fontCapitalization() != QFont::AllUppercase && f.fontCapitalization() != QFont::SmallCaps)
-            w += "\\caps0\\scaps0";
+        const bool caps = f.hasProperty(QTextFormat::FontCapitalization)
+            && (f.fontCapitalization() == QFont::AllUppercase || f.fontCapitalization() == QFont::SmallCaps);
+        if (g.caps && !caps)
+            w += "\\caps0";
+        if (g.smallCaps && !caps)
+            w += "\\scaps0";
         if (g.up && up == 0)
             w += "\\up0";
         if (g.spacing && !(f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0))
@@ -660,7 +666,7 @@ private:
     struct StyleGives {
         bool any = false;
         bool bold = false, italic = false, underline = false, strike = false, foreground = false,
-             background = false, valign = false, caps = false, up = false, spacing = false, scale = false;
+             background = false, valign = false, caps = false, smallCaps = false, up = false, spacing = false, scale = false;
         bool left = false, right = false, first = false, before = false, after = false, line = false;
     };
 
@@ -685,7 +691,8 @@ private:
             g.background |= c.background().style() != Qt::NoBrush;
             g.valign |= c.verticalAlignment() == QTextCharFormat::AlignSuperScript
                 || c.verticalAlignment() == QTextCharFormat::AlignSubScript;
-            g.caps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() != QFont::MixedCase;
+            g.caps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() == QFont::AllUppercase;
+            g.smallCaps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() == QFont::SmallCaps;
             g.up |= c.baselineOffset() != 0;
             g.spacing |= c.fontLetterSpacingType() == QFont::AbsoluteSpacing && c.fontLetterSpacing() != 0;
             g.scale |= c.hasProperty(QTextFormat::FontStretch) && c.fontStretch() > 0 && c.fontStretch() != 100;
