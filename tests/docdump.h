@@ -32,20 +32,14 @@ struct Unchecked {
     // touch share their borders are checked (with padding, left edge,
     // alignment and header rows).
     static constexpr bool tableLook = false;
-    // The border each side of a cell shows: the side of a cell the file gives
-    // no border shows the table's, and so comes back with one
-    // (rtfpipe/docu/RtfTestDocument.rtf, striprtf/nested_table.rtf); a border
-    // of no colour comes back black. (Each cell's alignment, shading and
-    // padding are kept and always checked.)
-    static constexpr bool cellBorders = true;
-    // Column widths change through a save where the file's grid is not one
-    // the writer can write: a column under 3 pt comes back at 3 pt, a table
-    // whose cells came before its row definition (its widths then follow the
-    // cells) comes back with the grid (striprtf/calcium_score.rtf,
-    // pandoc/rtf/table_nested_malformed_itap.rtf),
-    // and a table that gives no widths (Qt's own, as tests build them) comes
-    // back with the shares the writer gave its columns.
-    static constexpr bool tableWidths = true;
+    // The border each side of a cell shows (its own, else the table's), with
+    // its colour or none. Kept through a save: checked.
+    static constexpr bool cellBorders = false;
+    // Column widths, where the document gives them: a column of no width
+    // constraint, or one the file left automatic, shows as "auto" (its
+    // width is where it happens to be laid out, which a save writes down).
+    // Kept through a save: checked.
+    static constexpr bool tableWidths = false;
     // The format of a paragraph's mark (an empty paragraph's font and size set
     // its height; a cell's first paragraph shows the cell's format there too).
     // Kept through a save: checked.
@@ -352,10 +346,17 @@ inline void table(State &s, QTextTable *t, int depth)
         if (tf.borderCollapse())
             p << QStringLiteral("collapse");
     }
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    const QList<int> automatic = tf.property(rtf::TableAutoColumnsProperty).value<QList<int>>();
     QStringList widths;
-    for (const QTextLength &w : tf.columnWidthConstraints())
-        widths << QStringLiteral("%1:%2").arg(int(w.type())).arg(num(w.rawValue()));
-    if (!Unchecked::tableWidths && !widths.isEmpty())
+    for (int c = 0; c < t->columns(); ++c) {
+        const QTextLength w = c < constraints.size() ? constraints[c] : QTextLength();
+        if (w.type() == QTextLength::VariableLength || automatic.contains(c))
+            widths << QStringLiteral("auto");
+        else
+            widths << QStringLiteral("%1:%2").arg(int(w.type())).arg(num(w.rawValue()));
+    }
+    if (!Unchecked::tableWidths)
         p << QStringLiteral("widths=") + widths.join(QLatin1Char(','));
     s.out += p.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (int r = 0; r < t->rows(); ++r) {

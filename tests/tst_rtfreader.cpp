@@ -12,6 +12,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "docdump.h"
 #include "rtf/listlabels.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
@@ -176,6 +177,9 @@ private slots:
     void rowsDefinedAfterTheirCells();
     void cellSpacing_data();
     void cellSpacing();
+    void cellBorders();
+    void columnWidths_data();
+    void columnWidths();
     void tableDepthIsBounded();
     void columnsAreBounded();
     void runsPerParagraphAreBounded();
@@ -1031,6 +1035,114 @@ void TstRtfReader::cellSpacing()
     const QTextTableFormat tf = all.last()->format();
     QCOMPARE(tf.cellSpacing(), spacing * rtf::UnitsPerPoint);
     QCOMPARE(tf.borderCollapse(), spacing == 0);
+}
+
+// Each side of a cell shows what its definition gives and no border where it
+// gives none, whatever border the table has of its own; the row's \\trbrdr
+// words draw no cell's side.
+void TstRtfReader::cellBorders()
+{
+    const QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}"
+                           "\\trowd\\trbrdrt\\brdrs\\brdrw40\\trbrdrl\\brdrs\\brdrw40"
+                           "\\clbrdrt\\brdrs\\brdrw15\\clbrdrb\\brdrdb\\brdrcf1\\clbrdrr\\brdrtbl\\cellx2000"
+                           "\\clbrdrl\\brdrdot\\brdrw30\\cellx4000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+                           "\\trowd\\clbrdrt\\brdrinset\\brdrw15\\cellx2000\\pard\\intbl d\\cell\\row\\pard end}";
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    QTextTable *t = all.first();
+    QCOMPARE(t->columns(), 3);
+    // The table's own border is its first cell's top one.
+    QCOMPARE(t->format().border(), 1.0);
+    // Per side (top, left, bottom, right): width:style:colour, "none", or
+    // "?" where the cell says nothing (and so would show the table's).
+    auto sides = [&](int r, int c) {
+        const QTextTableCellFormat f = t->cellAt(r, c).format().toTableCellFormat();
+        const int props[4][3] = {
+            {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+            {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+            {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+             QTextFormat::TableCellBottomBorderBrush},
+            {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+             QTextFormat::TableCellRightBorderBrush},
+        };
+        QStringList out;
+        for (const auto &p : props) {
+            if (!f.hasProperty(p[1]))
+                out << QStringLiteral("?");
+            else if (f.intProperty(p[1]) == QTextFrameFormat::BorderStyle_None)
+                out << QStringLiteral("none");
+            else
+                out << QStringLiteral("%1:%2:%3").arg(f.doubleProperty(p[0])).arg(f.intProperty(p[1]))
+                           .arg(docdump::detail::color(f.brushProperty(p[2])));
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    // No \\brdrcf: the automatic colour, no brush; no \\brdrw: 0.75 pt (a unit).
+    QCOMPARE(sides(0, 0), QStringLiteral("1:3:auto none 1:4:#ff0000 none"));
+    QCOMPARE(sides(0, 1), QStringLiteral("none 2:1:auto none none"));
+    QCOMPARE(sides(0, 2), QStringLiteral("none none none none"));
+    QCOMPARE(sides(1, 0), QStringLiteral("1:9:auto none none none"));
+    // The grid's column the second row has no cell for.
+    QCOMPARE(sides(1, 2), QStringLiteral("none none none none"));
+
+    QScopedPointer<QTextDocument> again(load(rtf::write(*doc)));
+    const QString a = docdump::dump(*again), e = docdump::dump(*doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+
+    // A table whose first cell has no top border has none of its own.
+    QScopedPointer<QTextDocument> plain(
+        load("{\\rtf1\\trowd\\clbrdrb\\brdrs\\cellx2000\\pard\\intbl a\\cell\\row\\pard end}"));
+    QCOMPARE(tables(plain->rootFrame()).first()->format().border(), 0.0);
+}
+
+void TstRtfReader::columnWidths_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("widths");   // per column: type:value (per cent of 8640 twips), or auto
+
+    // \\clftsWidth1: the cell's width is automatic, its \\cellx where it was laid out.
+    QTest::newRow("defined before its cells")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\clftsWidth1\\cellx3000\\cellx3030"
+                      "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard end}")
+        << "2:11.57,auto(2:23.15),2:0.35";
+    // A definition after the cells with fewer cells than they are lays the
+    // row out cell by cell; the cells past it have no width.
+    QTest::newRow("defined after more cells")
+        << QByteArray("{\\rtf1\\pard\\intbl a\\cell b\\cell c\\cell d\\cell"
+                      "\\trowd\\cellx1000\\clftsWidth1\\cellx3000\\cellx3030\\row\\pard end}")
+        << "2:11.57,auto(2:23.15),2:0.35,auto(0:0)";
+    // A column narrower than the edges a reader tells apart is as narrow as
+    // it can be and still come back.
+    QTest::newRow("a cell of no width, defined after more cells")
+        << QByteArray("{\\rtf1\\pard\\intbl a\\cell b\\cell c\\cell\\trowd\\cellx1000\\cellx1005\\row\\pard end}")
+        << "2:11.57,2:0.24,auto(0:0)";
+}
+
+// A table's columns are as wide however its rows come (defined before their
+// cells or after), and come back so through a save.
+void TstRtfReader::columnWidths()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, widths);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    const QList<QTextTable *> all = tables(doc->rootFrame());
+    QCOMPARE(all.size(), 1);
+    const QTextTableFormat tf = all.first()->format();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    const QList<int> automatic = tf.property(rtf::TableAutoColumnsProperty).value<QList<int>>();
+    QStringList actual;
+    for (int c = 0; c < all.first()->columns(); ++c) {
+        const QTextLength w = constraints.value(c);
+        const QString width = QStringLiteral("%1:%2").arg(int(w.type())).arg(docdump::detail::num(w.rawValue()));
+        actual << (automatic.contains(c) || w.type() == QTextLength::VariableLength
+                       ? QStringLiteral("auto(%1)").arg(width) : width);
+    }
+    QCOMPARE(actual.join(QLatin1Char(',')), widths);
+
+    QScopedPointer<QTextDocument> again(load(rtf::write(*doc)));
+    const QString a = docdump::dump(*again), e = docdump::dump(*doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
 }
 
 void TstRtfReader::tableDepthIsBounded()

@@ -44,6 +44,8 @@ class TstRtfTableGrid : public QObject {
 private slots:
     void grid_data();
     void grid();
+    void autoColumns_data();
+    void autoColumns();
     void columnLimit();
 };
 
@@ -113,6 +115,38 @@ void TstRtfTableGrid::grid()
     QCOMPARE(describe(g), expected);
     QCOMPARE(all, inserted);
     QCOMPARE(g.columns(), int(g.edges().size()) - 1);
+}
+
+void TstRtfTableGrid::autoColumns_data()
+{
+    using G = rtf::TableGrid;
+    const unsigned char A = G::AutoWidth;
+    QTest::addColumn<QVector<Row>>("rows");
+    QTest::addColumn<QString>("expected");   // per column: a automatic, - a width given
+
+    QTest::newRow("every cell automatic") << QVector<Row>{row(0, {1000, 2000}, {A, A}), row(0, {1000, 2000}, {A, A})}
+                                          << "aa";
+    QTest::newRow("one row gives a width") << QVector<Row>{row(0, {1000, 2000}, {A, A}), row(0, {1000, 2000}, {A, 0})}
+                                           << "a-";
+    QTest::newRow("a wide automatic cell over columns a later row gives widths")
+        << QVector<Row>{row(0, {2000, 3000}, {A, A}), row(0, {1000, 2000, 3000}, {A, 0, A})} << "a-a";
+    QTest::newRow("merge words and the automatic width together")
+        << QVector<Row>{row(0, {1000, 2000}, {G::MergeFirst | A, G::MergeNext | A})} << "aa";
+    QTest::newRow("a column no cell covers has no automatic width")
+        << QVector<Row>{row(0, {1000}, {A}), row(2000, {3000}, {A})} << "a-a";
+}
+
+void TstRtfTableGrid::autoColumns()
+{
+    QFETCH(QVector<Row>, rows);
+    QFETCH(QString, expected);
+    rtf::TableGrid g;
+    for (const Row &r : rows)
+        g.addRow(r.left, r.rights, r.flags, 64);
+    QString actual;
+    for (bool a : g.autoColumns())
+        actual += a ? QLatin1Char('a') : QLatin1Char('-');
+    QCOMPARE(actual, expected);
 }
 
 // A crafted row of thousands of edges makes 64 columns; the cells past them

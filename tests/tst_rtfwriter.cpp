@@ -316,6 +316,42 @@ void TstRtfWriter::roundTrip_data()
         t->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("Статья"));
         t->cellAt(2, 1).firstCursorPosition().insertText(QStringLiteral("3200"));
     });
+    // Columns of a little over a point keep their widths (a top-level
+    // table's as shares of the page, a nested one's as points); one of no
+    // width comes back as one of automatic width.
+    QTest::newRow("narrow and automatic columns") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setColumnWidthConstraints({QTextLength(QTextLength::PercentageLength, 0.3),
+                                      QTextLength(QTextLength::PercentageLength, 30), QTextLength()});
+        QTextTable *t = c.insertTable(2, 3, tf);
+        t->cellAt(1, 2).firstCursorPosition().insertText(QStringLiteral("c"));
+        QTextTableFormat inner;
+        inner.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 1.6), QTextLength()});
+        QTextCursor inCell = t->cellAt(0, 1).firstCursorPosition();
+        inCell.insertTable(1, 2, inner)->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("inner"));
+    });
+    // Sides of their own in a table with a border: none, black, a colour, inset.
+    QTest::newRow("cell borders") << Builder([](QTextCursor &c) {
+        QTextTableFormat tf;
+        tf.setBorder(1);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        QTextTable *t = c.insertTable(2, 2, tf);
+        QTextTableCellFormat open;
+        open.setLeftBorderStyle(QTextFrameFormat::BorderStyle_None);
+        open.setLeftBorder(0);
+        open.setBottomBorder(2);
+        open.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        open.setBottomBorderBrush(QColor(Qt::black));
+        t->cellAt(0, 1).setFormat(open);
+        QTextTableCellFormat drawn;
+        drawn.setTopBorder(1.6);
+        drawn.setTopBorderStyle(QTextFrameFormat::BorderStyle_Inset);
+        drawn.setRightBorder(0.6);
+        drawn.setRightBorderStyle(QTextFrameFormat::BorderStyle_DotDash);
+        drawn.setRightBorderBrush(QColor(0, 128, 0));
+        t->cellAt(1, 0).setFormat(drawn);
+        t->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("d"));
+    });
     QTest::newRow("link") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("go to "));
         c.insertText(QStringLiteral("ссылка"), charFormat([](QTextCharFormat &f) {

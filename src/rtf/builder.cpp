@@ -367,7 +367,7 @@ void DocumentBuilder::openTable()
     const int boxStart = m_tables.empty() ? 0 : m_tables.back().table->cellAt(m_cursor.position()).firstPosition();
     const bool lead = !reused && m_cursor.block().length() == 1 && m_cursor.block().position() == boxStart;
     QTextTableFormat tf;
-    tf.setBorder(1);
+    tf.setBorder(0);   // until its first row gives one (applyTableBorder)
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
@@ -480,6 +480,7 @@ void DocumentBuilder::closeTable()
         if (at.blockFormat() != k.format)
             at.setBlockFormat(k.format);
     }
+    closeCellSides(table);
     m_cursor.setPosition(table->lastPosition() + 1);
     m_tables.pop_back();
     m_givenValid = false;   // the cursor is in a block of Qt's making
@@ -600,19 +601,28 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
     }
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
+        // As a table whose rows are defined before their cells has them
+        // (applyTableFormat): the cells' widths in the order they come.
+        const bool nested = &t != &m_tables.front();
         QVector<QTextLength> widths;
+        QList<int> automatic;
         int left = def.left;   // the first cell starts at \trleft
         for (int c = 0; c < t.columns; ++c) {
             if (c < cells) {
                 const int right = def.cellx.at(c);
-                widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / TwipsPerUnit));
+                widths.append(columnWidth(qMax(TableGrid::Tolerance + 1, right - left), nested));
                 left = right;
+                if (def.merge.at(c) & TableGrid::AutoWidth)
+                    automatic.append(c);
             } else {
                 widths.append(QTextLength(QTextLength::VariableLength, 0));
             }
         }
         QTextTableFormat tf = table->format();
         tf.setColumnWidthConstraints(widths);
+        if (!automatic.isEmpty())
+            tf.setProperty(TableAutoColumnsProperty, QVariant::fromValue(automatic));
+        applyTableBorder(tf, def);
         if (def.gap >= 0)
             tf.setCellPadding(def.gap / TwipsPerUnit);
         if (def.left + qMax(0, def.gap) > 0)
@@ -667,9 +677,10 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
             if (b.width < 0)
                 continue;
             const bool none = b.style == QTextFrameFormat::BorderStyle_None;
-            look.setProperty(widths[side], none ? 0.0 : (b.width > 0 ? b.width : 10) / TwipsPerUnit);
+            look.setProperty(widths[side], none ? 0.0 : (b.width > 0 ? b.width : DefaultBorderTwips) / TwipsPerUnit);
             look.setProperty(styles[side], none ? int(QTextFrameFormat::BorderStyle_None) : b.style);
-            look.setProperty(brushes[side], QBrush(b.color.isValid() ? b.color : QColor(Qt::black)));
+            // No \brdrcf: the automatic colour (Qt draws black), kept as none.
+            look.setProperty(brushes[side], b.color.isValid() ? QBrush(b.color) : QBrush());
         }
         if (d.valign)
             look.setVerticalAlignment(QTextCharFormat::VerticalAlignment(d.valign));
@@ -694,10 +705,9 @@ void DocumentBuilder::applySpacing(QTextTableFormat &tf, const RowDef &def)
     }
 }
 
-// A table as its first row places it: a top-level table's columns as
-// shares of the page's text width (so it fits the editor as it fitted the
-// page), a nested one's as wide as the grid's; its alignment, left edge, the
-// space in its cells, its header rows; a top-level table's border.
+// A table as its first row places it: its columns as wide as the grid's
+// (columnWidth) and which of them are automatic; its alignment, left edge,
+// the space in its cells, its header rows and its border.
 void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool nested)
 {
     QTextTableFormat tf = t.table->format();
@@ -705,14 +715,16 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool n
     QVector<QTextLength> widths;
     for (int c = 0; c < t.columns; ++c) {
         const int width = c + 1 < edges.size() ? edges[c + 1] - edges[c] : 0;
-        if (width <= 0)
-            widths.append(QTextLength(QTextLength::VariableLength, 0));
-        else if (nested)
-            widths.append(QTextLength(QTextLength::FixedLength, width / TwipsPerUnit));
-        else
-            widths.append(QTextLength(QTextLength::PercentageLength, width * 100.0 / m_textWidth));
+        widths.append(width <= 0 ? QTextLength(QTextLength::VariableLength, 0) : columnWidth(width, nested));
     }
     tf.setColumnWidthConstraints(widths);
+    QList<int> automatic;
+    const QVector<bool> autoColumns = t.grid.autoColumns();
+    for (int c = 0; c < autoColumns.size() && c < t.columns; ++c)
+        if (autoColumns[c])
+            automatic.append(c);
+    if (!automatic.isEmpty())
+        tf.setProperty(TableAutoColumnsProperty, QVariant::fromValue(automatic));
     if (first.align == 1)
         tf.setAlignment(Qt::AlignHCenter);
     else if (first.align == 2)
@@ -727,16 +739,65 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool n
     if (t.headerRows > 0)
         tf.setHeaderRowCount(qMin(t.headerRows, t.row + 1));
     applySpacing(tf, first);
-    // The border Qt draws round the table and between cells where a cell says nothing.
-    const CellDef::Border *firstBorder = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
-    if (!nested && firstBorder && firstBorder->width >= 0 && firstBorder->style != QTextFrameFormat::BorderStyle_None) {
-        tf.setBorder((firstBorder->width > 0 ? firstBorder->width : 10) / TwipsPerUnit);
-        tf.setBorderStyle(QTextFrameFormat::BorderStyle(firstBorder->style));
-        tf.setBorderBrush(firstBorder->color.isValid() ? firstBorder->color : QColor(Qt::black));
-    } else if (!nested && firstBorder) {
+    applyTableBorder(tf, first);
+    t.table->setFormat(tf);
+}
+
+// A column `twips` wide: a top-level table's as its share of the page's text
+// width (so it fits the editor as it fitted the page), a nested one's as it is.
+QTextLength DocumentBuilder::columnWidth(int twips, bool nested) const
+{
+    if (nested)
+        return QTextLength(QTextLength::FixedLength, twips / TwipsPerUnit);
+    return QTextLength(QTextLength::PercentageLength, twips * 100.0 / m_textWidth);
+}
+
+// The table's own border is its first cell's top one: what Qt draws round a
+// table whose cells stand apart, and what a save gives the sides of a cell
+// added in the editor. (Each side of a read cell shows what its cell says:
+// closeCellSides.)
+void DocumentBuilder::applyTableBorder(QTextTableFormat &tf, const RowDef &first)
+{
+    const CellDef::Border *b = first.cells.isEmpty() ? nullptr : &first.cells.first().borders[0];
+    if (b && b->width >= 0 && b->style != QTextFrameFormat::BorderStyle_None) {
+        tf.setBorder((b->width > 0 ? b->width : DefaultBorderTwips) / TwipsPerUnit);
+        tf.setBorderStyle(QTextFrameFormat::BorderStyle(b->style));
+        tf.setBorderBrush(b->color.isValid() ? b->color : QColor(Qt::black));
+    } else {
         tf.setBorder(0);
     }
-    t.table->setFormat(tf);
+}
+
+// Qt draws the table's border on every side of a cell that says nothing of
+// its own; a side the file gave no border has none. So in a table with a
+// border, each side of each cell says what it shows.
+void DocumentBuilder::closeCellSides(QTextTable *table)
+{
+    if (table->format().border() <= 0)
+        return;
+    static const int widths[4] = {QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
+                                  QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+    static const int styles[4] = {QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellLeftBorderStyle,
+                                  QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellRightBorderStyle};
+    const int rows = table->rows(), columns = table->columns();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;   // covered by a merged cell
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            bool open = false;
+            for (int side = 0; side < 4; ++side) {
+                if (f.hasProperty(styles[side]))
+                    continue;
+                f.setProperty(widths[side], 0.0);
+                f.setProperty(styles[side], int(QTextFrameFormat::BorderStyle_None));
+                open = true;
+            }
+            if (open)
+                cell.setFormat(f);
+        }
+    }
 }
 
 } // namespace rtf

@@ -60,6 +60,10 @@ struct Paragraph {
     bool restart = false;   // the item starts a QTextList of its own
 };
 
+// The width of a border the file gives without \brdrw (twips): 0.75 pt, as
+// LibreOffice reads it.
+constexpr int DefaultBorderTwips = 15;
+
 // A cell's look as its row definition gives it (before its \cellx).
 struct CellDef {
     struct Border {
@@ -76,9 +80,9 @@ struct CellDef {
 // A table row as \trowd ... \cellx defines it.
 struct RowDef {
     QVector<int> cellx;                 // right edges, twips
-    QVector<unsigned char> merge;       // per cell: 1 clmgf, 2 clmrg, 4 clvmgf, 8 clvmrg
+    QVector<unsigned char> merge;       // per cell: TableGrid::Flag (merge words, automatic width)
     QVector<CellDef> cells;             // per cell
-    unsigned char pendingMerge = 0;     // the merge words given for the next \cellx
+    unsigned char pendingMerge = 0;     // the flags given for the next \cellx
     CellDef pending;                    // the look given for the next \cellx
     int side = -1;                      // the side the border words go to, -1 none
     int left = 0;                       // \trleft
@@ -237,6 +241,9 @@ private:
     void applyCellFormats(OpenTable &t, const RowDef &def);
     void applyTableFormat(OpenTable &t, const RowDef &first, bool nested);
     static void applySpacing(QTextTableFormat &tf, const RowDef &def);
+    static void applyTableBorder(QTextTableFormat &tf, const RowDef &first);
+    static void closeCellSides(QTextTable *table);
+    QTextLength columnWidth(int twips, bool nested) const;
     int columnFor(const OpenTable &t, int cell) const;
 
     QTextDocument &m_doc;

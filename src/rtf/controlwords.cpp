@@ -296,6 +296,19 @@ const ControlWord Words[] = {
     {"brdrdot", W::brdrdot, F, G::Table, QTextFrameFormat::BorderStyle_Dotted},
     {"brdrdash", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_Dashed},
     {"brdrnone", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
+    // "No border specified" (\brdrtbl: the table's, where \trbrdr words draw
+    // none of a cell's sides): no border.
+    {"brdrtbl", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
+    {"brdrnil", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
+    // The other lines Qt draws (the ones the writer writes), read as any style word.
+    {"brdrdashd", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_DotDash},
+    {"brdrdashdd", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_DotDotDash},
+    {"brdrengrave", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Groove},
+    {"brdremboss", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Ridge},
+    {"brdrinset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Inset},
+    {"brdroutset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Outset},
+    // The unit of a cell's preferred width: 0 none, 1 automatic, 2 per cent, 3 twips.
+    {"clftsWidth", W::clftsWidth, V, G::Table, 0},
     // Top is where a cell's text starts anyway: the cell keeps no alignment.
     {"clvertalt", W::clvertalt, F, G::Table, QTextCharFormat::AlignNormal},
     {"clvertalc", W::clvertalc, F, G::Table, QTextCharFormat::AlignMiddle},

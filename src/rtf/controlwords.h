@@ -100,6 +100,7 @@ enum class W : unsigned short {
     trleft, trgaph, trspd, trspdf, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
     clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
     brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt, clvertalc, clvertalb,
+    clftsWidth,
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
     shpleft, shptop, shpright, shpbottom, pngblip, jpegblip, emfblip, wmetafile,

@@ -1382,6 +1382,14 @@ void Reader::tableWord(const ControlWord &w, int value)
         return;
     }
     case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return;
+    case W::clftsWidth:
+        // No preferred width or the automatic one: the \cellx that follows
+        // is where the file's writer laid the cell out, no width it asks for.
+        if (value <= 1)
+            def.pendingMerge |= TableGrid::AutoWidth;
+        else
+            def.pendingMerge &= ~TableGrid::AutoWidth;
+        return;
     case W::nestrow: rowEnd(true); return;
     default: return;
     }

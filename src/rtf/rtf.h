@@ -117,6 +117,11 @@ constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int
 // this property (bool), and while the block stays empty and in front of the
 // table it is no paragraph of the document: the writer leaves it out.
 constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140;
+// On a table's format: the columns (QList<int>, ascending) whose width the
+// file left automatic. Their width constraints are where the file's writer
+// laid them out; a save writes them so and says again that they are
+// automatic, as it says of columns that have no width constraint.
+constexpr int TableAutoColumnsProperty = QTextFormat::UserProperty + 0x141;
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

@@ -105,4 +105,21 @@ QVector<TableGrid::Span> TableGrid::spans() const
     return out;
 }
 
+QVector<bool> TableGrid::autoColumns() const
+{
+    // Per column: 0 no cell over it yet, 1 automatic so far, 2 a cell with a width.
+    QVector<unsigned char> seen(columns(), 0);
+    for (const QVector<Cell> &cells : m_rows) {
+        for (const Cell &cell : cells) {
+            const unsigned char mark = (cell.flags & AutoWidth) ? 1 : 2;
+            for (int c = cell.first; c < cell.first + cell.span && c < seen.size(); ++c)
+                seen[c] = qMax(seen[c], mark);
+        }
+    }
+    QVector<bool> out(seen.size());
+    for (int c = 0; c < seen.size(); ++c)
+        out[c] = seen[c] == 1;
+    return out;
+}
+
 } // namespace rtf

@@ -16,7 +16,12 @@ public:
     // positions on their own.
     static constexpr int Tolerance = 20;
 
-    enum Flag : unsigned char { MergeFirst = 1, MergeNext = 2, VerticalFirst = 4, VerticalNext = 8 };
+    // A cell's merge words (\clmgf, \clmrg, \clvmgf, \clvmrg), and whether
+    // its width is the automatic one (\clftsWidth0 or 1: its \cellx is
+    // only where the file's writer laid it out).
+    enum Flag : unsigned char {
+        MergeFirst = 1, MergeNext = 2, VerticalFirst = 4, VerticalNext = 8, AutoWidth = 16
+    };
 
     struct Cell {
         int first = 0;    // grid column it starts at
@@ -46,6 +51,10 @@ public:
     // merges (\clmgf, \clmrg) and vertical ones (\clvmgf, \clvmrg, down the
     // rows whose cell starts at the same column).
     QVector<Span> spans() const;
+
+    // Per column, whether its width is automatic: every cell over it has
+    // an automatic width (and some cell is).
+    QVector<bool> autoColumns() const;
 
 private:
     int insertEdge(int x, int maxColumns, QVector<int> &inserted);   // the edge's index

@@ -1,7 +1,10 @@
 #include "rtf/writer_table.h"
 #include "rtf/rtf.h"
+#include "rtf/tablegrid.h"
 
 #include <QTextTable>
+
+#include <algorithm>
 
 namespace rtf {
 namespace {
@@ -73,9 +76,27 @@ const struct Padding {
     {"\\clpadr", "\\clpadfr3", QTextFormat::TableCellRightPadding},
 };
 
+// A border of no brush has the automatic colour (\brdrcf left out); black
+// is a colour the document gave, and is written as one.
 bool colored(const QBrush &brush)
 {
-    return brush.style() != Qt::NoBrush && brush.color() != Qt::black;
+    return brush.style() != Qt::NoBrush;
+}
+
+// Per column, whether its width is automatic: it has no width constraint, or
+// the file it was read from left it automatic.
+QVector<bool> autoColumns(const QTextTable *t)
+{
+    const QTextTableFormat tf = t->format();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    QVector<bool> out(t->columns(), false);
+    for (int c = 0; c < out.size(); ++c)
+        out[c] = c >= constraints.size() || constraints[c].type() == QTextLength::VariableLength;
+    const QList<int> automatic = tf.property(TableAutoColumnsProperty).value<QList<int>>();
+    for (int c : automatic)
+        if (c >= 0 && c < out.size())
+            out[c] = true;
+    return out;
 }
 
 } // namespace
@@ -106,8 +127,11 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
     QVector<int> edges(columns + 1, 0);
     edges[0] = twips(tf.leftMargin()) - gap;
     double at = edges[0];
+    // A reader takes edges closer than the grid's tolerance as one (writers
+    // round each row's on their own): a narrower column would be lost.
+    const double narrowest = TableGrid::Tolerance + 1;
     for (int c = 0; c < columns; ++c) {
-        at += qMax(widths[c] > 0 ? widths[c] : share, 60.0);
+        at += qMax(widths[c] > 0 ? widths[c] : share, narrowest);
         edges[c + 1] = qMax(edges[c] + 1, int(qRound64(at)));
     }
     return edges;
@@ -158,6 +182,7 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         w += "\\trspdl" + n + "\\trspdt" + n + "\\trspdb" + n + "\\trspdr" + n
             + "\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3";
     }
+    const QVector<bool> automatic = autoColumns(t);
     for (const WrittenCell &written : cells) {
         const int c = written.first;
         const QTextTableCell &cell = written.cell;
@@ -186,6 +211,11 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         }
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
+        // The \cellx of a column of automatic width is only where it is
+        // laid out now: the cell says so (a cell over several columns, where
+        // one of them is).
+        if (std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
+            w += "\\clftsWidth1";
         w += "\\cellx" + QByteArray::number(edges[written.end]);
         w += "\r\n";   // one cell definition a line; readers skip line ends
     }
