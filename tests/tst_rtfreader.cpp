@@ -370,6 +370,12 @@ void TstRtfReader::keptGroups_data()
     QTest::newRow("a double-byte header kept as characters")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}{\\header \\f0\\'83\\'5d\\'83\\'8b\\'82\\'cc}x}")
         << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\u12478?\\u12523?\\u12398?}");
+    // The saved file has tables of its own: what points into the file's goes.
+    QTest::newRow("a header's references to the file's tables")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}{\\header \\pard\\s2\\ls1\\trowd\\clcbpat1\\clbrdrt\\brdrs\\brdrcf1"
+                      "\\cellx900\\pard\\intbl\\cbpat1\\cf1 H\\cell\\row}x}")
+        << int(rtf::HeaderFooterProperty)
+        << QByteArray("{\\header \\pard\\trowd\\clbrdrt\\brdrs\\cellx900\\pard\\intbl H\\cell\\row}");
     QTest::newRow("inside a skipped group nothing is kept")
         << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
     QTest::newRow("a group cut off by the end is not kept")

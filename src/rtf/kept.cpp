@@ -57,7 +57,10 @@ namespace {
 
 bool isTableReference(QByteArrayView word)
 {
-    static const char *const words[] = {"f", "af", "cf", "cb", "highlight", "chcbpat", "s", "cs"};
+    // Fonts, colours (of text, shading, borders and underlines), styles and lists.
+    static const char *const words[] = {"f", "af", "cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
+                                        "clcbpat", "clcfpat", "trcbpat", "trcfpat", "brdrcf", "ulc", "s", "cs",
+                                        "ds", "ts", "ls"};
     return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
 }
 
