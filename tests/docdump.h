@@ -316,8 +316,13 @@ inline QString cellLook(const QTextTableFormat &tf, const QTextTableCellFormat &
          QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
     };
     for (const auto &side : sides) {
-        if (f.hasProperty(side.padding))
-            out += QStringLiteral(" pad-%1=").arg(QLatin1String(side.name)) + num(f.doubleProperty(side.padding));
+        // Above and below the text a cell shows its own padding, else the
+        // table's (left and right the table's is \trgaph, written with the row).
+        const bool vertical = side.padding == QTextFormat::TableCellTopPadding
+            || side.padding == QTextFormat::TableCellBottomPadding;
+        if (f.hasProperty(side.padding) || vertical)
+            out += QStringLiteral(" pad-%1=").arg(QLatin1String(side.name))
+                + num(f.hasProperty(side.padding) ? f.doubleProperty(side.padding) : tf.cellPadding());
         if (Unchecked::cellBorders)
             continue;
         const qreal width = f.hasProperty(side.width) ? f.doubleProperty(side.width) : tf.border();

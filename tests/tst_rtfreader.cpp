@@ -174,6 +174,7 @@ private slots:
     void nestedTableGrid();
     void mergedCells();
     void cellVerticalAlignment();
+    void cellPadding();
     void rowsDefinedAfterTheirCells();
     void cellSpacing_data();
     void cellSpacing();
@@ -968,6 +969,27 @@ void TstRtfReader::cellVerticalAlignment()
 // The table grows by more than a row at a time as it is read and the rows
 // it did not use go at its end: the last cell, empty, keeps its own format
 // (as do empty cells in the rows before it).
+// \\trgaph is the room left and right of a cell's text; above and below it a
+// cell has only what \\clpadt and \\clpadb give.
+void TstRtfReader::cellPadding()
+{
+    QScopedPointer<QTextDocument> doc(
+        load("{\\rtf1\\trowd\\trgaph108\\cellx1440\\clpadt60\\clpadft3\\cellx2880\\pard\\intbl a\\cell b\\cell\\row\\pard x}"));
+    QTextTable *t = tables(doc->rootFrame()).value(0);
+    QVERIFY(t);
+    QCOMPARE(t->format().cellPadding(), 108 / rtf::TwipsPerUnit);
+    // What Qt lays out: the cell's own padding, else the table's.
+    auto shown = [&](int column, int property) {
+        const QTextTableCellFormat f = t->cellAt(0, column).format().toTableCellFormat();
+        return f.hasProperty(property) ? f.doubleProperty(property) : t->format().cellPadding();
+    };
+    QCOMPARE(shown(0, QTextFormat::TableCellTopPadding), 0.0);
+    QCOMPARE(shown(0, QTextFormat::TableCellBottomPadding), 0.0);
+    QCOMPARE(shown(0, QTextFormat::TableCellLeftPadding), 108 / rtf::TwipsPerUnit);
+    QCOMPARE(shown(1, QTextFormat::TableCellTopPadding), 60 / rtf::TwipsPerUnit);
+    QCOMPARE(shown(1, QTextFormat::TableCellBottomPadding), 0.0);
+}
+
 void TstRtfReader::lastCellOfALongTable()
 {
     const QByteArray row = "\\pard\\intbl y\\cell\\pard\\intbl\\ri90\\cell\\row ";

@@ -542,8 +542,10 @@ void TstRtfWriter::structure_data()
         cf.setTopBorderBrush(QColor(255, 0, 0));
         t->cellAt(0, 1).setFormat(cf);
     }) << QByteArrayList{"\\trowd\\trgaph108\\trleft0\\trqc\\trhdr"
-                         "\\trspdl30\\trspdt30\\trspdb30\\trspdr30\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3\\cellx2160\r\n"
-                         "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadl75\\clpadfl3\\clcbpat2\\cellx8640",
+                         "\\trspdl30\\trspdt30\\trspdb30\\trspdr30\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3"
+                         "\\clpadt108\\clpadft3\\clpadb108\\clpadfb3\\cellx2160\r\n"
+                         "\\clbrdrt\\brdrdash\\brdrw30\\brdrcf1\\clpadt108\\clpadft3\\clpadl75\\clpadfl3\\clpadb108\\clpadfb3"
+                         "\\clcbpat2\\cellx8640",
                          "\\trowd\\trgaph108\\trleft0\\trqc\\trspdl30"};
     QTest::newRow("fixed column widths") << Builder([](QTextCursor &c) {
         QTextTableFormat tf;

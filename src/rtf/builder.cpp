@@ -671,8 +671,12 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
         if (d.shading.isValid())
             look.setBackground(d.shading);
         for (int side = 0; side < 4; ++side) {
+            // \trgaph is the room left and right of the text; above and
+            // below it a cell has none of its own.
             if (d.padding[side] >= 0)
                 look.setProperty(paddings[side], d.padding[side] / TwipsPerUnit);
+            else if (side == 0 || side == 2)
+                look.setProperty(paddings[side], 0.0);
             const CellDef::Border &b = d.borders[side];
             if (b.width < 0)
                 continue;

@@ -206,8 +206,18 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
                 w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
         }
         for (const Padding &p : paddings) {
-            if (cf.hasProperty(p.property))
+            // Above and below its text a cell without a padding of its own
+            // shows the table's, which \trgaph does not say; none there is
+            // what a reader takes where nothing is written.
+            const bool vertical = p.property == QTextFormat::TableCellTopPadding
+                || p.property == QTextFormat::TableCellBottomPadding;
+            if (vertical) {
+                const int t = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
+                if (t != 0)
+                    w += p.word + QByteArray::number(t) + p.unit;
+            } else if (cf.hasProperty(p.property)) {
                 w += p.word + QByteArray::number(twips(cf.doubleProperty(p.property))) + p.unit;
+            }
         }
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
