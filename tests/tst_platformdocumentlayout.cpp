@@ -525,6 +525,23 @@ private slots:
         QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
     }
 
+    // A first line a file starts out in the page's margin (a first-line
+    // indent beyond the left one) starts at the window's edge, none of it
+    // cut off; the lines after it keep their indent, and so does the file.
+    void firstLineIntoTheMarginStartsAtTheEdge()
+    {
+        QTextDocument doc;
+        QVERIFY(rtf::read(QByteArray("{\\rtf1\\pard\\li360\\fi-720 ") + words.repeated(6).toUtf8() + "\\par}", doc));
+        doc.setDocumentLayout(new platform::DocumentLayout(&doc));
+        doc.setPageSize(QSizeF(300, -1));
+        doc.documentLayout()->blockBoundingRect(doc.begin());   // laid out
+        const QTextLayout *layout = doc.begin().layout();
+        QVERIFY(layout->lineCount() > 2);
+        QCOMPARE(layout->lineAt(0).x(), 0.0);
+        QCOMPARE(layout->lineAt(1).x(), 360 / rtf::TwipsPerUnit);
+        QVERIFY(rtf::write(doc).contains("\\li360\\fi-720"));
+    }
+
     // A page number read from a file shows as 1 where the editor has no
     // pages: it takes the room of a digit, in our layout as in Qt's.
     void pageNumberTakesADigitsRoom()

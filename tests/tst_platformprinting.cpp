@@ -110,6 +110,7 @@ private slots:
     void pdfFillsWholePage();
     void pdfShowsSmallCaps();
     void pageNumbersOnTheirPages();
+    void firstLineIntoTheMarginIsPrinted();
     void pdfUnwritablePath();
     void serverGoneDuringJob();
     void noDefaultPrinter();
@@ -502,6 +503,27 @@ void PlatformPrinting::pageNumbersOnTheirPages()
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (int page = 1; page <= 12; ++page)
         QVERIFY2(out.contains(QStringLiteral("#%1 Страница %1").arg(page)), qPrintable(out));
+}
+
+// A first line a file starts in the page's margin is printed from the edge
+// of the printable area, none of it cut off.
+void PlatformPrinting::firstLineIntoTheMarginIsPrinted()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray("{\\rtf1\\pard\\li360\\fi-1440 Outdented\\par}"), doc));
+    const QString pdf = m_dir.filePath(QStringLiteral("outdented.pdf"));
+    platform::printToPdf(doc, pdf, QStringLiteral("outdented"));
+    QProcess boxes;
+    boxes.start(pdftotext, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    QVERIFY(boxes.waitForFinished(60000));
+    const QString out = QString::fromUtf8(boxes.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([-0-9.]+)\"[^>]*>Outdented</word>"));
+    const QRegularExpressionMatch m = word.match(out);
+    QVERIFY2(m.hasMatch(), qPrintable(out));
+    QVERIFY2(m.captured(1).toDouble() >= 0, qPrintable(m.captured(1)));
 }
 
 void PlatformPrinting::pdfUnwritablePath()

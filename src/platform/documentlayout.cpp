@@ -204,6 +204,12 @@ qreal DocumentLayout::layoutLines(const QTextBlock &block) const
             (dir == Qt::LeftToRight ? l : r) += (dir == Qt::LeftToRight ? 1 : -1) * firstIndent;
             first = false;
         }
+        // A line the file starts left of the text's edge (a first-line
+        // indent out into the page's margin, which the window has not)
+        // starts at the edge, so that none of it is cut off.
+        l = std::max<qreal>(l, 0);
+        if (frameWidth < NoWrapWidth)
+            r = std::min(r, frameWidth);
         const qreal width = std::max<qreal>(0, r - l);
         breaker.setLineWidth(line, width);
 

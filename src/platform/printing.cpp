@@ -178,6 +178,21 @@ void scaleParagraphs(QTextDocument &doc, qreal scale)
     }
 }
 
+// A first line the file starts left of the text's edge, into the page's
+// margin, starts at the edge of the printable area, so that none of it is
+// cut off (the page has no margins of the program's own).
+void keepFirstLinesOnPage(QTextDocument &doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat f = block.blockFormat();
+        const qreal left = f.leftMargin() + f.indent() * doc.indentWidth();
+        if (left + f.textIndent() >= 0 || block.textDirection() == Qt::RightToLeft)
+            continue;
+        f.setTextIndent(-left);
+        QTextCursor(block).setBlockFormat(f);
+    }
+}
+
 // Qt's layout at a printer's resolution draws no small capitals at all (the
 // run is laid out, nothing is painted). The copy spells them as the screen
 // shows them: its small letters as capitals at Qt's small-caps size (70 %),
@@ -263,6 +278,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
         numbering.emplace(doc.get());
     scaleParagraphs(*doc, device.logicalDpiX() / qreal(qt_defaultDpiX()));
     spellSmallCaps(*doc);
+    keepFirstLinesOnPage(*doc);
     doc->setPageSize(area);
 
     // The layout has split the text into pages of exactly `area`; each step
