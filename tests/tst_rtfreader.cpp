@@ -13,6 +13,7 @@
 #include <QTextTable>
 
 #include "docdump.h"
+#include "rtf/kept.h"
 #include "rtf/listlabels.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
@@ -370,13 +371,17 @@ void TstRtfReader::keptGroups_data()
         << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");
     QTest::newRow("a double-byte header kept as characters")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}{\\header \\f0\\'83\\'5d\\'83\\'8b\\'82\\'cc}x}")
-        << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\u12478?\\u12523?\\u12398?}");
-    // The saved file has tables of its own: what points into the file's goes.
+        << int(rtf::HeaderFooterProperty)
+        << "{\\header \\f" + QByteArray::number(rtf::keptFontParam(QStringLiteral("MS Mincho"))) + "\\u12478?\\u12523?\\u12398?}";
+    // The saved file has tables of its own: a colour is kept as its value,
+    // a list and a style the file does not define go.
+    const QByteArray red = QByteArray::number(rtf::keptColourParam(0xff0000));
     QTest::newRow("a header's references to the file's tables")
         << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}{\\header \\pard\\s2\\ls1\\trowd\\clcbpat1\\clbrdrt\\brdrs\\brdrcf1"
                       "\\cellx900\\pard\\intbl\\cbpat1\\cf1 H\\cell\\row}x}")
         << int(rtf::HeaderFooterProperty)
-        << QByteArray("{\\header \\pard\\trowd\\clbrdrt\\brdrs\\cellx900\\pard\\intbl H\\cell\\row}");
+        << "{\\header \\pard\\trowd\\clcbpat" + red + "\\clbrdrt\\brdrs\\brdrcf" + red + "\\cellx900\\pard\\intbl\\cbpat" + red
+               + "\\cf" + red + " H\\cell\\row}";
     QTest::newRow("inside a skipped group nothing is kept")
         << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
     QTest::newRow("a group cut off by the end is not kept")
@@ -437,11 +442,12 @@ void TstRtfReader::notes_data()
                                          << QStringLiteral("a\uFFFC b")
                                          << QByteArray("{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain N\\par}")
                                          << QStringLiteral("N");
-    // Kept as it reads in any document: its bytes as characters, no
-    // reference to this document's font table.
+    // Kept as it reads in any document: its bytes as characters, its font
+    // by its name, not by this document's font table.
+    const QByteArray cyr = "\\f" + QByteArray::number(rtf::keptFontParam(QStringLiteral("Cyr")));
     QTest::newRow("endnote, bytes in its font's code page")
         << fonts + "a{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b\\f1\\'c0\\'e1 \\b0\\f1 x}}b}" << QStringLiteral("a\uFFFCb")
-        << QByteArray("{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b\\u1040?\\u1073? \\b0 x}}") << QStringLiteral("Аб x");
+        << "{\\super\\chftn}{\\footnote\\ftnalt \\chftn{\\b" + cyr + "\\u1040?\\u1073? \\b0" + cyr + " x}}" << QStringLiteral("Аб x");
     QTest::newRow("fallbacks after \\u stay as they are")
         << fonts + "a{\\footnote\\uc1\\u1040\\'c0 \\uc0\\u1041 ok}}" << QStringLiteral("a\uFFFC")
         << QByteArray("{\\footnote\\uc1\\u1040\\'c0 \\uc0\\u1041 ok}") << QStringLiteral("А Бok");
@@ -471,8 +477,14 @@ void TstRtfReader::notes()
     QCOMPARE(c.charFormat().objectType(), int(rtf::NoteObject));
     QCOMPARE(c.charFormat().property(rtf::NoteRtfProperty).toByteArray(), noteRtf);
     QCOMPARE(c.charFormat().stringProperty(rtf::NoteTextProperty), noteText);
-    // Written back where it stood.
-    QVERIFY2(rtf::write(doc).contains(noteRtf), rtf::write(doc).constData());
+    // Written back where it stood, its fonts and colours in the saved
+    // file's tables: read again, it is the note it was.
+    QTextDocument again;
+    QVERIFY(rtf::read(rtf::write(doc), again));
+    QTextCursor d(&again);
+    d.setPosition(at + 1);
+    QCOMPARE(d.charFormat().objectType(), int(rtf::NoteObject));
+    QCOMPARE(d.charFormat().property(rtf::NoteRtfProperty).toByteArray(), noteRtf);
 }
 
 // A paragraph's mark has the format in effect where the paragraph ends: it

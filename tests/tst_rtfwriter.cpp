@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -78,6 +79,7 @@ QImage testImage(int w, int h)
 class TstRtfWriter : public QObject {
     Q_OBJECT
 private slots:
+    void keptGroupsNameTheirFontsAndColours();
     void roundTrip_data();
     void roundTrip();
     void exactBytes_data();
@@ -705,6 +707,26 @@ void TstRtfWriter::paragraphMarks()
     const QString actual = docdump::dump(back), expected = docdump::dump(doc);
     QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
     QCOMPARE(rtf::write(back), rtf);
+}
+
+// A header kept as its RTF names its font and colour by the saved file's
+// tables, whatever numbers the file it was read from gave them.
+void TstRtfWriter::keptGroupsNameTheirFontsAndColours()
+{
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f5 Arial;}}"
+                                 "{\\colortbl;\\red0\\green0\\blue255;\\red255\\green0\\blue0;}"
+                                 "{\\header \\f5\\cf2 H\\par}\\f0 body}"),
+                      doc));
+    const QString out = QString::fromLatin1(rtf::write(doc));
+    const QRegularExpressionMatch font = QRegularExpression(QStringLiteral("\\{\\\\f(\\d+)[^;{}]* Arial;\\}")).match(out);
+    QVERIFY2(font.hasMatch(), qPrintable(out));
+    const qsizetype colours = out.indexOf(QStringLiteral("{\\colortbl;"));
+    QVERIFY(colours >= 0);
+    const QStringList table = out.mid(colours + 11, out.indexOf(QLatin1Char('}'), colours) - colours - 11).split(QLatin1Char(';'));
+    const int red = int(table.indexOf(QStringLiteral("\\red255\\green0\\blue0"))) + 1;
+    QVERIFY2(red > 0, qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("{\\header \\f%1\\cf%2 H\\par}").arg(font.captured(1)).arg(red)), qPrintable(out));
 }
 
 void TstRtfWriter::linesStayShort()

@@ -57,11 +57,9 @@ namespace {
 
 bool isTableReference(QByteArrayView word)
 {
-    // Fonts, colours (of text, shading, borders and underlines), styles and lists.
-    static const char *const words[] = {"f", "af", "cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
-                                        "clcbpat", "clcfpat", "trcbpat", "trcfpat", "brdrcf", "ulc", "s", "cs",
-                                        "ds", "ts", "ls"};
-    return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
+    static const char *const words[] = {"s", "cs", "ds", "ts", "ls"};   // styles and lists
+    return isFontReference(word) || isColourReference(word)
+        || std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
 }
 
 void appendUnicode(QByteArray &out, QChar c, int uc)
@@ -72,8 +70,22 @@ void appendUnicode(QByteArray &out, QChar c, int uc)
 
 } // namespace
 
+bool isFontReference(QByteArrayView word)
+{
+    return word == QByteArrayView("f") || word == QByteArrayView("af");
+}
+
+bool isColourReference(QByteArrayView word)
+{
+    // Of text, shading, borders and underlines.
+    static const char *const words[] = {"cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat", "clcbpat",
+                                        "clcfpat", "trcbpat", "trcfpat", "brdrcf", "ulc"};
+    return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
+}
+
 QByteArray portableGroup(QByteArrayView group, int font, int uc,
-                         const std::function<const CodePage *(int font)> &pageOf)
+                         const std::function<const CodePage *(int font)> &pageOf,
+                         const std::function<int(QByteArrayView word, int param)> &reference)
 {
     struct Level {
         int font, uc;
@@ -146,7 +158,24 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 if (name == "f")
                     level.font = t.param;
                 copy = false;
-                needSpace = afterWord;
+                const int param = t.hasParam ? reference(name, t.param) : -1;
+                if (param >= 0) {
+                    out += '\\';
+                    out += name;
+                    out += QByteArray::number(param);
+                    afterWord = true;
+                    needSpace = false;
+                    // What ended the word (a space, a line end) stays.
+                    qsizetype digits = 1 + name.size();
+                    while (digits < bytes.size() && (std::isdigit(uchar(bytes[digits])) || bytes[digits] == '-'))
+                        ++digits;
+                    if (digits < bytes.size()) {
+                        out += bytes.sliced(digits);
+                        afterWord = false;
+                    }
+                } else {
+                    needSpace = afterWord;
+                }
             }
             break;
         }

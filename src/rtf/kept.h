@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHashFunctions>
 #include <QString>
 
 #include <functional>
@@ -24,11 +25,28 @@ class CodePage;
 
 // A kept group as it reads the same in any document: text given as bytes
 // (\'hh, raw 8-bit) in the code page of the font in effect becomes \uN with
-// '?' fallbacks, and the references to the source's font, colour and style
-// tables (\f, \af, \cf, \cb, \highlight, \chcbpat, \s, \cs) go, since the
-// document it is written into has tables of its own. `font` and `uc` are
-// those in effect where the group starts; `pageOf` gives a font's code page.
+// '?' fallbacks, and the references to the source's font, colour, style and
+// list tables (\f, \af, \cf, \cb, \highlight, \chcbpat, \brdrcf, \clcbpat,
+// \s, \cs, \ls ...) are given to `reference` (the word and its parameter),
+// which returns the parameter to write in its place, or -1 to leave the word
+// out. `font` and `uc` are those in effect where the group starts; `pageOf`
+// gives a font's code page.
 QByteArray portableGroup(QByteArrayView group, int font, int uc,
-                         const std::function<const CodePage *(int font)> &pageOf);
+                         const std::function<const CodePage *(int font)> &pageOf,
+                         const std::function<int(QByteArrayView word, int param)> &reference);
+
+// Whether a kept group's word refers to the font table (\f, \af) or to the
+// colour table (\cf, \cb, \brdrcf, ...).
+bool isFontReference(QByteArrayView word);
+bool isColourReference(QByteArrayView word);
+
+// A kept group names a font or a colour of its own document by a parameter
+// in these ranges: the font by a hash of its name (the document keeps the
+// names, KeptFontsProperty), the colour by its red, green and blue (0 stays
+// the automatic colour). The writer puts its own tables' numbers in.
+constexpr int KeptFontBase = 1 << 28;
+constexpr int KeptColourBase = 1 << 26;
+inline int keptFontParam(const QString &name) { return KeptFontBase + int(qHash(name) & 0xffffff); }
+inline int keptColourParam(unsigned rgb) { return KeptColourBase + int(rgb & 0xffffff); }
 
 } // namespace rtf

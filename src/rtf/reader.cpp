@@ -157,6 +157,8 @@ private:
     void labelFormat(const LabelChars &chars, ListLevelDef &def) const;
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
     QVariant keptStyleSheet();
+    QByteArray portable(QByteArrayView group, int font, int uc);
+    QStringList m_keptFonts;   // the fonts kept groups name
     void finishBlock(bool last = false);
     void startBlock();
     void paragraphEnd();
@@ -402,10 +404,8 @@ void Reader::close(qsizetype end)
     if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
         keep(closed, m_input.sliced(closed.start, end + 1 - closed.start));
     } else if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
-        const QByteArray portable = portableGroup(m_input.sliced(closed.start, end + 1 - closed.start),
-                                                  outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
-                                                  [this](int font) { return m_fonts.page(font, m_ansiPage); });
-        keep(closed, portable);
+        keep(closed, portable(m_input.sliced(closed.start, end + 1 - closed.start),
+                              outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
     }
     const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
     if (listPicture) {
@@ -416,9 +416,7 @@ void Reader::close(qsizetype end)
         if (end >= closed.start && end < m_input.size()) {
             const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
             m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
-                                                                       : portableGroup(pict, m_defaultFont, outer.uc, [this](int font) {
-                                                                             return m_fonts.page(font, m_ansiPage);
-                                                                         }),
+                                                                       : portable(pict, m_defaultFont, outer.uc),
                                image);
         }
     }
@@ -563,6 +561,8 @@ Result Reader::run()
     m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
+    if (!m_keptFonts.isEmpty())
+        m_builder.keep(KeptFontsProperty, QVariant(m_keptFonts));
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -2390,6 +2390,35 @@ void Reader::pictureEnd(const State &s)
     m_builder.insertImage(picture.image, f);
 }
 
+// A kept group as it reads the same in any document (kept.h): its fonts by
+// their names, its colours by their values, the styles the sheet defines as
+// they are (the style sheet is written back with their numbers); section and
+// table styles and lists go.
+QByteArray Reader::portable(QByteArrayView group, int font, int uc)
+{
+    return portableGroup(
+        group, font, uc, [this](int f) { return m_fonts.page(f, m_ansiPage); },
+        [this](QByteArrayView word, int param) -> int {
+            if (isFontReference(word)) {
+                const QString name = m_fonts.name(param);
+                if (name.isEmpty())
+                    return -1;
+                if (!m_keptFonts.contains(name))
+                    m_keptFonts.append(name);
+                return keptFontParam(name);
+            }
+            if (isColourReference(word)) {
+                const QColor c = m_colors.at(param);
+                return c.isValid() ? keptColourParam(c.rgb()) : 0;
+            }
+            if (word == QByteArrayView("s"))
+                return m_styles.has(StyleSheet::Kind::Paragraph, param) ? param : -1;
+            if (word == QByteArrayView("cs"))
+                return m_styles.has(StyleSheet::Kind::Character, param) ? param : -1;
+            return -1;
+        });
+}
+
 // An object's RTF before its \result (whole groups, the object's own left
 // open), as it reads the same in any document; none where it holds binary data.
 QByteArray Reader::objectRtf(QByteArrayView head)
@@ -2397,8 +2426,7 @@ QByteArray Reader::objectRtf(QByteArrayView head)
     if (head.contains(QByteArrayView("\\bin")))
         return QByteArray();
     const State &outer = m_stack.at(m_objectDepth - 2);
-    return portableGroup(head, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc,
-                         [this](int font) { return m_fonts.page(font, m_ansiPage); });
+    return portable(head, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc);
 }
 
 // A picture shape whose picture property is empty (a frame with no picture
@@ -2415,8 +2443,7 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     QTextImageFormat f;
     f.merge(charFormat(shape.chars));
     f.merge(picture.format);
-    f.setProperty(PictureShapeProperty, portableGroup(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc,
-                                                      [this](int font) { return m_fonts.page(font, m_ansiPage); }));
+    f.setProperty(PictureShapeProperty, portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);

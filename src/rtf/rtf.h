@@ -109,6 +109,8 @@ constexpr int SymbolFieldTextSizeProperty = QTextFormat::UserProperty + 0x135; /
 // show headings as headings; the formats themselves are always written as
 // the text has them.
 constexpr int StyleSheetProperty = QTextFormat::UserProperty + 0x157;     // QVariantList, see keptstyles.h
+// The fonts the kept groups name (QStringList; see kept.h), on the root frame.
+constexpr int KeptFontsProperty = QTextFormat::UserProperty + 0x15a;
 constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s
 constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int, character format: \cs
 

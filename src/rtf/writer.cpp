@@ -7,7 +7,9 @@
 #include "rtf/writer_table.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
+#include "rtf/kept.h"
 #include "rtf/keptstyles.h"
+#include "rtf/tokenizer.h"
 #include "rtf/listtable.h"
 
 #include <QBuffer>
@@ -47,7 +49,7 @@ constexpr int KeptProperties[] = {
     ListSourceFontProperty, ListSourceCharsetProperty, ListUnlistedProperty,
     ListPictureProperty, ListPictureImageProperty, ListAlignProperty,
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
-    ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty,
+    ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty,
 };
@@ -211,7 +213,7 @@ public:
         m_body += "\\uc1";
         m_text.needDelimiter();
         m_text.newline();
-        m_body += root.property(HeaderFooterProperty).toByteArray();
+        m_body += kept(root.property(HeaderFooterProperty).toByteArray());
         m_text.noDelimiter();
         frameItems(m_doc.rootFrame()->begin(), 0, textWidthTwips(pageSetup), false);
         m_body += "}\r\n";
@@ -240,6 +242,7 @@ private:
                     group.fi[level] = twips(def.indents ? def.first : itemFirst(b));
                     // Its label's fonts and colours go into the tables now.
                     group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
+                    kept(def.picture);
                     if (keepsSource(def) && def.sourceCharset >= 0 && !m_fontCharsets.contains(def.sourceFont))
                         m_fontCharsets.insert(def.sourceFont, def.sourceCharset);
                 }
@@ -247,14 +250,24 @@ private:
                 m_previousLs = 0;
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
+            kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
-                if (frag.isValid())
-                    charFormatWords(frag.charFormatIndex(), frag.charFormat());
+                if (!frag.isValid())
+                    continue;
+                const QTextCharFormat f = frag.charFormat();
+                charFormatWords(frag.charFormatIndex(), f);
+                // The fonts and colours of what is kept as RTF go into the tables too.
+                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty})
+                    if (f.hasProperty(property))
+                        kept(f.property(property).toByteArray());
             }
         }
         m_previousLs = 0;
         tableColorsIn(m_doc.rootFrame());
+        const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
+        kept(root.property(HeaderFooterProperty).toByteArray());
+        kept(root.property(DocumentGroupsProperty).toByteArray());
     }
 
     void tableColorsIn(const QTextFrame *frame)
@@ -316,7 +329,7 @@ private:
         if (std::any_of(m_lists.begin(), m_lists.end(), [](const ListGroup &g) { return !g.unlisted; }))
             listTables(out);
         out += "{\\*\\generator Pelinor;}";
-        out += m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray();
+        out += kept(m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray());
     }
 
     // One \ls: the lists of a numbering (lists with one ListIdProperty), or
@@ -459,7 +472,7 @@ private:
         if (!pictures.isEmpty()) {
             out += "\r\n{\\*\\listpicture";
             for (const QByteArray &pict : std::as_const(pictures))
-                out += "\r\n{\\*\\shppict" + pict + '}';
+                out += "\r\n{\\*\\shppict" + kept(pict) + '}';
             out += '}';
         }
         for (int i = 0; i < m_lists.size(); ++i) {
@@ -657,6 +670,67 @@ private:
             w += "\\expndtw0";
         if (g.scale && !(f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100))
             w += "\\charscalex100";
+    }
+
+    // ---- kept groups
+
+    // A kept group with the fonts and colours it names (kept.h) given this
+    // file's numbers; a font of another document's (a group pasted from it)
+    // goes. Called once for every group while the tables are collected, so
+    // that the fonts and colours are in them, and again where it is written.
+    QByteArray kept(QByteArrayView group)
+    {
+        if (group.isEmpty())
+            return QByteArray();
+        if (!m_keptFontsKnown) {
+            m_keptFontsKnown = true;
+            for (const QString &name : m_doc.rootFrame()->frameFormat().property(KeptFontsProperty).toStringList())
+                m_keptFonts.insert(keptFontParam(name), name);
+        }
+        QByteArray out;
+        out.reserve(group.size());
+        Tokenizer tok(group);
+        bool afterWord = false;   // what was last written is a control word with no delimiter
+        Token t = tok.next();
+        while (t.kind != Token::End) {
+            const Token next = tok.next();
+            const qsizetype end = next.kind == Token::End ? group.size() : next.offset;
+            QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
+            const QByteArrayView name(t.data, t.size);
+            if (t.kind == Token::Word && t.hasParam && t.param >= KeptColourBase
+                && (isFontReference(name) || isColourReference(name))) {
+                int param = -1;
+                if (isFontReference(name)) {
+                    const auto it = m_keptFonts.constFind(t.param);
+                    if (it != m_keptFonts.constEnd())
+                        param = fontIndex(*it);
+                } else if (t.param < KeptFontBase) {
+                    param = colorIndex(QColor::fromRgb(QRgb(t.param - KeptColourBase)));
+                }
+                qsizetype digits = 1 + name.size();
+                while (digits < bytes.size() && std::isdigit(uchar(bytes[digits])))
+                    ++digits;
+                const QByteArrayView rest = bytes.sliced(digits);
+                if (param >= 0) {
+                    out += '\\';
+                    out += name;
+                    out += QByteArray::number(param);
+                    out += rest;
+                    afterWord = rest.isEmpty();
+                } else if (afterWord && !rest.isEmpty()) {
+                    out += ' ';   // the word left out was the delimiter of the one before
+                    afterWord = false;
+                    out += rest.sliced(1);
+                } else {
+                    out += rest.isEmpty() ? rest : rest.sliced(1);
+                }
+            } else {
+                out += bytes;
+                afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
+            }
+            t = next;
+        }
+        return out;
     }
 
     // ---- the style sheet
@@ -945,7 +1019,7 @@ private:
         if (section > 0 && section != m_section) {
             m_text.newline();
             m_body += "\\sect";
-            const QByteArray rtf = block.blockFormat().property(SectionRtfProperty).toByteArray();
+            const QByteArray rtf = kept(block.blockFormat().property(SectionRtfProperty).toByteArray());
             m_body += rtf;
             if (rtf.endsWith('}'))
                 m_text.noDelimiter();
@@ -1209,7 +1283,7 @@ private:
     // A note goes back as it came, where its reference was.
     void notes(const QTextCharFormat &f, int count)
     {
-        const QByteArray rtf = f.property(NoteRtfProperty).toByteArray();
+        const QByteArray rtf = kept(f.property(NoteRtfProperty).toByteArray());
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
             m_body += rtf;
@@ -1284,8 +1358,8 @@ private:
         const QByteArray &pict = picture(f);
         // The picture of an embedded object goes back as the object's \result,
         // an empty picture frame as the shape it was.
-        const QByteArray object = f.property(PictureObjectProperty).toByteArray();
-        const QByteArray shape = f.property(PictureShapeProperty).toByteArray();
+        const QByteArray object = kept(f.property(PictureObjectProperty).toByteArray());
+        const QByteArray shape = kept(f.property(PictureShapeProperty).toByteArray());
         for (int i = 0; i < count; ++i) {
             if (!shape.isEmpty()) {
                 m_text.newline();
@@ -1446,6 +1520,8 @@ private:
     QHash<QString, int> m_fontIndex;
     QHash<QString, bool> m_readSymbol;     // the fonts read, and whether they were in the symbol set
     bool m_readCharsetsKnown = false;
+    QHash<int, QString> m_keptFonts;  // the fonts kept groups name, by their parameter there
+    bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
     StyleGives m_styleGives;
