@@ -9,6 +9,7 @@
 #include "rtf/listlabels.h"
 #include "rtf/keptstyles.h"
 #include "rtf/listtable.h"
+#include "rtf/paraborders.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -49,7 +50,7 @@ constexpr int KeptProperties[] = {
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
-    ListLegalProperty, ListNoRestartProperty,
+    ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty,
 };
 constexpr bool eachOnce()
 {
@@ -246,6 +247,7 @@ private:
             } else {
                 m_previousLs = 0;
             }
+            blockColors(b.blockFormat());
             charFormatWords(b.charFormatIndex(), b.charFormat());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
@@ -803,6 +805,7 @@ private:
         }
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
+        paragraphLookWords(f, w);
         if (m_styleGives.any) {
             // What a style gives that the paragraph has not (see charNegations).
             const StyleGives &g = m_styleGives;
@@ -820,6 +823,43 @@ private:
                 w += "\\sl0\\slmult0";
         }
         return *m_blockCache.insert(index, w);
+    }
+
+    // The colours of a paragraph's shading and border, for the colour table.
+    void blockColors(const QTextBlockFormat &f)
+    {
+        if (f.background().style() != Qt::NoBrush && f.background().color().isValid())
+            colorIndex(f.background().color());
+        if (!f.hasProperty(ParagraphBordersProperty))
+            return;
+        const ParagraphBorders borders = paragraphBorders(f);
+        for (const BorderSide &b : borders.sides)
+            if (b.present && b.color.isValid())
+                colorIndex(b.color);
+    }
+
+    // The paragraph's shading and border.
+    void paragraphLookWords(const QTextBlockFormat &f, QByteArray &w)
+    {
+        if (f.background().style() != Qt::NoBrush && f.background().color().isValid())
+            w += "\\cbpat" + QByteArray::number(colorIndex(f.background().color()));
+        if (!f.hasProperty(ParagraphBordersProperty))
+            return;
+        const ParagraphBorders borders = paragraphBorders(f);
+        static const char *const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
+        for (int i = 0; i < 4; ++i) {
+            const BorderSide &b = borders.sides[i];
+            if (!b.present)
+                continue;
+            w += sides[i];
+            w += borderStyleWord(QTextFrameFormat::BorderStyle(b.style));
+            if (const int width = qBound(0, twips(b.width), 255))
+                w += "\\brdrw" + QByteArray::number(width);
+            if (const int space = qBound(0, twips(b.space), 1440))
+                w += "\\brsp" + QByteArray::number(space);
+            if (b.color.isValid())
+                w += "\\brdrcf" + QByteArray::number(colorIndex(b.color));
+        }
     }
 
     static int listLevel(const QTextList *list)

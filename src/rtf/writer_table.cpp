@@ -4,12 +4,6 @@
 #include <QTextTable>
 
 namespace rtf {
-namespace {
-
-int twips(qreal units)
-{
-    return int(qRound64(units * TwipsPerUnit));
-}
 
 const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
 {
@@ -25,6 +19,13 @@ const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
     case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset";
     default: return "\\brdrs";
     }
+}
+
+namespace {
+
+int twips(qreal units)
+{
+    return int(qRound64(units * TwipsPerUnit));
 }
 
 struct Border {
