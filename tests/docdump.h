@@ -267,6 +267,14 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("pagebreak");
     if (f.background().style() != Qt::NoBrush)
         p << QStringLiteral("shade=") + color(f.background());
+    if (f.hasProperty(rtf::ParagraphShadingProperty)) {
+        const QVariantList v = f.property(rtf::ParagraphShadingProperty).toList();
+        QStringList parts;
+        for (const QVariant &x : v)
+            parts << (x.typeId() == QMetaType::QColor ? (x.value<QColor>().isValid() ? x.value<QColor>().name() : QStringLiteral("auto"))
+                                                       : x.toString());
+        p << QStringLiteral("shading=") + parts.join(QLatin1Char(':'));
+    }
     if (f.hasProperty(rtf::ParagraphBordersProperty)) {
         const rtf::ParagraphBorders borders = rtf::paragraphBorders(f);
         static const char *const names[] = {"top", "left", "bottom", "right"};

@@ -568,6 +568,7 @@ void drawBorderLine(QPainter *painter, QPointF from, QPointF to, const rtf::Bord
     switch (side.style) {
     case QTextFrameFormat::BorderStyle_Dotted: pen.setStyle(Qt::DotLine); break;
     case QTextFrameFormat::BorderStyle_Dashed: pen.setStyle(Qt::DashLine); break;
+    case rtf::BorderStyleSmallDash: pen.setDashPattern({2, 2}); break;
     case QTextFrameFormat::BorderStyle_DotDash: pen.setStyle(Qt::DashDotLine); break;
     case QTextFrameFormat::BorderStyle_DotDotDash: pen.setStyle(Qt::DashDotDotLine); break;
     default: break;

@@ -1,5 +1,6 @@
 #include "rtf/controlwords.h"
 #include "rtf/rtf.h"
+#include "rtf/paraborders.h"
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
@@ -300,7 +301,7 @@ const ControlWord Words[] = {
     {"brdrtbl", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
     {"brdrhair", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
     {"brdrsh", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
-    {"brdrdashsm", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_Dashed},
+    {"brdrdashsm", W::brdrdash, F, G::Table, BorderStyleSmallDash},
     {"brdrdashd", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_DotDash},
     {"brdrdashdd", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_DotDotDash},
     {"brdrtriple", W::brdrdb, F, G::Table, QTextFrameFormat::BorderStyle_Double},

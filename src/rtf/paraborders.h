@@ -1,10 +1,22 @@
-// A paragraph's border, on its block format: Qt's formats have no border
+// A paragraph's shading and border, on its block format.
+//
+// Shading shows as the block's background: \shading's share (hundredths of
+// a per cent) of the pattern colour \cfpat over the background colour
+// \cbpat, mixed into one colour. Where the file gives a share, the three
+// are kept in ParagraphShadingProperty, a QVariantList of
+//   share      (int, 0..10000),
+//   pattern    (QColor, invalid: the automatic colour, black),
+//   background (QColor, invalid: the automatic colour, white),
+// so that a save writes them as the file had them while the background is
+// still their mix.
+//
+// A paragraph's border: Qt's formats have no border
 // for a block, so the reader keeps it in ParagraphBordersProperty for the
 // writer to write back and the editor's layout to draw. The property is a
 // QVariantList of the four sides (top, left, bottom, right), each an empty
 // QVariant where the side has no border or a QVariantList of
 //   width  (qreal, units; 0: a hairline),
-//   style  (int, QTextFrameFormat::BorderStyle),
+//   style  (int, QTextFrameFormat::BorderStyle or BorderStyleSmallDash),
 //   colour (QColor, invalid: the automatic colour),
 //   space  (qreal, units between the border and the text).
 #pragma once
@@ -18,6 +30,19 @@
 namespace rtf {
 
 constexpr int ParagraphBordersProperty = QTextFormat::UserProperty + 0x1b0;
+constexpr int ParagraphShadingProperty = QTextFormat::UserProperty + 0x1b1;
+// A paragraph border's style beside QTextFrameFormat's: small dashes (\brdrdashsm).
+constexpr int BorderStyleSmallDash = 64;
+
+// The colour `share` (hundredths of a per cent) of `pattern` over `background` shows.
+inline QColor shadingColor(int share, const QColor &pattern, const QColor &background)
+{
+    const QColor base = background.isValid() ? background : QColor(Qt::white);
+    const QColor fore = pattern.isValid() ? pattern : QColor(Qt::black);
+    const double s = qBound(0, share, 10000) / 10000.0;
+    auto mix = [s](int b, int c) { return qBound(0, int(b + (c - b) * s + 0.5), 255); };
+    return QColor(mix(base.red(), fore.red()), mix(base.green(), fore.green()), mix(base.blue(), fore.blue()));
+}
 
 struct BorderSide {
     bool present = false;

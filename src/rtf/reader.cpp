@@ -1306,9 +1306,12 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::cfpat: p.cfpat = qMax(0, value); return;
     case W::shading: p.shading = qBound(0, value, 10000); return;
     case W::brdrt: case W::brdrl: case W::brdrb: case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
+        // A side named afresh has the border its words after it give (none
+        // where they give no style).
         p.borderSide = w.datum;
-        // A side given is a plain line until its words say otherwise.
-        paraBorderWord(p, W::brdrs, QTextFrameFormat::BorderStyle_Solid);
+        for (int side = 0; side < 4; ++side)
+            if (w.datum == 4 || w.datum == side)
+                p.borders[side] = ParaBorder();
         if (w.id != W::brdrbtw && w.id != W::brdrbar)
             m_builder.rowDefinition(m_inNestProps).side = -1;   // the words after it are the paragraph's
         return;
@@ -1442,7 +1445,7 @@ void Reader::tableWord(const ControlWord &w, int value)
         else if (w.id == W::brdrcf)
             b.color = m_colors.at(value);
         else
-            b.style = w.datum;
+            b.style = w.datum == BorderStyleSmallDash ? int(QTextFrameFormat::BorderStyle_Dashed) : w.datum;
         return;
     }
     case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return;
@@ -2090,22 +2093,17 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
     return f;
 }
 
-// The paragraph's shading and (outside tables) its border. A shading
-// pattern shows as its share of the pattern colour over the background.
+// The paragraph's shading and its border (see paraborders.h).
 void Reader::paragraphLook(const ParaProps &p, QTextBlockFormat &f) const
 {
     const QColor back = m_colors.at(p.cbpat);
     if (p.shading > 0) {
-        const QColor base = back.isValid() ? back : QColor(Qt::white);
-        const QColor fore = p.cfpat > 0 && m_colors.at(p.cfpat).isValid() ? m_colors.at(p.cfpat) : QColor(Qt::black);
-        const double share = p.shading / 10000.0;
-        auto mix = [share](int b, int c) { return qBound(0, int(std::lround(b + (c - b) * share)), 255); };
-        f.setBackground(QColor(mix(base.red(), fore.red()), mix(base.green(), fore.green()), mix(base.blue(), fore.blue())));
+        const QColor pattern = m_colors.at(p.cfpat);
+        f.setBackground(shadingColor(p.shading, pattern, back));
+        f.setProperty(ParagraphShadingProperty, QVariantList{p.shading, pattern, back});
     } else if (back.isValid()) {
         f.setBackground(back);
     }
-    if (p.tableDepth() > 0)
-        return;
     ParagraphBorders borders;
     for (int i = 0; i < 4; ++i) {
         const ParaBorder &b = p.borders[i];

@@ -50,7 +50,7 @@ constexpr int KeptProperties[] = {
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
-    ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty,
+    ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
 };
 constexpr bool eachOnce()
 {
@@ -825,11 +825,28 @@ private:
         return *m_blockCache.insert(index, w);
     }
 
+    // Whether the share of a pattern colour the paragraph was read with is
+    // still what its background shows.
+    static bool keepsShading(const QTextBlockFormat &f, const QVariantList &shading)
+    {
+        return shading.size() == 3
+            && shadingColor(shading[0].toInt(), shading[1].value<QColor>(), shading[2].value<QColor>())
+            == f.background().color();
+    }
+
     // The colours of a paragraph's shading and border, for the colour table.
     void blockColors(const QTextBlockFormat &f)
     {
-        if (f.background().style() != Qt::NoBrush && f.background().color().isValid())
-            colorIndex(f.background().color());
+        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
+            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
+            if (keepsShading(f, shading)) {
+                for (int i : {2, 1})
+                    if (shading[i].value<QColor>().isValid())
+                        colorIndex(shading[i].value<QColor>());
+            } else {
+                colorIndex(f.background().color());
+            }
+        }
         if (!f.hasProperty(ParagraphBordersProperty))
             return;
         const ParagraphBorders borders = paragraphBorders(f);
@@ -841,8 +858,20 @@ private:
     // The paragraph's shading and border.
     void paragraphLookWords(const QTextBlockFormat &f, QByteArray &w)
     {
-        if (f.background().style() != Qt::NoBrush && f.background().color().isValid())
-            w += "\\cbpat" + QByteArray::number(colorIndex(f.background().color()));
+        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
+            // A share of a pattern colour as the file gave it, while the
+            // background is still what it shows.
+            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
+            if (keepsShading(f, shading)) {
+                if (shading[2].value<QColor>().isValid())
+                    w += "\\cbpat" + QByteArray::number(colorIndex(shading[2].value<QColor>()));
+                if (shading[1].value<QColor>().isValid())
+                    w += "\\cfpat" + QByteArray::number(colorIndex(shading[1].value<QColor>()));
+                w += "\\shading" + QByteArray::number(qBound(0, shading[0].toInt(), 10000));
+            } else {
+                w += "\\cbpat" + QByteArray::number(colorIndex(f.background().color()));
+            }
+        }
         if (!f.hasProperty(ParagraphBordersProperty))
             return;
         const ParagraphBorders borders = paragraphBorders(f);
@@ -852,7 +881,7 @@ private:
             if (!b.present)
                 continue;
             w += sides[i];
-            w += borderStyleWord(QTextFrameFormat::BorderStyle(b.style));
+            w += b.style == BorderStyleSmallDash ? "\\brdrdashsm" : borderStyleWord(QTextFrameFormat::BorderStyle(b.style));
             if (const int width = qBound(0, twips(b.width), 255))
                 w += "\\brdrw" + QByteArray::number(width);
             if (const int space = qBound(0, twips(b.space), 1440))
