@@ -5,6 +5,7 @@
 #include "platform/documentlayout.h"
 #include "platform/layoutchoice.h"
 #include "platform/formatting.h"
+#include "platform/paragraphborders.h"
 #include "platform/richedit.h"
 #include "rtf/rtf.h"
 
@@ -113,6 +114,51 @@ bool marked(const QTextBlock &block)
     return block.layout()->lineCount() > 0 && block.layout()->lineAt(0).x() == Mark;
 }
 
+// Each probe, "block:where:#rrggbb", at its place round the block in `image`.
+void checkProbes(const QTextDocument &doc, const QImage &image, const QStringList &probes, const char *which)
+{
+    // The box's lines are 2 wide, 4 out from the text (1 the hairline's half
+    // more for a side of no width given).
+    for (const QString &probe : probes) {
+        const QStringList p = probe.split(QLatin1Char(':'));
+        const QTextBlock block = doc.findBlockByNumber(p[0].toInt());
+        const QTextBlockFormat f = block.blockFormat();
+        const QRectF lines(block.layout()->position(), block.layout()->boundingRect().size());
+        const qreal left = doc.documentMargin() + f.leftMargin();
+        const qreal right = 400 - doc.documentMargin() - f.rightMargin();
+        const qreal midX = (left + right) / 2, midY = lines.center().y();
+        QPointF at;
+        if (p[1] == QLatin1String("inside"))
+            at = QPointF(midX, midY);
+        else if (p[1] == QLatin1String("before-indent"))
+            at = QPointF(left - 10, midY);
+        else if (p[1] == QLatin1String("after-indent"))
+            at = QPointF(right + 10, midY);
+        else if (p[1] == QLatin1String("left-line"))
+            at = QPointF(left - 5, midY);
+        else if (p[1] == QLatin1String("left-line-gap"))   // between the block and the one above
+            at = QPointF(left - 5, (block.previous().layout()->position().y()
+                                    + block.previous().layout()->boundingRect().height() + lines.top()) / 2);
+        else if (p[1] == QLatin1String("top-line"))
+            at = QPointF(midX, lines.top() - 5);
+        else if (p[1] == QLatin1String("bottom-line"))
+            at = QPointF(midX, lines.bottom() + 5);
+        else if (p[1] == QLatin1String("outside-left"))
+            at = QPointF(left - 9, midY);
+        else if (p[1] == QLatin1String("inside-space"))
+            at = QPointF(left - 2, midY);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown probe ") + p[1]));
+        const QColor seen = image.pixelColor(at.toPoint() - QPoint(at.x() < 0, at.y() < 0));
+        const QColor expected(p[2]);
+        const int off = std::max({qAbs(seen.red() - expected.red()), qAbs(seen.green() - expected.green()),
+                                  qAbs(seen.blue() - expected.blue())});
+        if (off > 40)
+            QFAIL(qPrintable(QStringLiteral("%1 layout: %2 at %3,%4: %5")
+                                 .arg(QLatin1String(which), probe).arg(at.x()).arg(at.y()).arg(seen.name())));
+    }
+}
+
 } // namespace
 
 class TestDocumentLayout : public QObject {
@@ -212,61 +258,32 @@ private slots:
     {
         QFETCH(QByteArray, rtf);
         QFETCH(QStringList, probes);
-        QTextDocument doc;
-        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-        doc.setDocumentMargin(10);
-        auto *layout = new platform::DocumentLayout(&doc);
-        doc.setDocumentLayout(layout);
-        QVERIFY(bool(rtf::read(rtf, doc)));
-        QCOMPARE(doc.documentLayout(), layout);
-        doc.setPageSize(QSizeF(400, -1));
-        layout->layoutAll();
-        QImage image(400, int(layout->documentSize().height()) + 20, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.palette.setColor(QPalette::Text, Qt::black);
-            layout->draw(&painter, context);
-        }
-        // The box's lines are 2 wide, 4 out from the text (1 the hairline's half
-        // more for a side of no width given).
-        for (const QString &probe : probes) {
-            const QStringList p = probe.split(QLatin1Char(':'));
-            const QTextBlock block = doc.findBlockByNumber(p[0].toInt());
-            const QTextBlockFormat f = block.blockFormat();
-            const QRectF lines(block.layout()->position(), block.layout()->boundingRect().size());
-            const qreal left = doc.documentMargin() + f.leftMargin();
-            const qreal right = 400 - doc.documentMargin() - f.rightMargin();
-            const qreal midX = (left + right) / 2, midY = lines.center().y();
-            QPointF at;
-            if (p[1] == QLatin1String("inside"))
-                at = QPointF(midX, midY);
-            else if (p[1] == QLatin1String("before-indent"))
-                at = QPointF(left - 10, midY);
-            else if (p[1] == QLatin1String("after-indent"))
-                at = QPointF(right + 10, midY);
-            else if (p[1] == QLatin1String("left-line"))
-                at = QPointF(left - 5, midY);
-            else if (p[1] == QLatin1String("left-line-gap"))   // between the block and the one above
-                at = QPointF(left - 5, (block.previous().layout()->position().y()
-                                        + block.previous().layout()->boundingRect().height() + lines.top()) / 2);
-            else if (p[1] == QLatin1String("top-line"))
-                at = QPointF(midX, lines.top() - 5);
-            else if (p[1] == QLatin1String("bottom-line"))
-                at = QPointF(midX, lines.bottom() + 5);
-            else if (p[1] == QLatin1String("outside-left"))
-                at = QPointF(left - 9, midY);
-            else if (p[1] == QLatin1String("inside-space"))
-                at = QPointF(left - 2, midY);
-            else
-                QFAIL(qPrintable(QStringLiteral("unknown probe ") + p[1]));
-            const QColor seen = image.pixelColor(at.toPoint() - QPoint(at.x() < 0, at.y() < 0));
-            const QColor expected(p[2]);
-            const int off = std::max({qAbs(seen.red() - expected.red()), qAbs(seen.green() - expected.green()),
-                                      qAbs(seen.blue() - expected.blue())});
-            if (off > 40)
-                QFAIL(qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(probe).arg(at.x()).arg(at.y()).arg(seen.name())));
+        // Ours, and Qt's (documents with tables, printing) with the borders drawn over it.
+        for (const bool ours : {true, false}) {
+            QTextDocument doc;
+            doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+            doc.setDocumentMargin(10);
+            auto *layout = ours ? new platform::DocumentLayout(&doc) : nullptr;
+            if (layout)
+                doc.setDocumentLayout(layout);
+            QVERIFY(bool(rtf::read(rtf, doc)));
+            QCOMPARE(qobject_cast<platform::DocumentLayout *>(doc.documentLayout()), layout);
+            doc.setPageSize(QSizeF(400, -1));
+            if (layout)
+                layout->layoutAll();
+            QImage image(400, int(doc.documentLayout()->documentSize().height()) + 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, Qt::black);
+                doc.documentLayout()->draw(&painter, context);
+                if (!ours)
+                    platform::drawParagraphBorders(&painter, doc, QRectF(image.rect()), Qt::black);
+            }
+            checkProbes(doc, image, probes, ours ? "ours" : "Qt's");
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 

@@ -3,6 +3,7 @@
 #include "platform/linebreaker.h"
 #include "platform/listlabels.h"
 #include "platform/textobjects.h"
+#include "platform/paragraphborders.h"
 #include "rtf/paraborders.h"
 
 #include <QElapsedTimer>
@@ -543,103 +544,6 @@ void DocumentLayout::drawListMarker(QPainter *painter, const QTextBlock &block,
     painter->restore();
 }
 
-namespace {
-
-// Whether two blocks that follow each other share one box: the same border
-// and indents.
-bool sameBox(const QTextBlock &a, const QTextBlock &b)
-{
-    if (!a.isValid() || !b.isValid() || !a.isVisible() || !b.isVisible())
-        return false;
-    const QTextBlockFormat fa = a.blockFormat(), fb = b.blockFormat();
-    if (!fa.hasProperty(rtf::ParagraphBordersProperty) || !fb.hasProperty(rtf::ParagraphBordersProperty))
-        return false;
-    return fa.leftMargin() == fb.leftMargin() && fa.rightMargin() == fb.rightMargin()
-        && std::min<qreal>(fa.textIndent(), 0) == std::min<qreal>(fb.textIndent(), 0)
-        && rtf::paragraphBorders(fa) == rtf::paragraphBorders(fb);
-}
-
-void drawBorderLine(QPainter *painter, QPointF from, QPointF to, const rtf::BorderSide &side, const QColor &automatic)
-{
-    const QColor color = side.color.isValid() ? side.color : automatic;
-    const qreal width = std::max<qreal>(side.width, 1);
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::FlatCap);
-    switch (side.style) {
-    case QTextFrameFormat::BorderStyle_Dotted: pen.setStyle(Qt::DotLine); break;
-    case QTextFrameFormat::BorderStyle_Dashed: pen.setStyle(Qt::DashLine); break;
-    case rtf::BorderStyleSmallDash: pen.setDashPattern({2, 2}); break;
-    case QTextFrameFormat::BorderStyle_DotDash: pen.setStyle(Qt::DashDotLine); break;
-    case QTextFrameFormat::BorderStyle_DotDotDash: pen.setStyle(Qt::DashDotDotLine); break;
-    default: break;
-    }
-    if (side.style == QTextFrameFormat::BorderStyle_Double) {
-        // Two lines with a line's width between them, across the width given.
-        const qreal line = std::max<qreal>(width / 3, 1);
-        pen.setWidthF(line);
-        painter->setPen(pen);
-        const QPointF along = to - from;
-        const qreal length = std::hypot(along.x(), along.y());
-        if (length <= 0)
-            return;
-        const QPointF normal(-along.y() / length * line, along.x() / length * line);
-        painter->drawLine(from - normal, to - normal);
-        painter->drawLine(from + normal, to + normal);
-        return;
-    }
-    painter->setPen(pen);
-    painter->drawLine(from, to);
-}
-
-} // namespace
-
-// A paragraph's border goes round the text between its indents, as far out
-// as each side's space; paragraphs that follow it with the same border and
-// indents share its box, as Word draws them. The box's edges (the middle of
-// each side's line) for the part of it `block` draws:
-QRectF DocumentLayout::borderBox(const QTextBlock &block, int index, const QRectF &text,
-                                 const rtf::ParagraphBorders &borders) const
-{
-    using S = rtf::ParagraphBorders;
-    auto out = [&](int side) {
-        const rtf::BorderSide &b = borders.sides[side];
-        return b.present ? b.space + std::max<qreal>(b.width, 1) / 2 : 0;
-    };
-    const qreal y0 = sameBox(block.previous(), block) ? blockTop(index) : text.top() - out(S::Top);
-    const qreal y1 = sameBox(block, block.next()) ? text.bottom() : text.bottom() + out(S::Bottom);
-    // Kept on the page: a side past the margin would be cut off.
-    const qreal x0 = std::max(text.left() - out(S::Left), std::max<qreal>(borders.sides[S::Left].width, 1) / 2);
-    qreal x1 = text.right() + out(S::Right);
-    if (pageWidth() > 0)
-        x1 = std::max(x0, std::min(x1, pageWidth() - std::max<qreal>(borders.sides[S::Right].width, 1) / 2));
-    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
-}
-
-void DocumentLayout::drawBorder(QPainter *painter, const QTextBlock &block, int index, const QRectF &text,
-                                const QColor &automatic) const
-{
-    const rtf::ParagraphBorders borders = rtf::paragraphBorders(block.blockFormat());
-    if (!borders.any())
-        return;
-    using S = rtf::ParagraphBorders;
-    const rtf::BorderSide &top = borders.sides[S::Top], &left = borders.sides[S::Left],
-                          &bottom = borders.sides[S::Bottom], &right = borders.sides[S::Right];
-    const QRectF box = borderBox(block, index, text, borders);
-    // The top and bottom lines run to the outer edges of the side lines.
-    const qreal x0 = box.left() - (left.present ? std::max<qreal>(left.width, 1) / 2 : 0);
-    const qreal x1 = box.right() + (right.present ? std::max<qreal>(right.width, 1) / 2 : 0);
-    painter->save();
-    if (top.present && !sameBox(block.previous(), block))
-        drawBorderLine(painter, QPointF(x0, box.top()), QPointF(x1, box.top()), top, automatic);
-    if (bottom.present && !sameBox(block, block.next()))
-        drawBorderLine(painter, QPointF(x0, box.bottom()), QPointF(x1, box.bottom()), bottom, automatic);
-    if (left.present)
-        drawBorderLine(painter, box.topLeft(), box.bottomLeft(), left, automatic);
-    if (right.present)
-        drawBorderLine(painter, box.topRight(), box.bottomRight(), right, automatic);
-    painter->restore();
-}
-
 void DocumentLayout::draw(QPainter *painter, const PaintContext &context)
 {
     sync();
@@ -663,16 +567,11 @@ void DocumentLayout::draw(QPainter *painter, const PaintContext &context)
         // The text between the indents (a hanging first line included), as
         // Qt's layout shades it.
         const qreal textWidth = pageWidth() > 0 ? pageWidth() - f.left - f.right : rect.width();
-        const qreal textLeft = f.left + std::max<qreal>(0, format.leftMargin() + std::min<qreal>(format.textIndent(), 0));
-        const qreal textRight = std::max(textLeft, f.left + textWidth - format.rightMargin());
-        const QRectF text(textLeft, rect.top(), textRight - textLeft, rect.height());
+        const QRectF text = paragraphTextRect(block, f.left, f.left + textWidth, rect.top(), rect.bottom());
         const bool bordered = format.hasProperty(rtf::ParagraphBordersProperty);
         const QBrush background = format.background();
-        if (background.style() != Qt::NoBrush) {
-            // A border's box is shaded to its lines.
-            const rtf::ParagraphBorders borders = bordered ? rtf::paragraphBorders(format) : rtf::ParagraphBorders();
-            painter->fillRect(borders.any() ? borderBox(block, index, text, borders) : text, background);
-        }
+        if (background.style() != Qt::NoBrush)   // a border's box is shaded to its lines
+            painter->fillRect(bordered ? paragraphBox(block, text, blockTop(index), pageWidth()) : text, background);
 
         const int start = block.position();
         const int length = block.length();
@@ -697,7 +596,7 @@ void DocumentLayout::draw(QPainter *painter, const PaintContext &context)
             }
         }
         if (bordered)
-            drawBorder(painter, block, index, text, context.palette.color(QPalette::Text));
+            drawParagraphBorder(painter, block, text, blockTop(index), pageWidth(), context.palette.color(QPalette::Text));
         painter->setPen(context.palette.color(QPalette::Text));
         layout->draw(painter, QPointF(0, 0), selections, clip);
         drawListMarker(painter, block, context);

@@ -28,7 +28,6 @@
 #include <QSizeF>
 #include "platform/heighttree.h"
 #include "rtf/listlabels.h"
-#include "rtf/paraborders.h"
 #include <vector>
 
 class QTextBlock;
@@ -117,9 +116,6 @@ private:
     qreal layoutLines(const QTextBlock &block) const;
     qreal blockTop(int index) const;
     void drawListMarker(QPainter *painter, const QTextBlock &block, const PaintContext &context) const;
-    QRectF borderBox(const QTextBlock &block, int index, const QRectF &text, const rtf::ParagraphBorders &borders) const;
-    void drawBorder(QPainter *painter, const QTextBlock &block, int index, const QRectF &text,
-                    const QColor &automatic) const;
     void handOver();
     void reportSize();   // documentSizeChanged where the size is new
     bool backgroundStep(qint64 budgetNs);
