@@ -25,7 +25,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <optional>
 #include <vector>
@@ -2027,8 +2026,7 @@ const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p
 QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
 {
     const bool inList = item;
-    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style
-        && p.tableDepth() == m_blockProps.tableDepth())
+    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style)
         return m_blockFormat;
     QTextBlockFormat f;
     // A style the sheet does not define is its default one, as readers show it.

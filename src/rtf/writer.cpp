@@ -247,7 +247,10 @@ private:
             } else {
                 m_previousLs = 0;
             }
-            blockColors(b.blockFormat());
+            if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
+                m_blockColorsSeen.insert(b.blockFormatIndex());
+                blockColors(b.blockFormat());
+            }
             charFormatWords(b.charFormatIndex(), b.charFormat());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
@@ -1521,6 +1524,7 @@ private:
     QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
+    QSet<int> m_blockColorsSeen;   // block formats whose colours are in the table
     QVector<ListGroup> m_lists;
     int m_previousLs = 0;   // while collecting: \ls of the block before, 0 after a block that is no list item
     QHash<const QTextList *, int> m_listIndex;
