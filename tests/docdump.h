@@ -8,6 +8,7 @@
 
 #include "rtf/keptstyles.h"
 #include "rtf/listlabels.h"
+#include "rtf/paraborders.h"
 
 #include <QFont>
 #include <QHash>
@@ -258,6 +259,28 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         p << QStringLiteral("pagebreak");
+    if (f.background().style() != Qt::NoBrush)
+        p << QStringLiteral("shade=") + color(f.background());
+    if (f.hasProperty(rtf::ParagraphShadingProperty)) {
+        const QVariantList v = f.property(rtf::ParagraphShadingProperty).toList();
+        QStringList parts;
+        for (const QVariant &x : v)
+            parts << (x.typeId() == QMetaType::QColor ? (x.value<QColor>().isValid() ? x.value<QColor>().name() : QStringLiteral("auto"))
+                                                       : x.toString());
+        p << QStringLiteral("shading=") + parts.join(QLatin1Char(':'));
+    }
+    if (f.hasProperty(rtf::ParagraphBordersProperty)) {
+        const rtf::ParagraphBorders borders = rtf::paragraphBorders(f);
+        static const char *const names[] = {"top", "left", "bottom", "right"};
+        for (int i = 0; i < 4; ++i) {
+            const rtf::BorderSide &side = borders.sides[i];
+            if (side.present)
+                p << QStringLiteral("border-%1=%2:%3:%4:%5")
+                         .arg(QLatin1String(names[i])).arg(side.style).arg(num(side.width))
+                         .arg(side.color.isValid() ? side.color.name(QColor::HexRgb) : QStringLiteral("auto"))
+                         .arg(num(side.space));
+        }
+    }
     if (f.intProperty(rtf::SectionProperty) > 0)
         p << QStringLiteral("section=") + QString::fromLatin1(f.property(rtf::SectionRtfProperty).toByteArray());
     if (!item.isEmpty())

@@ -5,10 +5,13 @@
 #include "platform/documentlayout.h"
 #include "platform/layoutchoice.h"
 #include "platform/formatting.h"
+#include "platform/paragraphborders.h"
 #include "platform/richedit.h"
 #include "rtf/rtf.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -111,6 +114,51 @@ bool marked(const QTextBlock &block)
     return block.layout()->lineCount() > 0 && block.layout()->lineAt(0).x() == Mark;
 }
 
+// Each probe, "block:where:#rrggbb", at its place round the block in `image`.
+void checkProbes(const QTextDocument &doc, const QImage &image, const QStringList &probes, const char *which)
+{
+    // The box's lines are 2 wide, 4 out from the text (1 the hairline's half
+    // more for a side of no width given).
+    for (const QString &probe : probes) {
+        const QStringList p = probe.split(QLatin1Char(':'));
+        const QTextBlock block = doc.findBlockByNumber(p[0].toInt());
+        const QTextBlockFormat f = block.blockFormat();
+        const QRectF lines(block.layout()->position(), block.layout()->boundingRect().size());
+        const qreal left = doc.documentMargin() + f.leftMargin();
+        const qreal right = 400 - doc.documentMargin() - f.rightMargin();
+        const qreal midX = (left + right) / 2, midY = lines.center().y();
+        QPointF at;
+        if (p[1] == QLatin1String("inside"))
+            at = QPointF(midX, midY);
+        else if (p[1] == QLatin1String("before-indent"))
+            at = QPointF(left - 10, midY);
+        else if (p[1] == QLatin1String("after-indent"))
+            at = QPointF(right + 10, midY);
+        else if (p[1] == QLatin1String("left-line"))
+            at = QPointF(left - 5, midY);
+        else if (p[1] == QLatin1String("left-line-gap"))   // between the block and the one above
+            at = QPointF(left - 5, (block.previous().layout()->position().y()
+                                    + block.previous().layout()->boundingRect().height() + lines.top()) / 2);
+        else if (p[1] == QLatin1String("top-line"))
+            at = QPointF(midX, lines.top() - 5);
+        else if (p[1] == QLatin1String("bottom-line"))
+            at = QPointF(midX, lines.bottom() + 5);
+        else if (p[1] == QLatin1String("outside-left"))
+            at = QPointF(left - 9, midY);
+        else if (p[1] == QLatin1String("inside-space"))
+            at = QPointF(left - 2, midY);
+        else
+            QFAIL(qPrintable(QStringLiteral("unknown probe ") + p[1]));
+        const QColor seen = image.pixelColor(at.toPoint() - QPoint(at.x() < 0, at.y() < 0));
+        const QColor expected(p[2]);
+        const int off = std::max({qAbs(seen.red() - expected.red()), qAbs(seen.green() - expected.green()),
+                                  qAbs(seen.blue() - expected.blue())});
+        if (off > 40)
+            QFAIL(qPrintable(QStringLiteral("%1 layout: %2 at %3,%4: %5")
+                                 .arg(QLatin1String(which), probe).arg(at.x()).arg(at.y()).arg(seen.name())));
+    }
+}
+
 } // namespace
 
 class TestDocumentLayout : public QObject {
@@ -170,6 +218,73 @@ private slots:
         QVERIFY(qAbs(tree.total() - sum) < 1e-6);
         QCOMPARE(tree.find(-5), 0);
         QCOMPARE(tree.find(sum + 100), int(heights.size()) - 1);
+    }
+
+    // A paragraph's shading covers the text between its indents; its border
+    // goes round it as far out as each side's space, in the side's colour,
+    // and paragraphs with the same border share one box.
+    void drawsShadingAndBorders_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QStringList>("probes");   // "block:where:#rrggbb"
+
+        const QByteArray head = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+        QTest::newRow("shading between the indents")
+            << QByteArray(head + "\\li600\\ri600\\cbpat1 x}")
+            << QStringList{"0:inside:#ff0000", "0:before-indent:#ffffff", "0:after-indent:#ffffff"};
+        QTest::newRow("shading share of a pattern")
+            << QByteArray(head + "\\cfpat2\\shading5000 x}") << QStringList{"0:inside:#8080ff"};
+        const QByteArray box = "\\li600\\box\\brdrs\\brdrw30\\brdrcf2\\brsp60";
+        QTest::newRow("box round the text")
+            << QByteArray(head + box + " x}")
+            << QStringList{"0:left-line:#0000ff", "0:top-line:#0000ff", "0:bottom-line:#0000ff", "0:inside:#ffffff",
+                           "0:outside-left:#ffffff"};
+        QTest::newRow("one side only")
+            << QByteArray(head + "\\li600\\brdrb\\brdrs\\brdrw30\\brsp60 x}")
+            << QStringList{"0:bottom-line:#000000", "0:left-line:#ffffff", "0:top-line:#ffffff"};
+        QTest::newRow("same border, one box")
+            << QByteArray(head + box + "\\sa300 x\\par y}")
+            << QStringList{"0:top-line:#0000ff", "0:bottom-line:#ffffff", "1:left-line-gap:#0000ff",
+                           "1:top-line:#ffffff", "1:bottom-line:#0000ff"};
+        QTest::newRow("another border, another box")
+            << QByteArray(head + box + "\\sa300 x\\par\\pard\\li600\\box\\brdrs\\brdrw30\\brdrcf1\\brsp60 y}")
+            << QStringList{"0:bottom-line:#0000ff", "1:top-line:#ff0000", "1:left-line-gap:#ffffff"};
+        QTest::newRow("box shaded to its lines")
+            << QByteArray(head + box + "\\cbpat1 x}")
+            << QStringList{"0:inside:#ff0000", "0:inside-space:#ff0000", "0:outside-left:#ffffff"};
+    }
+
+    void drawsShadingAndBorders()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QStringList, probes);
+        // Ours, and Qt's (documents with tables, printing) with the borders drawn over it.
+        for (const bool ours : {true, false}) {
+            QTextDocument doc;
+            doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+            doc.setDocumentMargin(10);
+            auto *layout = ours ? new platform::DocumentLayout(&doc) : nullptr;
+            if (layout)
+                doc.setDocumentLayout(layout);
+            QVERIFY(bool(rtf::read(rtf, doc)));
+            QCOMPARE(qobject_cast<platform::DocumentLayout *>(doc.documentLayout()), layout);
+            doc.setPageSize(QSizeF(400, -1));
+            if (layout)
+                layout->layoutAll();
+            QImage image(400, int(doc.documentLayout()->documentSize().height()) + 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, Qt::black);
+                doc.documentLayout()->draw(&painter, context);
+                if (!ours)
+                    platform::drawParagraphBorders(&painter, doc, QRectF(image.rect()), Qt::black);
+            }
+            checkProbes(doc, image, probes, ours ? "ours" : "Qt's");
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 
     void placesBlocksAsQtDoes_data()

@@ -16,6 +16,7 @@
 #include "rtf/kept.h"
 #include "rtf/listlabels.h"
 #include "rtf/rtf.h"
+#include "rtf/paraborders.h"
 #include "testutil.h"
 
 namespace {
@@ -99,6 +100,16 @@ QString blockSignature(const QTextDocument &doc, const QString &needle)
         s << QStringLiteral("tab%1@%2").arg(t.type).arg(t.position);
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         s << QStringLiteral("pagebreak");
+    if (f.background().style() != Qt::NoBrush)
+        s << QStringLiteral("shade=") + f.background().color().name();
+    const rtf::ParagraphBorders borders = rtf::paragraphBorders(f);
+    for (int i = 0; i < 4; ++i) {
+        const rtf::BorderSide &b = borders.sides[i];
+        if (b.present)
+            s << QStringLiteral("border-%1=%2:%3:%4:%5")
+                     .arg(QLatin1Char("tlbr"[i])).arg(b.style).arg(b.width)
+                     .arg(b.color.isValid() ? b.color.name() : QStringLiteral("auto")).arg(b.space);
+    }
     return s.join(QLatin1Char(' '));
 }
 
@@ -678,6 +689,37 @@ void TstRtfReader::blockFormat_data()
         << QByteArray("{\\rtf1\\qc y\\par\\pard x\\qr\\par\\trowd\\cellx1000\\intbl c\\cell\\row\\pard z\\par}") << "right";
     QTest::newRow("late after a line end byte") << QByteArray("{\\rtf1\\qc y\\par\\pard x\\'0aw\\qr\\par}") << "right";
     QTest::newRow("huge indents bounded") << QByteArray("{\\rtf1\\li99999999999 x\\par}") << "left li=2112";
+    // Shading: a share of the pattern colour over the background, one colour.
+    const QByteArray colors = "{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue255;\\red0\\green0\\blue255;}";
+    QTest::newRow("shading") << QByteArray("{\\rtf1" + colors + "\\cbpat1 x\\par}") << "left shade=#ff0000";
+    QTest::newRow("shading, automatic colour") << QByteArray("{\\rtf1" + colors + "\\cbpat0 x\\par}") << "left";
+    QTest::newRow("shading share of a pattern")
+        << QByteArray("{\\rtf1" + colors + "\\cbpat2\\cfpat3\\shading2500 x\\par}") << "left shade=#bfbfff";
+    QTest::newRow("shading share alone: black over white")
+        << QByteArray("{\\rtf1" + colors + "\\shading1000 x\\par}") << "left shade=#e6e6e6";
+    QTest::newRow("shading ends with pard") << QByteArray("{\\rtf1" + colors + "\\cbpat1 y\\par\\pard x\\par}") << "left";
+    // Borders: each side with the words after it, \\box all four.
+    QTest::newRow("box") << QByteArray("{\\rtf1\\box\\brdrs\\brdrw15\\brsp60 x\\par}")
+                         << "left border-t=3:1:auto:4 border-l=3:1:auto:4 border-b=3:1:auto:4 border-r=3:1:auto:4";
+    QTest::newRow("sides of their own")
+        << QByteArray("{\\rtf1" + colors + "\\brdrt\\brdrdb\\brdrw30\\brdrcf3 \\brdrb\\brdrdot x\\par}")
+        << "left border-t=4:2:#0000ff:0 border-b=1:0:auto:0";
+    QTest::newRow("a side named again starts afresh")
+        << QByteArray("{\\rtf1\\brdrb\\brdrs\\brdrw30\\brsp45\\brdrb\\brdrdash x\\par}") << "left border-b=2:0:auto:0";
+    QTest::newRow("sides with no style have none")
+        << QByteArray("{\\rtf1\\brdrt\\brdrl\\brdrb\\brdrr\\brdrbtw\\brdrbar x\\par}") << "left";
+    QTest::newRow("between and bar borders are not kept")
+        << QByteArray("{\\rtf1\\brdrb\\brdrs\\brdrbtw\\brdrdb\\brdrw60 x\\par}") << "left border-b=3:0:auto:0";
+    QTest::newRow("border words after a cell's side are the cell's")
+        << QByteArray("{\\rtf1\\brdrb\\brdrs\\trowd\\clbrdrt\\brdrdb\\brdrw40\\cellx1000\\intbl c\\cell\\row"
+                      "\\pard\\brdrb\\brdrs\\brdrw15 x\\par}")
+        << "left border-b=3:1:auto:0";
+    QTest::newRow("a style's border")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\brdrb\\brdrs\\brdrw30\\brsp60 Boxed;}}\\pard\\s1 x\\par}")
+        << "left border-b=3:2:auto:4";
+    QTest::newRow("border ends with pard") << QByteArray("{\\rtf1\\box\\brdrs y\\par\\pard x\\par}") << "left";
+    QTest::newRow("huge border words bounded")
+        << QByteArray("{\\rtf1\\brdrb\\brdrs\\brdrw99999999\\brsp99999999 x\\par}") << "left border-b=3:17:auto:96";
 }
 
 void TstRtfReader::blockFormat()

@@ -10,6 +10,7 @@
 
 #include "docdump.h"
 #include "rtf/rtf.h"
+#include "rtf/paraborders.h"
 
 using Builder = std::function<void(QTextCursor &)>;
 Q_DECLARE_METATYPE(Builder)
@@ -128,6 +129,40 @@ void TstRtfWriter::roundTrip_data()
         c.insertText(QString(QChar::ObjectReplacementCharacter), page);
         c.insertText(QStringLiteral(" smile "));
         c.insertText(QStringLiteral("J"), symbolCharacter());
+    });
+    // Shading (a colour, and a share of a pattern colour) and borders of
+    // each style, joined paragraphs and a list item among them.
+    QTest::newRow("paragraph shading and borders") << Builder([](QTextCursor &c) {
+        QTextBlockFormat shaded;
+        shaded.setBackground(QColor(237, 125, 49));
+        c.setBlockFormat(shaded);
+        c.insertText(QStringLiteral("shaded"));
+        QTextBlockFormat pattern;
+        pattern.setBackground(rtf::shadingColor(1000, QColor(), QColor()));
+        pattern.setProperty(rtf::ParagraphShadingProperty, QVariantList{1000, QColor(), QColor()});
+        c.insertBlock(pattern);
+        c.insertText(QStringLiteral("ten per cent"));
+        const int styles[] = {QTextFrameFormat::BorderStyle_Solid, QTextFrameFormat::BorderStyle_Dotted,
+                              QTextFrameFormat::BorderStyle_Dashed, QTextFrameFormat::BorderStyle_Double,
+                              QTextFrameFormat::BorderStyle_DotDash, QTextFrameFormat::BorderStyle_DotDotDash,
+                              QTextFrameFormat::BorderStyle_Groove, QTextFrameFormat::BorderStyle_Ridge,
+                              QTextFrameFormat::BorderStyle_Inset, QTextFrameFormat::BorderStyle_Outset,
+                              rtf::BorderStyleSmallDash};
+        for (int style : styles) {
+            rtf::ParagraphBorders b;
+            b.sides[rtf::ParagraphBorders::Top] = {true, 1, style, QColor(), 4};
+            b.sides[rtf::ParagraphBorders::Left] = {true, 2, style, QColor(0, 0, 255), 0};
+            b.sides[rtf::ParagraphBorders::Right] = {true, 0, style, QColor(255, 0, 0), 8};
+            QTextBlockFormat f;
+            f.setLeftMargin(24);
+            f.setBackground(QColor(217, 226, 243));
+            f.setProperty(rtf::ParagraphBordersProperty, rtf::borderProperty(b));
+            c.insertBlock(f);
+            c.insertText(QStringLiteral("style %1").arg(style));
+        }
+        c.insertBlock(c.blockFormat());
+        c.insertList(QTextListFormat::ListDisc);
+        c.insertText(QStringLiteral("an item in the box"));
     });
     QTest::newRow("character formats") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("plain "));
@@ -450,6 +485,30 @@ void TstRtfWriter::structure_data()
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    QTest::newRow("shading as a share of a pattern colour") << Builder([](QTextCursor &c) {
+        QTextBlockFormat f;
+        f.setBackground(rtf::shadingColor(2500, Qt::blue, Qt::white));
+        f.setProperty(rtf::ParagraphShadingProperty, QVariantList{2500, QColor(Qt::blue), QColor(Qt::white)});
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("shaded"));
+    }) << QByteArrayList{"{\\colortbl;\\red255\\green255\\blue255;\\red0\\green0\\blue255;}", "\\cbpat1\\cfpat2\\shading2500"};
+    // A background changed since: the pattern and its colours are gone.
+    QTest::newRow("shading changed since it was read") << Builder([](QTextCursor &c) {
+        QTextBlockFormat f;
+        f.setBackground(QColor(0, 255, 0));
+        f.setProperty(rtf::ParagraphShadingProperty, QVariantList{2500, QColor(Qt::blue), QColor(Qt::white)});
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("shaded"));
+    }) << QByteArrayList{"{\\colortbl;\\red0\\green255\\blue0;}", "\\cbpat1"};
+    QTest::newRow("paragraph border") << Builder([](QTextCursor &c) {
+        rtf::ParagraphBorders b;
+        b.sides[rtf::ParagraphBorders::Top] = {true, 2, QTextFrameFormat::BorderStyle_Double, QColor(255, 0, 0), 4};
+        b.sides[rtf::ParagraphBorders::Bottom] = {true, 0, rtf::BorderStyleSmallDash, QColor(), 0};
+        QTextBlockFormat f;
+        f.setProperty(rtf::ParagraphBordersProperty, rtf::borderProperty(b));
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("boxed"));
+    }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\brdrt\\brdrdb\\brdrw30\\brsp60\\brdrcf1\\brdrb\\brdrdashsm"};
     QTest::newRow("page number") << Builder([](QTextCursor &c) {
         QTextCharFormat page;
         page.setObjectType(rtf::PageNumberObject);

@@ -3,6 +3,8 @@
 #include "platform/linebreaker.h"
 #include "platform/listlabels.h"
 #include "platform/textobjects.h"
+#include "platform/paragraphborders.h"
+#include "rtf/paraborders.h"
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -568,11 +570,14 @@ void DocumentLayout::draw(QPainter *painter, const PaintContext &context)
             continue;
         const QTextBlockFormat format = block.blockFormat();
         const QRectF rect(layout->position(), layout->boundingRect().size());
+        // The text between the indents (a hanging first line included), as
+        // Qt's layout shades it.
+        const qreal textWidth = pageWidth() > 0 ? pageWidth() - f.left - f.right : rect.width();
+        const QRectF text = paragraphTextRect(block, f.left, f.left + textWidth, rect.top(), rect.bottom());
+        const bool bordered = format.hasProperty(rtf::ParagraphBordersProperty);
         const QBrush background = format.background();
-        if (background.style() != Qt::NoBrush)
-            painter->fillRect(QRectF(f.left, rect.top(), std::max(rect.width(), pageWidth() - f.left - f.right),
-                                     rect.height()),
-                              background);
+        if (background.style() != Qt::NoBrush)   // a border's box is shaded to its lines
+            painter->fillRect(bordered ? paragraphBox(block, text, blockTop(index), pageWidth()) : text, background);
 
         const int start = block.position();
         const int length = block.length();
@@ -596,6 +601,8 @@ void DocumentLayout::draw(QPainter *painter, const PaintContext &context)
                 }
             }
         }
+        if (bordered)
+            drawParagraphBorder(painter, block, text, blockTop(index), pageWidth(), context.palette.color(QPalette::Text));
         painter->setPen(context.palette.color(QPalette::Text));
         layout->draw(painter, QPointF(0, 0), selections, clip);
         drawListMarker(painter, block, context);

@@ -7,6 +7,7 @@
 // pages, so the user can go on working (and even close the window whose
 // document is being printed) while the job is sent.
 #include "platform/printing.h"
+#include "platform/paragraphborders.h"
 #include "platform/error.h"
 #include "platform/listlabels.h"
 #include "platform/textobjects.h"
@@ -253,6 +254,7 @@ void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page, rtf::Li
     context.palette.setColor(QPalette::Text, Qt::black);
     painter.setClipRect(page);
     doc.documentLayout()->draw(&painter, context);
+    drawParagraphBorders(&painter, doc, page, Qt::black);   // Qt's layout draws none
     if (numbering)
         drawListLabels(&painter, doc, page, Qt::black, numbering);
     painter.restore();

@@ -1,4 +1,5 @@
 #include "platform/richedit.h"
+#include "platform/paragraphborders.h"
 #include "platform/clipboard.h"
 #include "platform/documentfile.h"
 #include "platform/documentlayout.h"
@@ -177,6 +178,8 @@ void RichEdit::paintEvent(QPaintEvent *event)
         const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
         painter.translate(-offset);
         drawListLabels(&painter, *document(), event->rect().translated(offset), palette().text());
+        // Nor paragraph borders.
+        drawParagraphBorders(&painter, *document(), event->rect().translated(offset), palette().text().color());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "rtf/controlwords.h"
 #include "rtf/rtf.h"
+#include "rtf/paraborders.h"
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
@@ -298,17 +299,32 @@ const ControlWord Words[] = {
     {"brdrnone", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
     // "No border specified" (\brdrtbl: the table's, where \trbrdr words draw
     // none of a cell's sides): no border.
-    {"brdrtbl", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
     {"brdrnil", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
-    // The other lines Qt draws (the ones the writer writes), read as any style word.
-    {"brdrdashd", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_DotDash},
-    {"brdrdashdd", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_DotDotDash},
+    {"brdrtbl", W::brdrnone, F, G::Table, QTextFrameFormat::BorderStyle_None},
+    // The other lines, as the nearest Qt draws.
+    {"brdrhair", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrsh", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrdashsm", W::brdrdash, F, G::Table, BorderStyleSmallDash},
+    {"brdrdashd", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_DotDash},
+    {"brdrdashdd", W::brdrdash, F, G::Table, QTextFrameFormat::BorderStyle_DotDotDash},
+    {"brdrtriple", W::brdrdb, F, G::Table, QTextFrameFormat::BorderStyle_Double},
     {"brdrengrave", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Groove},
     {"brdremboss", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Ridge},
     {"brdrinset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Inset},
     {"brdroutset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Outset},
     // The unit of a cell's preferred width: 0 none, 1 automatic, 2 per cent, 3 twips.
     {"clftsWidth", W::clftsWidth, V, G::Table, 0},
+    {"brdrt", W::brdrt, F, G::Paragraph, 0},
+    {"brdrl", W::brdrl, F, G::Paragraph, 1},
+    {"brdrb", W::brdrb, F, G::Paragraph, 2},
+    {"brdrr", W::brdrr, F, G::Paragraph, 3},
+    {"box", W::box, F, G::Paragraph, 4},
+    {"brdrbtw", W::brdrbtw, F, G::Paragraph, 5},
+    {"brdrbar", W::brdrbar, F, G::Paragraph, 5},
+    {"brsp", W::brsp, V, G::Table, 0},
+    {"cbpat", W::cbpat, V, G::Paragraph, 0},
+    {"cfpat", W::cfpat, V, G::Paragraph, 0},
+    {"shading", W::shading, V, G::Paragraph, 0},
     // Top is where a cell's text starts anyway: the cell keeps no alignment.
     {"clvertalt", W::clvertalt, F, G::Table, QTextCharFormat::AlignNormal},
     {"clvertalc", W::clvertalc, F, G::Table, QTextCharFormat::AlignMiddle},

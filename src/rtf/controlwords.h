@@ -99,7 +99,8 @@ enum class W : unsigned short {
     trowd, cellx, cell, row, nestcell, nestrow, clmgf, clmrg, clvmgf, clvmrg,
     trleft, trgaph, trspd, trspdf, trql, trqc, trqr, trhdr, clcbpat, clpadl, clpadt, clpadr, clpadb,
     clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
-    brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt, clvertalc, clvertalb,
+    brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt,
+    brdrt, brdrl, brdrb, brdrr, box, brdrbtw, brdrbar, brsp, cbpat, cfpat, shading, clvertalc, clvertalb,
     clftsWidth,
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,

@@ -81,6 +81,19 @@ struct PnProps {
     }
 };
 
+// One side of a paragraph's border (\brdrt ... and the \brdr words after it).
+struct ParaBorder {
+    signed char style = -1;   // QTextFrameFormat::BorderStyle, -1: no border on the side
+    short width = 0;          // \brdrw, twips; 0 none given (a hairline)
+    short space = 0;          // \brsp, twips between the border and the text
+    int color = 0;            // \brdrcf, 0 = automatic
+    bool operator==(const ParaBorder &o) const
+    {
+        return style == o.style && width == o.width && space == o.space && color == o.color;
+    }
+    bool operator!=(const ParaBorder &o) const { return !(*this == o); }
+};
+
 struct ParaProps {
     unsigned char align = 0;   // 0 left, 1 right, 2 centre, 3 justify
     bool pageBreakBefore = false;
@@ -98,12 +111,22 @@ struct ParaProps {
     PnProps pn;
     unsigned char nextTabType = 0;   // QTextOption::TabType for the next \tx
     QList<QTextOption::Tab> tabs;
+    // Shading: \shading (hundredths of a per cent) of the pattern colour
+    // \cfpat over the background colour \cbpat (colour table indices).
+    int cbpat = 0, cfpat = 0, shading = 0;
+    ParaBorder borders[4];            // top, left, bottom, right
+    signed char borderSide = -1;      // the side the \brdr words go to: 0..3, 4 all (\box), 5 one we do not keep
 
+    bool sameLook(const ParaProps &o) const
+    {
+        return cbpat == o.cbpat && cfpat == o.cfpat && shading == o.shading && borders[0] == o.borders[0]
+            && borders[1] == o.borders[1] && borders[2] == o.borders[2] && borders[3] == o.borders[3];
+    }
     bool sameBlock(const ParaProps &o) const
     {
         return align == o.align && pageBreakBefore == o.pageBreakBefore && lineMultiple == o.lineMultiple
             && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa && sl == o.sl
-            && tabs == o.tabs;
+            && tabs == o.tabs && sameLook(o);
     }
     int tableDepth() const
     {

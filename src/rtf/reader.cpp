@@ -15,6 +15,7 @@
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
+#include "rtf/paraborders.h"
 #include "rtf/props.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
@@ -123,6 +124,8 @@ private:
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
     void tableWord(const ControlWord &w, int value);
+    void paraBorderWord(ParaProps &p, W id, int value);
+    void paragraphLook(const ParaProps &p, QTextBlockFormat &f) const;
 
     // ---- text
     bool bodyTextFollows();
@@ -332,6 +335,23 @@ private:
 };
 
 // ---------------------------------------------------------------- groups
+
+// The words that describe the border side named last, for a paragraph or a cell.
+static bool borderWord(W id)
+{
+    switch (id) {
+    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
+    case W::brdrdash: case W::brdrnone: case W::brsp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+static int borderValue(const ControlWord &w, int value)
+{
+    return w.id == W::brdrw || w.id == W::brdrcf || w.id == W::brsp ? value : w.datum;
+}
 
 // Whether two groups give a paragraph the same formats, list and place.
 bool samePara(const ParaProps &a, const ParaProps &b)
@@ -737,7 +757,7 @@ bool Reader::styleEntryWord(State &s, const ControlWord &w, int value, bool star
     }
     if (star || (w.kind == Kind::Destination && w.dest() == Dest::Skip))
         s.dest = Dest::Skip;   // a destination inside the style (\*\keycode...)
-    else if (w.group == Group::Character || w.group == Group::Paragraph)
+    else if (w.group == Group::Character || w.group == Group::Paragraph || borderWord(w.id))
         m_styles.word(w, value);
     return true;
 }
@@ -778,8 +798,11 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
     m_styles.forEachWord(kind, number, [&](const StyleSheet::Word &w) {
-        if (w.word->group != group)
+        if (w.word->group != group) {
+            if (group == Group::Paragraph && borderWord(w.word->id))
+                paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
             return;
+        }
         if (group == Group::Character)
             characterWord(s, *w.word, w.value);
         else
@@ -880,7 +903,14 @@ QVariant Reader::keptStyleSheet()
             case W::af: case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch: continue;
             case W::cf: fg = w.value; continue;
             case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
-            default: break;
+            // The paragraphs state their shading and borders themselves.
+            case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
+            case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
+                continue;
+            default:
+                if (borderWord(w.word->id))
+                    continue;
+                break;
             }
             k.words += '\\';
             k.words += w.word->name;
@@ -1271,7 +1301,38 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::itap: p.itap = qBound(0, value, 1000); return;
     case W::ls: p.ls = value > 0 ? value : value == 0 && m_lists.definesZero() ? ListTable::ZeroLs : 0; return;
     case W::ilvl: p.ilvl = qBound(0, value, MaxListLevel - 1); return;
+    case W::cbpat: p.cbpat = qMax(0, value); return;
+    case W::cfpat: p.cfpat = qMax(0, value); return;
+    case W::shading: p.shading = qBound(0, value, 10000); return;
+    case W::brdrt: case W::brdrl: case W::brdrb: case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
+        // A side named afresh has the border its words after it give (none
+        // where they give no style).
+        p.borderSide = w.datum;
+        for (int side = 0; side < 4; ++side)
+            if (w.datum == 4 || w.datum == side)
+                p.borders[side] = ParaBorder();
+        if (w.id != W::brdrbtw && w.id != W::brdrbar)
+            m_builder.rowDefinition(m_inNestProps).side = -1;   // the words after it are the paragraph's
+        return;
     default: return;
+    }
+}
+
+// A word of the paragraph's border side named last (\brdrt ... or \box).
+void Reader::paraBorderWord(ParaProps &p, W id, int value)
+{
+    if (p.borderSide < 0 || p.borderSide > 4)
+        return;
+    for (int side = 0; side < 4; ++side) {
+        if (p.borderSide != 4 && p.borderSide != side)
+            continue;
+        ParaBorder &b = p.borders[side];
+        switch (id) {
+        case W::brdrw: b.width = short(qBound(0, value, 255)); break;
+        case W::brsp: b.space = short(qBound(0, value, 1440)); break;
+        case W::brdrcf: b.color = qMax(0, value); break;
+        default: b.style = static_cast<signed char>(value); break;
+        }
     }
 }
 
@@ -1365,20 +1426,25 @@ void Reader::tableWord(const ControlWord &w, int value)
     case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
     case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
         def.side = w.datum;
+        top().para.borderSide = -1;
         if (def.side < 4)
             def.pending.borders[def.side].width = 0;   // given; its width may follow
         return;
     case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: {
-        if (def.side < 0 || def.side >= 4)
-            return;   // a paragraph's or the row's own border
+    case W::brdrdash: case W::brdrnone: case W::brsp: {
+        if (def.side < 0 && top().para.borderSide >= 0) {
+            paraBorderWord(top().para, w.id, borderValue(w, value));
+            return;
+        }
+        if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
+            return;   // the row's own border
         CellDef::Border &b = def.pending.borders[def.side];
         if (w.id == W::brdrw)
             b.width = qBound(0, value, 255);
         else if (w.id == W::brdrcf)
             b.color = m_colors.at(value);
         else
-            b.style = w.datum;
+            b.style = w.datum == BorderStyleSmallDash ? int(QTextFrameFormat::BorderStyle_Dashed) : w.datum;
         return;
     }
     case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return;
@@ -2024,12 +2090,40 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         f.setTabPositions(p.tabs);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    paragraphLook(p, f);
     if (!inList) {
         m_blockProps = p;
         m_blockPropsValid = true;
         m_blockFormat = f;
     }
     return f;
+}
+
+// The paragraph's shading and its border (see paraborders.h).
+void Reader::paragraphLook(const ParaProps &p, QTextBlockFormat &f) const
+{
+    const QColor back = m_colors.at(p.cbpat);
+    if (p.shading > 0) {
+        const QColor pattern = m_colors.at(p.cfpat);
+        f.setBackground(shadingColor(p.shading, pattern, back));
+        f.setProperty(ParagraphShadingProperty, QVariantList{p.shading, pattern, back});
+    } else if (back.isValid()) {
+        f.setBackground(back);
+    }
+    ParagraphBorders borders;
+    for (int i = 0; i < 4; ++i) {
+        const ParaBorder &b = p.borders[i];
+        if (b.style < 0 || b.style == QTextFrameFormat::BorderStyle_None)
+            continue;
+        BorderSide &side = borders.sides[i];
+        side.present = true;
+        side.width = b.width / TwipsPerUnit;
+        side.style = b.style;
+        side.color = m_colors.at(b.color);
+        side.space = b.space / TwipsPerUnit;
+    }
+    if (borders.any())
+        f.setProperty(ParagraphBordersProperty, borderProperty(borders));
 }
 
 // Gives the current block its paragraph format and list, from the state

@@ -11,6 +11,7 @@
 #include "rtf/keptstyles.h"
 #include "rtf/tokenizer.h"
 #include "rtf/listtable.h"
+#include "rtf/paraborders.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -51,7 +52,7 @@ constexpr int KeptProperties[] = {
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
-    ListLegalProperty, ListNoRestartProperty,
+    ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
 };
 constexpr bool eachOnce()
 {
@@ -248,6 +249,10 @@ private:
                 }
             } else {
                 m_previousLs = 0;
+            }
+            if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
+                m_blockColorsSeen.insert(b.blockFormatIndex());
+                blockColors(b.blockFormat());
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
             kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
@@ -877,6 +882,7 @@ private:
         }
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
+        paragraphLookWords(f, w);
         if (m_styleGives.any) {
             // What a style gives that the paragraph has not (see charNegations).
             const StyleGives &g = m_styleGives;
@@ -894,6 +900,72 @@ private:
                 w += "\\sl0\\slmult0";
         }
         return *m_blockCache.insert(index, w);
+    }
+
+    // Whether the share of a pattern colour the paragraph was read with is
+    // still what its background shows.
+    static bool keepsShading(const QTextBlockFormat &f, const QVariantList &shading)
+    {
+        return shading.size() == 3
+            && shadingColor(shading[0].toInt(), shading[1].value<QColor>(), shading[2].value<QColor>())
+            == f.background().color();
+    }
+
+    // The colours of a paragraph's shading and border, for the colour table.
+    void blockColors(const QTextBlockFormat &f)
+    {
+        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
+            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
+            if (keepsShading(f, shading)) {
+                for (int i : {2, 1})
+                    if (shading[i].value<QColor>().isValid())
+                        colorIndex(shading[i].value<QColor>());
+            } else {
+                colorIndex(f.background().color());
+            }
+        }
+        if (!f.hasProperty(ParagraphBordersProperty))
+            return;
+        const ParagraphBorders borders = paragraphBorders(f);
+        for (const BorderSide &b : borders.sides)
+            if (b.present && b.color.isValid())
+                colorIndex(b.color);
+    }
+
+    // The paragraph's shading and border.
+    void paragraphLookWords(const QTextBlockFormat &f, QByteArray &w)
+    {
+        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
+            // A share of a pattern colour as the file gave it, while the
+            // background is still what it shows.
+            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
+            if (keepsShading(f, shading)) {
+                if (shading[2].value<QColor>().isValid())
+                    w += "\\cbpat" + QByteArray::number(colorIndex(shading[2].value<QColor>()));
+                if (shading[1].value<QColor>().isValid())
+                    w += "\\cfpat" + QByteArray::number(colorIndex(shading[1].value<QColor>()));
+                w += "\\shading" + QByteArray::number(qBound(0, shading[0].toInt(), 10000));
+            } else {
+                w += "\\cbpat" + QByteArray::number(colorIndex(f.background().color()));
+            }
+        }
+        if (!f.hasProperty(ParagraphBordersProperty))
+            return;
+        const ParagraphBorders borders = paragraphBorders(f);
+        static const char *const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
+        for (int i = 0; i < 4; ++i) {
+            const BorderSide &b = borders.sides[i];
+            if (!b.present)
+                continue;
+            w += sides[i];
+            w += b.style == BorderStyleSmallDash ? "\\brdrdashsm" : borderStyleWord(QTextFrameFormat::BorderStyle(b.style));
+            if (const int width = qBound(0, twips(b.width), 255))
+                w += "\\brdrw" + QByteArray::number(width);
+            if (const int space = qBound(0, twips(b.space), 1440))
+                w += "\\brsp" + QByteArray::number(space);
+            if (b.color.isValid())
+                w += "\\brdrcf" + QByteArray::number(colorIndex(b.color));
+        }
     }
 
     static int listLevel(const QTextList *list)
@@ -1528,6 +1600,7 @@ private:
     QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
+    QSet<int> m_blockColorsSeen;   // block formats whose colours are in the table
     QVector<ListGroup> m_lists;
     int m_previousLs = 0;   // while collecting: \ls of the block before, 0 after a block that is no list item
     QHash<const QTextList *, int> m_listIndex;

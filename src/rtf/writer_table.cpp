@@ -7,12 +7,6 @@
 #include <algorithm>
 
 namespace rtf {
-namespace {
-
-int twips(qreal units)
-{
-    return int(qRound64(units * TwipsPerUnit));
-}
 
 const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
 {
@@ -28,6 +22,13 @@ const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
     case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset";
     default: return "\\brdrs";
     }
+}
+
+namespace {
+
+int twips(qreal units)
+{
+    return int(qRound64(units * TwipsPerUnit));
 }
 
 struct Border {

@@ -5,12 +5,16 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QTextFrameFormat>
 #include <QTextTable>
 #include <QVector>
 #include <functional>
 
 
 namespace rtf {
+
+// The word of a border style (\brdrs, \brdrdb, ...), for cells and paragraphs.
+const char *borderStyleWord(QTextFrameFormat::BorderStyle style);
 
 // The colour table index of a colour (the writer's).
 using ColorIndex = std::function<int(const QColor &)>;

@@ -27,7 +27,8 @@ TOLERANCE_PT = 1.0        # indents, picture sizes: rounding through twips and i
 TOLERANCE_SHARE = 0.01    # relative column widths
 
 CHAR_KEYS = ['char.' + k for k in fodt.CHAR_KEYS]
-PARA_KEYS = ['para.style', 'para.align', 'para.indent', 'para.pagebreak', 'list.level', 'list.label']
+PARA_KEYS = ['para.style', 'para.align', 'para.indent', 'para.pagebreak', 'para.shading', 'para.border',
+             'list.level', 'list.label']
 TABLE_KEYS = ['table.rows', 'table.grid', 'table.spans', 'table.widths']
 OTHER_KEYS = ['picture.count', 'picture.size', 'header', 'footer', 'footnote', 'endnote']
 # Every construct, in the order the report lists them.
@@ -141,6 +142,8 @@ def compare_paragraph(res, n, pa, pb, plain):
               where, 'left/first/right %s -> %s' % (fa['indent'], fb['indent']))
     res.count('para.pagebreak', fa['pagebreak'] == fb['pagebreak'], where,
               '%s -> %s' % (fa['pagebreak'], fb['pagebreak']))
+    res.count('para.shading', fa['shading'] == fb['shading'], where, '%s -> %s' % (fa['shading'], fb['shading']))
+    res.count('para.border', fa['border'] == fb['border'], where, '%s -> %s' % (fa['border'], fb['border']))
     la, lb = fa['list'], fb['list']
     if la or lb:
         res.count('list.level', (la and la[0]) == (lb and lb[0]), where,

@@ -223,6 +223,13 @@ def para_format(styles, style_name, list_ctx):
         p['list'] = (level, label) if label != ('none',) else None
     p['indent'] = (round(left, 1), round(first, 1), round(right, 1))
     p['pagebreak'] = attrs.get(q('fo:break-before')) == 'page'
+    shade = attrs.get(q('fo:background-color'), 'transparent')
+    p['shading'] = None if shade == 'transparent' else shade.lower()
+    sides = []
+    for side in ('top', 'left', 'bottom', 'right'):
+        border = attrs.get(q('fo:border-' + side), attrs.get(q('fo:border'), 'none'))
+        sides.append(None if border in ('none', '') or border.startswith('0pt') else border.lower())
+    p['border'] = tuple(sides)
     p['style'] = styles.named_style('paragraph', style_name)
     return p, layers
 
