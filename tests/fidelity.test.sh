@@ -22,10 +22,10 @@ export QT_QPA_PLATFORM=offscreen
 # What holds today, in percent of documents (KEY: a construct of the report,
 # "whole", "saved" = loaded and saved, "crash" = no crash or hang). The one
 # place to raise them as the engine keeps more.
-REQUIRE_FIXTURES=(crash=100 saved=100 whole=75 text=100 char.bold=100 char.italic=100 char.caps=100 para.style=100 para.indent=100
+REQUIRE_FIXTURES=(crash=100 saved=100 whole=75 text=100 char.bold=100 char.italic=100 char.caps=100 para.style=100 para.shading=100 para.border=100 para.indent=100
                   list.level=100 list.label=100 table.rows=100 table.grid=83 table.spans=83 table.widths=83
                   picture.count=100 picture.size=100 header=100 footer=100 footnote=100 endnote=100)
-REQUIRE_CORPUS=(crash=100 saved=100 whole=85 text=95 char.font=96 char.bold=98 char.italic=100 char.caps=100 para.style=99
+REQUIRE_CORPUS=(crash=100 saved=100 whole=85 text=95 char.font=96 char.bold=98 char.italic=100 char.caps=100 para.style=99 para.shading=100 para.border=100
                 para.indent=99 empty=94 list.level=97 list.label=92 table.rows=98 table.grid=98 table.spans=98
                 table.widths=96 picture.count=96 picture.size=100 footnote=100 endnote=100 header=100 footer=100)
 
