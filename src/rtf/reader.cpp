@@ -22,6 +22,7 @@
 #include "rtf/tokenizer.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -162,6 +163,7 @@ private:
     QVariant keptStyleSheet();
     QByteArray portable(QByteArrayView group, int font, int uc);
     QStringList m_keptFonts;   // the fonts kept groups name
+    QSet<QString> m_keptFontSet;
     void finishBlock(bool last = false);
     void startBlock();
     void paragraphEnd();
@@ -2497,8 +2499,10 @@ QByteArray Reader::portable(QByteArrayView group, int font, int uc)
                 const QString name = m_fonts.name(param);
                 if (name.isEmpty())
                     return -1;
-                if (!m_keptFonts.contains(name))
+                if (!m_keptFontSet.contains(name)) {
+                    m_keptFontSet.insert(name);
                     m_keptFonts.append(name);
+                }
                 return keptFontParam(name);
             }
             if (isColourReference(word)) {
