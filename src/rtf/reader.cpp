@@ -44,7 +44,7 @@ constexpr qreal DefaultTabStop = 720 / TwipsPerUnit;
 
 // Groups kept as their RTF, to be written back (rtf.h): the destination
 // that starts such a group, and where its bytes go when it closes.
-enum class Kept : unsigned char { None, FontTable, Document, HeaderFooter, NotePart, Footnote, Annotation };
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation };
 
 Kept keptKind(W w)
 {
@@ -307,7 +307,6 @@ private:
 
     // kept as RTF
     QByteArrayView m_input;
-    QByteArray m_fontTableBytes;     // for reading a note's text
     int m_ansiNumber = 1252;
     QByteArray m_keptDocument;       // {\info}...
     QByteArray m_keptHeaders;        // the first {\header}, {\footerl}... of each kind
@@ -423,9 +422,7 @@ void Reader::close(qsizetype end)
     }
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
-    if (closed.kept == Kept::FontTable && end >= closed.start && end < m_input.size()) {
-        keep(closed, m_input.sliced(closed.start, end + 1 - closed.start));
-    } else if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
+    if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
         keep(closed, portable(m_input.sliced(closed.start, end + 1 - closed.start),
                               outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
     }
@@ -967,10 +964,6 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         flush();
         m_charFormats.clear();
         m_fonts.begin();
-        if (s.kept == Kept::None) {
-            s.kept = Kept::FontTable;
-            m_fontTableBytes.clear();
-        }
         break;
     case W::colortbl:
         m_colors.begin();
@@ -1752,6 +1745,12 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         f.setFontFamilies(family.isEmpty() ? QStringList{fe} : QStringList{family, fe});
     else if (!family.isEmpty())
         f.setFontFamilies(QStringList{family});
+    // Qt hashes a format's list of families by its type alone: formats that
+    // differ only in their font would all fall in one bucket of the
+    // document's format collection, and a file of many fonts would take
+    // quadratic time to read.
+    if (f.hasProperty(QTextFormat::FontFamilies))
+        f.setProperty(FormatKeyProperty, int(qHash(f.fontFamilies().toStringList()) & 0x7fffffff));
     f.setFontPointSize(p.halfPoints / 2.0);
     if (p.bold)
         f.setFontWeight(QFont::Bold);
@@ -2355,9 +2354,6 @@ bool Reader::lookAheadNestedRow(int depth)
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
     switch (closed.kept) {
-    case Kept::FontTable:
-        m_fontTableBytes = bytes.toByteArray();
-        return;
     case Kept::Document:
         m_keptDocument += bytes;
         return;
@@ -2401,11 +2397,14 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
 // the text around it.
 void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group)
 {
-    const QByteArray prologue = "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(m_ansiNumber)
-        + (m_defaultFont >= 0 ? "\\deff" + QByteArray::number(m_defaultFont) : QByteArray()) + m_fontTableBytes;
+    // The kept group's text is characters already (portableGroup): it reads
+    // the same without the document's font table, which a file of many
+    // notes and many fonts would otherwise have read once a note.
+    static const QByteArray prologue = "{\\rtf1\\ansi";
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(NoteObject);
     f.setProperty(NoteRtfProperty, rtf);
+    f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
     f.setProperty(NoteTextProperty, noteText(prologue, group));
     flush();
     place(closed.para.tableDepth());

@@ -109,6 +109,10 @@ constexpr int SymbolFieldTextSizeProperty = QTextFormat::UserProperty + 0x135; /
 // show headings as headings; the formats themselves are always written as
 // the text has them.
 constexpr int StyleSheetProperty = QTextFormat::UserProperty + 0x157;     // QVariantList, see keptstyles.h
+// A hash (int) of what Qt's own hash of a character format leaves out, its
+// font families and a note's RTF: formats of many fonts or notes stay apart
+// in the buckets of a document's format collection.
+constexpr int FormatKeyProperty = QTextFormat::UserProperty + 0x15b;
 // The fonts the kept groups name (QStringList; see kept.h), on the root frame.
 constexpr int KeptFontsProperty = QTextFormat::UserProperty + 0x15a;
 constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s

@@ -50,7 +50,7 @@ constexpr int KeptProperties[] = {
     ListSourceFontProperty, ListSourceCharsetProperty, ListUnlistedProperty,
     ListPictureProperty, ListPictureImageProperty, ListAlignProperty,
     ListLevelLeftProperty, ListLevelFirstProperty, ListLabelIndentProperty,
-    ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty,
+    ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
 };

@@ -139,6 +139,15 @@ def cases(fifo, port):
         b"{\\object\\objautlink\\objupdate{\\*\\objclass Package}{\\*\\objdata "
         + b"0105000002000000" + b"ff" * 10000 + b"}}"
         b"{\\object\\objocx{\\*\\objdata\\bin99999999 }} after")
+    # Styles each based on the one before (a chain far longer than any sheet
+    # has), all of them in use; fonts named by as many notes, each its own.
+    styles = b"".join(b"{\\s%d\\sbasedon%d\\b%d\\fs%d Style %d;}" % (i, i - 1, i & 1, 16 + i % 20, i)
+                      for i in range(1, 20_001))
+    yield "styles-20k-chained", (b"{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}" + styles + b"}"
+                                 + b"".join(b"\\pard\\s%d x\\par " % i for i in range(1, 20_001, 3)) + b"}")
+    note_fonts = b"".join(b"{\\f%d Font %d;}" % (i, i) for i in range(100_000))
+    yield "notes-100k-fonts-100k", (b"{\\rtf1\\ansi{\\fonttbl" + note_fonts + b"}"
+                                    + b"".join(b"a{\\footnote \\f%d n}" % i for i in range(100_000)) + b"}")
     yield "nul-bytes", rtf(b"a\0b\\\0c\\b\0 d\\'\0e\\fs2\0" b"4 f\0" * 1000)
     yield "nul-bytes-plain", b"plain\0text\0" * 1000
     sample = rtf(b"".join(
