@@ -6,19 +6,8 @@
 # wrongly, reads in our RTF with the labels its \pntext fallbacks show.
 # Compared through LibreOffice's text export, which writes each label before
 # its paragraph. Skipped (77) where soffice is not installed.
-set -u
-BUILD=$(cd "${1:?build folder}" && pwd)
-CONVERT="$BUILD/pelinor-convert"
-. "$(dirname "$0")/skip.sh"
-need_soffice
-[ -x "$CONVERT" ] || { echo "no $CONVERT"; exit 1; }
-export QT_QPA_PLATFORM=offscreen
-
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/interop.sh"
 mkdir -p "$WORK/in" "$WORK/txt"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 DATA=$(cd "$(dirname "$0")/data" && pwd)
 for name in lists-report lists-abiword lists-oldform; do
@@ -51,8 +40,4 @@ if ! diff <(printf '%s\n' "$expected") <(norm "$WORK/txt/lists-oldform.ours.txt"
     cat "$WORK/diff"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "LibreOffice reads the labels we write as the writers meant them"
+finish "LibreOffice reads the labels we write as the writers meant them"

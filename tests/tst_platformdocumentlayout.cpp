@@ -613,33 +613,6 @@ private slots:
                  qCeil(layout->documentSize().height()) - editor.viewport()->height());
     }
 
-    // Hidden text read from a file is one object character that takes no
-    // room, in our layout as in Qt's (within a pixel: the text is shaped as
-    // two items around it).
-    void hiddenTextTakesNoRoom()
-    {
-        platform::RichEdit editor;
-        editor.resize(400, 200);
-        editor.show();
-        QTextDocument *doc = editor.document();
-        QTextCursor c(doc);
-        c.insertText(QStringLiteral("ab"));
-        c.setPosition(2);
-        const int plain = editor.cursorRect(c).left();
-        c.setPosition(1);
-        QTextCharFormat hidden;
-        hidden.setObjectType(rtf::HiddenObject);
-        hidden.setProperty(rtf::HiddenTextProperty, QStringLiteral("hidden ").repeated(20));
-        c.insertText(QString(QChar::ObjectReplacementCharacter), hidden);
-        QVERIFY(qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
-        c.setPosition(3);
-        QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
-        c.insertTable(1, 1);   // Qt's layout from here
-        QTRY_VERIFY(!qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
-        c.setPosition(3);
-        QVERIFY2(qAbs(editor.cursorRect(c).left() - plain) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
-    }
-
     // A first line a file starts out in the page's margin (a first-line
     // indent beyond the left one) starts at the window's edge, none of it
     // cut off; the lines after it keep their indent, and so does the file.
@@ -657,30 +630,49 @@ private slots:
         QVERIFY(rtf::write(doc).contains("\\li360\\fi-720"));
     }
 
-    // A page number read from a file shows as 1 where the editor has no
-    // pages: it takes the room of a digit, in our layout as in Qt's.
-    void pageNumberTakesADigitsRoom()
+    // Hidden text and a page number read from a file are one object
+    // character each, in our layout as in Qt's: hidden text takes no room, a
+    // page number (1 where the editor has no pages) the room of a digit
+    // (within a pixel: the text is shaped as two items around it).
+    void objectTakesItsRoom_data()
     {
+        QTest::addColumn<QString>("text");   // without the object
+        QTest::addColumn<int>("from");       // the part of it the object stands in for
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("objectType");
+        QTest::newRow("hidden text takes no room") << QStringLiteral("ab") << 1 << 1 << int(rtf::HiddenObject);
+        QTest::newRow("a page number a digit's") << QStringLiteral("a0b") << 1 << 2 << int(rtf::PageNumberObject);
+    }
+
+    void objectTakesItsRoom()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, objectType);
         platform::RichEdit editor;
         editor.resize(400, 200);
         editor.show();
         QTextDocument *doc = editor.document();
         QTextCursor c(doc);
-        c.insertText(QStringLiteral("a0b"));
-        c.setPosition(2);
-        const int digit = editor.cursorRect(c).left();
-        c.setPosition(1);
-        c.setPosition(2, QTextCursor::KeepAnchor);
-        QTextCharFormat number;
-        number.setObjectType(rtf::PageNumberObject);
-        c.insertText(QString(QChar::ObjectReplacementCharacter), number);
+        c.insertText(text);
+        c.setPosition(int(text.size()));
+        const int end = editor.cursorRect(c).left();
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        QTextCharFormat object;
+        object.setObjectType(objectType);
+        if (objectType == rtf::HiddenObject)
+            object.setProperty(rtf::HiddenTextProperty, QStringLiteral("hidden ").repeated(20));
+        c.insertText(QString(QChar::ObjectReplacementCharacter), object);
+        const int after = int(text.size()) - (to - from) + 1;
         QVERIFY(qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
-        c.setPosition(2);
-        QVERIFY2(qAbs(editor.cursorRect(c).left() - digit) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
+        c.setPosition(after);
+        QVERIFY2(qAbs(editor.cursorRect(c).left() - end) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
         c.insertTable(1, 1);   // Qt's layout from here
         QTRY_VERIFY(!qobject_cast<platform::DocumentLayout *>(doc->documentLayout()));
-        c.setPosition(2);
-        QVERIFY2(qAbs(editor.cursorRect(c).left() - digit) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
+        c.setPosition(after);
+        QVERIFY2(qAbs(editor.cursorRect(c).left() - end) <= 1, qPrintable(QString::number(editor.cursorRect(c).left())));
     }
 
     // Tables are Qt's: a document that gets one, by loading or by editing,

@@ -3,6 +3,28 @@
 #include "rtf/listtable.h"
 
 namespace rtf {
+namespace {
+
+// The argument at `i` of a field instruction, after white space: a quoted
+// string without its quotes, else a word; `i` moves past it.
+QString argument(const QString &inst, int &i)
+{
+    const int n = int(inst.size());
+    while (i < n && inst.at(i).isSpace())
+        ++i;
+    if (i < n && inst.at(i) == QLatin1Char('"')) {
+        const int end = inst.indexOf(QLatin1Char('"'), i + 1);
+        const QString arg = inst.mid(i + 1, end < 0 ? -1 : end - i - 1);
+        i = end < 0 ? n : end + 1;
+        return arg;
+    }
+    const int start = i;
+    while (i < n && !inst.at(i).isSpace())
+        ++i;
+    return inst.mid(start, i - start);
+}
+
+} // namespace
 
 QString hyperlinkTarget(const QString &instruction)
 {
@@ -22,33 +44,18 @@ QString hyperlinkTarget(const QString &instruction)
             i += 2;
             while (i < n && inst.at(i).isSpace())
                 ++i;
+            // A quoted argument belongs to any switch, a word to those that take one.
             QString arg;
-            if (i < n && inst.at(i) == QLatin1Char('"')) {
-                const int end = inst.indexOf(QLatin1Char('"'), i + 1);
-                arg = inst.mid(i + 1, end < 0 ? -1 : end - i - 1);
-                i = end < 0 ? n : end + 1;
-            } else if (sw == QLatin1Char('l') || sw == QLatin1Char('o') || sw == QLatin1Char('t')) {
-                const int start = i;
-                while (i < n && !inst.at(i).isSpace())
-                    ++i;
-                arg = inst.mid(start, i - start);
-            }
+            if (i < n && (inst.at(i) == QLatin1Char('"') || sw == QLatin1Char('l') || sw == QLatin1Char('o')
+                          || sw == QLatin1Char('t')))
+                arg = argument(inst, i);
             if (sw == QLatin1Char('l'))
                 bookmark = arg;
             continue;
         }
-        if (inst.at(i) == QLatin1Char('"')) {
-            const int end = inst.indexOf(QLatin1Char('"'), i + 1);
-            if (target.isEmpty())
-                target = inst.mid(i + 1, end < 0 ? -1 : end - i - 1);
-            i = end < 0 ? n : end + 1;
-        } else {
-            const int start = i;
-            while (i < n && !inst.at(i).isSpace())
-                ++i;
-            if (target.isEmpty())
-                target = inst.mid(start, i - start);
-        }
+        const QString arg = argument(inst, i);
+        if (target.isEmpty())
+            target = arg;
     }
     if (!bookmark.isEmpty())
         target += QLatin1Char('#') + bookmark;
@@ -79,19 +86,7 @@ SymbolField symbolField(const QString &instruction, int ansi)
             }
             if (sw != QLatin1Char('f') && sw != QLatin1Char('s'))
                 continue;   // \a, \j, \h: nothing we show differently
-            while (i < n && inst.at(i).isSpace())
-                ++i;
-            QString arg;
-            if (i < n && inst.at(i) == QLatin1Char('"')) {
-                const int end = inst.indexOf(QLatin1Char('"'), i + 1);
-                arg = inst.mid(i + 1, end < 0 ? -1 : end - i - 1);
-                i = end < 0 ? n : end + 1;
-            } else {
-                const int start = i;
-                while (i < n && !inst.at(i).isSpace())
-                    ++i;
-                arg = inst.mid(start, i - start);
-            }
+            const QString arg = argument(inst, i);
             if (sw == QLatin1Char('f'))
                 out.font = arg.trimmed();
             else

@@ -21,7 +21,7 @@ bool isPageSetupWord(QByteArrayView name)
     return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return name == QByteArrayView(w); });
 }
 
-QString noteText(QByteArrayView prologue, QByteArrayView group)
+QString noteText(QByteArrayView group)
 {
     // The group's own destination words go: what follows is the note's body.
     qsizetype at = 1;
@@ -42,8 +42,7 @@ QString noteText(QByteArrayView prologue, QByteArrayView group)
         while (at < group.size() && group[at] == ' ')
             ++at;
     }
-    QByteArray bytes = prologue.toByteArray();
-    bytes += ' ';
+    QByteArray bytes = "{\\rtf1\\ansi ";
     bytes += group.sliced(at);   // the group's closing brace ends the document
     QTextDocument doc;
     if (!readRtf(bytes, doc))

@@ -15,11 +15,11 @@ namespace rtf {
 // \paperw, \margl, \landscape, \pgwsxn ...
 bool isPageSetupWord(QByteArrayView name);
 
-// The text of a note's group ("{\*\footnote ...}", "{\annotation ...}"),
-// read as a document of its own after `prologue` (the document's
-// "{\rtf1\ansi\ansicpgN" and font table), so its bytes decode as in the
-// document. Paragraphs are joined by line ends.
-QString noteText(QByteArrayView prologue, QByteArrayView group);
+// The text of a note's group ("{\*\footnote ...}", "{\annotation ...}") as
+// portableGroup keeps it (its text characters already, so that it reads
+// without the document's tables), read as a document of its own.
+// Paragraphs are joined by line ends.
+QString noteText(QByteArrayView group);
 
 class CodePage;
 

@@ -2397,15 +2397,11 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
 // the text around it.
 void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group)
 {
-    // The kept group's text is characters already (portableGroup): it reads
-    // the same without the document's font table, which a file of many
-    // notes and many fonts would otherwise have read once a note.
-    static const QByteArray prologue = "{\\rtf1\\ansi";
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(NoteObject);
     f.setProperty(NoteRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
-    f.setProperty(NoteTextProperty, noteText(prologue, group));
+    f.setProperty(NoteTextProperty, noteText(group));
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);

@@ -1171,20 +1171,8 @@ private:
                 if (!href.isEmpty())
                     openLink(href);
             }
-            const int index = frag.charFormatIndex();
-            if (index != m_lastCharFormat) {
-                lineBreakIfLong();
-                // LibreOffice keeps \super and \sub across \plain and then loses
-                // the text after them; an explicit end of the script helps it.
-                if (m_script)
-                    m_body += "\\nosupersub";
-                m_body += charFormatWords(index, f);
-                // pandoc takes \plain for a reset of table and list membership too.
-                m_body += m_paragraphWords;
-                m_text.needDelimiter();
-                m_lastCharFormat = index;
-                m_script = isScript(f);
-            }
+            if (frag.charFormatIndex() != m_lastCharFormat)
+                formatChange(frag.charFormatIndex(), f);
             if (f.objectType() == NoteObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
@@ -1222,14 +1210,23 @@ private:
         const int index = block.charFormatIndex();
         if (index == m_lastCharFormat || sameWords(index, mark))
             return;   // the last run's words hold (a script they share ends after the \par)
+        formatChange(index, mark);
+    }
+
+    // The text from here on is in format `index`.
+    void formatChange(int index, const QTextCharFormat &f)
+    {
         lineBreakIfLong();
+        // LibreOffice keeps \super and \sub across \plain and then loses
+        // the text after them; an explicit end of the script helps it.
         if (m_script)
             m_body += "\\nosupersub";
-        m_body += charFormatWords(index, mark);
+        m_body += charFormatWords(index, f);
+        // pandoc takes \plain for a reset of table and list membership too.
         m_body += m_paragraphWords;
         m_text.needDelimiter();
-        m_script = isScript(mark);
         m_lastCharFormat = index;
+        m_script = isScript(f);
     }
 
     void closeMarkLink()

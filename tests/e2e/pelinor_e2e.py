@@ -206,6 +206,17 @@ def document_windows(frame):
     return children(area) if area is not None else []
 
 
+def open_file(app, frame, path):
+    """Opens `path` through the File menu and its dialog, as a user does;
+    the document window that shows it."""
+    # The frame's own File menu, or the document window's merged in its place.
+    app.do_menu(frame, "Файл", "Открыть..." if document_windows(frame) else "Открыть")
+    app.file_dialog("Open", path, "Open")
+    name = os.path.basename(path)
+    return wait_for(lambda: next((w for w in document_windows(frame) if w.name == name), None),
+                    what="the window of %s" % name)
+
+
 def text_of(acc):
     """The whole text of a text control."""
     text = acc.queryText()

@@ -13,7 +13,7 @@ import pyatspi
 
 from pelinor_e2e import (Failure, button, check, checked, click, document_windows, editor,
                          entry_name, equal, expect, extents, find, focus, has_state, key, main,
-                         menu_items, menus, mouse_to, names, open_menu, scratch_dir, screenshot,
+                         menu_items, menus, mouse_to, names, open_file, open_menu, scratch_dir, screenshot,
                          shots_dir, showing, start, text_attributes, text_of, type_text, wait_for,
                          xdotool)
 from test_editing import EDIT_ENTRIES, SHORTCUTS
@@ -43,15 +43,6 @@ def inside(inner, outer):
 
 def rtf(text):
     return ("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\f0\\fs22 %s\\par}" % text).encode("ascii")
-
-
-def open_file(app, frame, path):
-    # The frame's own File menu, or the document window's merged in its place.
-    app.do_menu(frame, "Файл", "Открыть..." if document_windows(frame) else "Открыть")
-    app.file_dialog("Open", path, "Open")
-    name = os.path.basename(path)
-    return wait_for(lambda: next((w for w in document_windows(frame) if w.name == name), None),
-                    what="the window of %s" % name)
 
 
 def test_new_windows_step_down_and_tile_in_rows(app):

@@ -7,22 +7,27 @@ import os
 import shutil
 import sys
 
-from pelinor_e2e import (choose, document_windows, editor, equal, expect, extents, main, open_menu,
-                         scratch_dir, screenshot, shots_dir, text_of, wait_for)
+from pelinor_e2e import (choose, editor, equal, expect, extents, main, open_file, open_menu, scratch_dir,
+                         screenshot, shots_dir, text_of)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 
-def test_libreoffice_report(app):
-    path = os.path.join(scratch_dir(), "lists-report.rtf")
-    shutil.copy(os.path.join(DATA, "lists-report.rtf"), path)
+def open_copy(app, source, width, height):
+    """A copy of the fixture `source` opened in a frame of that size: the
+    frame and the document window."""
+    path = os.path.join(scratch_dir(), os.path.basename(source))
+    shutil.copy(os.path.join(DATA, source), path)
     frame = app.frame()
-    app.resize(frame.name, 820, 700)
-    expect(lambda: extents(frame)[2:], (820, 700), "the frame's size")
-    app.do_menu(frame, "Файл", "Открыть")
-    app.file_dialog("Open", path, "Open")
-    window = wait_for(lambda: next(iter(document_windows(frame)), None), what="the opened window")
-    equal(window.name, "lists-report.rtf", "the opened window's caption")
+    app.resize(frame.name, width, height)
+    expect(lambda: extents(frame)[2:], (width, height), "the frame's size")
+    window = open_file(app, frame, path)
+    equal(window.name, os.path.basename(source), "the opened window's caption")
+    return frame, window
+
+
+def test_libreoffice_report(app):
+    frame, window = open_copy(app, "lists-report.rtf", 820, 700)
     text = text_of(editor(window))
     expect(lambda: text_of(editor(window)).split("\n")[3:6],
            ["Preparation", "Gather the figures", "Check them with the teams"], "the first items' text")
@@ -33,15 +38,7 @@ def test_libreoffice_report(app):
 
 
 def test_libreoffice_table(app):
-    path = os.path.join(scratch_dir(), "lo-table.rtf")
-    shutil.copy(os.path.join(DATA, "fidelity", "lo-table.rtf"), path)
-    frame = app.frame()
-    app.resize(frame.name, 820, 520)
-    expect(lambda: extents(frame)[2:], (820, 520), "the frame's size")
-    app.do_menu(frame, "Файл", "Открыть")
-    app.file_dialog("Open", path, "Open")
-    window = wait_for(lambda: next(iter(document_windows(frame)), None), what="the opened window")
-    equal(window.name, "lo-table.rtf", "the opened window's caption")
+    frame, window = open_copy(app, "fidelity/lo-table.rtf", 820, 520)
     # The cells in reading order (Qt's accessible text marks each cell with
     # U+FDD0): the merged header, then its two halves.
     expect(lambda: text_of(editor(window)).split("\n")[0].split("\ufdd0")[:5],
