@@ -93,34 +93,15 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
     QByteArray out;
     out.reserve(group.size() + group.size() / 4);
     // A multi-byte character in progress (double-byte pages, UTF-8).
-    uchar sequence[4];
-    int have = 0, want = 0;
+    SequenceDecoder decoder;
     const auto byte = [&](QByteArray &to, uchar b, const CodePage *page, int uc) {
-        if (!page || !page->isMultiByte()) {
-            appendUnicode(to, page ? page->single(b) : QChar(b), uc);
-            return;
-        }
-        if (have == 0) {
-            want = page->sequenceLength(b);
-            if (want <= 1) {
-                appendUnicode(to, page->single(b), uc);
-                return;
-            }
-        }
-        sequence[have++] = b;
-        if (have < want)
-            return;
-        QString chars;
-        page->appendSequence(sequence, have, chars);
-        for (QChar c : std::as_const(chars))
+        for (QChar c : decoder.feed(b, page))
             appendUnicode(to, c, uc);
-        have = want = 0;
     };
-    // A sequence cut off by something else stands for what its first byte does.
-    const auto cut = [&](QByteArray &to, const CodePage *page, int uc) {
-        if (have > 0 && page)
-            appendUnicode(to, page->single(sequence[0]), uc);
-        have = want = 0;
+    // A sequence cut off by something else stands for U+FFFD.
+    const auto cut = [&](QByteArray &to, int uc) {
+        for (QChar c : decoder.cut())
+            appendUnicode(to, c, uc);
     };
     Tokenizer tok(group);
     int skip = 0;              // fallback units still to come after a \u
@@ -133,8 +114,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         const QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
         Level &level = levels.back();
         bool copy = true;
-        if (have > 0 && t.kind != Token::Hex && t.kind != Token::Text)
-            cut(out, pageOf(level.font), level.uc);
+        if (decoder.inProgress() && t.kind != Token::Hex && t.kind != Token::Text)
+            cut(out, level.uc);
         switch (t.kind) {
         case Token::Open:
             skip = 0;
@@ -197,7 +178,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 if (skip > 0) {
                     --skip;
                     text += char(b);
-                } else if ((b >= 0x80 || have > 0) && page) {
+                } else if ((b >= 0x80 || decoder.inProgress()) && page) {
                     byte(text, b, page, level.uc);
                 } else {
                     text += char(b);
@@ -229,7 +210,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         }
         t = next;
     }
-    cut(out, pageOf(levels.back().font), levels.back().uc);
+    cut(out, levels.back().uc);
     return out;
 }
 

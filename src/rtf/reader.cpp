@@ -19,6 +19,7 @@
 #include "rtf/props.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
+#include "rtf/textinput.h"
 #include "rtf/tokenizer.h"
 
 #include <QHash>
@@ -74,10 +75,10 @@ struct State {
     bool nestProps = false;      // inside a \nesttableprops read as text
 };
 
-class Reader {
+class Reader : private TextSink {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
-        : m_tok(bytes), m_builder(doc), m_options(options), m_input(bytes)
+        : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_input(bytes)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -131,11 +132,10 @@ private:
     // ---- text
     bool bodyTextFollows();
     void prepareText(State &s);
-    QString *textTarget();
-    void appendChar(QChar c) { append(QStringView(&c, 1)); }
-    void append(QStringView text);
-    void flushMultiByte();
-    void resolveHigh();
+    // The one sink of every destination's text (TextInput).
+    void text(QStringView text) override;
+    void appendChar(QChar c) { m_text.character(c); }
+    void singleByte(uchar b);
     void flush();
     void formatChanges();
     void updatePage();
@@ -188,11 +188,7 @@ private:
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
     bool m_ended = false;            // the document group has closed
-    int m_skip = 0;                  // fallback units still to skip after \u
-    int m_pendingHigh = -1;          // a high surrogate waiting for its low half
-    uchar m_mb[4] = {};              // a multi-byte sequence in progress
-    int m_mbLen = 0, m_mbWant = 0;
-    const CodePage *m_mbPage = nullptr;
+    TextInput m_text;                // the decoding of every group's text
 
     // the header
     const CodePage *m_ansiPage;
@@ -364,7 +360,7 @@ bool samePara(const ParaProps &a, const ParaProps &b)
 
 void Reader::open(qsizetype offset)
 {
-    m_skip = 0;
+    m_text.groupBoundary();
     m_star = false;
     if (m_overflow > 0 || int(m_stack.size()) >= MaxGroupDepth) {
         ++m_overflow;
@@ -388,7 +384,7 @@ void Reader::open(qsizetype offset)
 
 void Reader::close(qsizetype end)
 {
-    m_skip = 0;
+    m_text.groupBoundary();
     m_star = false;
     if (m_overflow > 0) {
         --m_overflow;
@@ -399,7 +395,7 @@ void Reader::close(qsizetype end)
     }
     if (m_stack.size() <= 1)
         return;
-    flushMultiByte();
+    m_text.cut();
     if (m_stack.size() == 2)
         endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
@@ -559,8 +555,8 @@ Result Reader::run()
             m_overflowFresh = false;
             break;
         case Token::Bin:
-            if (m_skip > 0)
-                --m_skip;   // the payload counts as one fallback character
+            if (m_text.skipUnit())
+                ;   // the payload counts as one fallback character
             else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
                 m_picture.binary(t.data, t.size);
             break;
@@ -568,7 +564,7 @@ Result Reader::run()
             break;
         }
     }
-    flushMultiByte();
+    m_text.cut();
     // A truncated file: close what is open, so its last picture or field counts.
     m_overflow = 0;
     m_overflowSkip = 0;
@@ -611,17 +607,15 @@ void Reader::overflowWord(const Token &t)
 
 void Reader::word(const Token &t)
 {
-    flushMultiByte();
+    m_text.cut();
     State &s = top();
     const ControlWord &w = lookup(t);
     const bool star = m_star;
     m_star = false;
     m_lastParam = t.param;
 
-    if (m_skip > 0 && s.dest != Dest::Skip) {
-        --m_skip;
+    if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
-    }
     if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
         const Kept kind = keptKind(w.id);
         if (kind != Kept::None && s.start > 0) {
@@ -642,6 +636,16 @@ void Reader::word(const Token &t)
     // it: one we know is read (or skipped) as it would be without.
     if (star && w.kind != Kind::Destination) {
         s.dest = Dest::Skip;
+        return;
+    }
+    // \uN and its fallback, in whatever destination: the text path knows
+    // where the character goes (a font's name keeps none).
+    if (w.id == W::u) {
+        unicode(value);
+        return;
+    }
+    if (w.id == W::uc) {
+        s.uc = qBound(0, value, 16);
         return;
     }
     if (w.kind == Kind::Destination && w.group == Group::Destination) {
@@ -1021,8 +1025,6 @@ bool Reader::headerWord(State &s, const ControlWord &w, int value)
         case W::f: m_fonts.entry(value, m_ansiPage); break;
         case W::fcharset: m_fonts.charset(value); break;
         case W::cpg: m_fonts.codePage(value); break;
-        case W::u: m_skip = s.uc; break;   // a name's \u is not kept, nor is its fallback
-        case W::uc: s.uc = qBound(0, value, 16); break;
         default: break;
         }
         return true;
@@ -1066,10 +1068,6 @@ bool Reader::headerWord(State &s, const ControlWord &w, int value)
         return true;
     case Dest::PnTextBefore:
     case Dest::PnTextAfter:
-        if (w.id == W::u) {
-            pnText(s, QChar(ushort(value < 0 ? value + 65536 : value)));
-            m_skip = s.uc;
-        }
         return true;
     case Dest::Pn:
         pnWord(s, w, value);
@@ -1087,12 +1085,6 @@ void Reader::listWord(State &s, const ControlWord &w, int value)
     case W::listid: m_lists.listId(value); return;
     case W::leveltext: s.dest = Dest::ListLevelText; return;
     case W::levelnumbers: s.dest = Dest::ListLevelNumbers; return;
-    case W::u:
-        if (s.dest == Dest::ListLevelText)
-            m_lists.levelText(QChar(ushort(value < 0 ? value + 65536 : value)));
-        m_skip = s.uc;
-        return;
-    case W::uc: s.uc = qBound(0, value, 16); return;
     default: break;
     }
     RtfListLevel *level = m_lists.level();
@@ -1179,8 +1171,6 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         m_defaultFont = value;
         m_plainChars.clear();
         return;
-    case W::uc: s.uc = qBound(0, value, 16); return;
-    case W::u: unicode(value); return;
     default: return;
     }
 }
@@ -1468,13 +1458,11 @@ void Reader::symbol(const Token &t)
     }
     m_star = false;
     if (c != '\\' && c != '{' && c != '}')
-        flushMultiByte();
+        m_text.cut();
     if (s.dest == Dest::Skip || s.dest == Dest::Upr || s.dest == Dest::Object)
         return;
-    if (m_skip > 0) {
-        --m_skip;
+    if (m_text.skipUnit())
         return;
-    }
     switch (c) {
     case '\\': case '{': case '}': {
         const char ch = char(c);
@@ -1502,31 +1490,23 @@ void Reader::symbol(const Token &t)
 // into the run (Tokenizer::decodeText).
 bool Reader::bodyTextFollows()
 {
-    if (m_overflow > 0 || m_skip > 0 || m_pendingHigh >= 0 || m_mbLen > 0)
+    if (m_overflow > 0 || !m_text.idle())
         return false;
     const State &s = top();
     return s.dest == Dest::Text && !s.chars.hidden && !s.page->isMultiByte() && m_tok.textFollows();
 }
 
+// A destination's bytes: those that keep them as bytes take them, the
+// others' go through the text path in the group's code page.
 void Reader::bytes(const char *p, qsizetype n)
 {
-    State &s = top();
-    if (m_skip > 0) {
-        const qsizetype k = qMin<qsizetype>(n, m_skip);
-        m_skip -= int(k);
-        p += k;
-        n -= k;
-        if (n == 0)
-            return;
-    }
-    switch (s.dest) {
-    case Dest::Text:
-    case Dest::FieldInst:
-    case Dest::ListText:
-    case Dest::StyleEntry:
-        for (qsizetype i = 0; i < n; ++i)
-            hexByte(uchar(p[i]), false);
+    const qsizetype skipped = m_text.skipBytes(n);
+    p += skipped;
+    n -= skipped;
+    if (n == 0)
         return;
+    State &s = top();
+    switch (s.dest) {
     case Dest::FontTable:
         m_fonts.text(p, n, m_ansiPage);
         return;
@@ -1541,14 +1521,17 @@ void Reader::bytes(const char *p, qsizetype n)
             m_shapeName.append(p, n);
         return;
     case Dest::ListLevelText:
-        // \leveltext: a length byte, then the template.
-        for (qsizetype i = 0; i < n; ++i)
-            m_lists.levelText(s.page->single(uchar(p[i])));
-        return;
     case Dest::PnTextBefore:
     case Dest::PnTextAfter:
         for (qsizetype i = 0; i < n; ++i)
-            pnText(s, pnPage(s)->single(uchar(p[i])));
+            singleByte(uchar(p[i]));
+        return;
+    case Dest::Text:
+    case Dest::FieldInst:
+    case Dest::ListText:
+    case Dest::StyleEntry:
+        for (qsizetype i = 0; i < n; ++i)
+            m_text.byte(uchar(p[i]), s.page);
         return;
     default:
         return;
@@ -1557,113 +1540,51 @@ void Reader::bytes(const char *p, qsizetype n)
 
 void Reader::hexByte(uchar b, bool bad)
 {
+    if (m_text.skipUnit() || bad)
+        return;
     State &s = top();
-    if (m_skip > 0) {
-        --m_skip;
-        return;
-    }
-    if (bad)
-        return;
     switch (s.dest) {
-    case Dest::Text:
-    case Dest::FieldInst:
-    case Dest::ListText:
-    case Dest::StyleEntry:   // a style's name
-        break;
     case Dest::FontTable: {
         const char c = char(b);
         m_fonts.text(&c, 1, m_ansiPage);
         return;
     }
-    case Dest::ListLevelText:
-        // A byte below 9 marks a place of a number.
-        m_lists.levelText(b < 0x20 ? QChar(b) : s.page->single(b));
-        return;
     case Dest::ListLevelNumbers:
         m_lists.levelNumber(b);
-        return;
-    case Dest::PnTextBefore:
-    case Dest::PnTextAfter:
-        pnText(s, pnPage(s)->single(b));
         return;
     case Dest::Picture:
         m_picture.byte(b);   // a picture's data given as \'hh: the byte itself
         return;
+    case Dest::ListLevelText:
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        singleByte(b);
+        return;
+    case Dest::Text:
+    case Dest::FieldInst:
+    case Dest::ListText:
+    case Dest::StyleEntry:   // a style's name
+        m_text.byte(b, s.page);
+        return;
     default:
         return;
     }
-    const CodePage *page = s.page;
-    if (m_mbLen > 0) {
-        if (m_mbPage == page && m_mbLen < m_mbWant) {
-            m_mb[m_mbLen++] = b;
-            if (m_mbLen == m_mbWant) {
-                m_mbLen = 0;
-                const QChar c = m_mbWant == 2 ? page->pair(m_mb[0], m_mb[1]) : QChar();
-                if (!c.isNull()) {
-                    appendChar(c);
-                } else {
-                    QString seq;
-                    page->appendSequence(m_mb, m_mbWant, seq);
-                    append(seq);
-                }
-            }
-            return;
-        }
-        flushMultiByte();
-    }
-    const int len = page->sequenceLength(b);
-    if (len > 1) {
-        m_mb[0] = b;
-        m_mbLen = 1;
-        m_mbWant = len;
-        m_mbPage = page;
-        return;
-    }
-    appendChar(page->single(b));
 }
 
-void Reader::flushMultiByte()
+// A byte of a list's template or of old-style numbering's text: one
+// character each (a byte below 9 in a template marks a place of a number).
+void Reader::singleByte(uchar b)
 {
-    if (m_mbLen == 0)
-        return;
-    m_mbLen = 0;
-    appendChar(QChar(QChar::ReplacementCharacter));
+    const State &s = top();
+    if (s.dest == Dest::ListLevelText)
+        m_text.character(b < 0x20 ? QChar(b) : s.page->single(b));
+    else
+        m_text.character(pnPage(s)->single(b));
 }
 
 void Reader::unicode(int value)
 {
-    State &s = top();
-    m_skip = s.uc;
-    if (value < 0)
-        value += 65536;
-    if (value < 0 || value > 0xFFFF)
-        value = 0xFFFD;
-    const ushort u = ushort(value);
-    if (QChar::isHighSurrogate(u)) {
-        if (m_pendingHigh >= 0)
-            appendChar(QChar(QChar::ReplacementCharacter));
-        m_pendingHigh = u;
-        return;
-    }
-    if (QChar::isLowSurrogate(u)) {
-        if (m_pendingHigh >= 0) {
-            const QChar pair[2] = {QChar(ushort(m_pendingHigh)), QChar(u)};
-            m_pendingHigh = -1;
-            append(QStringView(pair, 2));
-        } else {
-            appendChar(QChar(QChar::ReplacementCharacter));
-        }
-        return;
-    }
-    appendChar(QChar(u));
-}
-
-void Reader::resolveHigh()
-{
-    if (m_pendingHigh < 0)
-        return;
-    m_pendingHigh = -1;
-    appendChar(QChar(QChar::ReplacementCharacter));
+    m_text.unicode(value, top().uc);
 }
 
 // Body text is about to come in the group's format and place.
@@ -1678,11 +1599,13 @@ void Reader::prepareText(State &s)
 }
 
 // Where text of the current group goes: the builder's run (made ready for
-// the group's format and place) or a field instruction; null for none.
-QString *Reader::textTarget()
+// the group's format and place), a hidden run, a field instruction, a
+// label, a style's name or template; nowhere for the other destinations.
+void Reader::text(QStringView text)
 {
     State &s = top();
-    if (s.dest == Dest::Text) {
+    switch (s.dest) {
+    case Dest::Text:
         if (s.chars.hidden) {
             if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
                 flush();
@@ -1690,32 +1613,37 @@ QString *Reader::textTarget()
                 m_hiddenProps = s.chars;
                 m_hiddenDepth = s.para.tableDepth();
             }
-            return &m_hidden;
+            m_hidden += text;
+            return;
         }
         prepareText(s);
-        return &m_builder.text();
-    }
-    if (s.dest == Dest::ListText)
-        return m_listText.size() < 64 ? &m_listText : nullptr;
-    if (s.dest == Dest::StyleEntry)
-        return m_styles.nameText();
-    if (s.dest != Dest::FieldInst)
-        return nullptr;
-    if (m_instruction.isEmpty())
-        m_instructionSize = s.chars.halfPoints;
-    return &m_instruction;
-}
-
-void Reader::append(QStringView text)
-{
-    QString *out = textTarget();
-    if (!out)
+        m_builder.text() += text;
         return;
-    if (m_pendingHigh >= 0) {
-        out->append(QChar(QChar::ReplacementCharacter));
-        m_pendingHigh = -1;
+    case Dest::ListText:
+        if (m_listText.size() < 64)
+            m_listText += text;
+        return;
+    case Dest::StyleEntry:
+        if (QString *name = m_styles.nameText())
+            *name += text;
+        return;
+    case Dest::FieldInst:
+        if (m_instruction.isEmpty())
+            m_instructionSize = s.chars.halfPoints;
+        m_instruction += text;
+        return;
+    case Dest::ListLevelText:
+        for (QChar c : text)
+            m_lists.levelText(c);
+        return;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        for (QChar c : text)
+            pnText(s, c);
+        return;
+    default:
+        return;
     }
-    out->append(text);
 }
 
 void Reader::updatePage()
@@ -2146,7 +2074,7 @@ void Reader::startBlock()
 
 void Reader::paragraphEnd()
 {
-    resolveHigh();
+    m_text.resolveHigh();
     flush();
     place(top().para.tableDepth());
     finishBlock();
@@ -2176,7 +2104,7 @@ void Reader::pageBreak()
 
 void Reader::cellEnd(bool nested)
 {
-    resolveHigh();
+    m_text.resolveHigh();
     // A cell mark in no table (no \intbl, no row defined, none open) ends
     // nothing: its text runs on, as LibreOffice reads it.
     if (!nested && top().para.tableDepth() == 0 && !m_builder.inTable() && !m_builder.rowPending())
@@ -2547,7 +2475,7 @@ void Reader::endDocument()
     if (m_ended)
         return;
     m_ended = true;
-    resolveHigh();
+    m_text.resolveHigh();
     flush();
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
