@@ -843,26 +843,7 @@ void Reader::restyle(State &s, int paragraphStyle, int characterStyle)
     s.para.style = paragraphStyle;
     s.chars.charStyle = characterStyle;
     const CharProps to = styleChars(paragraphStyle, characterStyle);
-    CharProps &c = s.chars;
-    auto move = [](auto &field, const auto &was, const auto &now) {
-        if (field == was)
-            field = now;
-    };
-    move(c.font, from.font, to.font);
-    move(c.feFont, from.feFont, to.feFont);
-    move(c.halfPoints, from.halfPoints, to.halfPoints);
-    move(c.fg, from.fg, to.fg);
-    move(c.bg, from.bg, to.bg);
-    move(c.underline, from.underline, to.underline);
-    move(c.valign, from.valign, to.valign);
-    move(c.caps, from.caps, to.caps);
-    move(c.up, from.up, to.up);
-    move(c.spacing, from.spacing, to.spacing);
-    move(c.scale, from.scale, to.scale);
-    move(c.bold, from.bold, to.bold);
-    move(c.italic, from.italic, to.italic);
-    move(c.strike, from.strike, to.strike);
-    move(c.hidden, from.hidden, to.hidden);
+    s.chars.restyle(from, to);
     updatePage();
 }
 
