@@ -5,6 +5,7 @@
 // a group it opens after \* is skipped.
 #pragma once
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 namespace rtf {
@@ -109,7 +110,13 @@ enum class W : unsigned short {
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
     zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,
+    // words the reader takes no meaning from, known for what they refer to
+    chcfpat, clcfpat, trcbpat, trcfpat, ulc,
 };
+
+// What a word's parameter refers to, in the document's tables: a kept group
+// that goes to another document has these numbers changed (kept.h).
+enum class Names : unsigned char { Nothing, Font, Colour, Style, List };
 
 struct ControlWord {
     const char *name;
@@ -117,6 +124,7 @@ struct ControlWord {
     Kind kind;
     Group group;
     int datum;   // see Kind and the table
+    Names names = Names::Nothing;
 
     Dest dest() const { return Dest(datum); }
     // The value a word of this kind gives with the token's parameter.
@@ -130,5 +138,6 @@ struct ControlWord {
 
 // The entry for a word, or the entry of W::Unknown (Kind::Flag, Group::None).
 const ControlWord &lookup(const Token &t);
+const ControlWord &lookup(QByteArrayView name);
 
 } // namespace rtf

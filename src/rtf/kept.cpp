@@ -1,5 +1,6 @@
 #include "rtf/kept.h"
 #include "rtf/codepage.h"
+#include "rtf/controlwords.h"
 #include "rtf/rtf.h"
 #include "rtf/tokenizer.h"
 
@@ -54,13 +55,6 @@ QString noteText(QByteArrayView group)
 
 namespace {
 
-bool isTableReference(QByteArrayView word)
-{
-    static const char *const words[] = {"s", "cs", "ds", "ts", "ls"};   // styles and lists
-    return isFontReference(word) || isColourReference(word)
-        || std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
-}
-
 void appendUnicode(QByteArray &out, QChar c, int uc)
 {
     out += "\\u" + QByteArray::number(qint16(c.unicode()));
@@ -71,15 +65,13 @@ void appendUnicode(QByteArray &out, QChar c, int uc)
 
 bool isFontReference(QByteArrayView word)
 {
-    return word == QByteArrayView("f") || word == QByteArrayView("af");
+    return lookup(word).names == Names::Font;
 }
 
+// Of text, shading, borders and underlines.
 bool isColourReference(QByteArrayView word)
 {
-    // Of text, shading, borders and underlines.
-    static const char *const words[] = {"cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat", "clcbpat",
-                                        "clcfpat", "trcbpat", "trcfpat", "brdrcf", "ulc"};
-    return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
+    return lookup(word).names == Names::Colour;
 }
 
 QByteArray portableGroup(QByteArrayView group, int font, int uc,
@@ -134,7 +126,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 level.uc = qBound(0, t.param, 16);
             } else if (name == "u") {
                 skip = level.uc;
-            } else if (isTableReference(name)) {
+            } else if (lookup(name).names != Names::Nothing) {
                 if (name == "f")
                     level.font = t.param;
                 copy = false;

@@ -5,6 +5,7 @@
 // gathered into the builder's run and inserted once per change of format.
 #include "rtf/rtf.h"
 #include "rtf/builder.h"
+#include "rtf/charproperties.h"
 #include "rtf/codepage.h"
 #include "rtf/colortable.h"
 #include "rtf/controlwords.h"
@@ -1642,63 +1643,7 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         return *it;
     if (m_charFormats.size() >= 4096)
         m_charFormats.clear();   // a file of ever new formats: keep the cache small
-    QTextCharFormat f;
-    if (p.charStyle >= 0 && m_styles.has(StyleSheet::Kind::Character, p.charStyle))
-        f.setProperty(CharStyleProperty, p.charStyle);
-    const QString family = m_fonts.name(p.font >= 0 ? p.font : m_defaultFont);
-    // A font of its own for the double-byte text (a Far-East one: western
-    // documents name one for every run): the second family, where the first
-    // has no glyphs.
-    const QString fe = p.feFont >= 0 && m_fonts.isDoubleByte(p.feFont) ? m_fonts.name(p.feFont) : QString();
-    if (!fe.isEmpty() && fe != family)
-        f.setFontFamilies(family.isEmpty() ? QStringList{fe} : QStringList{family, fe});
-    else if (!family.isEmpty())
-        f.setFontFamilies(QStringList{family});
-    // Qt hashes a format's list of families by its type alone: formats that
-    // differ only in their font would all fall in one bucket of the
-    // document's format collection, and a file of many fonts would take
-    // quadratic time to read.
-    if (f.hasProperty(QTextFormat::FontFamilies))
-        f.setProperty(FormatKeyProperty, int(qHash(f.fontFamilies().toStringList()) & 0x7fffffff));
-    f.setFontPointSize(p.halfPoints / 2.0);
-    if (p.bold)
-        f.setFontWeight(QFont::Bold);
-    if (p.italic)
-        f.setFontItalic(true);
-    if (p.underline != QTextCharFormat::NoUnderline) {
-        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(p.underline & 0xff));
-        if (p.underline >> 8)
-            f.setProperty(UnderlineKindProperty, p.underline >> 8);
-    }
-    if (p.strike == 2)
-        f.setProperty(DoubleStrikeProperty, true);
-    if (p.strike)
-        f.setFontStrikeOut(true);
-    const QColor fg = m_colors.at(p.fg), bg = m_colors.at(p.bg);
-    if (fg.isValid())
-        f.setForeground(fg);
-    if (bg.isValid())
-        f.setBackground(bg);
-    if (p.valign == 1)
-        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-    else if (p.valign == 2)
-        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-    if (p.up != 0)
-        f.setBaselineOffset(p.up * 100.0 / p.halfPoints);   // per cent of the font's size
-    if (p.spacing != 0) {
-        f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-        f.setFontLetterSpacing(p.spacing / TwipsPerUnit);
-    }
-    if (p.scale != 100)
-        f.setFontStretch(p.scale);
-    if (p.caps & 1)
-        f.setFontCapitalization(QFont::AllUppercase);
-    else if (p.caps & 2)
-        f.setFontCapitalization(QFont::SmallCaps);
-    if (p.link >= 0 && p.link < m_links.size()) {
-        f.setAnchor(true);
-        f.setAnchorHref(m_links.at(p.link));
-    }
+    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_links, m_defaultFont});
     return *m_charFormats.insert(p, f);
 }
 

@@ -5,6 +5,7 @@
 #include "rtf/rtf.h"
 #include "rtf/fields.h"
 #include "rtf/writer_table.h"
+#include "rtf/charproperties.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
 #include "rtf/kept.h"
@@ -192,7 +193,7 @@ void appendFontBytes(QByteArray &out, const QByteArray &bytes)
     }
 }
 
-class Writer {
+class Writer : private WordsContext {
 public:
     explicit Writer(const QTextDocument &doc) : m_doc(doc), m_text(m_body)
     {
@@ -529,7 +530,7 @@ private:
         return i;
     }
 
-    int colorIndex(const QColor &color)
+    int colorIndex(const QColor &color) override
     {
         const QRgb rgb = color.rgb() | 0xff000000u;
         auto it = m_colorIndex.constFind(rgb);
@@ -551,130 +552,30 @@ private:
         return *m_charCache.insert(index, charWords(f));
     }
 
-    QByteArray charWords(const QTextCharFormat &f)
+    QByteArray charWords(const QTextCharFormat &f) { return rtf::charWords(f, *this, m_styleGives.any); }
+
+    // What the character properties' rows ask of the writer (charproperties.h).
+    bool hasCharStyle(int number) const override { return m_charStyles.contains(number); }
+    int defaultHalfPoints() const override { return m_defaultHalfPoints; }
+    unsigned styleGives(int row) const override { return m_styleGives.chars[row]; }
+    void fontWords(const QTextCharFormat &f, QByteArray &w) override
     {
-        QByteArray w = "\\plain";
-        if (f.hasProperty(CharStyleProperty) && m_charStyles.contains(f.intProperty(CharStyleProperty)))
-            w += "\\cs" + QByteArray::number(f.intProperty(CharStyleProperty));
         const QString family = fontFamily(f);
         const QByteArray font = QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
         const QString fe = doubleByteFamily(f);
         if (fe.isEmpty()) {
             w += "\\f" + font;
-        } else {
-            // The single-byte kinds of text in the first family, double-byte
-            // text in the second; \\f last, for the readers that know only it.
-            w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(fontIndex(fe)) + "\\loch\\f" + font;
-            // Its entry says it is a Far-East font, as the reader requires.
-            bool ascii = true;
-            for (QChar c : fe)
-                ascii &= c.unicode() < 0x80;
-            if (ascii && !m_fontCharsets.contains(fe))
-                m_fontCharsets.insert(fe, farEastCharset(fe));
+            return;
         }
-        const int half = f.fontPointSize() > 0 ? qRound(f.fontPointSize() * 2) : m_defaultHalfPoints;
-        w += "\\fs" + QByteArray::number(qBound(1, half, 3276));
-        if (f.fontWeight() >= QFont::DemiBold)
-            w += "\\b";
-        if (f.fontItalic())
-            w += "\\i";
-        int underline = f.underlineStyle();
-        if (underline == QTextCharFormat::NoUnderline && f.boolProperty(QTextFormat::FontUnderline))
-            underline = QTextCharFormat::SingleUnderline;
-        // The kind stands only while the line is still shown as the one it was read as.
-        int kind = f.intProperty(UnderlineKindProperty);
-        if (underline != (kind == UnderlineDoubleWave ? QTextCharFormat::WaveUnderline
-                          : kind == UnderlineLongDash ? QTextCharFormat::DashUnderline
-                                                      : QTextCharFormat::SingleUnderline))
-            kind = 0;
-        switch (kind) {
-        case UnderlineDouble: w += "\\uldb"; break;
-        case UnderlineDoubleWave: w += "\\ululdbwave"; break;
-        case UnderlineLongDash: w += "\\ulldash"; break;
-        default:
-            switch (underline) {
-            case QTextCharFormat::NoUnderline: break;
-            case QTextCharFormat::DashUnderline: w += "\\uldash"; break;
-            case QTextCharFormat::DotLine: w += "\\uld"; break;
-            case QTextCharFormat::DashDotLine: w += "\\uldashd"; break;
-            case QTextCharFormat::DashDotDotLine: w += "\\uldashdd"; break;
-            case QTextCharFormat::WaveUnderline:
-            case QTextCharFormat::SpellCheckUnderline: w += "\\ulwave"; break;
-            default: w += "\\ul"; break;
-            }
-        }
-        if (f.fontStrikeOut())
-            w += f.boolProperty(DoubleStrikeProperty) ? "\\striked1" : "\\strike";
-        if (f.foreground().style() != Qt::NoBrush)
-            w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-        // A cell's first block has the cell's format as its mark's: its
-        // shading is the cell's, written with the row.
-        if (f.background().style() != Qt::NoBrush && !f.isTableCellFormat()) {
-            const QByteArray c = QByteArray::number(colorIndex(f.background().color()));
-            w += "\\chcbpat" + c + "\\highlight" + c;
-        }
-        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-            w += "\\super";
-        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
-            w += "\\sub";
-        // All caps and small caps are two switches: under a style that gives
-        // the other one, that one is turned off first.
-        const QFont::Capitalization caps = f.hasProperty(QTextFormat::FontCapitalization)
-            ? f.fontCapitalization() : QFont::MixedCase;
-        if (caps == QFont::AllUppercase)
-            w += m_styleGives.smallCaps ? "\\scaps0\\caps" : "\\caps";
-        else if (caps == QFont::SmallCaps)
-            w += m_styleGives.caps ? "\\caps0\\scaps" : "\\scaps";
-        // Raised or lowered text: the offset is kept in per cent of the size.
-        const int up = qRound(f.baselineOffset() * half / 100.0);
-        if (up > 0)
-            w += "\\up" + QByteArray::number(qMin(up, 1000));
-        else if (up < 0)
-            w += "\\dn" + QByteArray::number(qMin(-up, 1000));
-        if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0) {
-            // \\expnd for the readers that know no \\expndtw.
-            const int tw = qBound(-30000, qRound(f.fontLetterSpacing() * TwipsPerUnit), 30000);
-            w += "\\expnd" + QByteArray::number(tw / 5) + "\\expndtw" + QByteArray::number(tw);
-        }
-        if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100)
-            w += "\\charscalex" + QByteArray::number(qMin(f.fontStretch(), 1000));
-        if (m_styleGives.any)
-            charNegations(w, f, underline, up);
-        return w;
-    }
-
-    // What a style gives its text that this text has not: said, since a
-    // reader gives the text its styles' formats under the ones written.
-    void charNegations(QByteArray &w, const QTextCharFormat &f, int underline, int up) const
-    {
-        const StyleGives &g = m_styleGives;
-        if (g.bold && f.fontWeight() < QFont::DemiBold)
-            w += "\\b0";
-        if (g.italic && !f.fontItalic())
-            w += "\\i0";
-        if (g.underline && underline == QTextCharFormat::NoUnderline)
-            w += "\\ulnone";
-        if (g.strike && !f.fontStrikeOut())
-            w += "\\strike0\\striked0";
-        if (g.foreground && f.foreground().style() == Qt::NoBrush)
-            w += "\\cf0";
-        if (g.background && (f.background().style() == Qt::NoBrush || f.isTableCellFormat()))
-            w += "\\chcbpat0\\highlight0";
-        if (g.valign && f.verticalAlignment() != QTextCharFormat::AlignSuperScript
-            && f.verticalAlignment() != QTextCharFormat::AlignSubScript)
-            w += "\\nosupersub";
-        const bool caps = f.hasProperty(QTextFormat::FontCapitalization)
-            && (f.fontCapitalization() == QFont::AllUppercase || f.fontCapitalization() == QFont::SmallCaps);
-        if (g.caps && !caps)
-            w += "\\caps0";
-        if (g.smallCaps && !caps)
-            w += "\\scaps0";
-        if (g.up && up == 0)
-            w += "\\up0";
-        if (g.spacing && !(f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0))
-            w += "\\expndtw0";
-        if (g.scale && !(f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100))
-            w += "\\charscalex100";
+        // The single-byte kinds of text in the first family, double-byte
+        // text in the second; \\f last, for the readers that know only it.
+        w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(fontIndex(fe)) + "\\loch\\f" + font;
+        // Its entry says it is a Far-East font, as the reader requires.
+        bool ascii = true;
+        for (QChar c : fe)
+            ascii &= c.unicode() < 0x80;
+        if (ascii && !m_fontCharsets.contains(fe))
+            m_fontCharsets.insert(fe, farEastCharset(fe));
     }
 
     // ---- kept groups
@@ -744,8 +645,7 @@ private:
     // paragraph has not that, it says so.
     struct StyleGives {
         bool any = false;
-        bool bold = false, italic = false, underline = false, strike = false, foreground = false,
-             background = false, valign = false, caps = false, smallCaps = false, up = false, spacing = false, scale = false;
+        std::vector<unsigned> chars = std::vector<unsigned>(CharPropertyCount);   // per row of CharProperties
         bool left = false, right = false, first = false, before = false, after = false, line = false;
     };
 
@@ -761,20 +661,10 @@ private:
         m_styleSheet = "{\\stylesheet";
         for (const KeptStyle &k : styles) {
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
-            const QTextCharFormat &c = k.chars;
-            g.bold |= c.fontWeight() >= QFont::DemiBold;
-            g.italic |= c.fontItalic();
-            g.underline |= c.underlineStyle() != QTextCharFormat::NoUnderline;
-            g.strike |= c.fontStrikeOut();
-            g.foreground |= c.foreground().style() != Qt::NoBrush;
-            g.background |= c.background().style() != Qt::NoBrush;
-            g.valign |= c.verticalAlignment() == QTextCharFormat::AlignSuperScript
-                || c.verticalAlignment() == QTextCharFormat::AlignSubScript;
-            g.caps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() == QFont::AllUppercase;
-            g.smallCaps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() == QFont::SmallCaps;
-            g.up |= c.baselineOffset() != 0;
-            g.spacing |= c.fontLetterSpacingType() == QFont::AbsoluteSpacing && c.fontLetterSpacing() != 0;
-            g.scale |= c.hasProperty(QTextFormat::FontStretch) && c.fontStretch() > 0 && c.fontStretch() != 100;
+            for (int i = 0; i < CharPropertyCount; ++i) {
+                if (CharProperties[i].given)
+                    g.chars[i] |= CharProperties[i].given(k.chars);
+            }
             const QTextBlockFormat &b = k.block;
             g.left |= twips(b.leftMargin()) != 0;
             g.right |= twips(b.rightMargin()) != 0;
