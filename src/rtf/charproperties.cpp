@@ -73,6 +73,7 @@ bool isStruck(const QTextCharFormat &f) { return f.fontStrikeOut(); }
 bool hasForeground(const QTextCharFormat &f) { return f.foreground().style() != Qt::NoBrush; }
 bool hasStyleBackground(const QTextCharFormat &f) { return f.background().style() != Qt::NoBrush; }
 bool hasUp(const QTextCharFormat &f) { return f.baselineOffset() != 0; }
+bool hasUnderlineColor(const QTextCharFormat &f) { return f.underlineColor().isValid(); }
 
 #define TAKE_BACK(has, words) \
     [](const QTextCharFormat &f, const WordsContext &, unsigned, QByteArray &w) { if (!(has)) w += words; }
@@ -173,6 +174,16 @@ const CharProperty CharProperties[] = {
          }
      },
      writeUnderline, givenIf<isUnderlined>, TAKE_BACK(underlineOf(f) != QTextCharFormat::NoUnderline, "\\ulnone")},
+    {"underline colour",
+     [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
+         if (const QColor color = c.colors.at(p.ulColor); color.isValid())
+             f.setUnderlineColor(color);
+     },
+     [](const QTextCharFormat &f, WordsContext &c, unsigned, QByteArray &w) {
+         if (hasUnderlineColor(f))
+             w += "\\ulc" + number(c.colorIndex(f.underlineColor()));
+     },
+     givenIf<hasUnderlineColor>, TAKE_BACK(hasUnderlineColor(f), "\\ulc0")},
     {"strike",
      [](const CharProps &p, QTextCharFormat &f, const ShowContext &) {
          if (p.strike == 2)

@@ -163,6 +163,7 @@ const ControlWord Words[] = {
     {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
     {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine},
     {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
+    {"ulc", W::ulc, V, G::Character, 0, Names::Colour},
     {"strike", W::strike, T, G::Character, 0},
     {"striked", W::striked, T, G::Character, 0},
     {"cf", W::cf, V, G::Character, 0, Names::Colour},
@@ -374,7 +375,6 @@ const ControlWord Words[] = {
     {"clcfpat", W::clcfpat, V, G::None, 0, Names::Colour},
     {"trcbpat", W::trcbpat, V, G::None, 0, Names::Colour},
     {"trcfpat", W::trcfpat, V, G::None, 0, Names::Colour},
-    {"ulc", W::ulc, V, G::None, 0, Names::Colour},
 };
 
 // The words in an open-addressing table keyed by an FNV-1a hash, built

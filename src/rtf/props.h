@@ -24,6 +24,7 @@ constexpr int MaxTabStops = 64;
     X(int, halfPoints, 24, true)      /* \fs */                                                    \
     X(int, fg, 0, true)               /* \cf colour table index, 0 = automatic */                  \
     X(int, bg, 0, true)               /* \highlight / \cb / \chcbpat */                            \
+    X(int, ulColor, 0, true)          /* \ulc: the underline's colour, 0 = the text's */           \
     X(int, link, -1, false)           /* index into the reader's hyperlink targets */              \
     X(int, charStyle, -1, false)      /* \cs: the character style, -1 none */                      \
     X(unsigned short, underline, 0, true)  /* QTextCharFormat::UnderlineStyle | UnderlineKind << 8 */ \

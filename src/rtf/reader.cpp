@@ -899,7 +899,11 @@ QVariant Reader::keptStyleSheet()
             }
             k.words += '\\';
             k.words += w.word->name;
-            if (w.word->kind == Kind::Value)
+            if (w.word->names == Names::Colour) {
+                // The colour itself, as kept groups name it (kept.h).
+                const QColor colour = m_colors.at(w.value);
+                k.words += QByteArray::number(colour.isValid() ? keptColourParam(colour.rgb()) : 0);
+            } else if (w.word->kind == Kind::Value)
                 k.words += QByteArray::number(w.value);
             else if (w.word->kind == Kind::Toggle && w.value == 0)
                 k.words += '0';
@@ -1202,6 +1206,7 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
         c.underline = value ? w.datum : QTextCharFormat::NoUnderline;
         return;
     case W::ulnone: c.underline = QTextCharFormat::NoUnderline; return;
+    case W::ulc: c.ulColor = value > 0 && value < m_colors.size() ? value : 0; return;
     case W::strike: c.strike = value ? 1 : 0; return;
     case W::striked: c.strike = value ? 2 : 0; return;
     case W::cf: c.fg = value > 0 && value < m_colors.size() ? value : 0; return;

@@ -684,7 +684,7 @@ private:
                 const QByteArray c = QByteArray::number(k.background->isValid() ? colorIndex(*k.background) : 0);
                 m_styleSheet += "\\chcbpat" + c + "\\highlight" + c;
             }
-            m_styleSheet += k.words;
+            m_styleSheet += kept(k.words);
             if (k.additive)
                 m_styleSheet += "\\additive";
             if (k.basedOn >= 0)
