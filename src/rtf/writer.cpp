@@ -5,6 +5,7 @@
 #include "rtf/rtf.h"
 #include "rtf/fields.h"
 #include "rtf/writer_table.h"
+#include "rtf/writer_font.h"
 #include "rtf/charproperties.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
@@ -68,138 +69,14 @@ constexpr bool eachOnce()
 }
 static_assert(eachOnce(), "two kept properties share a number");
 
-int twips(qreal units)
-{
-    return int(qRound64(units * TwipsPerUnit));
-}
-
-QString fontFamily(const QTextCharFormat &f)
-{
-    const QVariant families = f.property(QTextFormat::FontFamilies);
-    if (families.isValid()) {
-        const QStringList list = families.toStringList();
-        if (!list.isEmpty() && !list.first().isEmpty())
-            return list.first();
-    }
-    return f.stringProperty(QTextFormat::FontFamily);
-}
-
-// The font of a run's double-byte text where it has one of its own: the
-// second of its families.
-QString doubleByteFamily(const QTextCharFormat &f)
-{
-    const QStringList list = f.property(QTextFormat::FontFamilies).toStringList();
-    if (list.size() < 2 || list.first().isEmpty() || list.at(1).isEmpty() || list.at(1) == list.first())
-        return QString();
-    return list.at(1);
-}
-
-// The family keyword of the font table, guessed from the name.
-const char *familyKeyword(const QString &name)
-{
-    const QString n = name.toLower();
-    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
-    if (has("courier") || has("mono") || has("consol") || has("fixed") || has("typewriter"))
-        return "\\fmodern";
-    if (has("symbol") || has("wingding") || has("webding"))
-        return "\\ftech";
-    if (has("sans") || has("arial") || has("helvet") || has("verdana") || has("tahoma") || has("calibri")
-        || has("segoe") || has("liberation sans"))
-        return "\\fswiss";
-    if (has("times") || has("serif") || has("georgia") || has("roman") || has("cambria") || has("garamond"))
-        return "\\froman";
-    return "\\fnil";
-}
-
-bool isSymbolFont(const QString &name)
-{
-    const QString n = name.toLower();
-    return n.contains(QLatin1String("symbol")) || n.contains(QLatin1String("wingding"))
-        || n.contains(QLatin1String("webding"));
-}
-
-// A font's name in the code page of its character set, as readers of every
-// age expect it: Cyrillic in Windows-1251, Western accents in 1252, CJK names
-// in their double-byte page. Null bytes where no page takes the name whole (then it goes as \uN).
-struct FontName {
-    int charset = 204;
-    QByteArray bytes;
-};
-
-FontName encodeFontName(const QString &name)
-{
-    bool kana = false, hangul = false, fullwidthLatin = false;
-    for (QChar c : name) {
-        const ushort u = c.unicode();
-        kana |= u >= 0x3040 && u <= 0x30ff;
-        hangul |= (u >= 0xac00 && u <= 0xd7a3) || (u >= 0x1100 && u <= 0x11ff) || (u >= 0x3130 && u <= 0x318f);
-        fullwidthLatin |= u >= 0xff01 && u <= 0xff5e;
-    }
-    struct Page {
-        int charset;
-        const char *codec;
-    };
-    QVector<Page> order = {{204, "windows-1251"}, {0, "windows-1252"}};
-    if (kana || fullwidthLatin)
-        order += {{128, "Shift_JIS"}, {134, "GBK"}, {136, "Big5"}};
-    else if (hangul)
-        order += {{129, "windows-949"}};
-    else
-        order += {{134, "GBK"}, {136, "Big5"}, {128, "Shift_JIS"}, {129, "windows-949"}};
-    for (const Page &page : std::as_const(order)) {
-        QStringEncoder encode(page.codec);
-        QStringDecoder decode(page.codec);
-        if (!encode.isValid() || !decode.isValid())
-            continue;
-        const QByteArray bytes = encode(name);
-        if (encode.hasError())
-            continue;
-        const QString back = decode(bytes);
-        if (!decode.hasError() && back == name)
-            return {page.charset, bytes};
-    }
-    return {204, QByteArray()};
-}
-
-// The character set of the font of a run's double-byte text, where its name
-// says no Far-East one: guessed from the name, Japanese where it tells none.
-int farEastCharset(const QString &name)
-{
-    const QString n = name.toLower();
-    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
-    if (has("gulim") || has("batang") || has("dotum") || has("gungsuh") || has("malgun"))
-        return 129;
-    if (has("mingliu") || has("biau") || has("jhenghei"))
-        return 136;
-    if (has("sim") || has("song") || has("hei") || has("kai") || has("fang") || has("dengxian"))
-        return 134;
-    return 128;
-}
-
-// Letters and digits as they are, every other byte as \'hh, so no byte of a
-// double-byte name can be taken for RTF's own characters.
-void appendFontBytes(QByteArray &out, const QByteArray &bytes)
-{
-    static const char hex[] = "0123456789abcdef";
-    for (const char ch : bytes) {
-        const uchar b = uchar(ch);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '-') {
-            out += char(b);
-        } else {
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-}
-
 class Writer : private WordsContext {
 public:
-    explicit Writer(const QTextDocument &doc) : m_doc(doc), m_text(m_body)
+    explicit Writer(const QTextDocument &doc)
+        : m_doc(doc), m_text(m_body),
+          m_fonts(doc.defaultFont().family(), doc.rootFrame()->frameFormat().property(FontCharsetsProperty).toByteArray())
     {
         m_defaultFamily = doc.defaultFont().family();
         m_defaultHalfPoints = doc.defaultFont().pointSizeF() > 0 ? qRound(doc.defaultFont().pointSizeF() * 2) : 24;
-        fontIndex(m_defaultFamily);
     }
 
     QByteArray run()
@@ -245,8 +122,8 @@ private:
                     // Its label's fonts and colours go into the tables now.
                     group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
                     kept(def.picture);
-                    if (keepsSource(def) && def.sourceCharset >= 0 && !m_fontCharsets.contains(def.sourceFont))
-                        m_fontCharsets.insert(def.sourceFont, def.sourceCharset);
+                    if (keepsSource(def) && def.sourceCharset >= 0)
+                        m_fonts.keepCharset(def.sourceFont, def.sourceCharset);
                 }
             } else {
                 m_previousLs = 0;
@@ -286,43 +163,10 @@ private:
         }
     }
 
-    // Whether a font's text is in the symbol character set: as the font was
-    // read (a "Symbol MT" may have been Thai), else as its name suggests.
-    bool symbolCharset(const QString &font)
-    {
-        if (!m_readCharsetsKnown) {
-            m_readCharsetsKnown = true;
-            const QByteArray lines = m_doc.rootFrame()->frameFormat().property(FontCharsetsProperty).toByteArray();
-            for (const QByteArray &line : lines.split('\n')) {
-                const int tab = line.indexOf('\t');
-                if (tab <= 0)
-                    continue;
-                const QString name = QString::fromUtf8(line.mid(tab + 1));
-                const bool symbol = line.left(tab).toInt() == 2;
-                m_readSymbol[name] = m_readSymbol.value(name, false) || symbol;
-            }
-        }
-        const auto it = m_readSymbol.constFind(font);
-        return it != m_readSymbol.constEnd() ? *it : isSymbolFont(font);
-    }
-
     void header(QByteArray &out)
     {
-        out += "{\\fonttbl";
-        for (int i = 0; i < m_fonts.size(); ++i) {
-            QString name = m_fonts[i];
-            name.remove(QLatin1Char(';'));
-            const FontName encoded = encodeFontName(name);
-            out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
-            const int charset = m_fontCharsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : encoded.charset);
-            out += "\\fcharset" + QByteArray::number(charset) + ' ';
-            if (encoded.bytes.isNull())
-                TextEncoder::appendPlain(out, name);
-            else
-                appendFontBytes(out, encoded.bytes);
-            out += ";}";
-        }
-        out += "}\r\n{\\colortbl;";
+        m_fonts.write(out);
+        out += "\r\n{\\colortbl;";
         for (int i = 0; i < m_colors.size(); ++i) {
             const QRgb c = m_colors[i];
             if (i % 8 == 7)
@@ -519,16 +363,7 @@ private:
         out += "}\r\n";
     }
 
-    int fontIndex(const QString &family)
-    {
-        auto it = m_fontIndex.constFind(family);
-        if (it != m_fontIndex.constEnd())
-            return *it;
-        const int i = m_fonts.size();
-        m_fonts.append(family);
-        m_fontIndex.insert(family, i);
-        return i;
-    }
+    int fontIndex(const QString &family) { return m_fonts.index(family); }
 
     int colorIndex(const QColor &color) override
     {
@@ -558,25 +393,7 @@ private:
     bool hasCharStyle(int number) const override { return m_charStyles.contains(number); }
     int defaultHalfPoints() const override { return m_defaultHalfPoints; }
     unsigned styleGives(int row) const override { return m_styleGives.chars[row]; }
-    void fontWords(const QTextCharFormat &f, QByteArray &w) override
-    {
-        const QString family = fontFamily(f);
-        const QByteArray font = QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
-        const QString fe = doubleByteFamily(f);
-        if (fe.isEmpty()) {
-            w += "\\f" + font;
-            return;
-        }
-        // The single-byte kinds of text in the first family, double-byte
-        // text in the second; \\f last, for the readers that know only it.
-        w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(fontIndex(fe)) + "\\loch\\f" + font;
-        // Its entry says it is a Far-East font, as the reader requires.
-        bool ascii = true;
-        for (QChar c : fe)
-            ascii &= c.unicode() < 0x80;
-        if (ascii && !m_fontCharsets.contains(fe))
-            m_fontCharsets.insert(fe, farEastCharset(fe));
-    }
+    void fontWords(const QTextCharFormat &f, QByteArray &w) override { m_fonts.runWords(f, w); }
 
     // ---- kept groups
 
@@ -1475,16 +1292,12 @@ private:
     TextEncoder m_text;   // appends text to m_body
     QString m_defaultFamily;
     int m_defaultHalfPoints = 24;
-    QStringList m_fonts;
-    QHash<QString, int> m_fontIndex;
-    QHash<QString, bool> m_readSymbol;     // the fonts read, and whether they were in the symbol set
-    bool m_readCharsetsKnown = false;
+    FontTableWriter m_fonts;
     QHash<int, QString> m_keptFonts;  // the fonts kept groups name, by their parameter there
     bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
     StyleGives m_styleGives;
-    QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
     QSet<int> m_blockColorsSeen;   // block formats whose colours are in the table
