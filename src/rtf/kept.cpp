@@ -206,4 +206,50 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
     return out;
 }
 
+QByteArray groupForTables(QByteArrayView group, const std::function<int(int param)> &font,
+                          const std::function<int(QRgb rgb)> &colour)
+{
+    QByteArray out;
+    out.reserve(group.size());
+    Tokenizer tok(group);
+    bool afterWord = false;   // what was last written is a control word with no delimiter
+    Token t = tok.next();
+    while (t.kind != Token::End) {
+        const Token next = tok.next();
+        const qsizetype end = next.kind == Token::End ? group.size() : next.offset;
+        QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
+        const QByteArrayView name(t.data, t.size);
+        const Names names = t.kind == Token::Word && t.hasParam && t.param >= KeptColourBase ? lookup(t).names : Names::Nothing;
+        if (names == Names::Font || names == Names::Colour) {
+            int param = -1;
+            if (names == Names::Font)
+                param = font(t.param);
+            else if (t.param < KeptFontBase)
+                param = colour(QRgb(t.param - KeptColourBase));
+            qsizetype digits = 1 + name.size();
+            while (digits < bytes.size() && std::isdigit(uchar(bytes[digits])))
+                ++digits;
+            const QByteArrayView rest = bytes.sliced(digits);
+            if (param >= 0) {
+                out += '\\';
+                out += name;
+                out += QByteArray::number(param);
+                out += rest;
+                afterWord = rest.isEmpty();
+            } else if (afterWord && !rest.isEmpty()) {
+                out += ' ';   // the word left out was the delimiter of the one before
+                afterWord = false;
+                out += rest.sliced(1);
+            } else {
+                out += rest.isEmpty() ? rest : rest.sliced(1);
+            }
+        } else {
+            out += bytes;
+            afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
+        }
+        t = next;
+    }
+    return out;
+}
+
 } // namespace rtf

@@ -410,50 +410,13 @@ private:
             for (const QString &name : m_doc.rootFrame()->frameFormat().property(KeptFontsProperty).toStringList())
                 m_keptFonts.insert(keptFontParam(name), name);
         }
-        QByteArray out;
-        out.reserve(group.size());
-        Tokenizer tok(group);
-        bool afterWord = false;   // what was last written is a control word with no delimiter
-        Token t = tok.next();
-        while (t.kind != Token::End) {
-            const Token next = tok.next();
-            const qsizetype end = next.kind == Token::End ? group.size() : next.offset;
-            QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
-            const QByteArrayView name(t.data, t.size);
-            if (t.kind == Token::Word && t.hasParam && t.param >= KeptColourBase
-                && (isFontReference(name) || isColourReference(name))) {
-                int param = -1;
-                if (isFontReference(name)) {
-                    const auto it = m_keptFonts.constFind(t.param);
-                    if (it != m_keptFonts.constEnd())
-                        param = fontIndex(*it);
-                } else if (t.param < KeptFontBase) {
-                    param = colorIndex(QColor::fromRgb(QRgb(t.param - KeptColourBase)));
-                }
-                qsizetype digits = 1 + name.size();
-                while (digits < bytes.size() && std::isdigit(uchar(bytes[digits])))
-                    ++digits;
-                const QByteArrayView rest = bytes.sliced(digits);
-                if (param >= 0) {
-                    out += '\\';
-                    out += name;
-                    out += QByteArray::number(param);
-                    out += rest;
-                    afterWord = rest.isEmpty();
-                } else if (afterWord && !rest.isEmpty()) {
-                    out += ' ';   // the word left out was the delimiter of the one before
-                    afterWord = false;
-                    out += rest.sliced(1);
-                } else {
-                    out += rest.isEmpty() ? rest : rest.sliced(1);
-                }
-            } else {
-                out += bytes;
-                afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
-            }
-            t = next;
-        }
-        return out;
+        return groupForTables(
+            group,
+            [this](int param) {
+                const auto it = m_keptFonts.constFind(param);
+                return it != m_keptFonts.constEnd() ? fontIndex(*it) : -1;
+            },
+            [this](QRgb rgb) { return colorIndex(QColor::fromRgb(rgb)); });
     }
 
     // ---- the style sheet
