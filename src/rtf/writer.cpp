@@ -6,6 +6,7 @@
 #include "rtf/fields.h"
 #include "rtf/writer_table.h"
 #include "rtf/writer_font.h"
+#include "rtf/writer_list.h"
 #include "rtf/charproperties.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
@@ -109,25 +110,7 @@ private:
     {
         styleSheet();
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
-            if (QTextList *list = b.textList()) {
-                m_previousLs = listIndex(list);
-                ListGroup &group = m_lists[m_previousLs - 1];
-                const int level = listLevel(list);
-                if (!group.indentsSeen[level]) {
-                    // The level's indents: those it was read with, else its first item's.
-                    const ListLevelDef def = groupLevel(group, level);
-                    group.indentsSeen[level] = true;
-                    group.li[level] = twips(def.indents ? def.left : itemLeft(b));
-                    group.fi[level] = twips(def.indents ? def.first : itemFirst(b));
-                    // Its label's fonts and colours go into the tables now.
-                    group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
-                    kept(def.picture);
-                    if (keepsSource(def) && def.sourceCharset >= 0)
-                        m_fonts.keepCharset(def.sourceFont, def.sourceCharset);
-                }
-            } else {
-                m_previousLs = 0;
-            }
+            m_lists.collect(b, twips(itemLeft(b)), twips(itemFirst(b)));
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
                 blockColors(b.blockFormat());
@@ -146,7 +129,7 @@ private:
                         kept(f.property(property).toByteArray());
             }
         }
-        m_previousLs = 0;
+        m_lists.collect(QTextBlock(), 0, 0);
         tableColorsIn(m_doc.rootFrame());
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         kept(root.property(HeaderFooterProperty).toByteArray());
@@ -176,191 +159,9 @@ private:
         }
         out += "}\r\n";
         out += m_styleSheet;
-        if (std::any_of(m_lists.begin(), m_lists.end(), [](const ListGroup &g) { return !g.unlisted; }))
-            listTables(out);
+        m_lists.write(out);
         out += "{\\*\\generator Pelinor;}";
         out += kept(m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray());
-    }
-
-    // One \ls: the lists of a numbering (lists with one ListIdProperty), or
-    // of an outline of Qt's own lists, each at the level its indent gives;
-    // a Qt list nested in another shares its \ls, so that readers continue
-    // the outer list's numbering after the nested items.
-    struct ListGroup {
-        const QTextList *levels[MaxListLevels] = {};
-        int used = 0;   // levels the definition holds
-        int id = 0;     // the numbering's ListIdProperty, 0 for Qt's own lists
-        bool unlisted = false;   // its \ls names no list, as in the file it was read from
-        bool indentsSeen[MaxListLevels] = {};
-        int li[MaxListLevels] = {}, fi[MaxListLevels] = {};   // twips
-        QByteArray labelWords[MaxListLevels];   // the level's label format
-    };
-
-    // A level of Qt's own list as a numbering level: its number (or bullet)
-    // between the list's prefix and suffix.
-    static ListLevelDef qtLevel(const QTextListFormat &f, int level)
-    {
-        ListLevelDef def;
-        def.level = level;
-        def.numberFormats = QList<int>(MaxListLevels, Decimal);
-        switch (f.style()) {
-        case QTextListFormat::ListDecimal: break;
-        case QTextListFormat::ListUpperRoman: def.numberFormats[level] = UpperRoman; break;
-        case QTextListFormat::ListLowerRoman: def.numberFormats[level] = LowerRoman; break;
-        case QTextListFormat::ListUpperAlpha: def.numberFormats[level] = UpperLetter; break;
-        case QTextListFormat::ListLowerAlpha: def.numberFormats[level] = LowerLetter; break;
-        default: def.numberFormats[level] = Bullet; break;
-        }
-        if (def.numberFormats[level] == Bullet) {
-            const ushort bullet = f.style() == QTextListFormat::ListCircle ? 0x25E6
-                : f.style() == QTextListFormat::ListSquare                 ? 0x25AA
-                                                                           : 0x2022;
-            def.levelText = QString(QChar(bullet));
-        } else {
-            auto escaped = [](QString t) { return t.replace(QLatin1Char('%'), QStringLiteral("%%")); };
-            // Qt's numbers end in a full stop unless the list says otherwise.
-            const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix()
-                                                                                : QStringLiteral(".");
-            def.levelText = escaped(f.numberPrefix()) + QLatin1Char('%') + QString::number(level + 1)
-                + escaped(suffix);
-        }
-        return def;
-    }
-
-    // The definition of `level` of a group: its list's own, else what the
-    // group's other levels say of it.
-    static ListLevelDef groupLevel(const ListGroup &group, int level)
-    {
-        if (const QTextList *list = group.levels[level]) {
-            ListLevelDef def = ListLevelDef::from(list->format());
-            return def.id ? def : qtLevel(list->format(), level);
-        }
-        ListLevelDef def;
-        def.level = level;
-        def.levelText = QLatin1Char('%') + QString::number(level + 1) + QLatin1Char('.');
-        for (const QTextList *other : group.levels) {
-            if (other && group.id) {
-                const ListLevelDef known = ListLevelDef::from(other->format());
-                def.numberFormats = known.numberFormats;
-                def.starts = known.starts;
-                def.noRestart = known.noRestart;
-                break;
-            }
-        }
-        return def;
-    }
-
-    // \leveltext and \levelnumbers of a template: "%1.%2." becomes
-    // {\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}.
-    static void levelText(QByteArray &out, const QString &levelText)
-    {
-        QByteArray text, numbers;
-        int length = 0;
-        for (int i = 0; i < levelText.size(); ++i) {
-            const QChar c = levelText.at(i);
-            const QChar next = i + 1 < levelText.size() ? levelText.at(i + 1) : QChar();
-            if (c == QLatin1Char('%') && next >= QLatin1Char('1') && next <= QLatin1Char('9')) {
-                ++length;
-                text += "\\'0" + QByteArray::number(next.unicode() - '1');
-                numbers += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
-                ++i;
-                continue;
-            }
-            if (c == QLatin1Char('%') && next == QLatin1Char('%'))
-                ++i;
-            ++length;
-            if (c == QLatin1Char(';'))
-                text += "\\'3b";
-            else
-                TextEncoder::appendPlain(text, QString(c));
-        }
-        out += "{\\leveltext\\'" + QByteArray::number(qMin(length, 255), 16).rightJustified(2, '0') + text
-            + ";}{\\levelnumbers" + numbers + ";}";
-    }
-
-    // A level read from a symbol font whose template still shows what the
-    // file wrote: written back in that font, as the file had it.
-    static bool keepsSource(const ListLevelDef &def)
-    {
-        if (def.sourceText.isEmpty() || def.sourceFont.isEmpty())
-            return false;
-        bool mapped = false;
-        return fromSymbolFont(def.sourceText, def.sourceFont, &mapped) == def.levelText && mapped;
-    }
-
-    // The level's own label format as character words; `sourceFont` in place
-    // of its font where given.
-    QByteArray labelWords(const QTextCharFormat &f, const QString &sourceFont)
-    {
-        QByteArray w;
-        const QString family = sourceFont.isEmpty() ? fontFamily(f) : sourceFont;
-        if (!family.isEmpty())
-            w += "\\f" + QByteArray::number(fontIndex(family));
-        if (f.fontPointSize() > 0)
-            w += "\\fs" + QByteArray::number(qBound(1, qRound(f.fontPointSize() * 2), 3276));
-        if (f.hasProperty(QTextFormat::FontWeight))
-            w += f.fontWeight() >= QFont::DemiBold ? "\\b" : "\\b0";
-        if (f.hasProperty(QTextFormat::FontItalic))
-            w += f.fontItalic() ? "\\i" : "\\i0";
-        if (f.foreground().style() != Qt::NoBrush)
-            w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-        return w;
-    }
-
-    void listTables(QByteArray &out)
-    {
-        out += "{\\*\\listtable";
-        // The pictures of picture bullets, each once, before the lists.
-        QList<QByteArray> pictures;
-        for (const ListGroup &group : std::as_const(m_lists)) {
-            for (int level = 0; level < group.used && !group.unlisted; ++level) {
-                const QByteArray pict = groupLevel(group, level).picture;
-                if (!pict.isEmpty() && !pictures.contains(pict))
-                    pictures.append(pict);
-            }
-        }
-        if (!pictures.isEmpty()) {
-            out += "\r\n{\\*\\listpicture";
-            for (const QByteArray &pict : std::as_const(pictures))
-                out += "\r\n{\\*\\shppict" + kept(pict) + '}';
-            out += '}';
-        }
-        for (int i = 0; i < m_lists.size(); ++i) {
-            const ListGroup &group = m_lists[i];
-            if (group.unlisted)
-                continue;
-            const QByteArray id = QByteArray::number(i + 1);
-            out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
-            for (int level = 0; level < group.used; ++level) {
-                const ListLevelDef def = groupLevel(group, level);
-                const int nfc = def.numberFormats.value(level, Decimal);
-                const QByteArray n = QByteArray::number(nfc);
-                const QByteArray jc = QByteArray::number(def.align);
-                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc" + jc + "\\leveljcn" + jc
-                    + "\\levelfollow" + QByteArray::number(def.follow) + "\\levelstartat"
-                    + QByteArray::number(def.starts.value(level, 1));
-                levelText(out, keepsSource(def) ? def.sourceText : def.levelText);
-                if (!def.picture.isEmpty())
-                    out += "\\levelpicture" + QByteArray::number(pictures.indexOf(def.picture));
-                if (def.legal)
-                    out += "\\levellegal1";
-                if (def.noRestart & (1 << level))
-                    out += "\\levelnorestart1";
-                out += group.labelWords[level];
-                const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
-                const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
-                out += "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + '}';
-            }
-            out += "\\listid" + id + '}';
-        }
-        out += "}\r\n{\\*\\listoverridetable";
-        for (int i = 0; i < m_lists.size(); ++i) {
-            if (m_lists[i].unlisted)
-                continue;
-            const QByteArray id = QByteArray::number(i + 1);
-            out += "\r\n{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
-        }
-        out += "}\r\n";
     }
 
     int fontIndex(const QString &family) { return m_fonts.index(family); }
@@ -638,14 +439,6 @@ private:
         }
     }
 
-    static int listLevel(const QTextList *list)
-    {
-        const QTextListFormat f = list->format();
-        if (f.intProperty(ListIdProperty))
-            return qBound(0, f.intProperty(ListLevelProperty), MaxListLevels - 1);
-        return qBound(1, f.indent(), MaxListLevels) - 1;
-    }
-
     // Where an item's lines start, and its first line (its label) relative
     // to that: a numbered item's own indents; an item of Qt's own list has
     // its text at the list's indent and its label in the room before it.
@@ -669,45 +462,8 @@ private:
     // readers take the level's, as they did in the file it was read from.
     bool levelsIndents(const QTextBlock &b) const
     {
-        if (!isNumberedItem(b) || !b.blockFormat().boolProperty(ListLevelIndentsProperty))
-            return false;
-        const QTextList *list = b.textList();
-        const int ls = m_listIndex.value(list);
-        if (ls <= 0 || ls > m_lists.size())
-            return false;
-        const ListGroup &group = m_lists[ls - 1];
-        const int level = listLevel(list);
-        return group.indentsSeen[level] && twips(itemLeft(b)) == group.li[level]
-            && twips(itemFirst(b)) == group.fi[level];
-    }
-
-    // The \ls of a list: that of the list just before it where the two nest
-    // (the previous paragraph was a list item and its outline has this level
-    // free), else a new one.
-    int listIndex(const QTextList *list)
-    {
-        auto it = m_listIndex.constFind(list);
-        if (it != m_listIndex.constEnd())
-            return *it;
-        const int level = listLevel(list);
-        const int id = list->format().intProperty(ListIdProperty);
-        int ls = id ? m_numberingIndex.value(id) : m_previousLs;
-        // A numbering that starts again here is an \ls of its own from here on.
-        const bool restart = id && list->count() > 0 && list->item(0).blockFormat().boolProperty(ListRestartProperty);
-        if (ls == 0 || restart || (!id && (m_lists[ls - 1].id || m_lists[ls - 1].levels[level]))) {
-            m_lists.append(ListGroup());
-            ls = m_lists.size();
-            m_lists.last().id = id;
-            m_lists.last().unlisted = id && list->format().boolProperty(ListUnlistedProperty);
-            if (id)
-                m_numberingIndex.insert(id, ls);
-        }
-        ListGroup &group = m_lists[ls - 1];
-        if (!group.levels[level])
-            group.levels[level] = list;
-        group.used = qMax(group.used, level + 1);
-        m_listIndex.insert(list, ls);
-        return ls;
+        return isNumberedItem(b) && b.blockFormat().boolProperty(ListLevelIndentsProperty)
+            && m_lists.hasLevelIndents(b.textList(), twips(itemLeft(b)), twips(itemFirst(b)));
     }
 
     // ---- structure
@@ -792,7 +548,7 @@ private:
         m_paragraphWords = tableWords;
         if (QTextList *list = block.textList()) {
             const QByteArray listWords =
-                "\\ls" + QByteArray::number(listIndex(list)) + "\\ilvl" + QByteArray::number(listLevel(list));
+                "\\ls" + QByteArray::number(m_lists.index(list)) + "\\ilvl" + QByteArray::number(ListTableWriter::level(list));
             m_paragraphWords += listWords;
             lineBreakIfLong();
             m_body += listWords;
@@ -813,7 +569,7 @@ private:
             label = m_numbering.label(block);
             follow = list->format().intProperty(ListFollowProperty);
         } else {
-            const ListLevelDef def = qtLevel(list->format(), 0);
+            const ListLevelDef def = ListTableWriter::qtLevel(list->format(), 0);
             label = def.numberFormats.first() == Bullet ? def.levelText : list->itemText(block);
         }
         TextEncoder::appendPlain(m_body, label);
@@ -1264,10 +1020,8 @@ private:
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
     QSet<int> m_blockColorsSeen;   // block formats whose colours are in the table
-    QVector<ListGroup> m_lists;
-    int m_previousLs = 0;   // while collecting: \ls of the block before, 0 after a block that is no list item
-    QHash<const QTextList *, int> m_listIndex;
-    QHash<int, int> m_numberingIndex;   // ListIdProperty -> \ls
+    ListTableWriter m_lists{m_fonts, [this](const QColor &c) { return colorIndex(c); },
+                            [this](QByteArrayView group) { return kept(group); }};
     ListNumbering m_numbering{&m_doc};
     QHash<int, QByteArray> m_charCache;
     QHash<int, QByteArray> m_blockCache;
