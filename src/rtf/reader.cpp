@@ -20,6 +20,7 @@
 #include "rtf/props.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
+#include "rtf/rows.h"
 #include "rtf/textinput.h"
 #include "rtf/tokenizer.h"
 
@@ -79,7 +80,7 @@ struct State {
 class Reader : private TextSink {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
-        : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_input(bytes)
+        : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_rows(m_builder, m_colors, bytes), m_input(bytes)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -126,7 +127,6 @@ private:
     void characterWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
-    void tableWord(const ControlWord &w, int value);
     void paraBorderWord(ParaProps &p, W id, int value);
     void paragraphLook(const ParaProps &p, QTextBlockFormat &f) const;
 
@@ -144,8 +144,6 @@ private:
 
     // ---- structure
     void place(int depth);
-    bool lookAheadRowDefinition();
-    bool lookAheadNestedRow(int depth);
     Paragraph paragraph(const ParaProps &p, bool last);
     // A paragraph's list level, where it is a list item.
     struct ListItem {
@@ -190,6 +188,7 @@ private:
     bool m_sawRtf = false;
     bool m_ended = false;            // the document group has closed
     TextInput m_text;                // the decoding of every group's text
+    RowReader m_rows;                // the rows' definitions, and the look ahead for them
 
     // the header
     const CodePage *m_ansiPage;
@@ -251,7 +250,6 @@ private:
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
     bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
-    bool m_inNestProps = false;      // inside \nesttableprops
     qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     // The embedded object being read: the depth of its group (0 none), where
     // its group and its \result start; its picture is kept with it.
@@ -260,48 +258,6 @@ private:
     bool m_objectShown = false;      // its \result has given its picture
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
     int m_pageBreaks = 0;            // \page words since the paragraph began
-    // Rows that define themselves after their cells: a top-level \trowd has
-    // come since the last \row; one came inside the row being read, and
-    // inside the row before it.
-    bool m_rowDefinedSinceRow = false;
-    bool m_rowDefinedLate = false;
-    bool m_lastRowDefinedLate = false;
-    // The last look ahead: from where to where (its \row or the end) it
-    // read, where the definition it found starts (-1 none) and that
-    // definition; a look from inside that stretch reads nothing again.
-    struct LookAhead {
-        qsizetype from = -1, to = -1, trowdAt = -1;
-        RowDef def;
-        // A look from `at` inside the stretch read last: its answer (the
-        // definition found, if it comes after `at`) without reading again.
-        std::optional<bool> recall(qsizetype at, RowDef &out) const
-        {
-            if (at < from || at >= to)
-                return std::nullopt;
-            if (trowdAt < at)
-                return false;
-            out = def;
-            return true;
-        }
-        // The end of a look from `at` that read to `end` and found the
-        // definition `out` at `found` (-1 none) for a row of `cells`: one
-        // with fewer cells than the row has is no layout of it (LibreOffice
-        // keeps every cell). Kept for the next look; `out` back to `kept`
-        // where there is none.
-        bool settle(qsizetype at, qsizetype end, qsizetype found, int cells, RowDef &out, const RowDef &kept)
-        {
-            if (found >= 0 && cells > out.cellx.size())
-                found = -1;
-            *this = {at, end, found, out};
-            if (found < 0)
-                out = kept;
-            return found >= 0;
-        }
-    } m_ahead;
-    // The same for the rows of nested tables, per level of nesting (to that
-    // level's \nestrow).
-    LookAhead m_nestAhead[MaxTableDepth + 1];
-
     // kept as RTF
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
@@ -402,7 +358,7 @@ void Reader::close(qsizetype end)
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
     if (closed.nestProps && !m_stack.back().nestProps)
-        m_inNestProps = false;
+        m_rows.setInNestProps(false);
     if (int(m_stack.size()) < m_pibDepth)
         m_pibDepth = 0;
     if (int(m_stack.size()) < m_shapeDepth) {
@@ -479,7 +435,7 @@ void Reader::close(qsizetype end)
                 outer.para.pn = closed.para.pn;
             break;
         case Dest::NestTableProps:
-            m_inNestProps = false;
+            m_rows.setInNestProps(false);
             break;
         case Dest::StyleEntry:
             if (outer.dest == Dest::StyleSheet) {
@@ -673,7 +629,12 @@ void Reader::word(const Token &t)
         paragraphWord(s, w, value);
         return;
     case Group::Break: breakWord(s, w); return;
-    case Group::Table: tableWord(w, value); return;
+    case Group::Table:
+        if (w.id == W::nestrow)
+            rowEnd(true);
+        else if (!m_rows.word(w, value, s.para))
+            paraBorderWord(s.para, w.id, borderValue(w, value));
+        return;
     case Group::Style:
         if (s.dest == Dest::Text)
             m_heldPara.reset();
@@ -970,7 +931,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::fldinst: m_instruction.clear(); break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops:
-        m_inNestProps = true;
+        m_rows.setInNestProps(true);
         // Its words define the nested row; text in it (which some writers
         // put there, the row's cells and all) is the document's, as
         // LibreOffice reads it.
@@ -1284,7 +1245,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
             if (w.datum == 4 || w.datum == side)
                 p.borders[side] = ParaBorder();
         if (w.id != W::brdrbtw && w.id != W::brdrbar)
-            m_builder.rowDefinition(m_inNestProps).side = -1;   // the words after it are the paragraph's
+            m_builder.rowDefinition(m_rows.inNestProps()).side = -1;   // the words after it are the paragraph's
         return;
     default: return;
     }
@@ -1354,82 +1315,6 @@ void Reader::breakWord(State &s, const ControlWord &w)
         return;
     default:
         return;
-    }
-}
-
-void Reader::tableWord(const ControlWord &w, int value)
-{
-    RowDef &def = m_builder.rowDefinition(m_inNestProps);
-    switch (w.id) {
-    case W::trowd:
-        if (!m_inNestProps) {
-            m_rowDefinedSinceRow = true;
-            m_rowDefinedLate |= m_builder.rowIsOpen();
-        }
-        m_builder.defineRow(m_inNestProps);
-        return;
-    case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return;
-    case W::cellx:
-        if (def.cellx.size() < MaxColumns) {
-            def.cellx.append(qBound(-31680, value, 31680 * 4));
-            def.merge.append(def.pendingMerge);
-            def.cells.append(def.pending);
-        }
-        def.pendingMerge = 0;
-        def.pending = CellDef();
-        def.side = -1;
-        return;
-    case W::trleft: def.left = qBound(-31680, value, 31680); return;
-    case W::trgaph: def.gap = qBound(0, value, 1440); return;
-    case W::trspd:
-        if (w.datum == 0)
-            def.spacing = qBound(0, value, 1440);
-        return;
-    case W::trspdf:
-        if (w.datum == 0)
-            def.spacingInTwips = value == 3;
-        return;
-    case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return;
-    case W::trhdr: def.header = true; return;
-    case W::clcbpat: def.pending.shading = m_colors.at(value); return;
-    case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
-        def.pending.padding[w.datum] = qBound(0, value, 1440);
-        return;
-    case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
-    case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
-        def.side = w.datum;
-        top().para.borderSide = -1;
-        if (def.side < 4)
-            def.pending.borders[def.side].width = 0;   // given; its width may follow
-        return;
-    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: case W::brsp: {
-        if (def.side < 0 && top().para.borderSide >= 0) {
-            paraBorderWord(top().para, w.id, borderValue(w, value));
-            return;
-        }
-        if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
-            return;   // the row's own border
-        CellDef::Border &b = def.pending.borders[def.side];
-        if (w.id == W::brdrw)
-            b.width = qBound(0, value, 255);
-        else if (w.id == W::brdrcf)
-            b.color = m_colors.at(value);
-        else
-            b.style = w.datum == BorderStyleSmallDash ? int(QTextFrameFormat::BorderStyle_Dashed) : w.datum;
-        return;
-    }
-    case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return;
-    case W::clftsWidth:
-        // No preferred width or the automatic one: the \cellx that follows
-        // is where the file's writer laid the cell out, no width it asks for.
-        if (value <= 1)
-            def.pendingMerge |= TableGrid::AutoWidth;
-        else
-            def.pendingMerge &= ~TableGrid::AutoWidth;
-        return;
-    case W::nestrow: rowEnd(true); return;
-    default: return;
     }
 }
 
@@ -1689,16 +1574,14 @@ void Reader::place(int depth)
     // last row defined itself after its cells (its own definition is likely
     // to come after its cells too), or starting a table (the definition in
     // effect is another table's).
-    if (depth >= 1 && !m_rowDefinedSinceRow
-        && (m_builder.inTable() ? m_builder.startsRow() && m_lastRowDefinedLate : true))
-        lookAheadRowDefinition();
+    m_rows.lookAheadIfDue(depth, m_tok.position(), top().para);
     // A nested row's definition comes after its cells: the grid of a nested
     // table needs it before them. The levels below open first.
     const int level = qMin(depth, MaxTableDepth);
     if (level >= 2 && m_builder.startsNestedRow(level)) {
         if (m_builder.tables() < level)
             place(level - 1);
-        m_builder.setNestedRowAhead(lookAheadNestedRow(level));
+        m_builder.setNestedRowAhead(m_rows.lookAheadNested(level, m_tok.position(), top().para));
     }
     const QTextCharFormat run = charFormat(m_textProps);
     m_builder.place(depth, run, charFormat(top().chars));
@@ -2054,158 +1937,8 @@ void Reader::rowEnd(bool nested)
 {
     flush();
     m_builder.endRow(nested);
-    if (!nested) {
-        m_lastRowDefinedLate = m_rowDefinedLate;
-        m_rowDefinedLate = false;
-        m_rowDefinedSinceRow = false;
-    }
-}
-
-// Whether the group a look ahead has just opened (`ahead` is past its "{")
-// is a destination: it starts with \* or a destination's word;
-// `nestProps`: the word is \nesttableprops.
-static bool opensDestination(const Tokenizer &ahead, bool &nestProps)
-{
-    Tokenizer peek = ahead;
-    Token first = peek.next();
-    const bool star = first.kind == Token::Symbol && first.hex == '*';
-    if (star)
-        first = peek.next();
-    const bool word = first.kind == Token::Word;
-    nestProps = word && lookup(first).id == W::nesttableprops;
-    return star || (word && lookup(first).kind == Kind::Destination);
-}
-
-// Reads ahead to the row's \row for a definition of the row (its last
-// \trowd there, outside destinations) and makes it the row definition; the
-// reader's place in the input does not move. False where there is none.
-bool Reader::lookAheadRowDefinition()
-{
-    const qsizetype from = m_tok.position();
-    RowDef &def = m_builder.rowDefinition(false);
-    if (const std::optional<bool> known = m_ahead.recall(from, def))
-        return *known;
-    Tokenizer ahead(m_input.sliced(from));
-    const RowDef kept = def;
-    qsizetype trowdAt = -1;
-    int cells = 0;
-    int depth = 0;
-    int skipDepth = INT_MIN;   // inside a destination group: its depth
-    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
-        if (t.kind == Token::Open) {
-            ++depth;
-            bool nestProps = false;
-            // A destination is no part of the row.
-            if (skipDepth == INT_MIN && opensDestination(ahead, nestProps))
-                skipDepth = depth;
-            continue;
-        }
-        if (t.kind == Token::Close) {
-            if (skipDepth == depth)
-                skipDepth = INT_MIN;
-            --depth;   // below 0 where the row goes on after the group it started in
-            continue;
-        }
-        if (t.kind != Token::Word || skipDepth != INT_MIN)
-            continue;
-        const ControlWord &w = lookup(t);
-        if (w.id == W::row)
-            break;
-        if (w.id == W::cell)
-            ++cells;
-        if (w.id == W::trowd) {
-            def.clear();
-            trowdAt = from + t.offset;
-        } else if (trowdAt >= 0 && w.group == Group::Table && w.id != W::nestrow) {
-            tableWord(w, w.value(t.hasParam, t.param));
-        }
-    }
-    return m_ahead.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
-}
-
-// Reads ahead to the \nestrow that ends the row of the nested table at
-// `depth` (the first one at that level of \itap) for the row's definition
-// there (its last \trowd in a {\*\nesttableprops} at that level) and makes
-// it the nested row definition; the reader's place does not move. False
-// where there is none, or where it has fewer cells than the row.
-bool Reader::lookAheadNestedRow(int depth)
-{
-    const qsizetype from = m_tok.position();
-    RowDef &def = m_builder.rowDefinition(true);
-    LookAhead &last = m_nestAhead[depth];
-    if (const std::optional<bool> known = last.recall(from, def))
-        return *known;
-    Tokenizer ahead(m_input.sliced(from));
-    const RowDef kept = def;
-    const bool inNestProps = m_inNestProps;
-    qsizetype trowdAt = -1;
-    int cells = 0;
-    // The paragraph's table level per open group; inside a destination,
-    // its depth; inside a \nesttableprops of this row's level, its depth.
-    struct Level {
-        int itap;
-        bool inTable;
-    };
-    std::vector<Level> levels{{top().para.itap, top().para.inTable}};
-    int skipDepth = INT_MIN, propsDepth = INT_MIN;
-    auto levelNow = [&] {
-        const Level &l = levels.back();
-        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
-    };
-    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
-        if (t.kind == Token::Open) {
-            levels.push_back(levels.back());
-            const int depthNow = int(levels.size());
-            bool props = false;
-            if (skipDepth == INT_MIN && propsDepth == INT_MIN && opensDestination(ahead, props)) {
-                if (!props)
-                    skipDepth = depthNow;
-                else if (levelNow() == depth)
-                    propsDepth = depthNow;
-            }
-            continue;
-        }
-        if (t.kind == Token::Close) {
-            if (skipDepth == int(levels.size()))
-                skipDepth = INT_MIN;
-            if (propsDepth == int(levels.size()))
-                propsDepth = INT_MIN;
-            if (levels.size() > 1)
-                levels.pop_back();
-            continue;
-        }
-        if (t.kind != Token::Word || skipDepth != INT_MIN)
-            continue;
-        const ControlWord &w = lookup(t);
-        if (w.id == W::row)
-            break;   // the table around it ends
-        if (w.id == W::nestrow) {
-            if (levelNow() <= depth)
-                break;
-            continue;
-        }
-        switch (w.id) {
-        case W::pard: levels.back() = {-1, false}; continue;
-        case W::intbl: levels.back().inTable = true; continue;
-        case W::itap: levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); continue;
-        case W::nestcell:
-            if (levelNow() == depth)
-                ++cells;
-            continue;
-        default: break;
-        }
-        if (propsDepth == INT_MIN || w.group != Group::Table)
-            continue;
-        m_inNestProps = true;
-        if (w.id == W::trowd) {
-            def.clear();
-            trowdAt = from + t.offset;
-        } else if (trowdAt >= 0) {
-            tableWord(w, w.value(t.hasParam, t.param));
-        }
-    }
-    m_inNestProps = inNestProps;
-    return last.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
+    if (!nested)
+        m_rows.rowEnded();
 }
 
 // ---------------------------------------------------------------- kept as RTF
