@@ -9,6 +9,7 @@
 #include "rtf/codepage.h"
 #include "rtf/colortable.h"
 #include "rtf/controlwords.h"
+#include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
 #include "rtf/kept.h"
@@ -229,17 +230,7 @@ private:
 
     // destinations being read
     PictureReader m_picture;
-    QString m_instruction;           // of the field being read
-    // A SYMBOL field read: its instruction, the depth of its field group and
-    // the body text prepared when its instruction ended (bodyTexts); where
-    // the group closes with no text since, the field shows its character.
-    QString m_symbolInstruction;
-    int m_instructionSize = 24;      // the size (half-points) the instruction's text is in
-    int m_symbolSize = 24;           // and the SYMBOL field's
-    int m_symbolDepth = 0;
-    quint64 m_symbolTexts = 0;
-    quint64 m_bodyTexts = 0;         // times body text was about to come
-    QStringList m_links;             // the hyperlink targets CharProps::link indexes
+    FieldReader m_fields;            // field instructions, links and SYMBOL fields
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture or its text
     // The \shp group being read: its depth (0 none), whether it has a
@@ -368,11 +359,8 @@ void Reader::close(qsizetype end)
     }
     if (int(m_stack.size()) < m_objectDepth)
         m_objectDepth = 0;
-    if (int(m_stack.size()) < m_symbolDepth) {
-        m_symbolDepth = 0;
-        if (m_bodyTexts == m_symbolTexts && closed.dest == Dest::Text)
-            symbolFieldEnd(closed);
-    }
+    if (m_fields.symbolFieldEnds(int(m_stack.size())) && closed.dest == Dest::Text)
+        symbolFieldEnd(closed);
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
@@ -403,22 +391,10 @@ void Reader::close(qsizetype end)
             m_plainChars.clear();   // a style's \f may now name a font of another code page
             m_charFormats.clear();  // and the fonts have their names
             break;
-        case Dest::FieldInst: {
-            // The link belongs to the field group, so its \fldrslt inherits it.
-            const QString target = hyperlinkTarget(m_instruction);
-            if (outer.dest == Dest::Text && symbolField(m_instruction).ok) {
-                m_symbolInstruction = m_instruction.trimmed();
-                m_symbolSize = m_instructionSize;
-                m_symbolDepth = int(m_stack.size());
-                m_symbolTexts = m_bodyTexts;
-            }
-            m_instruction.clear();
-            if (!target.isEmpty() && m_links.size() < 1000000) {
-                m_links.append(target);
-                outer.chars.link = int(m_links.size()) - 1;
-            }
+        case Dest::FieldInst:
+            if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
+                outer.chars.link = link;
             break;
-        }
         case Dest::Picture:
             if (!listPicture)
                 pictureEnd(closed);
@@ -928,7 +904,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         m_resultStart = -1;
         m_objectShown = false;
         break;
-    case W::fldinst: m_instruction.clear(); break;
+    case W::fldinst: m_fields.beginInstruction(); break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops:
         m_rows.setInNestProps(true);
@@ -1462,7 +1438,7 @@ void Reader::unicode(int value)
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
-    ++m_bodyTexts;
+    m_fields.bodyText();
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1500,9 +1476,7 @@ void Reader::text(QStringView text)
             *name += text;
         return;
     case Dest::FieldInst:
-        if (m_instruction.isEmpty())
-            m_instructionSize = s.chars.halfPoints;
-        m_instruction += text;
+        m_fields.instructionText(text, s.chars.halfPoints);
         return;
     case Dest::ListLevelText:
         for (QChar c : text)
@@ -1533,7 +1507,7 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         return *it;
     if (m_charFormats.size() >= 4096)
         m_charFormats.clear();   // a file of ever new formats: keep the cache small
-    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_links, m_defaultFont});
+    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_defaultFont});
     return *m_charFormats.insert(p, f);
 }
 
@@ -2003,7 +1977,7 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
 // in the field's font and size, as a run of its own that keeps the field.
 void Reader::symbolFieldEnd(const State &field)
 {
-    const SymbolField symbol = symbolField(m_symbolInstruction, m_ansiNumber);
+    const SymbolField symbol = symbolField(m_fields.symbolInstruction(), m_ansiNumber);
     if (!symbol.ok || field.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
         return;
     flush();
@@ -2012,11 +1986,11 @@ void Reader::symbolFieldEnd(const State &field)
     if (!symbol.font.isEmpty())
         f.setFontFamilies(QStringList{symbol.font});
     // The size of the text around it is the one its instruction is in.
-    if (symbol.points > 0 && symbol.points * 2 != m_symbolSize) {
-        f.setProperty(SymbolFieldTextSizeProperty, m_symbolSize / 2.0);
+    if (symbol.points > 0 && symbol.points * 2 != m_fields.symbolSize()) {
+        f.setProperty(SymbolFieldTextSizeProperty, m_fields.symbolSize() / 2.0);
         f.setFontPointSize(symbol.points);
     }
-    f.setProperty(SymbolFieldProperty, m_symbolInstruction);
+    f.setProperty(SymbolFieldProperty, m_fields.symbolInstruction());
     m_builder.text() = symbol.text;
     m_builder.endRun(f);
 }
