@@ -22,6 +22,7 @@
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
 #include "rtf/rows.h"
+#include "rtf/shapes.h"
 #include "rtf/textinput.h"
 #include "rtf/tokenizer.h"
 
@@ -231,22 +232,9 @@ private:
     // destinations being read
     PictureReader m_picture;
     FieldReader m_fields;            // field instructions, links and SYMBOL fields
-    QByteArray m_shapeName;          // the \sn being read in a \shpinst
-    bool m_shapePicture = false;     // the current \shp showed its picture or its text
-    // The \shp group being read: its depth (0 none), whether it has a
-    // picture property (pib) and whether a picture of it showed.
-    int m_shapeDepth = 0;
-    bool m_shapeHasPib = false, m_shapeShown = false;
-    int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
-    int m_lastParam = 0;             // the parameter of the word being read
-    int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
-    bool inShape() const { return m_pibDepth > 0 && int(m_stack.size()) >= m_pibDepth; }
+    ShapeReader m_shapes;            // the shape or object being read
     qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
-    // The embedded object being read: the depth of its group (0 none), where
-    // its group and its \result start; its picture is kept with it.
-    int m_objectDepth = 0;
-    qsizetype m_objectStart = -1, m_resultStart = -1;
-    bool m_objectShown = false;      // its \result has given its picture
+    int m_lastParam = 0;             // the parameter of the word being read
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
     int m_pageBreaks = 0;            // \page words since the paragraph began
     // kept as RTF
@@ -350,15 +338,8 @@ void Reader::close(qsizetype end)
     m_stack.pop_back();
     if (closed.nestProps && !m_stack.back().nestProps)
         m_rows.setInNestProps(false);
-    if (int(m_stack.size()) < m_pibDepth)
-        m_pibDepth = 0;
-    if (int(m_stack.size()) < m_shapeDepth) {
-        m_shapeDepth = 0;
-        if (m_shapeHasPib && !m_shapeShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
-            emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
-    }
-    if (int(m_stack.size()) < m_objectDepth)
-        m_objectDepth = 0;
+    if (m_shapes.groupClosed(int(m_stack.size())) && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
+        emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
     if (m_fields.symbolFieldEnds(int(m_stack.size())) && closed.dest == Dest::Text)
         symbolFieldEnd(closed);
     // A kept group cut off by the end of the input is not whole RTF: dropped.
@@ -641,36 +622,10 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
             s.dest = s.outer;
         return true;
     case Dest::ShapeInst:
-        if (w.id == W::sn) {
-            s.dest = Dest::ShapeName;
-            m_shapeName.clear();
-        } else if (w.id == W::shpleft || w.id == W::shptop || w.id == W::shpright || w.id == W::shpbottom) {
-            m_shapeExtent[w.datum] = m_lastParam;
-        } else if (w.id == W::sv) {
-            // The value of the picture property is a \pict: read it.
-            s.dest = m_shapeName.trimmed() == "pib" ? Dest::Text : Dest::Skip;
-            if (s.dest == Dest::Text) {
-                m_pibDepth = int(m_stack.size());
-                m_shapeHasPib = true;
-            }
-        } else if (w.id == W::shptxt) {
-            // A text box: its paragraphs are read where the shape is
-            // anchored, and its result (the same text again) is not. A
-            // picture's shape shows its picture only.
-            s.dest = m_shapePicture ? Dest::Skip : Dest::Text;
-            m_shapePicture = true;
-        } else if (star || skipped) {
-            s.dest = Dest::Skip;
-        }
+        s.dest = m_shapes.instanceWord(w, m_lastParam, star || skipped, int(m_stack.size()), s.dest);
         return true;
     case Dest::Object:
-        if (w.id == W::result) {
-            s.dest = Dest::Text;
-            if (int(m_stack.size()) == m_objectDepth + 1)
-                m_resultStart = s.start;
-        }
-        else if (star || skipped || w.id == W::pict)
-            s.dest = Dest::Skip;
+        s.dest = m_shapes.objectWord(w, star || skipped, int(m_stack.size()), s.start, s.dest);
         return true;
     default:
         return false;
@@ -898,12 +853,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         m_plainParaValid = false;
         break;
     case W::pict: m_picture.begin(); break;
-    case W::object:
-        m_objectDepth = int(m_stack.size());
-        m_objectStart = s.start;
-        m_resultStart = -1;
-        m_objectShown = false;
-        break;
+    case W::object: m_shapes.beginObject(int(m_stack.size()), s.start); break;
     case W::fldinst: m_fields.beginInstruction(); break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops:
@@ -917,19 +867,11 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp:
-        m_shapePicture = false;
-        m_shapeDepth = int(m_stack.size());
-        m_shapeHasPib = m_shapeShown = false;
-        std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
-        break;
-    case W::shpinst: m_shapeName.clear(); break;
+    case W::shp: m_shapes.beginShape(int(m_stack.size())); break;
+    case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
-        // What a shape looks like to readers that know no shapes: not
-        // wanted where its own picture was read.
-        if (m_shapePicture)
+        if (!m_shapes.resultWanted())
             s.dest = Dest::Skip;
-        m_shapePicture = false;
         return;
     default:
         break;
@@ -1365,8 +1307,7 @@ void Reader::bytes(const char *p, qsizetype n)
         m_picture.hexText(p, n);
         return;
     case Dest::ShapeName:
-        if (m_shapeName.size() + n < 64)
-            m_shapeName.append(p, n);
+        m_shapes.nameText(p, n);
         return;
     case Dest::ListLevelText:
     case Dest::PnTextBefore:
@@ -2025,19 +1966,15 @@ void Reader::pictureEnd(const State &s)
     if (s.chars.hidden)
         return;
     // A shape's picture is shown at the shape's size.
-    if (s.dest == Dest::Picture && m_shapeExtent[2] > m_shapeExtent[0] && m_shapeExtent[3] > m_shapeExtent[1] && inShape())
-        m_picture.setFrame(m_shapeExtent[2] - m_shapeExtent[0], m_shapeExtent[3] - m_shapeExtent[1]);
+    if (const std::optional<QSize> frame = m_shapes.pictureFrame(int(m_stack.size())); frame && s.dest == Dest::Picture)
+        m_picture.setFrame(frame->width(), frame->height());
     PictureReader::Picture picture = m_picture.take();
     // The picture takes the character format of its group (size, link...).
     QTextImageFormat f;
     f.merge(charFormat(s.chars));
     f.merge(picture.format);
-    m_shapePicture = true;
-    m_shapeShown = true;
-    // The first picture of an object's \result is what the object looks like.
-    if (m_objectDepth > 0 && !m_objectShown && m_resultStart > m_objectStart && m_objectStart > 0) {
-        m_objectShown = true;
-        const QByteArray object = objectRtf(m_input.sliced(m_objectStart, m_resultStart - m_objectStart));
+    if (const auto head = m_shapes.pictureShown()) {
+        const QByteArray object = objectRtf(m_input.sliced(head->first, head->second - head->first));
         if (!object.isEmpty())
             f.setProperty(PictureObjectProperty, object);
     }
@@ -2084,7 +2021,7 @@ QByteArray Reader::objectRtf(QByteArrayView head)
 {
     if (head.contains(QByteArrayView("\\bin")))
         return QByteArray();
-    const State &outer = m_stack.at(m_objectDepth - 2);
+    const State &outer = m_stack.at(m_shapes.objectDepth() - 2);
     return portable(head, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc);
 }
 
@@ -2092,7 +2029,7 @@ QByteArray Reader::objectRtf(QByteArrayView head)
 // in it): a placeholder of the shape's size, keeping the shape.
 void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
 {
-    const int w = m_shapeExtent[2] - m_shapeExtent[0], h = m_shapeExtent[3] - m_shapeExtent[1];
+    const int w = m_shapes.extent().width(), h = m_shapes.extent().height();
     if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
         return;
     PictureReader frame;
