@@ -13,6 +13,7 @@
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
 #include "rtf/kept.h"
+#include "rtf/keptgroups.h"
 #include "rtf/keptstyles.h"
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
@@ -46,23 +47,6 @@ constexpr int PnId = 1 << 24;
 constexpr int UnlistedIds = 1 << 22;
 // Tab stops every half inch where the document gives none.
 constexpr qreal DefaultTabStop = 720 / TwipsPerUnit;
-
-// Groups kept as their RTF, to be written back (rtf.h): the destination
-// that starts such a group, and where its bytes go when it closes.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation };
-
-Kept keptKind(W w)
-{
-    switch (w) {
-    case W::info: case W::userprops: case W::docvar: return Kept::Document;
-    case W::header: case W::headerl: case W::headerr: case W::headerf:
-    case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
-    case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
-    case W::footnote: return Kept::Footnote;
-    case W::annotation: return Kept::Annotation;
-    default: return Kept::None;
-    }
-}
 
 struct State {
     Dest dest = Dest::Text;
@@ -163,8 +147,6 @@ private:
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
     QVariant keptStyleSheet();
     QByteArray portable(QByteArrayView group, int font, int uc);
-    QStringList m_keptFonts;   // the fonts kept groups name
-    QSet<QString> m_keptFontSet;
     void finishBlock(bool last = false);
     void startBlock();
     void paragraphEnd();
@@ -240,17 +222,7 @@ private:
     // kept as RTF
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
-    QByteArray m_keptDocument;       // {\info}...
-    QByteArray m_keptHeaders;        // the first {\header}, {\footerl}... of each kind
-    QList<W> m_headerKinds;
-    // Sections after the first (\sect): how many began, the headers and
-    // footers of the last one, and whether its first paragraph is to come.
-    int m_sections = 0;
-    QByteArray m_sectionHeaders;
-    bool m_sectionStarts = false;
-    QByteArray m_pageSetup;          // \paperw... words, the first of each
-    QList<QByteArray> m_pageWords;
-    QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
+    KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
 
     // formats
     QString m_hidden;                // the hidden run being gathered
@@ -485,13 +457,9 @@ Result Reader::run()
     while (m_stack.size() > 1)
         close();
     endDocument();
-    m_builder.keep(DocumentGroupsProperty, m_keptDocument);
-    m_builder.keep(PageSetupProperty, m_pageSetup);
-    m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
-    if (!m_keptFonts.isEmpty())
-        m_builder.keep(KeptFontsProperty, QVariant(m_keptFonts));
+    m_kept.store(m_builder);
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -531,7 +499,7 @@ void Reader::word(const Token &t)
     if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
     if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
-        const Kept kind = keptKind(w.id);
+        const Kept kind = KeptGroups::kind(w.id);
         if (kind != Kept::None && s.start > 0) {
             s.kept = kind;
             s.keptWord = w.id;
@@ -1209,11 +1177,7 @@ void Reader::breakWord(State &s, const ControlWord &w)
                 place(0);
             if (m_builder.blockHasText() || m_builder.pageBreakPending())
                 paragraphEnd();
-            if (m_sections < 1000000) {
-                ++m_sections;
-                m_sectionHeaders.clear();
-                m_sectionStarts = true;
-            }
+            m_kept.sectionBreak();
             m_sectionHasParagraph = false;
         }
         return;
@@ -1519,10 +1483,11 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         out.list = item->format;
     out.format = blockFormat(p, out.list ? &*item : nullptr);
     out.mark = charFormat(top().chars);
-    if (m_sectionStarts && !(last && m_builder.isTrailingEmptyBlock())) {
-        m_sectionStarts = false;
-        out.format.setProperty(SectionProperty, m_sections);
-        out.format.setProperty(SectionRtfProperty, QByteArray("\\sectd") + m_sectionHeaders);
+    if (!(last && m_builder.isTrailingEmptyBlock())) {
+        if (const auto section = m_kept.sectionStart()) {
+            out.format.setProperty(SectionProperty, section->first);
+            out.format.setProperty(SectionRtfProperty, section->second);
+        }
     }
     if (out.list) {
         if (pnStarts && item->def.id == PnId) {
@@ -1860,44 +1825,8 @@ void Reader::rowEnd(bool nested)
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    switch (closed.kept) {
-    case Kept::Document:
-        m_keptDocument += bytes;
-        return;
-    case Kept::HeaderFooter:
-        // A later section's go with its first paragraph.
-        if (m_sections > 0) {
-            m_sectionHeaders += bytes;
-            return;
-        }
-        // One of each kind: the first section's.
-        if (!m_headerKinds.contains(closed.keptWord)) {
-            m_headerKinds.append(closed.keptWord);
-            m_keptHeaders += bytes;
-        }
-        return;
-    case Kept::NotePart:
-        m_noteParts += bytes;
-        return;
-    case Kept::Footnote: {
-        // An automatic number is the reference's too: written before the note.
-        QByteArray rtf;
-        if (bytes.toByteArray().contains("\\chftn"))
-            rtf = "{\\super\\chftn}";
-        rtf += bytes;
-        insertNote(closed, rtf, bytes);
-        return;
-    }
-    case Kept::Annotation: {
-        QByteArray rtf = m_noteParts + "\\chatn";
-        rtf += bytes;
-        m_noteParts.clear();
-        insertNote(closed, rtf, bytes);
-        return;
-    }
-    case Kept::None:
-        return;
-    }
+    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes))
+        insertNote(closed, *note, bytes);
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1950,15 +1879,8 @@ void Reader::pageNumber(const State &s)
 
 void Reader::keepPageWord(const Token &t)
 {
-    const QByteArrayView name(t.data, t.size);
-    if (!isPageSetupWord(name) || m_pageWords.contains(name))
-        return;
-    m_pageWords.append(name.toByteArray());
-    m_pageSetup += '\\';
-    m_pageSetup += name;
-    if (t.hasParam)
-        m_pageSetup += QByteArray::number(t.param);
-    m_builder.setTextWidth(textWidthTwips(m_pageSetup));
+    if (m_kept.pageWord(QByteArrayView(t.data, t.size), t.hasParam, t.param))
+        m_builder.setTextWidth(textWidthTwips(m_kept.pageSetup()));
 }
 
 void Reader::pictureEnd(const State &s)
@@ -1997,11 +1919,7 @@ QByteArray Reader::portable(QByteArrayView group, int font, int uc)
                 const QString name = m_fonts.name(param);
                 if (name.isEmpty())
                     return -1;
-                if (!m_keptFontSet.contains(name)) {
-                    m_keptFontSet.insert(name);
-                    m_keptFonts.append(name);
-                }
-                return keptFontParam(name);
+                return m_kept.fontParam(name);
             }
             if (isColourReference(word)) {
                 const QColor c = m_colors.at(param);
