@@ -15,6 +15,7 @@
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
 #include "rtf/keptstyles.h"
+#include "rtf/listitems.h"
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
@@ -41,10 +42,6 @@ namespace {
 
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
-// The numbering of old-style lists, above any \ls; each run of items starts it again.
-constexpr int PnId = 1 << 24;
-// The numberings of \ls the list table does not define, with labels of the file's own.
-constexpr int UnlistedIds = 1 << 22;
 // Tab stops every half inch where the document gives none.
 constexpr qreal DefaultTabStop = 720 / TwipsPerUnit;
 
@@ -66,7 +63,8 @@ struct State {
 class Reader : private TextSink {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
-        : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_rows(m_builder, m_colors, bytes), m_input(bytes)
+        : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_rows(m_builder, m_colors, bytes),
+          m_listItems(m_lists, m_fonts, m_colors), m_input(bytes)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -131,19 +129,6 @@ private:
     // ---- structure
     void place(int depth);
     Paragraph paragraph(const ParaProps &p, bool last);
-    // A paragraph's list level, where it is a list item.
-    struct ListItem {
-        ListLevelDef def;
-        QTextListFormat format;  // def, as the list's format
-        int li = 0, fi = 0;      // twips: the level's indents, where the paragraph gives none
-        bool indents = false;
-        int number = -1;         // a label of the file's own: its number, -1 none
-    };
-    std::optional<ListItem> listItem(const ParaProps &p);
-    const std::optional<ListItem> &cachedListItem(const ParaProps &p);
-    // The level's label format; a template in a symbol font becomes the
-    // characters it shows, keeping what the file wrote beside them.
-    void labelFormat(const LabelChars &chars, ListLevelDef &def) const;
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
     QVariant keptStyleSheet();
     QByteArray portable(QByteArrayView group, int font, int uc);
@@ -180,30 +165,7 @@ private:
     FontTable m_fonts;
     ColorTable m_colors;
     ListTable m_lists;
-    PnProps m_pnPrevious;            // the old-style numbering of the paragraph before, if any
-    // The list levels of the paragraphs so far, by \ls and \ilvl (and the
-    // last of old-style numbering): lists are long runs of the same level.
-    QHash<qint64, std::optional<ListItem>> m_listItems;
-    std::optional<ListItem> m_pnItem;
-    PnProps m_pnItemProps;
-    // Per outline level, the template, number format and start of its last
-    // item: a level with \pnprev shows the label of the level above first.
-    struct PnLevel {
-        QString levelText;
-        int nfc = Decimal;
-        int start = 1;
-    };
-    PnLevel m_pnLevels[MaxListLevel];
-    // The paragraph's \listtext, and the item it makes where its \ls names no
-    // list; per numbering and level, the label of the last such item and the
-    // number the next one continues with.
-    QString m_listText;
-    std::optional<ListItem> m_textItem;
-    struct LabelRun {
-        QString levelText;
-        int next = -1;
-    };
-    QHash<int, LabelRun> m_labelRuns;
+    ListItems m_listItems;           // the paragraphs' list levels
     StyleSheet m_styles;
     // The character formats of each pair of paragraph and character style
     // (\plain returns to them), and what \pard gives.
@@ -1373,8 +1335,7 @@ void Reader::text(QStringView text)
         m_builder.text() += text;
         return;
     case Dest::ListText:
-        if (m_listText.size() < 64)
-            m_listText += text;
+        m_listItems.listText(text);
         return;
     case Dest::StyleEntry:
         if (QString *name = m_styles.nameText())
@@ -1473,12 +1434,10 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     Paragraph out;
     // Old-style numbering goes on across the items that follow each other
     // (an outline's across its levels) and starts again after them.
-    const bool pnStarts =
-        p.pn.kind != 0 && !(m_pnPrevious.kind == p.pn.kind && (p.pn.kind == 3 || m_pnPrevious == p.pn));
-    m_pnPrevious = p.pn;
+    const bool pnStarts = m_listItems.pnStarts(p.pn);
     // Most paragraphs are no list item: no list format is made for them.
     static const std::optional<ListItem> none;
-    const std::optional<ListItem> &item = p.ls > 0 || p.pn.kind != 0 ? cachedListItem(p) : none;
+    const std::optional<ListItem> &item = p.ls > 0 || p.pn.kind != 0 ? m_listItems.item(p) : none;
     if (item && !(last && m_builder.isTrailingEmptyBlock()))
         out.list = item->format;
     out.format = blockFormat(p, out.list ? &*item : nullptr);
@@ -1496,162 +1455,12 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         }
         out.listId = item->def.id;
         out.level = item->def.level;
-        if (item->def.unlisted) {
-            // Labels of the file's own that do not count on from the last
-            // one of their numbering and level start again.
-            if (m_labelRuns.size() > 10000)
-                m_labelRuns.clear();
-            LabelRun &run = m_labelRuns[out.listId * MaxListLevel + out.level];
-            if (run.levelText != item->def.levelText || (item->number >= 0 && item->number != run.next)) {
-                out.format.setProperty(ListRestartProperty, true);
-                out.restart = true;
-            }
-            run.levelText = item->def.levelText;
-            run.next = item->number >= 0 ? item->number + 1 : -1;
+        if (item->def.unlisted && m_listItems.labelRestarts(*item)) {
+            out.format.setProperty(ListRestartProperty, true);
+            out.restart = true;
         }
     }
     return out;
-}
-
-void Reader::labelFormat(const LabelChars &chars, ListLevelDef &def) const
-{
-    QTextCharFormat &f = def.labelFormat;
-    f = QTextCharFormat();
-    const QString family = chars.font >= 0 ? m_fonts.name(chars.font) : QString();
-    if (!family.isEmpty()) {
-        bool symbol = false;
-        const QString shown = fromSymbolFont(def.levelText, family, &symbol);
-        if (symbol) {
-            // A bullet of a symbol font: shown without the font, written back in it.
-            def.sourceText = def.levelText;
-            def.sourceFont = family;
-            def.sourceCharset = m_fonts.charsetOf(chars.font);
-            def.levelText = shown;
-        } else {
-            f.setFontFamilies(QStringList{family});
-        }
-    }
-    if (chars.halfPoints > 0)
-        f.setFontPointSize(chars.halfPoints / 2.0);
-    if (chars.bold >= 0)
-        f.setFontWeight(chars.bold ? QFont::Bold : QFont::Normal);
-    if (chars.italic >= 0)
-        f.setFontItalic(chars.italic);
-    const QColor color = m_colors.at(chars.color);
-    if (color.isValid())
-        f.setForeground(color);
-}
-
-// The list level of a paragraph: its \ls and \ilvl in the list table, else
-// its old-style numbering.
-std::optional<Reader::ListItem> Reader::listItem(const ParaProps &p)
-{
-    ListItem item;
-    ListLevelDef &def = item.def;
-    LabelChars chars;
-    if (p.ls > 0) {
-        const RtfListOverride *override = nullptr;
-        const RtfList *list = m_lists.list(p.ls, &override);
-        if (list && p.ilvl < list->levels.size()) {
-            const RtfListLevel &level = override->level(*list, p.ilvl);
-            def.levelText = levelTemplate(level, p.ilvl);
-            if (def.levelText.isEmpty() && level.nfc == NoNumber)
-                return std::nullopt;   // a level without a number or bullet
-            def.numberFormats.clear();
-            for (int l = 0; l < list->levels.size(); ++l) {
-                const int restart = l < override->startAt.size() ? override->startAt.at(l) : 0;
-                def.numberFormats.append(override->level(*list, l).nfc);
-                def.starts.append(restart > 0 ? restart : override->level(*list, l).startAt);
-                if (override->level(*list, l).noRestart && l < MaxListLevels)
-                    def.noRestart |= 1 << l;
-            }
-            def.legal = level.legal;
-            def.follow = level.follow;
-            def.picture = m_lists.picture(level.picture);
-            if (!def.picture.isEmpty())
-                def.pictureImage = m_lists.pictureImage(level.picture);
-            def.align = level.align;
-            chars = level.chars;
-            item.li = level.li;
-            item.fi = level.fi;
-            item.indents = level.indents;
-            def.indents = level.indents;
-            def.left = level.li / TwipsPerUnit;
-            def.first = level.fi / TwipsPerUnit;
-            def.id = m_lists.numbering(p.ls, *override);
-            def.level = p.ilvl;
-        } else if (p.pn.kind == 0) {
-            // An \ls the list table does not define: the label the file
-            // wrote beside it, else a bullet.
-            // Ids below those of \listid numberings; labels of the file's own
-            // count apart from bullets of the same \ls.
-            def.id = std::max(1, p.ls % (1 << 20));
-            if (labelLevel(m_listText, p.ilvl, def, &item.number)) {
-                def.unlisted = true;
-                def.id |= UnlistedIds;
-            } else {
-                def.levelText = QString(QChar(0x2022));
-                def.numberFormats = QList<int>(MaxListLevels, Bullet);
-                def.level = p.ilvl;
-            }
-        }
-    }
-    if (def.id == 0 && p.pn.kind != 0) {
-        def.id = PnId;
-        def.level = p.pn.kind == 3 ? p.pn.level - 1 : 0;
-        def.levelText = pnTemplate(p.pn);
-        if (p.pn.kind == 1 && def.levelText.isEmpty())
-            def.levelText = QString(QChar(0x2022));
-        def.numberFormats = QList<int>(MaxListLevels, Decimal);
-        def.numberFormats[def.level] = p.pn.nfc;
-        def.starts = QList<int>(MaxListLevels, 1);
-        def.starts[def.level] = p.pn.start;
-        if (p.pn.kind == 3) {
-            if (p.pn.prev && def.level > 0 && p.pn.nfc != Bullet) {
-                const PnLevel &above = m_pnLevels[def.level - 1];
-                def.levelText.prepend(above.levelText);
-                for (int l = 0; l < def.level; ++l) {
-                    def.numberFormats[l] = m_pnLevels[l].nfc;
-                    def.starts[l] = m_pnLevels[l].start;
-                }
-            }
-            m_pnLevels[def.level] = {def.levelText, p.pn.nfc, p.pn.start};
-        }
-        chars = p.pn.chars;
-    }
-    if (def.id == 0)
-        return std::nullopt;
-    labelFormat(chars, def);
-    def.apply(item.format);
-    return item;
-}
-
-const std::optional<Reader::ListItem> &Reader::cachedListItem(const ParaProps &p)
-{
-    const RtfListOverride *override = nullptr;
-    const RtfList *list = p.ls > 0 ? m_lists.list(p.ls, &override) : nullptr;
-    const bool listed = list && p.ilvl < list->levels.size();
-    // Each item with a label of the file's own is an item of its own.
-    if (p.ls > 0 && !listed && p.pn.kind == 0 && !m_listText.isEmpty()) {
-        m_textItem = listItem(p);
-        return m_textItem;
-    }
-    // The list table decides, or else a bullet, unless old-style numbering stands in.
-    if (p.ls > 0 && ((list && p.ilvl < list->levels.size()) || p.pn.kind == 0)) {
-        const qint64 key = qint64(p.ls) << 4 | p.ilvl;
-        auto it = m_listItems.find(key);
-        if (it == m_listItems.end()) {
-            if (m_listItems.size() > 10000)
-                m_listItems.clear();
-            it = m_listItems.insert(key, listItem(p));
-        }
-        return *it;
-    }
-    if (!(m_pnItem && m_pnItemProps == p.pn)) {
-        m_pnItem = listItem(p);
-        m_pnItemProps = p.pn;
-    }
-    return m_pnItem;
 }
 
 QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
@@ -1758,7 +1567,7 @@ void Reader::finishBlock(bool last)
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
     m_heldPara.reset();
     m_pageBreaks = 0;
-    m_listText.clear();
+    m_listItems.paragraphEnded();
 }
 
 void Reader::startBlock()
