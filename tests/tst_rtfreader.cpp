@@ -630,7 +630,7 @@ void TstRtfReader::textKindFonts_data()
     QTest::newRow("dbch font alone") << head + "\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ") << "Arial+MS Mincho";
     QTest::newRow("one font for both") << head + "\\loch\\af2\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ") << "MS Mincho";
     QTest::newRow("no Far-East font for double-byte text") << head + "\\hich\\af3\\dbch\\af1\\loch\\f3 Hi}" << "Hi" << "Lucida";
-    QTest::newRow("from the style") << head + "\\plain\\s1 Hi}" << "Hi" << "Century+MS Mincho";
+    QTest::newRow("not the style's fonts") << head + "\\plain\\s1 Hi}" << "Hi" << "Arial";
     QTest::newRow("right-to-left font not shown") << head + "\\rtlch\\af3\\ltrch\\af3 Hi}" << "Hi" << "Arial";
     QTest::newRow("plain forgets it") << head + "\\dbch\\f2 \\'82\\'b1\\plain\\f1 Hi}" << QStringLiteral(u"こHi")
                                       << "Century";

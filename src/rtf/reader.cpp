@@ -109,7 +109,7 @@ private:
     bool contextWord(State &s, const ControlWord &w, int value, bool star);
     bool styleEntryWord(State &s, const ControlWord &w, int value, bool star);
     void styleWord(State &s, const ControlWord &w, int value);
-    void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group);
+    void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group, bool basesOnly = false);
     void applyParagraphStyle(State &s, int number);
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
@@ -761,7 +761,8 @@ bool Reader::styleEntryWord(State &s, const ControlWord &w, int value, bool star
     return true;
 }
 
-// \sN and \csN in the body: the style's formats, under the words that follow.
+// \sN and \csN in the body: the style's paragraph formats, and its bases'
+// character formats (see styleChars), under the words that follow.
 void Reader::styleWord(State &s, const ControlWord &w, int value)
 {
     if (m_styles.isEmpty())
@@ -792,11 +793,11 @@ void Reader::applyParagraphStyle(State &s, int number)
     s.para.fi = fi;
 }
 
-void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group)
+void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group, bool basesOnly)
 {
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
-    m_styles.forEachWord(kind, number, [&](const StyleSheet::Word &w) {
+    const auto apply = [&](const StyleSheet::Word &w) {
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
                 paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
@@ -806,13 +807,22 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
             characterWord(s, *w.word, w.value);
         else
             paragraphWord(s, *w.word, w.value);
-    });
+    };
+    if (basesOnly)
+        m_styles.forEachBaseWord(kind, number, apply);
+    else
+        m_styles.forEachWord(kind, number, apply);
     s.para.indentsGiven = given;
 }
 
-// The character formats the styles give: the paragraph style's, and the
-// character style's over them, in the document's default font where they
-// name none.
+// The character formats under a run's own, which \plain returns to: those
+// the bases of its styles give (the paragraph style's, and the character
+// style's over them), in the document's default font where they name none.
+// A style's own character words are no base: writers restate them with
+// every run, Word all of a style's formats (it writes each style in full)
+// and LibreOffice the words of the style itself, leaving unsaid only what
+// the style's base gives (Normal's size, say), as LibreOffice reads it too.
+// So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
     const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
@@ -821,9 +831,9 @@ CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
         return *it;
     State s;
     s.chars.font = m_defaultFont;
-    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character);
+    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character, true);
     if (characterStyle >= 0)
-        applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character);
+        applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character, true);
     if (m_plainChars.size() < 1024)
         m_plainChars.insert(key, s.chars);
     return s.chars;
