@@ -1119,6 +1119,7 @@ void Reader::listWord(State &s, const ControlWord &w, int value)
     case W::li: case W::lin: level->li = qBound(-31680, value, 31680); level->indents = true; return;
     case W::fi: level->fi = qBound(-31680, value, 31680); level->indents = true; return;
     case W::f: level->chars.font = value; return;
+    case W::af: level->chars.altFont = value; return;
     case W::fs: level->chars.halfPoints = value > 0 ? qBound(2, value, 3276) : -1; return;
     case W::b: level->chars.bold = value; return;
     case W::i: level->chars.italic = value; return;
@@ -1906,18 +1907,23 @@ void Reader::labelFormat(const LabelChars &chars, ListLevelDef &def) const
     QTextCharFormat &f = def.labelFormat;
     f = QTextCharFormat();
     const QString family = chars.font >= 0 ? m_fonts.name(chars.font) : QString();
-    if (!family.isEmpty()) {
-        bool symbol = false;
-        const QString shown = fromSymbolFont(def.levelText, family, &symbol);
-        if (symbol) {
-            // A bullet of a symbol font: shown without the font, written back in it.
-            def.sourceText = def.levelText;
-            def.sourceFont = family;
-            def.sourceCharset = m_fonts.charsetOf(chars.font);
-            def.levelText = shown;
-        } else {
-            f.setFontFamilies(QStringList{family});
-        }
+    bool symbol = false;
+    QString shown = fromSymbolFont(def.levelText, family, &symbol);
+    int symbolFont = chars.font;
+    if (!symbol && chars.altFont >= 0) {
+        // A symbol font named for one kind of text only (LibreOffice writes
+        // a bullet's font as \\dbch\\af, with an \\f its table may lack).
+        shown = fromSymbolFont(def.levelText, m_fonts.name(chars.altFont), &symbol);
+        symbolFont = chars.altFont;
+    }
+    if (symbol) {
+        // A bullet of a symbol font: shown without the font, written back in it.
+        def.sourceText = def.levelText;
+        def.sourceFont = m_fonts.name(symbolFont);
+        def.sourceCharset = m_fonts.charsetOf(symbolFont);
+        def.levelText = shown;
+    } else if (!family.isEmpty()) {
+        f.setFontFamilies(QStringList{family});
     }
     if (chars.halfPoints > 0)
         f.setFontPointSize(chars.halfPoints / 2.0);
