@@ -272,6 +272,14 @@ void TstRtfStyles::writtenSheet_data()
         << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Calibri;}}{\\stylesheet{\\fs22 Normal;}{\\s2\\b\\fs26\\cf1 heading 2;}}"
                       "\\pard\\plain \\ltrpar\\s2 \\fs26\\loch\\af0 {\\loch\\f0 Heading 2}\\par}")
         << QStringList{"\\pard\\s2", "\\fs26\\b0 Heading 2"} << QStringList{"\\fs26\\b "};
+    // A style's font for right-to-left text is kept (LibreOffice keeps a
+    // run's own font under a character style only where the style names one).
+    QTest::newRow("a character style's right-to-left font")
+        << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Calibri;}{\\f1 Times New Roman;}}"
+                      "{\\stylesheet{\\*\\cs15 \\additive \\rtlch\\fcs1 \\af1 \\ltrch\\fcs0 \\ul Hyperlink;}}"
+                      "\\pard {\\cs15\\ul\\loch\\f0 x}\\par}")
+        << QStringList{"{\\f1\\froman\\fcharset204 Times New Roman;}", "{\\*\\cs15\\rtlch\\af1\\ltrch\\ul\\additive Hyperlink;}"}
+        << QStringList{};
     // What a style gives and the text has not is said.
     QTest::newRow("not bold under a bold style")
         << StyledHead + "\\pard\\plain\\s1\\b0\\ql\\sb0 x\\par}" << QStringList{"\\b0", "\\sb0"} << QStringList{};

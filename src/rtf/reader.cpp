@@ -904,12 +904,18 @@ QVariant Reader::keptStyleSheet()
         k.next = style.next;
         k.additive = style.additive;
         k.name = style.name;
-        int font = -1;
+        int font = -1, rtlFont = -1;
+        bool rtl = false;   // the \\af words name the right-to-left text's font
         std::optional<int> fg, bg;
         for (const StyleSheet::Word &w : style.words) {
             switch (w.word->id) {
             case W::f: font = w.value; continue;
-            case W::af: case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch: continue;
+            case W::af:
+                if (rtl)
+                    rtlFont = w.value;
+                continue;
+            case W::rtlch: rtl = true; continue;
+            case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
             case W::cf: fg = w.value; continue;
             case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
             // The paragraphs state their shading and borders themselves.
@@ -930,6 +936,8 @@ QVariant Reader::keptStyleSheet()
         }
         if (font >= 0)
             k.font = m_fonts.name(font);
+        if (rtlFont >= 0)
+            k.rtlFont = m_fonts.name(rtlFont);
         if (fg)
             k.foreground = m_colors.at(*fg);
         if (bg)
