@@ -113,6 +113,7 @@ def count(data):
     fields = []              # open fields: [depth, instruction's depth, first word, counted]
     picture = None           # the \pict being read: [depth, kind], None outside one
     alternative = 0          # depth of the \nonshppict being read, 0 none
+    quiet = 0                # depth of a \pnseclvl being read (its words are its own), 0 none
     pos, n = 0, len(data)
     while pos < n:
         m = TOKEN.match(data, pos)
@@ -141,6 +142,8 @@ def count(data):
                 alternative = 0
             if skipped == depth:
                 skipped = 0
+            if quiet == depth:
+                quiet = 0
             if depth == 1 and frame and text:
                 out.counts['frame'] += 1   # the last paragraph, without its \\par
                 text = False
@@ -160,7 +163,11 @@ def count(data):
             if opens and w in HEADER and depth <= 2:
                 skipped = depth
                 continue
+            if quiet:
+                continue
             out.words.add(w)
+            if opens and w == 'pnseclvl':
+                quiet = depth   # a section's outline numbering: not the \\pn of a paragraph
             if opens:
                 if w == 'field':
                     fields.append([depth, 0, None, False])
