@@ -376,6 +376,19 @@ private slots:
             << QByteArray("{\\f3\\froman\\fcharset0 Symbol;}")
             << QByteArray("\\levelnfc23{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f3") << QByteArray()
             << QString(QChar(0x2022)) << QString(QChar(0xB7)) << QByteArray("\\fcharset0 Symbol;|\\'01\\u183");
+        // LibreOffice 6 names the bullet's font for double-byte text only,
+        // after an \\f its font table lacks.
+        QTest::newRow("Symbol as the level's double-byte font")
+            << QByteArray("{\\f3\\froman\\fcharset0 Symbol;}")
+            << QByteArray("\\levelnfc23{\\leveltext\\'01\\u61623 ?;}{\\levelnumbers;}\\f15\\b0\\dbch\\af3") << QByteArray()
+            << QString(QChar(0x2022)) << QString(QChar(0xF0B7)) << QByteArray("\\fcharset0 Symbol;|\\'01\\u-3913");
+        QTest::newRow("Symbol letter")
+            << symbol << QByteArray("\\levelnfc23{\\leveltext\\'01\\u-3984 ?;}{\\levelnumbers;}\\f3") << QByteArray()
+            << QString(QChar(0x3C0)) << QString(QChar(0xF070)) << QByteArray("\\fcharset2 Symbol;|\\'01\\u-3984");
+        QTest::newRow("Wingdings arrow")
+            << QByteArray("{\\f4\\fnil\\fcharset2 Wingdings;}")
+            << QByteArray("\\levelnfc23{\\leveltext\\'01\\'d8;}{\\levelnumbers;}\\f4") << QByteArray()
+            << QString(QChar(0x27A2)) << QString(QChar(0xD8)) << QByteArray("\\fcharset2 Wingdings;|\\'01\\u216");
         QTest::newRow("the override's own level")
             << symbol << QByteArray("\\levelnfc23{\\leveltext\\'01*;}{\\levelnumbers;}")
             << QByteArray("{\\lfolevel\\listoverrideformat{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}"

@@ -549,10 +549,14 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("underline") << head + "\\ul x}" << "x" << "Arial 12pt u1";
     QTest::newRow("ulnone") << head + "\\ul y\\ulnone x}" << "x" << "Arial 12pt";
     // A SYMBOL field with no result shows its character in the field's font
-    // and size; a bullet of a symbol font as the Unicode bullet, in the text's.
+    // and size (Wingdings' candle, which Unicode lacks); what a symbol font
+    // draws that Unicode has, as that character, in the text's.
     QTest::newRow("SYMBOL field, font and size")
-        << head + "\\fs24 a{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}{\\fldrslt\\f1}}b}" << "J"
+        << head + "\\fs24 a{\\field{\\*\\fldinst SYMBOL 39 \\\\f \"Wingdings\" \\\\s 10}{\\fldrslt\\f1}}b}" << "'"
         << "Wingdings 10pt";
+    QTest::newRow("SYMBOL field, a Wingdings smiling face")
+        << head + "a{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\"}{\\fldrslt }}b}" << QStringLiteral(u"\u263A")
+        << "Arial 12pt";
     QTest::newRow("SYMBOL field, a symbol font's bullet")
         << head + "\\b a{\\field{\\*\\fldinst{SYMBOL 183 \\\\f \"Symbol\"}}{\\fldrslt }}b}" << QStringLiteral(u"\u2022")
         << "Arial 12pt b";
@@ -632,7 +636,7 @@ void TstRtfReader::textKindFonts_data()
     QTest::newRow("dbch font alone") << head + "\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ") << "Arial+MS Mincho";
     QTest::newRow("one font for both") << head + "\\loch\\af2\\dbch\\f2 \\'82\\'b1}" << QStringLiteral(u"こ") << "MS Mincho";
     QTest::newRow("no Far-East font for double-byte text") << head + "\\hich\\af3\\dbch\\af1\\loch\\f3 Hi}" << "Hi" << "Lucida";
-    QTest::newRow("from the style") << head + "\\plain\\s1 Hi}" << "Hi" << "Century+MS Mincho";
+    QTest::newRow("not the style's fonts") << head + "\\plain\\s1 Hi}" << "Hi" << "Arial";
     QTest::newRow("right-to-left font not shown") << head + "\\rtlch\\af3\\ltrch\\af3 Hi}" << "Hi" << "Arial";
     QTest::newRow("plain forgets it") << head + "\\dbch\\f2 \\'82\\'b1\\plain\\f1 Hi}" << QStringLiteral(u"こHi")
                                       << "Century";

@@ -97,20 +97,24 @@ void TstRtfStyles::formats_data()
     QTest::addColumn<QString>("expected");   // at "x"
 
     const QByteArray h = StyledHead;
-    QTest::newRow("default style under plain") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
-    QTest::newRow("paragraph style") << h + "\\pard\\plain\\s1 x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
-    QTest::newRow("based-on chain") << h + "\\pard\\plain\\s2 x\\par}" << "Times New Roman 14pt b i | center sb=16 tab1@48";
-    QTest::newRow("direct over style") << h + "\\pard\\plain\\s1\\b0\\fs24\\ql x\\par}" << "Times New Roman 12pt | left sb=16 tab1@48";
-    QTest::newRow("restated tab is one stop") << h + "\\pard\\plain\\s1\\tqr\\tx720 x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
-    QTest::newRow("plain returns to the paragraph style")
-        << h + "\\pard\\plain\\s1\\f2\\i y\\plain x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
+    // A run has the character formats its words give over those its
+    // styles' bases give, after \\plain or not, and not its styles' own:
+    // writers restate those with the run. A paragraph style gives its
+    // paragraph formats.
+    QTest::newRow("plain gives the document's defaults") << h + "\\pard\\plain x\\par}" << "Arial 12pt | left";
+    QTest::newRow("paragraph style") << h + "\\pard\\plain\\s1 x\\par}" << "Arial 10pt | center sb=16 tab1@48";
+    QTest::newRow("style's own words restated")
+        << h + "\\pard\\plain\\s1\\f1\\fs32\\b x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
+    QTest::newRow("based-on chain") << h + "\\pard\\plain\\s2 x\\par}" << "Times New Roman 16pt b | center sb=16 tab1@48";
+    QTest::newRow("direct over style") << h + "\\pard\\plain\\s1\\b0\\fs24\\ql x\\par}" << "Arial 12pt | left sb=16 tab1@48";
+    QTest::newRow("restated tab is one stop") << h + "\\pard\\plain\\s1\\tqr\\tx720 x\\par}" << "Arial 10pt | center sb=16 tab1@48";
+    QTest::newRow("plain returns to the style's base") << h + "\\pard\\s1\\f2\\i y\\plain x\\par}" << "Arial 10pt | center sb=16 tab1@48";
+    QTest::newRow("no plain under a style") << h + "\\pard\\s1 x\\par}" << "Arial 10pt | center sb=16 tab1@48";
     QTest::newRow("pard returns to the default style")
-        << h + "\\pard\\plain\\s1 y\\par\\pard\\plain x\\par}" << "Arial 10pt | left";
-    // A style's formats go with the style; what was given directly stays.
-    QTest::newRow("pard leaves the style's character formats") << h + "\\pard\\plain\\s1 y\\pard x\\par}" << "Arial 10pt | left";
+        << h + "\\pard\\plain\\s1 y\\par\\pard\\plain x\\par}" << "Arial 12pt | left";
     QTest::newRow("direct formats stay through a change of style")
         << h + "\\pard\\plain\\s1\\i\\fs18 y\\pard x\\par}" << "Arial 9pt i | left";
-    QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Times New Roman 16pt b i | center sb=16 tab1@48";
+    QTest::newRow("style given after direct formats") << h + "\\pard\\plain\\i\\s1 x\\par}" << "Arial 10pt i | center sb=16 tab1@48";
     // A paragraph's indents are its own, given before or after its style's
     // number; the style's are the style's (and its base's, \\s0's included).
     QTest::newRow("style's indents are not the paragraph's") << h + "\\pard\\plain\\s6 x\\par}" << "Arial 12pt | left";
@@ -123,16 +127,14 @@ void TstRtfStyles::formats_data()
         << "Arial 12pt | center";
     QTest::newRow("default style's indents under pard")
         << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\fi720\\li360\\qc Normal;}}\\pard x\\par}") << "Arial 12pt | center";
-    QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs10 x}\\par}"
-                                     << "Times New Roman 16pt b u1 fg#ff0000 | center sb=16 tab1@48";
-    QTest::newRow("character style chain") << h + "\\pard\\plain {\\cs11 x}\\par}" << "Arial 10pt i u1 fg#ff0000 | left";
-    QTest::newRow("direct over character style") << h + "\\pard\\plain {\\cs10\\ul0 x}\\par}" << "Arial 10pt fg#ff0000 | left";
-    QTest::newRow("character style ends with its group") << h + "\\pard\\plain {\\cs10 y}x\\par}" << "Arial 10pt | left";
-    QTest::newRow("cycle of bases") << h + "\\pard\\plain\\s4 x\\par}" << "Arial 12pt b i | left";
-    QTest::newRow("missing base") << h + "\\pard\\plain\\s5 x\\par}" << "Arial 20pt | left";
+    QTest::newRow("character style") << h + "\\pard\\plain\\s1 y{\\cs10 x}\\par}" << "Arial 10pt | center sb=16 tab1@48";
+    QTest::newRow("character style ends with its group") << h + "\\pard\\plain {\\cs10\\ul y}x\\par}" << "Arial 12pt | left";
+    QTest::newRow("character style's own words restated") << h + "\\pard\\plain {\\cs11\\i\\ul\\cf1 x}\\par}" << "Arial 12pt i u1 fg#ff0000 | left";
+    QTest::newRow("cycle of bases") << h + "\\pard\\plain\\s4 x\\par}" << "Arial 12pt b | left";
+    QTest::newRow("missing base") << h + "\\pard\\plain\\s5 x\\par}" << "Arial 12pt | left";
     QTest::newRow("undefined style") << h + "\\pard\\plain\\s77 x\\par}" << "Arial 12pt | left";
-    QTest::newRow("table and section styles are not shown") << h + "\\pard\\plain\\ts7\\ds7 x\\par}" << "Arial 10pt | left";
-    QTest::newRow("style names are no text") << h + "\\pard\\plain x\\par}" << "Arial 10pt | left";
+    QTest::newRow("table and section styles are not shown") << h + "\\pard\\plain\\ts7\\ds7 x\\par}" << "Arial 12pt | left";
+    QTest::newRow("style names are no text") << h + "\\pard\\plain x\\par}" << "Arial 12pt | left";
     QTest::newRow("no style sheet") << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\s1 x\\par}") << "Arial 12pt | left";
 
     const QByteArray m = "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}\\f0";
@@ -145,21 +147,18 @@ void TstRtfStyles::formats_data()
     QTest::newRow("charscalex") << m + "\\charscalex80 x}" << "Arial 12pt scale=80 | left";
     QTest::newRow("charscalex100 is none") << m + "\\charscalex80 y\\charscalex100 x}" << "Arial 12pt | left";
     QTest::newRow("plain ends the marks") << m + "\\up6\\expnd4\\charscalex80 y\\plain x}" << "Arial 12pt | left";
-    QTest::newRow("marks from a style")
-        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\*\\cs20\\up4\\expndtw20 Raised;}}\\f0 {\\cs20 x}}")
-        << "Arial 12pt up=16.67 sp=1.33333 | left";
     // A save says which of the two the text has off where its style has the other.
     const QByteArray caps = "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s1\\caps Shout;}{\\s2\\scaps Quiet;}}";
     QTest::newRow("small caps under an all-caps style") << caps + "\\pard\\plain\\s1\\scaps\\caps0 x\\par}" << "Arial 12pt scaps | left";
     QTest::newRow("all caps under a small-caps style") << caps + "\\pard\\plain\\s2\\caps\\scaps0 x\\par}" << "Arial 12pt caps | left";
     QTest::newRow("neither under an all-caps style") << caps + "\\pard\\plain\\s1\\caps0 x\\par}" << "Arial 12pt | left";
-    // The colour of the underline: the run's, a style's, or the text's where
-    // the run takes the style's back.
+    // The colour of the underline: the run's, a style's base's, or the
+    // text's where the run takes the base's back.
     const QByteArray lines = "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
-                             "{\\stylesheet{\\*\\cs10\\ul\\ulc1 Red line;}}";
+                             "{\\stylesheet{\\*\\cs10\\ul\\ulc1 Red line;}{\\*\\cs11\\sbasedon10 Red line too;}}";
     QTest::newRow("underline colour") << lines + "a\\ul\\ulc2 x\\par}" << "Arial 12pt u1 ulc#0000ff | left";
-    QTest::newRow("underline colour of a style") << lines + "a{\\cs10 x}\\par}" << "Arial 12pt u1 ulc#ff0000 | left";
-    QTest::newRow("the text's colour under that style") << lines + "a{\\cs10\\ulc0 x}\\par}" << "Arial 12pt u1 | left";
+    QTest::newRow("underline colour of a style's base") << lines + "a{\\cs11 x}\\par}" << "Arial 12pt u1 ulc#ff0000 | left";
+    QTest::newRow("the text's colour under that style") << lines + "a{\\cs11\\ulc0 x}\\par}" << "Arial 12pt u1 | left";
     QTest::newRow("ulc0 is the text's") << lines + "\\ul\\ulc2 a\\ulc0 x\\par}" << "Arial 12pt u1 | left";
 }
 
@@ -188,7 +187,7 @@ void TstRtfStyles::ignorableDestinations_data()
                            << "axb" << "12pt href=http://e.org/ | left";
     QTest::newRow("fonttbl") << QByteArray("{\\rtf1{\\*\\fonttbl{\\f0 Arial;}}\\f0 x}") << "x" << "Arial 12pt | left";
     QTest::newRow("colortbl") << QByteArray("{\\rtf1{\\*\\colortbl;\\red255\\green0\\blue0;}\\cf1 x}") << "x" << "12pt fg#ff0000 | left";
-    QTest::newRow("stylesheet") << QByteArray("{\\rtf1{\\*\\stylesheet{\\s1\\b Bold;}}\\s1 x}") << "x" << "12pt b | left";
+    QTest::newRow("stylesheet") << QByteArray("{\\rtf1{\\*\\stylesheet{\\s1\\qc Centred;}}\\s1 x}") << "x" << "12pt | center";
     QTest::newRow("pict") << QByteArray("{\\rtf1 {\\*\\pict\\wmetafile8\\picw10\\pich10 0102}x}")
                           << QString(QChar::ObjectReplacementCharacter) + "x" << "12pt | left";
     QTest::newRow("object result") << QByteArray("{\\rtf1 {\\object{\\*\\objdata 01}{\\*\\result x}}}") << "x" << "12pt | left";
@@ -277,13 +276,27 @@ void TstRtfStyles::writtenSheet_data()
     QTest::newRow("a name as \\u")
         << QByteArray("{\\rtf1{\\stylesheet{\\s1\\uc1\\u1047?\\u1072?;}}\\pard\\s1 x\\par}")
         << QStringList{"\\u1047\\'c7\\u1072\\'e0;}"} << QStringList{};
+    // A heading whose style is bold, its run written by Word without \\b
+    // after \\plain: not bold, and saved so.
+    QTest::newRow("a bold style's run written without bold")
+        << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Calibri;}}{\\stylesheet{\\fs22 Normal;}{\\s2\\b\\fs26\\cf1 heading 2;}}"
+                      "\\pard\\plain \\ltrpar\\s2 \\fs26\\loch\\af0 {\\loch\\f0 Heading 2}\\par}")
+        << QStringList{"\\pard\\s2", "\\fs26\\b0 Heading 2"} << QStringList{"\\fs26\\b "};
+    // A style's font for right-to-left text is kept (LibreOffice keeps a
+    // run's own font under a character style only where the style names one).
+    QTest::newRow("a character style's right-to-left font")
+        << QByteArray("{\\rtf1\\deff0{\\fonttbl{\\f0 Calibri;}{\\f1 Times New Roman;}}"
+                      "{\\stylesheet{\\*\\cs15 \\additive \\rtlch\\fcs1 \\af1 \\ltrch\\fcs0 \\ul Hyperlink;}}"
+                      "\\pard {\\cs15\\ul\\loch\\f0 x}\\par}")
+        << QStringList{"{\\f1\\froman\\fcharset204 Times New Roman;}", "{\\*\\cs15\\rtlch\\af1\\ltrch\\ul\\additive Hyperlink;}"}
+        << QStringList{};
     // What a style gives and the text has not is said.
     QTest::newRow("not bold under a bold style")
         << StyledHead + "\\pard\\plain\\s1\\b0\\ql\\sb0 x\\par}" << QStringList{"\\b0", "\\sb0"} << QStringList{};
     // Small caps is not said off under an all-caps style: some readers take
     // \\scaps0 for the end of all caps too.
     QTest::newRow("all caps and its end under an all-caps style")
-        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\caps Shout;}}\\pard\\s1 x{\\caps0 y}\\par}")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\caps Shout;}}\\pard\\s1\\caps x{\\caps0 y}\\par}")
         << QStringList{"\\caps x", "\\caps0 y"} << QStringList{"\\scaps"};
     // A style's colours are the saved file's: the blue of \\ulc2 is its first.
     QTest::newRow("a style's underline colour")

@@ -39,7 +39,7 @@ QTextCharFormat symbolCharacter()
     QTextCharFormat f;
     f.setFontFamilies({QStringLiteral("Wingdings")});
     f.setFontPointSize(10);
-    f.setProperty(rtf::SymbolFieldProperty, QStringLiteral("SYMBOL 74 \\f \"Wingdings\" \\s 10"));
+    f.setProperty(rtf::SymbolFieldProperty, QStringLiteral("SYMBOL 39 \\f \"Wingdings\" \\s 10"));
     f.setProperty(rtf::SymbolFieldTextSizeProperty, 12.0);
     return f;
 }
@@ -128,7 +128,7 @@ void TstRtfWriter::roundTrip_data()
         page.setFontWeight(QFont::Bold);
         c.insertText(QString(QChar::ObjectReplacementCharacter), page);
         c.insertText(QStringLiteral(" smile "));
-        c.insertText(QStringLiteral("J"), symbolCharacter());
+        c.insertText(QStringLiteral("'"), symbolCharacter());
     });
     // Shading (a colour, and a share of a pattern colour) and borders of
     // each style, joined paragraphs and a list item among them.
@@ -519,9 +519,9 @@ void TstRtfWriter::structure_data()
     // instruction in the text's size and a text font; text typed in its
     // format (here after it) as text.
     QTest::newRow("SYMBOL field") << Builder([](QTextCursor &c) {
-        c.insertText(QStringLiteral("JxJ"), symbolCharacter());
-    }) << QByteArrayList{"{\\field{\\*\\fldinst{\\f0\\fs24 SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}}{\\fldrslt }}x"
-                         "{\\field{\\*\\fldinst{\\f0\\fs24 SYMBOL 74 \\\\f \"Wingdings\" \\\\s 10}}{\\fldrslt }}\\plain"};
+        c.insertText(QStringLiteral("'x'"), symbolCharacter());
+    }) << QByteArrayList{"{\\field{\\*\\fldinst{\\f0\\fs24 SYMBOL 39 \\\\f \"Wingdings\" \\\\s 10}}{\\fldrslt }}x"
+                         "{\\field{\\*\\fldinst{\\f0\\fs24 SYMBOL 39 \\\\f \"Wingdings\" \\\\s 10}}{\\fldrslt }}\\plain"};
     QTest::newRow("underline changed since it was read as double") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("x"), charFormat([](QTextCharFormat &f) {
             f.setUnderlineStyle(QTextCharFormat::WaveUnderline);

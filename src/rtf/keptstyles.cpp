@@ -36,6 +36,7 @@ QVariant toVariant(const QVector<KeptStyle> &styles)
         m.insert(QStringLiteral("name"), s.name);
         m.insert(QStringLiteral("words"), s.words);
         m.insert(QStringLiteral("font"), s.font);
+        m.insert(QStringLiteral("rtlFont"), s.rtlFont);
         m.insert(QStringLiteral("foreground"), colour(s.foreground));
         m.insert(QStringLiteral("background"), colour(s.background));
         m.insert(QStringLiteral("chars"), QVariant::fromValue(QTextFormat(s.chars)));
@@ -61,6 +62,7 @@ QVector<KeptStyle> keptStyles(const QVariant &v)
         s.name = m.value(QStringLiteral("name")).toString();
         s.words = m.value(QStringLiteral("words")).toByteArray();
         s.font = m.value(QStringLiteral("font")).toString();
+        s.rtlFont = m.value(QStringLiteral("rtlFont")).toString();
         s.foreground = colour(m.value(QStringLiteral("foreground")));
         s.background = colour(m.value(QStringLiteral("background")));
         s.chars = m.value(QStringLiteral("chars")).value<QTextFormat>().toCharFormat();

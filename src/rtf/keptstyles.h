@@ -27,6 +27,7 @@ struct KeptStyle {
     QString name;
     QByteArray words;          // its words, but for fonts and colours, as RTF
     QString font;              // the font it names; empty: none
+    QString rtlFont;           // the font it names for right-to-left text (\\rtlch\\af); empty: none
     std::optional<QColor> foreground, background;   // named ones; an invalid colour is "automatic"
     QTextCharFormat chars;     // what it gives its text, its bases' included
     QTextBlockFormat block;

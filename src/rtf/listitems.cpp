@@ -15,18 +15,23 @@ void ListItems::labelFormat(const LabelChars &chars, ListLevelDef &def) const
     QTextCharFormat &f = def.labelFormat;
     f = QTextCharFormat();
     const QString family = chars.font >= 0 ? m_fonts.name(chars.font) : QString();
-    if (!family.isEmpty()) {
-        bool symbol = false;
-        const QString shown = fromSymbolFont(def.levelText, family, &symbol);
-        if (symbol) {
-            // A bullet of a symbol font: shown without the font, written back in it.
-            def.sourceText = def.levelText;
-            def.sourceFont = family;
-            def.sourceCharset = m_fonts.charsetOf(chars.font);
-            def.levelText = shown;
-        } else {
-            f.setFontFamilies(QStringList{family});
-        }
+    bool symbol = false;
+    QString shown = fromSymbolFont(def.levelText, family, &symbol);
+    int symbolFont = chars.font;
+    if (!symbol && chars.altFont >= 0) {
+        // A symbol font named for one kind of text only (LibreOffice writes
+        // a bullet's font as \dbch\af, with an \f its table may lack).
+        shown = fromSymbolFont(def.levelText, m_fonts.name(chars.altFont), &symbol);
+        symbolFont = chars.altFont;
+    }
+    if (symbol) {
+        // A bullet of a symbol font: shown without the font, written back in it.
+        def.sourceText = def.levelText;
+        def.sourceFont = m_fonts.name(symbolFont);
+        def.sourceCharset = m_fonts.charsetOf(symbolFont);
+        def.levelText = shown;
+    } else if (!family.isEmpty()) {
+        f.setFontFamilies(QStringList{family});
     }
     if (chars.halfPoints > 0)
         f.setFontPointSize(chars.halfPoints / 2.0);

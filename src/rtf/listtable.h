@@ -122,9 +122,11 @@ QString pnTemplate(const PnProps &pn);
 // -1 for none; false where the text has nothing but what ends it.
 bool labelLevel(const QString &text, int level, ListLevelDef &def, int *number);
 
-// A template's text written in a symbol font (Symbol, Wingdings) as the
-// Unicode characters it shows, where each is a bullet we know (its numbers
-// stay); the font is then no longer needed (`*mapped` is set).
+// A text written in a symbol font (Symbol, Wingdings: by the font's name,
+// whatever its \\fcharset says), its codes as bytes or as the fonts'
+// private-use characters U+F020-U+F0FF, as the Unicode characters the font
+// draws there, where Unicode has each (a template's numbers stay); the
+// font is then no longer needed (`*mapped` is set).
 QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped);
 
 } // namespace rtf

@@ -75,13 +75,14 @@ inline size_t qHash(const CharProps &p, size_t seed = 0)
 // label; -1 where not given.
 struct LabelChars {
     int font = -1;
+    int altFont = -1;   // \\af: the font it names for a kind of text (\\dbch\\af...)
     int halfPoints = -1;
     signed char bold = -1;
     signed char italic = -1;
     int color = -1;
     bool operator==(const LabelChars &o) const
     {
-        return font == o.font && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic
+        return font == o.font && altFont == o.altFont && halfPoints == o.halfPoints && bold == o.bold && italic == o.italic
             && color == o.color;
     }
 };

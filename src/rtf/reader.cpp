@@ -96,7 +96,7 @@ private:
     bool contextWord(State &s, const ControlWord &w, int value, bool star);
     bool styleEntryWord(State &s, const ControlWord &w, int value, bool star);
     void styleWord(State &s, const ControlWord &w, int value);
-    void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group);
+    void applyStyle(State &s, StyleSheet::Kind kind, int number, Group group, bool basesOnly = false);
     void applyParagraphStyle(State &s, int number);
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
@@ -588,7 +588,8 @@ bool Reader::styleEntryWord(State &s, const ControlWord &w, int value, bool star
     return true;
 }
 
-// \sN and \csN in the body: the style's formats, under the words that follow.
+// \sN and \csN in the body: the style's paragraph formats, and its bases'
+// character formats (see styleChars), under the words that follow.
 void Reader::styleWord(State &s, const ControlWord &w, int value)
 {
     if (m_styles.isEmpty())
@@ -619,11 +620,11 @@ void Reader::applyParagraphStyle(State &s, int number)
     s.para.fi = fi;
 }
 
-void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group)
+void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group, bool basesOnly)
 {
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
-    m_styles.forEachWord(kind, number, [&](const StyleSheet::Word &w) {
+    const auto apply = [&](const StyleSheet::Word &w) {
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
                 paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
@@ -633,13 +634,22 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
             characterWord(s, *w.word, w.value);
         else
             paragraphWord(s, *w.word, w.value);
-    });
+    };
+    if (basesOnly)
+        m_styles.forEachBaseWord(kind, number, apply);
+    else
+        m_styles.forEachWord(kind, number, apply);
     s.para.indentsGiven = given;
 }
 
-// The character formats the styles give: the paragraph style's, and the
-// character style's over them, in the document's default font where they
-// name none.
+// The character formats under a run's own, which \plain returns to: those
+// the bases of its styles give (the paragraph style's, and the character
+// style's over them), in the document's default font where they name none.
+// A style's own character words are no base: writers restate them with
+// every run, Word all of a style's formats (it writes each style in full)
+// and LibreOffice the words of the style itself, leaving unsaid only what
+// the style's base gives (Normal's size, say), as LibreOffice reads it too.
+// So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
     const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
@@ -648,9 +658,9 @@ CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
         return *it;
     State s;
     s.chars.font = m_defaultFont;
-    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character);
+    applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character, true);
     if (characterStyle >= 0)
-        applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character);
+        applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character, true);
     if (m_plainChars.size() < 1024)
         m_plainChars.insert(key, s.chars);
     return s.chars;
@@ -702,12 +712,18 @@ QVariant Reader::keptStyleSheet()
         k.next = style.next;
         k.additive = style.additive;
         k.name = style.name;
-        int font = -1;
+        int font = -1, rtlFont = -1;
+        bool rtl = false;   // the \\af words name the right-to-left text's font
         std::optional<int> fg, bg;
         for (const StyleSheet::Word &w : style.words) {
             switch (w.word->id) {
             case W::f: font = w.value; continue;
-            case W::af: case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch: continue;
+            case W::af:
+                if (rtl)
+                    rtlFont = w.value;
+                continue;
+            case W::rtlch: rtl = true; continue;
+            case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
             case W::cf: fg = w.value; continue;
             case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
             // The paragraphs state their shading and borders themselves.
@@ -732,6 +748,8 @@ QVariant Reader::keptStyleSheet()
         }
         if (font >= 0)
             k.font = m_fonts.name(font);
+        if (rtlFont >= 0)
+            k.rtlFont = m_fonts.name(rtlFont);
         if (fg)
             k.foreground = m_colors.at(*fg);
         if (bg)
@@ -896,6 +914,7 @@ void Reader::listWord(State &s, const ControlWord &w, int value)
     case W::li: case W::lin: level->li = qBound(-31680, value, 31680); level->indents = true; return;
     case W::fi: level->fi = qBound(-31680, value, 31680); level->indents = true; return;
     case W::f: level->chars.font = value; return;
+    case W::af: level->chars.altFont = value; return;
     case W::fs: level->chars.halfPoints = value > 0 ? qBound(2, value, 3276) : -1; return;
     case W::b: level->chars.bold = value; return;
     case W::i: level->chars.italic = value; return;

@@ -44,6 +44,9 @@ public:
     // (a missing base ends the chain; so does one met twice, a cycle).
     template<class F>
     void forEachWord(Kind kind, int number, F f) const;
+    // The same for its bases only, without the style's own words.
+    template<class F>
+    void forEachBaseWord(Kind kind, int number, F f) const;
 
     struct Style {
         Kind kind = Kind::Paragraph;
@@ -75,6 +78,15 @@ void StyleSheet::forEachWord(Kind kind, int number, F f) const
 {
     const Style *styles[MaxChain];
     for (int i = chain(kind, number, styles); i-- > 0;)
+        for (const Word &w : styles[i]->words)
+            f(w);
+}
+
+template<class F>
+void StyleSheet::forEachBaseWord(Kind kind, int number, F f) const
+{
+    const Style *styles[MaxChain];
+    for (int i = chain(kind, number, styles); i-- > 1;)
         for (const Word &w : styles[i]->words)
             f(w);
 }

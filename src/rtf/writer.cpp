@@ -259,6 +259,10 @@ private:
             m_styleSheet += QByteArray::number(k.number);
             if (!k.font.isEmpty())
                 m_styleSheet += "\\f" + QByteArray::number(fontIndex(k.font));
+            // Kept as read: LibreOffice keeps a run's own font under a
+            // character style only where the style names a font of some kind.
+            if (!k.rtlFont.isEmpty())
+                m_styleSheet += "\\rtlch\\af" + QByteArray::number(fontIndex(k.rtlFont)) + "\\ltrch";
             if (k.foreground)
                 m_styleSheet += "\\cf" + QByteArray::number(k.foreground->isValid() ? colorIndex(*k.foreground) : 0);
             if (k.background) {
