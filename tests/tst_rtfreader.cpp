@@ -15,6 +15,7 @@
 #include "docdump.h"
 #include "rtf/kept.h"
 #include "rtf/listlabels.h"
+#include "rtf/picture.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
 #include "testutil.h"
@@ -1348,7 +1349,8 @@ void TstRtfReader::pictures()
     QVERIFY(resource.canConvert<QImage>());
     const QImage image = resource.value<QImage>();
     QVERIFY(!image.isNull());
-    QCOMPARE(f.hasProperty(rtf::PictureDataProperty), !shown);
+    QCOMPARE(image == rtf::placeholderImage(), !shown);
+    QVERIFY(f.hasProperty(rtf::PictureDataProperty));   // shown or not, its bytes are kept
     if (shown)
         QVERIFY(image.pixelColor(0, 0) == QColor(Qt::red) || image.pixelColor(0, 0).blue() > 200);
 }

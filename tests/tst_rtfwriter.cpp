@@ -431,7 +431,9 @@ void TstRtfWriter::roundTrip()
     QTextDocument back;
     const rtf::Result result = rtf::read(rtf, back);
     QVERIFY2(bool(result), qPrintable(result.message));
-    const QString actual = docdump::dump(back), expected = docdump::dump(doc);
+    // A picture built from an image resource has no bytes of its own until it is read back.
+    const QString actual = docdump::withoutPictureBytes(docdump::dump(back));
+    const QString expected = docdump::withoutPictureBytes(docdump::dump(doc));
     QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
 
     // What we read back writes the same bytes again.
