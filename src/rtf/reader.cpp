@@ -177,6 +177,7 @@ private:
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
+    void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
     Tokenizer m_tok;
@@ -256,9 +257,10 @@ private:
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture or its text
     // The \shp group being read: its depth (0 none), whether it has a
-    // picture property (pib) and whether a picture of it showed.
+    // picture property (pib), whether a picture of it showed and whether
+    // that was the picture property's.
     int m_shapeDepth = 0;
-    bool m_shapeHasPib = false, m_shapeShown = false;
+    bool m_shapeHasPib = false, m_shapeShown = false, m_shapePibShown = false;
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
@@ -422,6 +424,8 @@ void Reader::close(qsizetype end)
         m_shapeDepth = 0;
         if (m_shapeHasPib && !m_shapeShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
             emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+        else if (m_shapePibShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
+            pictureShape(closed, m_input.sliced(closed.start, end + 1 - closed.start));
     }
     if (int(m_stack.size()) < m_objectDepth)
         m_objectDepth = 0;
@@ -1024,7 +1028,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::shp:
         m_shapePicture = false;
         m_shapeDepth = int(m_stack.size());
-        m_shapeHasPib = m_shapeShown = false;
+        m_shapeHasPib = m_shapeShown = m_shapePibShown = false;
         std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
         break;
     case W::shpinst: m_shapeName.clear(); break;
@@ -2505,6 +2509,7 @@ void Reader::pictureEnd(const State &s)
     }
     m_shapePicture = true;
     m_shapeShown = true;
+    m_shapePibShown = m_shapePibShown || inShape();
     // The first picture of an object's \result is what the object looks like.
     if (m_objectDepth > 0 && !m_objectShown && m_resultStart > m_objectStart && m_objectStart > 0) {
         m_objectShown = true;
@@ -2601,6 +2606,17 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// A shape that showed its picture: the picture keeps the shape, which a
+// save writes back whole (its text box, its result and the pictures in them
+// included), where nothing came after the picture.
+void Reader::pictureShape(const State &shape, QByteArrayView group)
+{
+    if (group.contains(QByteArrayView("\\bin")))
+        return;
+    m_builder.setLastImageProperty(PictureShapeProperty,
+                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
 }
 
 void Reader::endDocument()
