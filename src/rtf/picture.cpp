@@ -184,6 +184,8 @@ QImage decodeContent(const QByteArray &data, W type, const int wbm[3], int picw,
 {
     if (data.startsWith("\x89PNG"))
         return decode(data, "PNG");
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return decode(data, "JPEG");
     if (type == W::wbitmap)
         return deviceBitmap(data, picw, pich, wbm[0], wbm[1], wbm[2]);
     if (type == W::dibitmap || (type == W::Unknown && !data.isEmpty() && (le32(data, 0) == 40 || le32(data, 0) == 124)))
