@@ -188,7 +188,7 @@ QImage decodeContent(const QByteArray &data, W type, const int wbm[3], int picw,
         return decode(data, "JPEG");
     if (type == W::wbitmap)
         return deviceBitmap(data, picw, pich, wbm[0], wbm[1], wbm[2]);
-    if (type == W::dibitmap || (type == W::Unknown && !data.isEmpty() && (le32(data, 0) == 40 || le32(data, 0) == 124)))
+    if (type == W::dibitmap || (type == W::Unknown && data.size() >= 40 && (le32(data, 0) == 40 || le32(data, 0) == 124)))
         return decode(bmpFile(data), "BMP");
     // The raster formats whose readers Qt has; never a vector or text
     // format that a plugin would parse.

@@ -261,6 +261,7 @@ private:
     // that was the picture property's.
     int m_shapeDepth = 0;
     bool m_shapeHasPib = false, m_shapeShown = false, m_shapePibShown = false;
+    bool m_shapeTextRead = false;    // its text box or result was read as the document's
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
@@ -424,7 +425,7 @@ void Reader::close(qsizetype end)
         m_shapeDepth = 0;
         if (m_shapeHasPib && !m_shapeShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
             emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
-        else if (m_shapePibShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
+        else if (m_shapePibShown && !m_shapeTextRead && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
             pictureShape(closed, m_input.sliced(closed.start, end + 1 - closed.start));
     }
     if (int(m_stack.size()) < m_objectDepth)
@@ -730,6 +731,7 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
             // anchored, and its result (the same text again) is not. A
             // picture's shape shows its picture only.
             s.dest = m_shapePicture ? Dest::Skip : Dest::Text;
+            m_shapeTextRead = m_shapeTextRead || !m_shapePicture;
             m_shapePicture = true;
         } else if (star || skipped) {
             s.dest = Dest::Skip;
@@ -1028,7 +1030,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::shp:
         m_shapePicture = false;
         m_shapeDepth = int(m_stack.size());
-        m_shapeHasPib = m_shapeShown = m_shapePibShown = false;
+        m_shapeHasPib = m_shapeShown = m_shapePibShown = m_shapeTextRead = false;
         std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
         break;
     case W::shpinst: m_shapeName.clear(); break;
@@ -1037,6 +1039,8 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         // wanted where its own picture was read.
         if (m_shapePicture)
             s.dest = Dest::Skip;
+        else
+            m_shapeTextRead = true;
         m_shapePicture = false;
         return;
     default:
@@ -2608,9 +2612,9 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     m_builder.insertImage(picture.image, f);
 }
 
-// A shape that showed its picture: the picture keeps the shape, which a
-// save writes back whole (its text box, its result and the pictures in them
-// included), where nothing came after the picture.
+// A shape that showed its picture and nothing else: the picture keeps the
+// shape, which a save writes back whole (its text box, its result and the
+// pictures in them included), where nothing came after the picture.
 void Reader::pictureShape(const State &shape, QByteArrayView group)
 {
     if (group.contains(QByteArrayView("\\bin")))
