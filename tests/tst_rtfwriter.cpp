@@ -927,6 +927,10 @@ void TstRtfWriter::picturesAsRead_data()
             + png.toHex() + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}}"
         << QByteArrayList{"{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom600{\\sp{\\sn pib}{\\sv {\\pict\\pngblip ",
                           "{\\shprslt{\\pict\\wmetafile8 0100}}}"};
+    QTest::newRow("a shape in an object's result keeps the object")
+        << "{\\rtf1{\\object\\objemb{\\*\\objdata 0105}{\\result{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
+            + png.toHex() + "}}}}}}}}"
+        << QByteArrayList{"{\\object\\objemb{\\*\\objdata 0105}{\\result{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "};
     // Its text box read before its picture is the document's: the shape is not kept besides.
     QTest::newRow("a shape whose text box was read")
         << "{\\rtf1{\\shp{\\*\\shpinst{\\shptxt Box}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png.toHex() + "}}}}}}"

@@ -1425,19 +1425,14 @@ private:
     {
         const QByteArray &group = picture(f);
         const QByteArray pict = group.isEmpty() ? group : pictureInDestination(f, group);
-        // The picture of an embedded object goes back as the object's \result,
-        // an empty picture frame as the shape it was.
+        // A picture kept with its shape (an empty picture frame, a shape that
+        // shows its picture) goes back as the shape; the picture of an
+        // embedded object as the object's \result.
         const QByteArray object = kept(f.property(PictureObjectProperty).toByteArray());
         const QByteArray shape = kept(f.property(PictureShapeProperty).toByteArray());
+        const QByteArray &shown = shape.isEmpty() ? pict : shape;
         for (int i = 0; i < count; ++i) {
-            if (!shape.isEmpty()) {
-                m_text.newline();
-                m_body += shape;
-                m_text.noDelimiter();
-                m_text.newline();
-                continue;
-            }
-            if (pict.isEmpty()) {
+            if (shown.isEmpty()) {
                 m_text.append(QString(QLatin1Char('?')));
                 continue;
             }
@@ -1445,10 +1440,10 @@ private:
             if (!object.isEmpty()) {
                 m_body += object;
                 m_body += "{\\result";
-                m_body += pict;
+                m_body += shown;
                 m_body += "}}";
             } else {
-                m_body += pict;
+                m_body += shown;
             }
             m_text.noDelimiter();
             m_text.newline();
