@@ -171,10 +171,13 @@ private:
     void cellEnd(bool nested);
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
+    bool besideShppict(qsizetype start) const;
+    void pictureDestinationEnd(const State &closed, qsizetype end);
     void symbolFieldEnd(const State &field);
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
+    void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
     Tokenizer m_tok;
@@ -233,6 +236,13 @@ private:
 
     // destinations being read
     PictureReader m_picture;
+    // A picture in {\*\shppict} and the {\nonshppict} beside it that shows
+    // it to older readers: the latter is kept with the picture. The
+    // pictures of a {\nonshppict} alone are the document's.
+    qsizetype m_shppictStart = -1;   // the {\*\shppict group being read
+    bool m_shppictShown = false;     // and whether its picture showed
+    qsizetype m_shppictEnd = -1;     // just after the last one whose picture showed
+    qsizetype m_twinStart = -1;      // the {\nonshppict group beside it
     QString m_instruction;           // of the field being read
     // A SYMBOL field read: its instruction, the depth of its field group and
     // the body text prepared when its instruction ended (bodyTexts); where
@@ -247,9 +257,11 @@ private:
     QByteArray m_shapeName;          // the \sn being read in a \shpinst
     bool m_shapePicture = false;     // the current \shp showed its picture or its text
     // The \shp group being read: its depth (0 none), whether it has a
-    // picture property (pib) and whether a picture of it showed.
+    // picture property (pib), whether a picture of it showed and whether
+    // that was the picture property's.
     int m_shapeDepth = 0;
-    bool m_shapeHasPib = false, m_shapeShown = false;
+    bool m_shapeHasPib = false, m_shapeShown = false, m_shapePibShown = false;
+    bool m_shapeTextRead = false;    // its text box or result was read as the document's
     int m_shapeExtent[4] = {};       // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_lastParam = 0;             // the parameter of the word being read
     int m_pibDepth = 0;              // the depth of the shape's picture property being read, 0 none
@@ -408,10 +420,13 @@ void Reader::close(qsizetype end)
         m_inNestProps = false;
     if (int(m_stack.size()) < m_pibDepth)
         m_pibDepth = 0;
+    pictureDestinationEnd(closed, end);
     if (int(m_stack.size()) < m_shapeDepth) {
         m_shapeDepth = 0;
         if (m_shapeHasPib && !m_shapeShown && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
             emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+        else if (m_shapePibShown && !m_shapeTextRead && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
+            pictureShape(closed, m_input.sliced(closed.start, end + 1 - closed.start));
     }
     if (int(m_stack.size()) < m_objectDepth)
         m_objectDepth = 0;
@@ -431,7 +446,7 @@ void Reader::close(qsizetype end)
         // A picture bullet's: kept as the file wrote it, and as the picture it is.
         m_listPictureStart = -1;
         const PictureReader::Picture read = m_picture.take();
-        const QImage image = read.format.hasProperty(PictureDataProperty) ? QImage() : read.image;   // none we cannot show
+        const QImage image = read.shown ? read.image : QImage();   // none we cannot show
         if (end >= closed.start && end < m_input.size()) {
             const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
             m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
@@ -716,10 +731,17 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
             // anchored, and its result (the same text again) is not. A
             // picture's shape shows its picture only.
             s.dest = m_shapePicture ? Dest::Skip : Dest::Text;
+            m_shapeTextRead = m_shapeTextRead || !m_shapePicture;
             m_shapePicture = true;
         } else if (star || skipped) {
             s.dest = Dest::Skip;
         }
+        return true;
+    case Dest::NonShpPict:
+        if (w.id == W::pict)
+            return false;   // read as any picture
+        if (star || w.kind == Kind::Destination)
+            s.dest = Dest::Skip;
         return true;
     case Dest::Object:
         if (w.id == W::result) {
@@ -965,7 +987,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         // Its pictures are read, and kept as they are, each as its group.
         if (w.id == W::pict) {
             m_listPictureStart = s.start;
-            m_picture.begin();
+            m_picture.begin(m_input, s.start);
             s.dest = Dest::Picture;
         } else if (w.id != W::shppict) {
             s.dest = Dest::Skip;
@@ -988,7 +1010,22 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         m_plainChars.clear();   // the colours a style names are checked against the table
         m_plainParaValid = false;
         break;
-    case W::pict: m_picture.begin(); break;
+    case W::pict: m_picture.begin(m_input, s.start); break;
+    case W::shppict:
+        if (s.dest == Dest::Text) {
+            m_shppictStart = s.start;
+            m_shppictShown = false;
+        }
+        break;
+    case W::nonshppict:
+        if (s.dest != Dest::Text)
+            break;
+        if (besideShppict(s.start)) {
+            m_twinStart = s.start;
+            break;
+        }
+        s.dest = Dest::NonShpPict;
+        return;
     case W::object:
         m_objectDepth = int(m_stack.size());
         m_objectStart = s.start;
@@ -1011,7 +1048,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::shp:
         m_shapePicture = false;
         m_shapeDepth = int(m_stack.size());
-        m_shapeHasPib = m_shapeShown = false;
+        m_shapeHasPib = m_shapeShown = m_shapePibShown = m_shapeTextRead = false;
         std::fill(std::begin(m_shapeExtent), std::end(m_shapeExtent), 0);
         break;
     case W::shpinst: m_shapeName.clear(); break;
@@ -1020,6 +1057,8 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         // wanted where its own picture was read.
         if (m_shapePicture)
             s.dest = Dest::Skip;
+        else
+            m_shapeTextRead = true;
         m_shapePicture = false;
         return;
     default:
@@ -2490,8 +2529,15 @@ void Reader::pictureEnd(const State &s)
     QTextImageFormat f;
     f.merge(charFormat(s.chars));
     f.merge(picture.format);
+    if (top().start == m_shppictStart) {
+        f.setProperty(PictureWrapProperty, QByteArray("shppict"));
+        m_shppictShown = true;
+    } else if (top().dest == Dest::NonShpPict) {
+        f.setProperty(PictureWrapProperty, QByteArray("nonshppict"));
+    }
     m_shapePicture = true;
     m_shapeShown = true;
+    m_shapePibShown = m_shapePibShown || inShape();
     // The first picture of an object's \result is what the object looks like.
     if (m_objectDepth > 0 && !m_objectShown && m_resultStart > m_objectStart && m_objectStart > 0) {
         m_objectShown = true;
@@ -2503,6 +2549,30 @@ void Reader::pictureEnd(const State &s)
     flush();
     place(s.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// True where only blanks stand between the last {\*\shppict} that showed
+// its picture and `start`.
+bool Reader::besideShppict(qsizetype start) const
+{
+    if (m_shppictEnd < 0 || m_shppictEnd > start || start > m_input.size())
+        return false;
+    const QByteArrayView between = m_input.sliced(m_shppictEnd, start - m_shppictEnd);
+    return std::all_of(between.begin(), between.end(), [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; });
+}
+
+// The end of a group that holds a picture's destination: a {\nonshppict}
+// beside a {\*\shppict} goes with its picture, as the file wrote it.
+void Reader::pictureDestinationEnd(const State &closed, qsizetype end)
+{
+    if (closed.start == m_shppictStart) {
+        m_shppictEnd = m_shppictShown && end < m_input.size() ? end + 1 : -1;
+        m_shppictStart = -1;
+    } else if (closed.start == m_twinStart) {
+        if (end >= closed.start && end < m_input.size())
+            m_builder.setLastImageProperty(PictureTwinProperty, m_input.sliced(closed.start, end + 1 - closed.start).toByteArray());
+        m_twinStart = -1;
+    }
 }
 
 // A kept group as it reads the same in any document (kept.h): its fonts by
@@ -2564,6 +2634,17 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// A shape that showed its picture and nothing else: the picture keeps the
+// shape, which a save writes back whole (its text box, its result and the
+// pictures in them included), where nothing came after the picture.
+void Reader::pictureShape(const State &shape, QByteArrayView group)
+{
+    if (group.contains(QByteArrayView("\\bin")))
+        return;
+    m_builder.setLastImageProperty(PictureShapeProperty,
+                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
 }
 
 void Reader::endDocument()
