@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QString>
 #include <QTextBlock>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
@@ -155,14 +156,22 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         const QByteArray object = img.property(rtf::PictureObjectProperty).toByteArray();
         if (!object.isEmpty())
             p << QStringLiteral("object=%1bytes:%2").arg(object.size()).arg(qHash(object));
-        // A picture we cannot show is kept as the file had it, to be written back.
-        const QByteArray kept = img.property(rtf::PictureDataProperty).toByteArray();
-        if (!kept.isEmpty()) {
+        // A picture read keeps its bytes and its kind as the file had them,
+        // to be written back, and the destination it came in. (Its words are
+        // the file's way of saying its size: the save of a save shows them.)
+        if (img.hasProperty(rtf::PictureDataProperty)) {
+            const QByteArray kept = img.property(rtf::PictureDataProperty).toByteArray();
             const QSize extent = img.property(rtf::PictureExtentProperty).toSize();
             p << QStringLiteral("kept=%1:%2bytes:%3 extent=%4x%5")
                      .arg(QString::fromLatin1(img.property(rtf::PictureTypeProperty).toByteArray()))
                      .arg(kept.size()).arg(qHash(kept)).arg(extent.width()).arg(extent.height());
         }
+        const QByteArray wrap = img.property(rtf::PictureWrapProperty).toByteArray();
+        if (!wrap.isEmpty())
+            p << QStringLiteral("in=") + QString::fromLatin1(wrap);
+        const QByteArray twin = img.property(rtf::PictureTwinProperty).toByteArray();
+        if (!twin.isEmpty())
+            p << QStringLiteral("twin=%1bytes:%2").arg(twin.size()).arg(qHash(twin));
     }
     return p.join(QLatin1Char(' '));
 }
@@ -460,6 +469,15 @@ inline QString dump(const QTextDocument &doc)
     detail::keptGroups(s);
     detail::frame(s, doc.rootFrame()->begin(), 0);
     return s.out;
+}
+
+// A dump without what only a picture read from RTF has (its bytes and
+// kind): for comparing a document built with image resources with the same
+// document read back.
+inline QString withoutPictureBytes(QString dump)
+{
+    static const QRegularExpression read(QStringLiteral(" kept=\\S+ extent=\\S+"));
+    return dump.remove(read);
 }
 
 // Where two dumps part: the first differing line of each with its number, for

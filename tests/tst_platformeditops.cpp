@@ -10,6 +10,7 @@
 #include "testutil.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
@@ -224,6 +225,7 @@ private slots:
     void copyPasteKeepsFormatting_data();
     void copyPasteKeepsFormatting();
     void pastedPicturesKeepTheirOwnData();
+    void pastedPictureKeepsItsBytes();
     void noteGoesWithItsSelection();
     void pasteTakesNothingUnsafe_data();
     void pasteTakesNothingUnsafe();
@@ -583,6 +585,26 @@ void TestPlatformEditOps::pastedPicturesKeepTheirOwnData()
         QVERIFY2(!got.isNull(), qPrintable(images[i].name()));
         QCOMPARE(got.pixelColor(4, 4), expected[i]);
     }
+}
+
+// A picture copied and pasted is saved as the bytes it was read as (a JPEG
+// stays that JPEG), not as the image re-encoded.
+void TestPlatformEditOps::pastedPictureKeepsItsBytes()
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(filled(Qt::green).save(&buffer, "JPEG", 70));
+    ClipboardEdit source, target;
+    QVERIFY(bool(rtf::read("{\\rtf1 a{\\pict\\jpegblip\\picwgoal120\\pichgoal120 " + jpeg.toHex() + "}b}", *source.document())));
+    source.selectAll();
+    source.copy();
+    target.paste();
+    target.paste();
+    const QByteArray saved = rtf::write(*target.document());
+    QCOMPARE(saved.count("{\\pict\\jpegblip\\picwgoal120\\pichgoal120\r\n"), 2);
+    QVERIFY(!saved.contains("pngblip"));
+    QVERIFY(QByteArray(saved).replace("\r\n", "").contains(jpeg.toHex()));
 }
 
 // HTML, images and URLs are never taken; nothing named in the data is read.

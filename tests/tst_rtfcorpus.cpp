@@ -12,6 +12,7 @@
 #include <QTextTable>
 
 #include "rtf/listlabels.h"
+#include "rtf/picture.h"
 #include "rtf/rtf.h"
 #include "testutil.h"
 
@@ -257,7 +258,7 @@ void TstRtfCorpus::pictures()
         {"rtfjs/simplepng/source.rtf", 1, 0},
         {"rtfjs/wmf/source.rtf", 0, 40},
         {"tika/testRTFRegularImages.rtf", 2, 0},   // the metafile twins are \\nonshppict
-        {"libreoffice/sw-rtfimport/fdo49893.rtf", 0, 1},   // a shape's picture: GIF data labelled \\pngblip
+        {"libreoffice/sw-rtfimport/fdo49893.rtf", 1, 0},   // a shape's picture: GIF data labelled \\pngblip
     };
     for (const Case &c : cases) {
         QTextDocument doc;
@@ -270,7 +271,7 @@ void TstRtfCorpus::pictures()
                     continue;
                 const QTextImageFormat image = f.toImageFormat();
                 QVERIFY(doc.resource(QTextDocument::ImageResource, QUrl(image.name())).isValid());
-                if (image.hasProperty(rtf::PictureDataProperty))
+                if (doc.resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>() == rtf::placeholderImage())
                     ++placeholders;
                 else
                     ++shown;

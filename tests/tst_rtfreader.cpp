@@ -15,6 +15,7 @@
 #include "docdump.h"
 #include "rtf/kept.h"
 #include "rtf/listlabels.h"
+#include "rtf/picture.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
 #include "testutil.h"
@@ -1310,6 +1311,27 @@ void TstRtfReader::pictures_data()
     QTest::newRow("png labelled jpeg") << "{\\rtf1{\\pict\\jpegblip\\picwgoal1200\\pichgoal600 " + png + "}}" << true << 60.0 << 30.0;
     QTest::newRow("gif labelled png") << QByteArray("{\\rtf1{\\pict\\pngblip\\picwgoal400\\pichgoal200 474946383961}}") << false << 20.0 << 10.0;
     QTest::newRow("wmf placeholder") << QByteArray("{\\rtf1{\\pict\\wmetafile8\\picw2540\\pich1270 0100090000}}") << false << 72.0 << 36.0;
+    QTest::newRow("emf placeholder of its goal size")
+        << QByteArray("{\\rtf1{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal3000\\pichgoal900 0100000084000000}}") << false << 150.0 << 45.0;
+    // Raster data is read by its content, whatever word it comes under.
+    const QByteArray gif = "47494638396101000100800000ff000000000021f90400000000002c00000000010001000002024401003b";
+    QTest::newRow("whole gif labelled png") << "{\\rtf1{\\pict\\pngblip\\picwgoal400\\pichgoal200 " + gif + "}}" << true << 20.0 << 10.0;
+    QTest::newRow("gif labelled wmf") << "{\\rtf1{\\pict\\wmetafile8\\picwgoal400\\pichgoal200 " + gif + "}}" << true << 20.0 << 10.0;
+    QTest::newRow("jpeg without a blip word") << "{\\rtf1{\\pict\\picwgoal240\\pichgoal240 " + jpeg + "}}" << true << 12.0 << 12.0;
+    // A DIB: the info header, then rows of 4 red pixels (BGR, 12 bytes each).
+    const QByteArray dib = "28000000040000000200000001001800000000001800000000000000000000000000000000000000"
+        + QByteArray("0000ff").repeated(8);
+    QTest::newRow("dib") << "{\\rtf1{\\pict\\dibitmap0\\picw4\\pich2\\picwgoal800\\pichgoal400 " + dib + "}}" << true << 40.0 << 20.0;
+    QTest::newRow("dib without its palette") << QByteArray("{\\rtf1{\\pict\\dibitmap0\\picwgoal800\\pichgoal400 2800000004000000020000000100080000000000}}")
+                                          << false << 40.0 << 20.0;
+    QTest::newRow("device-dependent bitmap, 24 bits")
+        << "{\\rtf1{\\pict\\wbitmap0\\picw4\\pich2\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes12 " + QByteArray("0000ff").repeated(8) + "}}"
+        << true << 3.0 << 1.5;
+    QTest::newRow("device-dependent bitmap, rows short")
+        << "{\\rtf1{\\pict\\wbitmap0\\picw4\\pich2\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes12 " + QByteArray("0000ff").repeated(7) + "}}"
+        << false << 3.0 << 1.5;
+    QTest::newRow("png alone in nonshppict")
+        << "{\\rtf1{\\nonshppict{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}}" << true << 60.0 << 30.0;
     QTest::newRow("png in shppict, wmf twin skipped")
         << "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\picwgoal1200\\pichgoal600 " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}"
         << true << 60.0 << 30.0;
@@ -1354,7 +1376,8 @@ void TstRtfReader::pictures()
     QVERIFY(resource.canConvert<QImage>());
     const QImage image = resource.value<QImage>();
     QVERIFY(!image.isNull());
-    QCOMPARE(f.hasProperty(rtf::PictureDataProperty), !shown);
+    QCOMPARE(image == rtf::placeholderImage(), !shown);
+    QVERIFY(f.hasProperty(rtf::PictureDataProperty));   // shown or not, its bytes are kept
     if (shown)
         QVERIFY(image.pixelColor(0, 0) == QColor(Qt::red) || image.pixelColor(0, 0).blue() > 200);
 }

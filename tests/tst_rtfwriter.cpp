@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -94,6 +95,9 @@ private slots:
     void symbolCharsetAsRead();
     void tableLeadBlocks_data();
     void tableLeadBlocks();
+    void picturesAsRead_data();
+    void picturesAsRead();
+    void resizedPictureKeepsItsBytes();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -431,7 +435,9 @@ void TstRtfWriter::roundTrip()
     QTextDocument back;
     const rtf::Result result = rtf::read(rtf, back);
     QVERIFY2(bool(result), qPrintable(result.message));
-    const QString actual = docdump::dump(back), expected = docdump::dump(doc);
+    // A picture built from an image resource has no bytes of its own until it is read back.
+    const QString actual = docdump::withoutPictureBytes(docdump::dump(back));
+    const QString expected = docdump::withoutPictureBytes(docdump::dump(doc));
     QVERIFY2(actual == expected, qPrintable(docdump::firstDifference(actual, expected)));
 
     // What we read back writes the same bytes again.
@@ -882,4 +888,83 @@ void TstRtfWriter::tableLeadBlocks()
 }
 
 QTEST_MAIN(TstRtfWriter)
+// A picture read goes back as it came: the words of its group, its kind and
+// its bytes, in the destination it came in; saved again, the same.
+void TstRtfWriter::picturesAsRead_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("present");
+
+    QImage red(6, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray jpeg, png;
+    QBuffer jpegBuffer(&jpeg), pngBuffer(&png);
+    jpegBuffer.open(QIODevice::WriteOnly);
+    pngBuffer.open(QIODevice::WriteOnly);
+    red.save(&jpegBuffer, "JPEG", 50);
+    red.save(&pngBuffer, "PNG");
+    const QByteArray jpegHex = jpeg.toHex().left(128), pngHex = png.toHex().left(128);
+    QTest::newRow("jpeg with its words")
+        << "{\\rtf1{\\pict\\picscalex80\\picscaley90\\piccropl30\\picw6\\pich4\\picwgoal900\\pichgoal600\\jpegblip\\bliptag-7{\\*\\blipuid 0a0b}\r\n"
+            + jpeg.toHex() + "}}"
+        << QByteArrayList{"{\\pict\\picscalex80\\picscaley90\\piccropl30\\picw6\\pich4\\picwgoal900\\pichgoal600\\jpegblip\\bliptag-7{\\*\\blipuid 0a0b}\r\n" + jpegHex};
+    QTest::newRow("png given as binary goes as hex")
+        << "{\\rtf1{\\pict\\pngblip\\picwgoal90\\pichgoal60\\bin" + QByteArray::number(png.size()) + " " + png + "}}"
+        << QByteArrayList{"{\\pict\\pngblip\\picwgoal90\\pichgoal60\r\n" + pngHex};
+    QTest::newRow("data without a blip word")
+        << QByteArray("{\\rtf1{\\pict\\picw10\\pich10 0102030405}}") << QByteArrayList{"{\\pict\\picw10\\pich10\r\n0102030405}"};
+    QTest::newRow("metafile and its stand-in go back as a pair")
+        << "{\\rtf1{\\*\\shppict{\\pict\\pngblip\\picwgoal90\\pichgoal60 " + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}}"
+        << QByteArrayList{"{\\*\\shppict{\\pict\\pngblip\\picwgoal90\\pichgoal60\r\n" + pngHex,
+                          "}}{\\nonshppict{\\pict\\wmetafile8 0100}}"};
+    QTest::newRow("a picture for older readers alone")
+        << QByteArray("{\\rtf1{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270 0100090000}}}")
+        << QByteArrayList{"{\\nonshppict{\\pict\\wmetafile8\\picw2540\\pich1270\r\n0100090000}}"};
+    QTest::newRow("a shape's picture alone")
+        << "{\\rtf1{\\*\\shppict{\\pict\\pngblip " + png.toHex() + "}}}" << QByteArrayList{"{\\*\\shppict{\\pict\\pngblip\r\n" + pngHex};
+    QTest::newRow("a shape showing its picture stays the shape")
+        << "{\\rtf1{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom600{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
+            + png.toHex() + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}}"
+        << QByteArrayList{"{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom600{\\sp{\\sn pib}{\\sv {\\pict\\pngblip ",
+                          "{\\shprslt{\\pict\\wmetafile8 0100}}}"};
+    QTest::newRow("a shape in an object's result keeps the object")
+        << "{\\rtf1{\\object\\objemb{\\*\\objdata 0105}{\\result{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "
+            + png.toHex() + "}}}}}}}}"
+        << QByteArrayList{"{\\object\\objemb{\\*\\objdata 0105}{\\result{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "};
+    // Its text box read before its picture is the document's: the shape is not kept besides.
+    QTest::newRow("a shape whose text box was read")
+        << "{\\rtf1{\\shp{\\*\\shpinst{\\shptxt Box}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png.toHex() + "}}}}}}"
+        << QByteArrayList{"Box", "{\\pict\\pngblip\r\n" + pngHex};
+}
+
+void TstRtfWriter::picturesAsRead()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, present);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    const QByteArray out = rtf::write(doc);
+    for (const QByteArray &p : present)
+        QVERIFY2(out.contains(p), (p + "\nmissing in:\n" + out).constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(out, back)));
+    QCOMPARE(rtf::write(back), out);
+}
+
+// A picture made larger gets new goal words; its bytes and kind stay.
+void TstRtfWriter::resizedPictureKeepsItsBytes()
+{
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720\\bliptag5 0100090000}}", doc)));
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    QTextImageFormat f = c.charFormat().toImageFormat();
+    QVERIFY(f.isValid());
+    f.setWidth(f.width() * 2);
+    f.setHeight(f.height() * 2);
+    c.setCharFormat(f);
+    QVERIFY2(rtf::write(doc).contains("{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal2880\\pichgoal1440\r\n0100090000}"),
+             rtf::write(doc).constData());
+}
+
 #include "tst_rtfwriter.moc"

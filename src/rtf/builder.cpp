@@ -129,6 +129,17 @@ void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
     m_cursor.insertImage(format);
 }
 
+void DocumentBuilder::setLastImageProperty(int property, const QVariant &value)
+{
+    QTextCharFormat f = m_cursor.charFormat();
+    if (!f.isImageFormat() || !f.toImageFormat().name().startsWith(QLatin1String("rtfimage:")))
+        return;
+    f.setProperty(property, value);
+    QTextCursor c = m_cursor;
+    c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    c.setCharFormat(f);
+}
+
 // ---------------------------------------------------------------- paragraphs
 
 // The paragraph's block with its final format: made now where it waits,

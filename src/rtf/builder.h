@@ -174,6 +174,8 @@ public:
     void setTextWidth(int twips) { m_textWidth = twips; }
     // A picture as a run of its own; `format` gets the picture's resource name.
     void insertImage(const QImage &image, QTextImageFormat format);
+    // Gives the picture just inserted a property, where nothing came after it.
+    void setLastImageProperty(int property, const QVariant &value);
 
     // ---- tables
     // Row definitions: of the top-level row, or (nested) of a row inside a cell.

@@ -352,6 +352,9 @@ const ControlWord Words[] = {
     {"macpict", W::macpict, V, G::Picture, 0},
     {"dibitmap", W::dibitmap, V, G::Picture, 0},
     {"wbitmap", W::wbitmap, V, G::Picture, 0},
+    {"wbmbitspixel", W::wbmbitspixel, V, G::Picture, 0},
+    {"wbmplanes", W::wbmplanes, V, G::Picture, 1},
+    {"wbmwidthbytes", W::wbmwidthbytes, V, G::Picture, 2},
     // special characters
     {"emdash", W::emdash, S, G::None, 0x2014},
     {"endash", W::endash, S, G::None, 0x2013},

@@ -36,6 +36,7 @@ enum class Dest : unsigned char {
     Upr,           // \upr: skip the ANSI twin, read the \*\ud one
     ShapeInst,     // \shpinst: only the picture property (pib) is read
     ShapeName,     // \sn inside it: the property's name
+    NonShpPict,    // \nonshppict with no \shppict beside it: only its pictures are read
     Same,          // (table datum) a destination word that leaves the text where it goes
 };
 
@@ -106,7 +107,7 @@ enum class W : unsigned short {
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
     shpleft, shptop, shpright, shpbottom, pngblip, jpegblip, emfblip, wmetafile,
-    macpict, dibitmap, wbitmap,
+    macpict, dibitmap, wbitmap, wbmbitspixel, wbmplanes, wbmwidthbytes,
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
     zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,

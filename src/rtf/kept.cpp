@@ -165,7 +165,13 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         case Token::Text: {
             const CodePage *page = pageOf(level.font);
             QByteArray text;
-            for (qsizetype i = 0; i < t.size; ++i) {
+            qsizetype i = 0;
+            if (skip == 0 && !decoder.inProgress()) {   // the ASCII it starts with, at once (a picture's hex digits)
+                while (i < t.size && uchar(t.data[i]) < 0x80)
+                    ++i;
+                text.append(t.data, i);
+            }
+            for (; i < t.size; ++i) {
                 const uchar b = uchar(t.data[i]);
                 if (skip > 0) {
                     --skip;

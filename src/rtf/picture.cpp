@@ -2,7 +2,9 @@
 #include "rtf/props.h"
 #include "rtf/rtf.h"
 
+#include <QBuffer>
 #include <QColor>
+#include <QImageReader>
 #include <QPainter>
 
 #include <array>
@@ -102,7 +104,107 @@ QImage decode(const QByteArray &data, const char *format)
     return image;
 }
 
-QImage placeholder()
+quint32 le32(const QByteArray &d, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(d.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 le16(const QByteArray &d, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(d.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
+}
+
+// A device-independent bitmap (\dibitmap, or a BMP file without its file
+// header) as the BMP file Qt reads: the 14-byte file header that says where
+// the pixels start, after the info header, the colour masks and the palette.
+QByteArray bmpFile(const QByteArray &dib)
+{
+    if (dib.size() < 16)
+        return QByteArray();
+    const quint32 headerSize = le32(dib, 0);
+    qint64 tables = 0;
+    if (headerSize == 12) {   // BITMAPCOREHEADER
+        const int bits = le16(dib, 10);
+        tables = bits <= 8 ? 3 << bits : 0;
+    } else if (headerSize >= 40 && headerSize <= 124 && dib.size() >= 40) {
+        const int bits = le16(dib, 14);
+        const quint32 compression = le32(dib, 16), used = le32(dib, 32);
+        if (used > 256 && bits <= 8)
+            return QByteArray();
+        const qint64 colours = used ? used : (bits <= 8 ? 1 << bits : 0);
+        const qint64 masks = headerSize == 40 ? (compression == 3 ? 12 : compression == 6 ? 16 : 0) : 0;
+        tables = masks + colours * 4;
+    } else {
+        return QByteArray();
+    }
+    const qint64 offset = 14 + qint64(headerSize) + tables;
+    if (offset > 14 + dib.size() || dib.size() > 0x7FFFFFF0)
+        return QByteArray();
+    QByteArray file("BM");
+    const quint32 size = quint32(14 + dib.size());
+    for (quint32 v : {size, 0u, quint32(offset)})
+        for (int i = 0; i < 4; ++i)
+            file += char((v >> (8 * i)) & 0xFF);
+    return file + dib;
+}
+
+// A device-dependent bitmap (\wbitmap): rows of `widthBytes` bytes, top row
+// first, of one plane; 1 (black and white), 24 and 32 bits a pixel.
+QImage deviceBitmap(const QByteArray &data, int width, int height, int bits, int planes, int widthBytes)
+{
+    if (width <= 0 || height <= 0 || planes != 1 || qint64(width) * height > 64 * 1024 * 1024
+        || !(bits == 1 || bits == 24 || bits == 32) || widthBytes < (qint64(width) * bits + 7) / 8
+        || qint64(widthBytes) * height > data.size())
+        return QImage();
+    QImage image(width, height, bits == 1 ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    if (bits == 1)
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    const auto *src = reinterpret_cast<const uchar *>(data.constData());
+    for (int y = 0; y < height; ++y) {
+        const uchar *row = src + qint64(y) * widthBytes;
+        if (bits == 1) {
+            std::memcpy(image.scanLine(y), row, size_t((width + 7) / 8));
+            continue;
+        }
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const int step = bits / 8;
+        for (int x = 0; x < width; ++x)
+            out[x] = qRgb(row[x * step + 2], row[x * step + 1], row[x * step]);
+    }
+    return image;
+}
+
+// The picture its data makes, read by its content whatever word the file
+// put it under (Word labels GIFs \pngblip); metafiles are not Qt's to read.
+QImage decodeContent(const QByteArray &data, W type, const int wbm[3], int picw, int pich)
+{
+    if (data.startsWith("\x89PNG"))
+        return decode(data, "PNG");
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return decode(data, "JPEG");
+    if (type == W::wbitmap)
+        return deviceBitmap(data, picw, pich, wbm[0], wbm[1], wbm[2]);
+    if (type == W::dibitmap || (type == W::Unknown && data.size() >= 40 && (le32(data, 0) == 40 || le32(data, 0) == 124)))
+        return decode(bmpFile(data), "BMP");
+    // The raster formats whose readers Qt has; never a vector or text
+    // format that a plugin would parse.
+    static const QByteArrayList raster{"jpeg", "gif", "bmp", "tiff", "webp"};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (!raster.contains(format))
+        return QImage();
+    return decode(data, format.toUpper().constData());
+}
+
+} // namespace
+
+QImage placeholderImage()
 {
     QImage image(32, 32, QImage::Format_RGB32);
     image.fill(QColor(0xd8, 0xd8, 0xd8));
@@ -112,11 +214,11 @@ QImage placeholder()
     return image;
 }
 
-} // namespace
-
-void PictureReader::begin()
+void PictureReader::begin(QByteArrayView input, qsizetype start)
 {
     *this = PictureReader();
+    m_input = input;
+    m_start = start;
 }
 
 void PictureReader::word(W w, int param)
@@ -132,6 +234,9 @@ void PictureReader::word(W w, int param)
     case W::piccropt: m_crop[1] = qBound(-31680, param, 31680); return;
     case W::piccropr: m_crop[2] = qBound(-31680, param, 31680); return;
     case W::piccropb: m_crop[3] = qBound(-31680, param, 31680); return;
+    case W::wbmbitspixel: m_wbm[0] = param; return;
+    case W::wbmplanes: m_wbm[1] = param; return;
+    case W::wbmwidthbytes: m_wbm[2] = param; return;
     case W::pngblip: case W::jpegblip: case W::emfblip: case W::wmetafile: case W::macpict:
     case W::dibitmap: case W::wbitmap:
         m_type = w;
@@ -140,6 +245,41 @@ void PictureReader::word(W w, int param)
     default:
         return;
     }
+}
+
+// True where `head` is "{" and whole groups after it (no group left open
+// inside it), without binary data whose bytes could be braces.
+static bool wholeGroups(QByteArrayView head)
+{
+    if (head.contains(QByteArrayView("\\bin")))
+        return false;
+    int depth = 0;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (head[i] == '\\')
+            ++i;
+        else if (head[i] == '{')
+            ++depth;
+        else if (head[i] == '}' && --depth < 1)
+            return false;
+    }
+    return depth == 1;
+}
+
+// The data starts at `p` (in the input, else null): what the group says
+// before it is its header, kept as the file wrote it.
+void PictureReader::dataStarts(const char *p)
+{
+    if (m_headerKnown)
+        return;
+    m_headerKnown = true;
+    const char *groupStart = m_input.data() + m_start;
+    if (!p || m_start < 0 || m_start >= m_input.size() || p < groupStart || p > m_input.data() + m_input.size())
+        return;
+    QByteArrayView head(groupStart, p - groupStart);
+    while (!head.isEmpty() && (head.back() == ' ' || head.back() == '\r' || head.back() == '\n' || head.back() == '\t'))
+        head.chop(1);
+    if (head.startsWith(QByteArrayView("{\\pict")) && wholeGroups(head))
+        m_header = head.toByteArray();
 }
 
 void PictureReader::hexText(const char *p, qsizetype n)
@@ -155,6 +295,8 @@ void PictureReader::hexText(const char *p, qsizetype n)
             v = ch - 'A' + 10;
         else
             continue;
+        if (!m_headerKnown)
+            dataStarts(p + i);
         if (m_nibble < 0) {
             m_nibble = v;
         } else {
@@ -164,10 +306,39 @@ void PictureReader::hexText(const char *p, qsizetype n)
     }
 }
 
+void PictureReader::byte(uchar b)
+{
+    dataStarts(nullptr);   // where \'hh starts is not known here: the header goes
+    m_data.append(char(b));
+}
+
 void PictureReader::binary(const char *p, qsizetype n)
 {
+    // The payload follows its "\binN": the header ends before that word.
+    if (!m_headerKnown && m_start >= 0 && p >= m_input.data() + m_start && p <= m_input.data() + m_input.size()) {
+        const QByteArrayView before(m_input.data() + m_start, p - (m_input.data() + m_start));
+        const qsizetype word = before.lastIndexOf(QByteArrayView("\\bin"));
+        dataStarts(word >= 0 ? before.data() + word : nullptr);
+    }
+    dataStarts(nullptr);
     m_data.append(p, n);
     m_nibble = -1;
+}
+
+// The word of a picture's kind as the file wrote it ("wmetafile8",
+// "pngblip"); empty where it gave none.
+static QByteArray typeWord(W type, int param)
+{
+    switch (type) {
+    case W::wmetafile: return "wmetafile" + QByteArray::number(param);
+    case W::emfblip: return "emfblip";
+    case W::macpict: return "macpict";
+    case W::dibitmap: return "dibitmap" + QByteArray::number(param);
+    case W::wbitmap: return "wbitmap" + QByteArray::number(param);
+    case W::pngblip: return "pngblip";
+    case W::jpegblip: return "jpegblip";
+    default: return QByteArray();
+    }
 }
 
 PictureReader::Picture PictureReader::take()
@@ -176,10 +347,7 @@ PictureReader::Picture PictureReader::take()
     m_data = QByteArray();
     Picture picture;
     QImage &image = picture.image;
-    if (data.startsWith("\x89PNG"))
-        image = decode(data, "PNG");
-    else if (data.startsWith("\xFF\xD8\xFF"))
-        image = decode(data, "JPEG");
+    image = decodeContent(data, m_type, m_wbm, m_picw, m_pich);
     // The size it is shown at: the goal the file gives, else the picture's
     // own size (pixels at 96 dpi, as the document's units are; metafile
     // extents are in hundredths of a millimetre).
@@ -206,40 +374,33 @@ PictureReader::Picture PictureReader::take()
     }
     w *= sx;
     h *= sy;
-    if (m_frameW > 0 && m_frameH > 0) {
+    const bool framed = m_frameW > 0 && m_frameH > 0;
+    // The size the picture's own words give, clamped as below: while the
+    // picture keeps it, a save writes those words again.
+    const auto clamp = [](qreal v) { return v >= 1 ? qMin(v, MaxPictureUnits) : 96.0; };   // else an inch
+    const QSizeF ownSize(clamp(w), clamp(h));
+    if (framed) {
         w = m_frameW / TwipsPerUnit;
         h = m_frameH / TwipsPerUnit;
     }
     const bool sized = w >= 1 && h >= 1 && w < MaxPictureUnits && h < MaxPictureUnits;
-    if (!(w >= 1))
-        w = 96;   // an inch
-    if (!(h >= 1))
-        h = 96;
     QTextImageFormat &f = picture.format;
-    f.setWidth(qMin(w, MaxPictureUnits));
-    f.setHeight(qMin(h, MaxPictureUnits));
-    if ((sx != 1 || sy != 1) && sized && !(m_frameW > 0 && m_frameH > 0))
+    f.setWidth(clamp(w));
+    f.setHeight(clamp(h));
+    if ((sx != 1 || sy != 1) && sized && !framed)
         f.setProperty(PictureScaleProperty, QSize(qRound(sx * 100), qRound(sy * 100)));
     if (cropped)   // kept at the size shown, as the writer writes it
         f.setProperty(PictureCropProperty, QVariant::fromValue(QList<int>{qRound(m_crop[0] * sx), qRound(m_crop[1] * sy),
                                                                          qRound(m_crop[2] * sx), qRound(m_crop[3] * sy)}));
-    if (image.isNull()) {
-        // Something we cannot show: a grey box of the picture's size.
-        image = placeholder();
-        QByteArray type;
-        switch (m_type) {
-        case W::wmetafile: type = "wmetafile" + QByteArray::number(m_typeParam); break;
-        case W::emfblip: type = "emfblip"; break;
-        case W::macpict: type = "macpict"; break;
-        case W::dibitmap: type = "dibitmap" + QByteArray::number(m_typeParam); break;
-        case W::wbitmap: type = "wbitmap" + QByteArray::number(m_typeParam); break;
-        case W::pngblip: type = "pngblip"; break;
-        case W::jpegblip: type = "jpegblip"; break;
-        default: break;
-        }
-        f.setProperty(PictureDataProperty, data);
-        f.setProperty(PictureTypeProperty, type);
-        f.setProperty(PictureExtentProperty, QSize(m_picw, m_pich));
+    picture.shown = !image.isNull();
+    if (!picture.shown)
+        image = placeholderImage();   // something we cannot show: a grey box of the picture's size
+    f.setProperty(PictureDataProperty, data);
+    f.setProperty(PictureTypeProperty, typeWord(m_type, m_typeParam));
+    f.setProperty(PictureExtentProperty, QSize(m_picw, m_pich));
+    if (!m_header.isEmpty() && !framed) {
+        f.setProperty(PictureHeaderProperty, m_header);
+        f.setProperty(PictureHeaderSizeProperty, ownSize);
     }
     return picture;
 }

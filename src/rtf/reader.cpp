@@ -19,6 +19,7 @@
 #include "rtf/listtable.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
+#include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
 #include "rtf/props.h"
 #include "rtf/keptstyles.h"
@@ -64,7 +65,7 @@ class Reader : private TextSink {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
         : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_rows(m_builder, m_colors, bytes),
-          m_listItems(m_lists, m_fonts, m_colors), m_input(bytes)
+          m_listItems(m_lists, m_fonts, m_colors), m_twins(bytes), m_input(bytes)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -143,6 +144,7 @@ private:
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
+    void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
     Tokenizer m_tok;
@@ -177,6 +179,7 @@ private:
     PictureReader m_picture;
     FieldReader m_fields;            // field instructions, links and SYMBOL fields
     ShapeReader m_shapes;            // the shape or object being read
+    PictureTwins m_twins;            // a {\*\shppict} picture and its {\nonshppict}
     qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     int m_lastParam = 0;             // the parameter of the word being read
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
@@ -272,8 +275,16 @@ void Reader::close(qsizetype end)
     m_stack.pop_back();
     if (closed.nestProps && !m_stack.back().nestProps)
         m_rows.setInNestProps(false);
-    if (m_shapes.groupClosed(int(m_stack.size())) && closed.dest == Dest::Text && end >= closed.start && end < m_input.size())
-        emptyPictureFrame(closed, m_input.sliced(closed.start, end + 1 - closed.start));
+    if (const std::optional<QByteArray> twin = m_twins.groupClosed(closed.start, end))
+        m_builder.setLastImageProperty(PictureTwinProperty, *twin);
+    const ShapeReader::End shape = m_shapes.groupClosed(int(m_stack.size()));
+    if (shape != ShapeReader::End::None && closed.dest == Dest::Text && end >= closed.start && end < m_input.size()) {
+        const QByteArrayView group = m_input.sliced(closed.start, end + 1 - closed.start);
+        if (shape == ShapeReader::End::EmptyFrame)
+            emptyPictureFrame(closed, group);
+        else
+            pictureShape(closed, group);
+    }
     if (m_fields.symbolFieldEnds(int(m_stack.size())) && closed.dest == Dest::Text)
         symbolFieldEnd(closed);
     // A kept group cut off by the end of the input is not whole RTF: dropped.
@@ -287,7 +298,7 @@ void Reader::close(qsizetype end)
         // A picture bullet's: kept as the file wrote it, and as the picture it is.
         m_listPictureStart = -1;
         const PictureReader::Picture read = m_picture.take();
-        const QImage image = read.format.hasProperty(PictureDataProperty) ? QImage() : read.image;   // none we cannot show
+        const QImage image = read.shown ? read.image : QImage();   // none we cannot show
         if (end >= closed.start && end < m_input.size()) {
             const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
             m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
@@ -554,6 +565,12 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
     case Dest::ShapeInst:
         s.dest = m_shapes.instanceWord(w, m_lastParam, star || skipped, int(m_stack.size()), s.dest);
         return true;
+    case Dest::NonShpPict:
+        if (w.id == W::pict)
+            return false;   // read as any picture
+        if (star || w.kind == Kind::Destination)
+            s.dest = Dest::Skip;
+        return true;
     case Dest::Object:
         s.dest = m_shapes.objectWord(w, star || skipped, int(m_stack.size()), s.start, s.dest);
         return true;
@@ -777,7 +794,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         // Its pictures are read, and kept as they are, each as its group.
         if (w.id == W::pict) {
             m_listPictureStart = s.start;
-            m_picture.begin();
+            m_picture.begin(m_input, s.start);
             s.dest = Dest::Picture;
         } else if (w.id != W::shppict) {
             s.dest = Dest::Skip;
@@ -800,7 +817,16 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         m_plainChars.clear();   // the colours a style names are checked against the table
         m_plainParaValid = false;
         break;
-    case W::pict: m_picture.begin(); break;
+    case W::pict: m_picture.begin(m_input, s.start); break;
+    case W::shppict:
+        if (s.dest == Dest::Text)
+            m_twins.shppict(s.start);
+        break;
+    case W::nonshppict:
+        if (s.dest != Dest::Text || m_twins.nonshppict(s.start))
+            break;
+        s.dest = Dest::NonShpPict;
+        return;
     case W::object: m_shapes.beginObject(int(m_stack.size()), s.start); break;
     case W::fldinst: m_fields.beginInstruction(); break;
     case W::pn: s.para.pn = PnProps(); break;
@@ -1723,7 +1749,9 @@ void Reader::pictureEnd(const State &s)
     QTextImageFormat f;
     f.merge(charFormat(s.chars));
     f.merge(picture.format);
-    if (const auto head = m_shapes.pictureShown()) {
+    if (const QByteArray wrap = m_twins.pictureShown(top().start, top().dest == Dest::NonShpPict); !wrap.isEmpty())
+        f.setProperty(PictureWrapProperty, wrap);
+    if (const auto head = m_shapes.pictureShown(int(m_stack.size()))) {
         const QByteArray object = objectRtf(m_input.sliced(head->first, head->second - head->first));
         if (!object.isEmpty())
             f.setProperty(PictureObjectProperty, object);
@@ -1789,6 +1817,17 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// A shape that showed its picture and nothing else: the picture keeps the
+// shape, which a save writes back whole (its text box, its result and the
+// pictures in them included), where nothing came after the picture.
+void Reader::pictureShape(const State &shape, QByteArrayView group)
+{
+    if (group.contains(QByteArrayView("\\bin")))
+        return;
+    m_builder.setLastImageProperty(PictureShapeProperty,
+                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
 }
 
 void Reader::endDocument()

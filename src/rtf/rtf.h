@@ -45,12 +45,27 @@ struct ReadOptions {
 // device-independent pixels, 1/96 inch (twips / 15): the unit Qt lays
 // margins, pictures and tables out in on the screen and scales to a
 // printer, so that they keep their size beside the text, whose font sizes
-// are in points. A picture the reader cannot show (a metafile, data of an
-// unknown kind) becomes a grey placeholder image whose QTextImageFormat
-// keeps the original so that it can be written again:
-constexpr int PictureDataProperty = QTextFormat::UserProperty + 0x100;   // QByteArray: the bytes
-constexpr int PictureTypeProperty = QTextFormat::UserProperty + 0x101;   // QByteArray: "wmetafile8", "emfblip", ...
+// are in points. Every picture read keeps on its QTextImageFormat what the
+// file gave, so that a save writes it back as it came, never re-encoded: a
+// picture the reader cannot show (a metafile, data of an unknown kind) is a
+// grey placeholder image, the others are the image they decode to.
+constexpr int PictureDataProperty = QTextFormat::UserProperty + 0x100;   // QByteArray: the bytes as read
+constexpr int PictureTypeProperty = QTextFormat::UserProperty + 0x101;   // QByteArray: the blip word, "wmetafile8", "emfblip", "pngblip", ...; empty where the file gave none
 constexpr int PictureExtentProperty = QTextFormat::UserProperty + 0x102; // QSize: \picw, \pich
+// The \pict group's opening up to its data as the file wrote it (QByteArray,
+// "{\pict{\*\picprop ...}\picw...\jpegblip"), and the size (QSizeF) those
+// words give: while the format's width and height are that size, a save
+// writes these words again; a picture resized gets new goal or scale words.
+// A change to a picture's pixels must drop all four properties above.
+constexpr int PictureHeaderProperty = QTextFormat::UserProperty + 0x104;
+constexpr int PictureHeaderSizeProperty = QTextFormat::UserProperty + 0x105;
+// The destination the picture came in (QByteArray): "shppict" for
+// {\*\shppict{\pict...}}, "nonshppict" for a {\nonshppict{\pict...}} that
+// no {\*\shppict} stood beside; none for a bare {\pict}. A picture in
+// {\*\shppict} that a {\nonshppict ...} group followed (its stand-in for
+// older readers) keeps that group as it was read (QByteArray), written after it.
+constexpr int PictureWrapProperty = QTextFormat::UserProperty + 0x106;
+constexpr int PictureTwinProperty = QTextFormat::UserProperty + 0x10a;
 // A picture's \piccropl, \piccropt, \piccropr, \piccropb in twips (QList<int>
 // of four): the format's width and height are those of the part shown.
 constexpr int PictureCropProperty = QTextFormat::UserProperty + 0x103;

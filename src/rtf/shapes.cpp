@@ -8,7 +8,7 @@ void ShapeReader::beginShape(int depth)
 {
     m_picture = false;
     m_depth = depth;
-    m_hasPib = m_shown = false;
+    m_hasPib = m_shown = m_pibShown = m_textRead = false;
     std::fill(std::begin(m_extent), std::end(m_extent), 0);
 }
 
@@ -33,6 +33,7 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
         // and its result (the same text again) is not. A picture's shape
         // shows its picture only.
         const bool shown = m_picture;
+        m_textRead = m_textRead || !shown;
         m_picture = true;
         return shown ? Dest::Skip : Dest::Text;
     }
@@ -46,6 +47,7 @@ bool ShapeReader::resultWanted()
     // What a shape looks like to readers that know no shapes: not wanted
     // where its own picture was read.
     const bool wanted = !m_picture;
+    m_textRead = m_textRead || wanted;
     m_picture = false;
     return wanted;
 }
@@ -68,16 +70,18 @@ Dest ShapeReader::objectWord(const ControlWord &w, bool skip, int depth, qsizety
     return skip || w.id == W::pict ? Dest::Skip : dest;
 }
 
-bool ShapeReader::groupClosed(int depth)
+ShapeReader::End ShapeReader::groupClosed(int depth)
 {
     if (depth < m_pibDepth)
         m_pibDepth = 0;
     if (depth < m_objectDepth)
         m_objectDepth = 0;
     if (depth >= m_depth)
-        return false;
+        return End::None;
     m_depth = 0;
-    return m_hasPib && !m_shown;
+    if (m_hasPib && !m_shown)
+        return End::EmptyFrame;
+    return m_pibShown && !m_textRead ? End::PictureShape : End::None;
 }
 
 std::optional<QSize> ShapeReader::pictureFrame(int depth) const
@@ -88,10 +92,11 @@ std::optional<QSize> ShapeReader::pictureFrame(int depth) const
     return size;
 }
 
-std::optional<std::pair<qsizetype, qsizetype>> ShapeReader::pictureShown()
+std::optional<std::pair<qsizetype, qsizetype>> ShapeReader::pictureShown(int depth)
 {
     m_picture = true;
     m_shown = true;
+    m_pibShown = m_pibShown || (m_pibDepth > 0 && depth >= m_pibDepth);
     // The first picture of an object's \result is what the object looks like.
     if (m_objectDepth == 0 || m_objectShown || m_resultStart <= m_objectStart || m_objectStart <= 0)
         return std::nullopt;

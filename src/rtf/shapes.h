@@ -49,14 +49,17 @@ public:
     int objectDepth() const { return m_objectDepth; }
 
     // ---- both
-    // A group closed, `depth` groups still open: true where it was a shape
-    // whose picture property showed no picture (an empty frame).
-    bool groupClosed(int depth);
+    // A group closed, `depth` groups still open: where it was a shape, whether
+    // its picture property showed no picture (an empty frame), or showed its
+    // picture and nothing else of the shape was read (the picture keeps the
+    // shape).
+    enum class End { None, EmptyFrame, PictureShape };
+    End groupClosed(int depth);
     // A picture, `depth` groups deep, is about to show: the size of the
     // shape whose picture it is, if any; from where to where the RTF of the
     // object is whose first picture of its \result it is, if any.
     std::optional<QSize> pictureFrame(int depth) const;
-    std::optional<std::pair<qsizetype, qsizetype>> pictureShown();
+    std::optional<std::pair<qsizetype, qsizetype>> pictureShown(int depth);
     // The shape's size in twips (0 or less where it gave none).
     QSize extent() const { return QSize(m_extent[2] - m_extent[0], m_extent[3] - m_extent[1]); }
 
@@ -66,6 +69,8 @@ private:
     int m_depth = 0;                 // the depth of the \shp group, 0 none
     bool m_hasPib = false;           // it has a picture property
     bool m_shown = false;            // a picture of it showed
+    bool m_pibShown = false;         // and that was the picture property's
+    bool m_textRead = false;         // its text box or result was read as the document's
     int m_extent[4] = {};            // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_pibDepth = 0;              // the depth of the picture property being read, 0 none
     int m_objectDepth = 0;           // the depth of the \object group, 0 none

@@ -4,6 +4,7 @@
 // control words once per format index and reused.
 #include "rtf/rtf.h"
 #include "rtf/fields.h"
+#include "rtf/writer_picture.h"
 #include "rtf/writer_table.h"
 #include "rtf/writer_font.h"
 #include "rtf/writer_list.h"
@@ -16,11 +17,8 @@
 #include "rtf/listtable.h"
 #include "rtf/paraborders.h"
 
-#include <QBuffer>
 #include <QHash>
 #include <QImage>
-#include <QImageWriter>
-#include <QPixmap>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -43,7 +41,8 @@ namespace {
 constexpr int KeptProperties[] = {
     PictureDataProperty, PictureTypeProperty, PictureExtentProperty,
     PictureCropProperty, PictureObjectProperty, PictureScaleProperty,
-    PictureShapeProperty, DocumentGroupsProperty, PageSetupProperty,
+    PictureShapeProperty, PictureHeaderProperty, PictureHeaderSizeProperty,
+    PictureWrapProperty, PictureTwinProperty, DocumentGroupsProperty, PageSetupProperty,
     HeaderFooterProperty, SectionProperty, SectionRtfProperty,
     FontCharsetsProperty, NoteRtfProperty, NoteTextProperty,
     UnderlineKindProperty, DoubleStrikeProperty, HiddenTextProperty,
@@ -854,20 +853,16 @@ private:
 
     void pictures(const QTextImageFormat &f, int count)
     {
-        const QByteArray &pict = picture(f);
-        // The picture of an embedded object goes back as the object's \result,
-        // an empty picture frame as the shape it was.
+        const QByteArray &group = picture(f);
+        const QByteArray pict = group.isEmpty() ? group : pictureInDestination(f, group);
+        // A picture kept with its shape (an empty picture frame, a shape that
+        // shows its picture) goes back as the shape; the picture of an
+        // embedded object as the object's \result.
         const QByteArray object = kept(f.property(PictureObjectProperty).toByteArray());
         const QByteArray shape = kept(f.property(PictureShapeProperty).toByteArray());
+        const QByteArray &shown = shape.isEmpty() ? pict : shape;
         for (int i = 0; i < count; ++i) {
-            if (!shape.isEmpty()) {
-                m_text.newline();
-                m_body += shape;
-                m_text.noDelimiter();
-                m_text.newline();
-                continue;
-            }
-            if (pict.isEmpty()) {
+            if (shown.isEmpty()) {
                 m_text.append(QString(QLatin1Char('?')));
                 continue;
             }
@@ -875,10 +870,10 @@ private:
             if (!object.isEmpty()) {
                 m_body += object;
                 m_body += "{\\result";
-                m_body += pict;
+                m_body += shown;
                 m_body += "}}";
             } else {
-                m_body += pict;
+                m_body += shown;
             }
             m_text.noDelimiter();
             m_text.newline();
@@ -887,117 +882,11 @@ private:
 
     const QByteArray &picture(const QTextImageFormat &f)
     {
-        const QString name = f.name();
-        const QString key = name + QLatin1Char('\n') + QString::number(f.width()) + QLatin1Char('x')
-            + QString::number(f.height()) + QLatin1Char(' ') + cropKey(f) + QLatin1Char(' ')
-            + QString::number(f.property(PictureScaleProperty).toSize().width()) + QLatin1Char('x')
-            + QString::number(f.property(PictureScaleProperty).toSize().height());
+        const QString key = pictureKey(f);
         auto it = m_pictures.constFind(key);
-        if (it != m_pictures.constEnd())
-            return *it;
-
-        QByteArray pict;
-        // A picture the reader could only show as a placeholder goes back as it came.
-        const QByteArray kept = f.property(PictureDataProperty).toByteArray();
-        const QByteArray keptType = f.property(PictureTypeProperty).toByteArray();
-        if (!kept.isEmpty() && isKeyword(keptType)) {
-            const QSize extent = f.property(PictureExtentProperty).toSize();
-            pictureGroup(pict, "\\" + keptType, extent, f, kept);
-            return *m_pictures.insert(key, pict);
-        }
-
-        QByteArray data;
-        QSize pixels;
-        const QVariant res = m_doc.resource(QTextDocument::ImageResource, QUrl(name));
-        if (res.typeId() == QMetaType::QByteArray) {
-            data = res.toByteArray();
-            QImage probe;
-            probe.loadFromData(data);
-            pixels = probe.size();
-        } else {
-            QImage image;
-            if (res.typeId() == QMetaType::QImage)
-                image = res.value<QImage>();
-            else if (res.typeId() == QMetaType::QPixmap)
-                image = res.value<QPixmap>().toImage();
-            if (!image.isNull()) {
-                pixels = image.size();
-                QBuffer buffer(&data);
-                buffer.open(QIODevice::WriteOnly);
-                QImageWriter writer(&buffer, "png");
-                if (!writer.write(image))
-                    data.clear();
-            }
-        }
-        const char *blip = nullptr;
-        if (data.startsWith("\x89PNG"))
-            blip = "\\pngblip";
-        else if (data.startsWith("\xff\xd8\xff"))
-            blip = "\\jpegblip";
-        if (blip && !pixels.isEmpty())
-            pictureGroup(pict, blip, pixels, f, data);
-        return *m_pictures.insert(key, pict);
-    }
-
-    static bool isKeyword(const QByteArray &word)
-    {
-        return !word.isEmpty() && word.size() < 32
-            && std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
-    }
-
-    static QList<int> crop(const QTextImageFormat &f)
-    {
-        const QList<int> c = f.property(PictureCropProperty).value<QList<int>>();
-        return c.size() == 4 ? c : QList<int>{0, 0, 0, 0};
-    }
-
-    static QString cropKey(const QTextImageFormat &f)
-    {
-        const QList<int> c = crop(f);
-        return QString::asprintf("%d,%d,%d,%d", c[0], c[1], c[2], c[3]);
-    }
-
-    // {\pict<type>\picw\pich\picwgoal\pichgoal\piccrop.. hex}, 128 hex digits
-    // a line. `extent` is the picture's own size; the goal size is the
-    // format's (the part shown) with what is cropped, completed from the
-    // other side's aspect where only one is given.
-    static void pictureGroup(QByteArray &pict, const QByteArray &type, QSize extent, const QTextImageFormat &f,
-                             const QByteArray &data)
-    {
-        const qreal width = f.width(), height = f.height();
-        const qreal ew = qMax(1, extent.width()), eh = qMax(1, extent.height());
-        const qreal w = width > 0 ? width : (height > 0 ? height * ew / eh : ew);
-        const qreal h = height > 0 ? height : (width > 0 ? width * eh / ew : eh);
-        QList<int> c = crop(f);
-        pict.reserve(data.size() * 2 + data.size() / 64 * 2 + 200);
-        pict += "{\\pict";
-        pict += type;
-        pict += "\\picw" + QByteArray::number(extent.width()) + "\\pich" + QByteArray::number(extent.height());
-        int goalW = twips(w) + c[0] + c[2], goalH = twips(h) + c[1] + c[3];
-        // A scale the file gave stays a scale: the goal and the crop before it.
-        const QSize scale = f.property(PictureScaleProperty).toSize();
-        if (scale.width() > 0 && scale.height() > 0 && scale.width() <= 10000 && scale.height() <= 10000) {
-            const auto unscale = [](int twips, int percent) { return int(qRound64(twips * 100.0 / percent)); };
-            goalW = unscale(goalW, scale.width());
-            goalH = unscale(goalH, scale.height());
-            for (int i = 0; i < 4; ++i)
-                c[i] = unscale(c[i], i % 2 ? scale.height() : scale.width());
-            pict += "\\picscalex" + QByteArray::number(scale.width()) + "\\picscaley" + QByteArray::number(scale.height());
-        }
-        pict += "\\picwgoal" + QByteArray::number(qMax(1, goalW)) + "\\pichgoal" + QByteArray::number(qMax(1, goalH));
-        static const char *const cropWords[] = {"\\piccropl", "\\piccropt", "\\piccropr", "\\piccropb"};
-        for (int i = 0; i < 4; ++i)
-            if (c[i] != 0)
-                pict += cropWords[i] + QByteArray::number(c[i]);
-        static const char hex[] = "0123456789abcdef";
-        for (qsizetype i = 0; i < data.size(); ++i) {
-            if (i % 64 == 0)
-                pict += "\r\n";
-            const uchar b = uchar(data[i]);
-            pict += hex[b >> 4];
-            pict += hex[b & 15];
-        }
-        pict += '}';
+        if (it == m_pictures.constEnd())
+            it = m_pictures.insert(key, pictureGroup(m_doc, f));
+        return *it;
     }
 
     // ---- output helpers
