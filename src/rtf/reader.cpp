@@ -83,6 +83,9 @@ private:
     // ---- tokens
     void open(qsizetype offset);
     void close(qsizetype end = -1);
+    void groupEnds(const State &closed, QByteArrayView group, qsizetype end);
+    void listPictureEnd(QByteArrayView pict, int uc);
+    void destinationEnds(const State &closed, State &outer);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void keepPageWord(const Token &t);
@@ -273,87 +276,99 @@ void Reader::close(qsizetype end)
         endDocument();   // the last paragraph takes the formats the document ends with
     const State closed = std::move(m_stack.back());
     m_stack.pop_back();
-    if (closed.nestProps && !m_stack.back().nestProps)
+    // The group's bytes, where it is whole: one cut off by the end of the
+    // input is not whole RTF (a kept group of it is dropped).
+    const QByteArrayView group = end >= closed.start && end < m_input.size()
+        ? m_input.sliced(closed.start, end + 1 - closed.start) : QByteArrayView();
+    groupEnds(closed, group, end);
+    State &outer = top();
+    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
+    if (listPicture)
+        listPictureEnd(group, outer.uc);
+    if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
+        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        m_heldPara = closed.para;
+    if (closed.dest != outer.dest && !listPicture)
+        destinationEnds(closed, outer);
+    else if (closed.dest == Dest::FontTable)
+        m_fonts.end(m_ansiPage);   // an entry whose ';' is missing
+    if (m_stack.size() == 1)
+        top().dest = Dest::Skip;   // the document is over; what follows is noise
+}
+
+// What a group's end ends, whatever its destination: a \nesttableprops
+// read as text, a picture's twin, a shape, a SYMBOL field, a kept group.
+void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
+{
+    const int depth = int(m_stack.size());
+    if (closed.nestProps && !top().nestProps)
         m_rows.setInNestProps(false);
     if (const std::optional<QByteArray> twin = m_twins.groupClosed(closed.start, end))
         m_builder.setLastImageProperty(PictureTwinProperty, *twin);
-    const ShapeReader::End shape = m_shapes.groupClosed(int(m_stack.size()));
-    if (shape != ShapeReader::End::None && closed.dest == Dest::Text && end >= closed.start && end < m_input.size()) {
-        const QByteArrayView group = m_input.sliced(closed.start, end + 1 - closed.start);
+    const ShapeReader::End shape = m_shapes.groupClosed(depth);
+    if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
         else
             pictureShape(closed, group);
     }
-    if (m_fields.symbolFieldEnds(int(m_stack.size())) && closed.dest == Dest::Text)
+    if (m_fields.symbolFieldEnds(depth) && closed.dest == Dest::Text)
         symbolFieldEnd(closed);
-    // A kept group cut off by the end of the input is not whole RTF: dropped.
-    State &outer = top();
-    if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
-        keep(closed, portable(m_input.sliced(closed.start, end + 1 - closed.start),
-                              outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
-    }
-    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
-    if (listPicture) {
-        // A picture bullet's: kept as the file wrote it, and as the picture it is.
-        m_listPictureStart = -1;
-        const PictureReader::Picture read = m_picture.take();
-        const QImage image = read.shown ? read.image : QImage();   // none we cannot show
-        if (end >= closed.start && end < m_input.size()) {
-            const QByteArrayView pict = m_input.sliced(closed.start, end + 1 - closed.start);
-            m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray()
-                                                                       : portable(pict, m_defaultFont, outer.uc),
-                               image);
-        }
-    }
-    if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
-        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
-        m_heldPara = closed.para;
-    if (closed.dest != outer.dest) {
-        // A destination ends.
-        switch (closed.dest) {
-        case Dest::FontTable:
-            updatePage();
-            m_plainChars.clear();   // a style's \f may now name a font of another code page
-            m_charFormats.clear();  // and the fonts have their names
-            break;
-        case Dest::FieldInst:
-            if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
-                outer.chars.link = link;
-            break;
-        case Dest::Picture:
-            if (!listPicture)
-                pictureEnd(closed);
-            break;
-        case Dest::Pn:
+    const State &outer = top();
+    if (closed.kept != Kept::None && !group.isEmpty())
+        keep(closed, portable(group, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
+}
+
+// A picture bullet's picture: kept as the file wrote it, and as the picture it is.
+void Reader::listPictureEnd(QByteArrayView pict, int uc)
+{
+    m_listPictureStart = -1;
+    const PictureReader::Picture read = m_picture.take();
+    const QImage image = read.shown ? read.image : QImage();   // none we cannot show
+    if (!pict.isEmpty())
+        m_lists.addPicture(pict.contains(QByteArrayView("\\bin")) ? QByteArray() : portable(pict, m_defaultFont, uc), image);
+}
+
+// A destination ends: what it read goes where it belongs.
+void Reader::destinationEnds(const State &closed, State &outer)
+{
+    switch (closed.dest) {
+    case Dest::FontTable:
+        updatePage();
+        m_plainChars.clear();   // a style's \f may now name a font of another code page
+        m_charFormats.clear();  // and the fonts have their names
+        return;
+    case Dest::FieldInst:
+        if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
+            outer.chars.link = link;
+        return;
+    case Dest::Picture:
+        pictureEnd(closed);
+        return;
+    case Dest::Pn:
+        outer.para.pn = closed.para.pn;
+        return;
+    case Dest::PnTextBefore:
+    case Dest::PnTextAfter:
+        if (outer.dest == Dest::Pn)   // the text goes to the \pn group's properties
+            (closed.dest == Dest::PnTextBefore ? outer.para.pn.before : outer.para.pn.after) =
+                closed.dest == Dest::PnTextBefore ? closed.para.pn.before : closed.para.pn.after;
+        else   // a \pn group whose text had no group of its own
             outer.para.pn = closed.para.pn;
-            break;
-        case Dest::PnTextBefore:
-        case Dest::PnTextAfter:
-            if (outer.dest == Dest::Pn)   // the text goes to the \pn group's properties
-                (closed.dest == Dest::PnTextBefore ? outer.para.pn.before : outer.para.pn.after) =
-                    closed.dest == Dest::PnTextBefore ? closed.para.pn.before : closed.para.pn.after;
-            else   // a \pn group whose text had no group of its own
-                outer.para.pn = closed.para.pn;
-            break;
-        case Dest::NestTableProps:
-            m_rows.setInNestProps(false);
-            break;
-        case Dest::StyleEntry:
-            if (outer.dest == Dest::StyleSheet) {
-                m_styles.endEntry();
-                m_plainChars.clear();
-                m_plainParaValid = false;
-            }
-            break;
-        default:
-            break;
+        return;
+    case Dest::NestTableProps:
+        m_rows.setInNestProps(false);
+        return;
+    case Dest::StyleEntry:
+        if (outer.dest == Dest::StyleSheet) {
+            m_styles.endEntry();
+            m_plainChars.clear();
+            m_plainParaValid = false;
         }
-    } else if (closed.dest == Dest::FontTable) {
-        m_fonts.end(m_ansiPage);   // an entry whose ';' is missing
+        return;
+    default:
+        return;
     }
-    if (m_stack.size() == 1)
-        top().dest = Dest::Skip;   // the document is over; what follows is noise
 }
 
 // ---------------------------------------------------------------- run
