@@ -90,6 +90,8 @@ private:
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void keepPageWord(const Token &t);
     void word(const Token &t);
+    bool opensKeptGroup(State &s, const ControlWord &w);
+    void groupWord(State &s, const ControlWord &w, int value);
     void overflowWord(const Token &t);
     void symbol(const Token &t);
     void bytes(const char *p, qsizetype n);
@@ -486,15 +488,8 @@ void Reader::word(const Token &t)
 
     if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
-    if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
-        const Kept kind = KeptGroups::kind(w.id);
-        if (kind != Kept::None && s.start > 0) {
-            s.kept = kind;
-            s.keptWord = w.id;
-            s.dest = Dest::Skip;
-            return;
-        }
-    }
+    if (opensKeptGroup(s, w))
+        return;
     if (w.id == W::Unknown && !star && s.dest == Dest::Text) {
         keepPageWord(t);
         return;
@@ -533,6 +528,12 @@ void Reader::word(const Token &t)
             pageNumber(s);
         return;
     }
+    groupWord(s, w, value);
+}
+
+// A word of the body or a destination that takes formats, by what it sets.
+void Reader::groupWord(State &s, const ControlWord &w, int value)
+{
     switch (w.group) {
     case Group::Document: documentWord(s, w, value); return;
     case Group::Character: characterWord(s, w, value); return;
@@ -560,6 +561,21 @@ void Reader::word(const Token &t)
         return;
     default: return;
     }
+}
+
+// A destination the document keeps as its RTF (keptgroups.h) that opens a
+// group of the body: the group is skipped, and kept where it closes.
+bool Reader::opensKeptGroup(State &s, const ControlWord &w)
+{
+    if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
+        return false;
+    const Kept kind = KeptGroups::kind(w.id);
+    if (kind == Kept::None || s.start == 0)
+        return false;
+    s.kept = kind;
+    s.keptWord = w.id;
+    s.dest = Dest::Skip;
+    return true;
 }
 
 // Destinations that read only a few words of their own: true where the
