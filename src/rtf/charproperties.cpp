@@ -307,6 +307,15 @@ const CharProperty CharProperties[] = {
          }
      },
      nullptr, nullptr, nullptr},
+    {"field",
+     [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
+         if (p.field >= 0 && p.field < c.fields.size()) {
+             const QByteArrayList &chain = c.fields.at(p.field);
+             f.setProperty(FieldProperty, QVariant::fromValue(chain));
+             f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(chain.last())) & 0x7fffffff));
+         }
+     },
+     nullptr, nullptr, nullptr},
 };
 
 const int CharPropertyCount = int(std::size(CharProperties));

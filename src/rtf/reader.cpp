@@ -85,7 +85,7 @@ private:
     void close(qsizetype end = -1);
     void groupEnds(const State &closed, QByteArrayView group, qsizetype end);
     void listPictureEnd(QByteArrayView pict, int uc);
-    void destinationEnds(const State &closed, State &outer);
+    void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void keepPageWord(const Token &t);
@@ -146,6 +146,8 @@ private:
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
     void symbolFieldEnd(const State &field);
+    void keepField(const State &instruction, State &field, QByteArrayView group);
+    void emptyFieldResult(const State &field, const FieldReader::EmptyResult &empty);
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
@@ -291,7 +293,7 @@ void Reader::close(qsizetype end)
         && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
     if (closed.dest != outer.dest && !listPicture)
-        destinationEnds(closed, outer);
+        destinationEnds(closed, outer, group);
     else if (closed.dest == Dest::FontTable)
         m_fonts.end(m_ansiPage);   // an entry whose ';' is missing
     if (m_stack.size() == 1)
@@ -316,6 +318,8 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     }
     if (m_fields.symbolFieldEnds(depth) && closed.dest == Dest::Text)
         symbolFieldEnd(closed);
+    if (const FieldReader::EmptyResult empty = m_fields.keptFieldEnds(depth); empty.field >= 0 && closed.dest == Dest::Text)
+        emptyFieldResult(closed, empty);
     const State &outer = top();
     if (closed.kept != Kept::None && !group.isEmpty())
         keep(closed, portable(group, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
@@ -332,7 +336,7 @@ void Reader::listPictureEnd(QByteArrayView pict, int uc)
 }
 
 // A destination ends: what it read goes where it belongs.
-void Reader::destinationEnds(const State &closed, State &outer)
+void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView group)
 {
     switch (closed.dest) {
     case Dest::FontTable:
@@ -341,6 +345,8 @@ void Reader::destinationEnds(const State &closed, State &outer)
         m_charFormats.clear();  // and the fonts have their names
         return;
     case Dest::FieldInst:
+        if (m_fields.keeps(outer.dest == Dest::Text) && !group.isEmpty())
+            keepField(closed, outer, group);
         if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
             outer.chars.link = link;
         return;
@@ -1052,13 +1058,15 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::plain: {
         const int link = c.link;
+        const int field = c.field;
         if (m_styles.isEmpty()) {
             c = CharProps();
             c.font = m_defaultFont;
         } else {
             c = styleChars(s.para.style, -1);   // the character style goes too
         }
-        c.link = link;   // a field result keeps its link through \plain
+        c.link = link;   // a field result keeps its link and its field through \plain
+        c.field = field;
         s.script = 0;
         updatePage();
         return;
@@ -1449,7 +1457,7 @@ const QTextCharFormat &Reader::charFormat(const CharProps &p)
         return *it;
     if (m_charFormats.size() >= 4096)
         m_charFormats.clear();   // a file of ever new formats: keep the cache small
-    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_defaultFont});
+    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_fields.chains(), m_defaultFont});
     return *m_charFormats.insert(p, f);
 }
 
@@ -1747,6 +1755,46 @@ void Reader::symbolFieldEnd(const State &field)
     }
     f.setProperty(SymbolFieldProperty, m_fields.symbolInstruction());
     m_builder.text() = symbol.text;
+    m_builder.endRun(f);
+}
+
+// A field of the body is kept for its result: the field group's own words
+// (\fldlock, \flddirty...) and its instruction's RTF, as read.
+void Reader::keepField(const State &instruction, State &field, QByteArrayView group)
+{
+    QByteArray opening = "{\\field";
+    if (field.start >= 0 && field.start < instruction.start) {
+        const QByteArrayView head = m_input.sliced(field.start, instruction.start - field.start);
+        for (qsizetype at = head.indexOf("\\fld"); at >= 0; at = head.indexOf("\\fld", at + 1)) {
+            qsizetype end = at + 1;
+            while (end < head.size() && head.at(end) >= 'a' && head.at(end) <= 'z')
+                ++end;
+            opening += head.sliced(at, end - at);
+        }
+    }
+    const int font = field.chars.font < 0 ? m_defaultFont : field.chars.font;
+    opening += portable(group, font, field.uc);
+    const int kept = m_fields.keep(std::move(opening), group, field.chars.field, int(m_stack.size()));
+    if (kept >= 0)
+        field.chars.field = kept;
+}
+
+// A kept field whose result gave no text: an object character that shows
+// nothing, or what a form field shows, so that the field stays where it is.
+void Reader::emptyFieldResult(const State &field, const FieldReader::EmptyResult &empty)
+{
+    if (field.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    flush();
+    place(field.para.tableDepth());
+    QTextCharFormat f = charFormat(field.chars);
+    if (empty.shown.isEmpty()) {
+        f.setObjectType(FieldMarkObject);
+        m_builder.insertObjectRun(f);
+        return;
+    }
+    f.setProperty(FieldShownProperty, empty.shown);
+    m_builder.text() = empty.shown;
     m_builder.endRun(f);
 }
 

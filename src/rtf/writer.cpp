@@ -55,6 +55,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
+    FieldProperty, FieldShownProperty,
 };
 constexpr bool eachOnce()
 {
@@ -95,6 +96,7 @@ public:
         m_body += kept(root.property(HeaderFooterProperty).toByteArray());
         m_text.noDelimiter();
         frameItems(m_doc.rootFrame()->begin(), 0, textWidthTwips(pageSetup), false);
+        fields({}, false);
         m_body += "}\r\n";
         return m_body;
     }
@@ -115,6 +117,7 @@ private:
                 blockColors(b.blockFormat());
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
+            keptFields(b.charFormat());
             kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
@@ -126,6 +129,7 @@ private:
                 for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
+                keptFields(f);
             }
         }
         m_lists.collect(QTextBlock(), 0, 0);
@@ -534,6 +538,10 @@ private:
     // the document does).
     void paragraph(const QTextBlock &block, int depth, bool par)
     {
+        // A field that does not go on into this paragraph ends in front of
+        // it, so that its group's end takes back no paragraph words of it.
+        const QTextBlock::iterator first = block.begin();
+        fields(fieldChain(!first.atEnd() ? first.fragment().charFormat() : block.charFormat()), false);
         if (depth == 0)
             sectionBreak(block);
         lineBreakIfLong();
@@ -592,7 +600,14 @@ private:
             if (!frag.isValid())
                 continue;
             const QTextCharFormat f = frag.charFormat();
-            const QString fragHref = linkOf(f);
+            const QByteArrayList chain = fieldChain(f);
+            if (chain != m_fields) {
+                if (!href.isEmpty())
+                    closeLink();
+                href.clear();
+                fields(chain, true);
+            }
+            const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
             if (fragHref != href) {
                 if (!href.isEmpty())
                     closeLink();
@@ -612,6 +627,10 @@ private:
                 symbolFields(f, frag.text());
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
+            else if (f.objectType() == FieldMarkObject)
+                ;   // an empty field result
+            else if (f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
+                ;   // what a form field shows of its empty result
             else
                 m_text.append(frag.text());
         }
@@ -627,7 +646,14 @@ private:
     void paragraphMark(const QTextBlock &block, bool par)
     {
         const QTextCharFormat mark = block.charFormat();
-        const QString markHref = par ? linkOf(mark) : QString();
+        const QByteArrayList chain = par ? fieldChain(mark) : m_fields;
+        if (chain != m_fields) {
+            if (!m_href.isEmpty())
+                closeLink();
+            m_href.clear();
+            fields(chain, true);
+        }
+        const QString markHref = par && chain.isEmpty() ? linkOf(mark) : QString();
         if (markHref != m_href) {
             if (!m_href.isEmpty())
                 closeLink();
@@ -706,6 +732,41 @@ private:
         m_lastCharFormat = -1;
     }
 
+    // The kept fields the text from here on is a result of (FieldProperty):
+    // the open ones it is not in end, and where `open` says so the others
+    // begin, their instructions as read.
+    void fields(const QByteArrayList &chain, bool open)
+    {
+        qsizetype same = 0;
+        while (same < m_fields.size() && same < chain.size() && m_fields.at(same) == chain.at(same))
+            ++same;
+        if (same == m_fields.size() && (!open || same == chain.size()))
+            return;
+        endScript();
+        while (m_fields.size() > same) {
+            m_body += "}}";
+            m_fields.removeLast();
+        }
+        for (qsizetype i = same; open && i < chain.size(); ++i) {
+            lineBreakIfLong();
+            m_body += kept(fieldOpening(chain.at(i)));
+            m_body += "{\\fldrslt";
+            m_fields.append(chain.at(i));
+        }
+        if (same < chain.size() && open)
+            m_text.needDelimiter();
+        else
+            m_text.noDelimiter();
+        m_lastCharFormat = -1;   // the groups' formats begin or end with them
+    }
+
+    void keptFields(const QTextCharFormat &f)
+    {
+        if (f.hasProperty(FieldProperty))
+            for (const QByteArray &entry : fieldChain(f))
+                kept(fieldOpening(entry));
+    }
+
     void closeLink()
     {
         m_body += "}}}";
@@ -723,6 +784,7 @@ private:
         const int columns = t->columns();
         if (rows <= 0 || columns <= 0)
             return;
+        fields({}, false);   // a row is no field's result
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
         if (depth == 1)
@@ -758,6 +820,7 @@ private:
                     m_text.needDelimiter();
                 }
                 lineBreakIfLong();
+                fields({}, false);
                 word(depth == 1 ? "\\cell" : "\\nestcell");
             }
             if (depth == 1) {
@@ -926,6 +989,7 @@ private:
     bool m_script = false;   // the run just written is super- or subscript
     QString m_href;   // the link the paragraph's last run is in
     bool m_markInLink = false;   // the link stays open over the \par just written
+    QByteArrayList m_fields;     // the kept fields open, outermost first (FieldProperty)
 };
 
 } // namespace
