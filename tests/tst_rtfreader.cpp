@@ -226,13 +226,14 @@ void TstRtfReader::text_data()
 
     // Code pages through \ansicpg, every one the corpus uses.
     // SYMBOL fields: the character where the result is empty (or missing),
-    // the result where there is one; other fields show their results only.
+    // the result where there is one; any other field keeps its empty result
+    // as a mark that shows nothing.
     QTest::newRow("SYMBOL fields")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1251 <{\\field{\\*\\fldinst SYMBOL 0x20AC \\\\u}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst SYMBOL 192 \\\\f \"Arial\"}}{\\field{\\*\\fldinst SYMBOL 65}{\\fldrslt X}}"
                       "{\\field{\\*\\fldinst SYMBOL 0}{\\fldrslt }}{\\field{\\*\\fldinst SYMBOLS 65}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\v{\\field{\\*\\fldinst SYMBOL 66}{\\fldrslt }}}>}")
-        << QStringLiteral(u"<€АX>");
+        << QStringLiteral(u"<€АX\uFFFC\uFFFC\uFFFC>");
     // The page number is one object character where it stood.
     QTest::newRow("page number") << QByteArray("{\\rtf1 Page \\chpgn  of{\\*\\x\\chpgn}\\par}")
                                  << QStringLiteral(u"Page \uFFFC of\n");
@@ -1452,7 +1453,7 @@ void TstRtfReader::hyperlinks()
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"mark\"}{\\fldrslt inner}}"
         "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt }}"
         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}"));
-    QCOMPARE(testutil::documentText(*doc), QStringLiteral("alinkbinner7"));
+    QCOMPARE(testutil::documentText(*doc), QStringLiteral(u"alinkbinner\uFFFC7"));
     QCOMPARE(charSignature(*doc, QStringLiteral("link")), QStringLiteral("12pt u1 href=http://example.org/x"));
     QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
     QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));

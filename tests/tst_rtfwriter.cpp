@@ -754,7 +754,7 @@ void TstRtfWriter::paragraphMarks_data()
         c.insertBlock(QTextBlockFormat(), link);
         c.insertBlock(QTextBlockFormat(), normal);
         c.insertText(QStringLiteral("b"), normal);
-    }) << QByteArrayList{"{\\fldrslt{\\plain\\f0\\fs24\\par}}}"};
+    }) << QByteArrayList{"\\plain\\f0\\fs24{\\field{\\*\\fldinst{HYPERLINK \"#target\"}}{\\fldrslt{\\par}}}"};
 }
 
 void TstRtfWriter::paragraphMarks()

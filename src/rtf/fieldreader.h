@@ -53,7 +53,7 @@ public:
     EmptyResult keptFieldEnds(int depth);
     const QList<QByteArrayList> &chains() const { return m_chains; }
 
-    // Body text is about to come.
+    // Body text, a paragraph's end or an object is about to come.
     void bodyText() { ++m_bodyTexts; }
     // A group closed, `depth` groups still open: true where it was the
     // SYMBOL field's and no body text came after its instruction.

@@ -237,6 +237,19 @@ QString formFieldShown(const QString &instruction, QByteArrayView rtf)
     return QString();
 }
 
+QByteArray instructionInGroup(const QByteArray &group)
+{
+    const QByteArrayView head("{\\*\\fldinst");
+    if (!group.startsWith(head) || !group.endsWith('}'))
+        return group;
+    qsizetype from = head.size();
+    if (from < group.size() && group.at(from) == ' ')
+        ++from;
+    if (from < group.size() && (group.at(from) == '{' || (group.at(from) >= 'a' && group.at(from) <= 'z')))
+        return group;   // in a group already; or a longer word than \fldinst
+    return head.toByteArray() + '{' + group.mid(from, group.size() - 1 - from) + "}}";
+}
+
 QByteArrayList fieldChain(const QTextCharFormat &f)
 {
     return f.property(FieldProperty).value<QByteArrayList>();

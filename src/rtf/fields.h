@@ -34,6 +34,12 @@ SymbolField symbolField(const QString &instruction, int ansi = 1252);
 // drop-down its chosen entry ({\*\ffl ...}); empty for any other field.
 QString formFieldShown(const QString &instruction, QByteArrayView rtf);
 
+// A field's instruction group ("{\*\fldinst HYPERLINK ...}") with its
+// content in a group of its own, as Word writes it ("{\*\fldinst{HYPERLINK
+// ...}}"): pandoc finds a link only so. One whose content starts with a
+// group is as it was.
+QByteArray instructionInGroup(const QByteArray &group);
+
 // The fields a run is a result of (FieldProperty): outermost first.
 QByteArrayList fieldChain(const QTextCharFormat &f);
 // The RTF that opens one of them ("{\field...{\*\fldinst ...}").

@@ -1389,7 +1389,6 @@ void Reader::unicode(int value)
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
-    m_fields.bodyText();
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1492,6 +1491,7 @@ void Reader::formatChanges()
 
 void Reader::place(int depth)
 {
+    m_fields.bodyText();   // a field's result has something: text, a paragraph's end, an object
     if (m_builder.isPlaced(depth))
         return;
     // A row about to start whose definition has not come, in a table whose
@@ -1773,7 +1773,7 @@ void Reader::keepField(const State &instruction, State &field, QByteArrayView gr
         }
     }
     const int font = field.chars.font < 0 ? m_defaultFont : field.chars.font;
-    opening += portable(group, font, field.uc);
+    opening += instructionInGroup(portable(group, font, field.uc));
     const int kept = m_fields.keep(std::move(opening), group, field.chars.field, int(m_stack.size()));
     if (kept >= 0)
         field.chars.field = kept;

@@ -600,23 +600,11 @@ private:
             if (!frag.isValid())
                 continue;
             const QTextCharFormat f = frag.charFormat();
+            // A field or a link begins in the run's format, so that its
+            // group has it where its result is empty.
             const QByteArrayList chain = fieldChain(f);
-            if (chain != m_fields) {
-                if (!href.isEmpty())
-                    closeLink();
-                href.clear();
-                fields(chain, true);
-            }
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
-            if (fragHref != href) {
-                if (!href.isEmpty())
-                    closeLink();
-                href = fragHref;
-                if (!href.isEmpty())
-                    openLink(href);
-            }
-            if (frag.charFormatIndex() != m_lastCharFormat)
-                formatChange(frag.charFormatIndex(), f);
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
             if (f.objectType() == NoteObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
@@ -646,26 +634,39 @@ private:
     void paragraphMark(const QTextBlock &block, bool par)
     {
         const QTextCharFormat mark = block.charFormat();
-        const QByteArrayList chain = par ? fieldChain(mark) : m_fields;
-        if (chain != m_fields) {
-            if (!m_href.isEmpty())
-                closeLink();
-            m_href.clear();
-            fields(chain, true);
-        }
+        // The mark of a paragraph no \par ends is the format where its frame
+        // ends: the fields it is not in end before it, none begins for it.
+        const QByteArrayList chain = fieldChain(mark);
         const QString markHref = par && chain.isEmpty() ? linkOf(mark) : QString();
-        if (markHref != m_href) {
-            if (!m_href.isEmpty())
-                closeLink();
-            if (!markHref.isEmpty())
-                openLink(markHref);
-        }
-        m_markInLink = !markHref.isEmpty();
+        enterFields(chain, markHref, par, block.charFormatIndex(), mark, true);
+        m_markInLink = !m_href.isEmpty();
         m_href.clear();
-        const int index = block.charFormatIndex();
-        if (index == m_lastCharFormat || sameWords(index, mark))
-            return;   // the last run's words hold (a script they share ends after the \par)
-        formatChange(index, mark);
+    }
+
+    // The text from here on is in the fields `chain` (kept ones, FieldProperty)
+    // or the link `href`, and in format `index`: the fields and the link it
+    // is not in end, its format follows, and where `open` says so the fields
+    // and the link it is in begin. For a paragraph mark (`mark`), a format
+    // whose words are the last one's leaves those to hold (a script they
+    // share ends after the \par).
+    void enterFields(const QByteArrayList &chain, const QString &href, bool open, int index, const QTextCharFormat &f,
+                     bool mark)
+    {
+        if (!m_href.isEmpty() && (chain != m_fields || href != m_href)) {
+            closeLink();
+            m_href.clear();
+        }
+        fields(chain, false);
+        if (index != m_lastCharFormat && !(mark && sameWords(index, f)))
+            formatChange(index, f);
+        if (!open)
+            return;
+        fields(chain, true);
+        if (href != m_href) {
+            m_href = href;
+            if (!href.isEmpty())
+                openLink(href);
+        }
     }
 
     // The text from here on is in format `index`.
@@ -729,7 +730,6 @@ private:
         TextEncoder::appendPlain(m_body, target);
         m_body += "\"}}{\\fldrslt{";
         m_text.noDelimiter();
-        m_lastCharFormat = -1;
     }
 
     // The kept fields the text from here on is a result of (FieldProperty):
@@ -742,22 +742,22 @@ private:
             ++same;
         if (same == m_fields.size() && (!open || same == chain.size()))
             return;
-        endScript();
+        const bool closes = m_fields.size() > same;
+        if (closes)
+            endScript();
         while (m_fields.size() > same) {
-            m_body += "}}";
+            m_body += "}}}";
             m_fields.removeLast();
         }
         for (qsizetype i = same; open && i < chain.size(); ++i) {
             lineBreakIfLong();
             m_body += kept(fieldOpening(chain.at(i)));
-            m_body += "{\\fldrslt";
+            m_body += "{\\fldrslt{";   // the result in a group of its own, as for a link
             m_fields.append(chain.at(i));
         }
-        if (same < chain.size() && open)
-            m_text.needDelimiter();
-        else
-            m_text.noDelimiter();
-        m_lastCharFormat = -1;   // the groups' formats begin or end with them
+        m_text.noDelimiter();
+        if (closes)
+            m_lastCharFormat = -1;   // the groups' formats ended with them
     }
 
     void keptFields(const QTextCharFormat &f)
