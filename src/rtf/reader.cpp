@@ -866,6 +866,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         return;
     case W::object: m_shapes.beginObject(int(m_stack.size()), s.start); break;
     case W::fldinst: m_fields.beginInstruction(); break;
+    case W::fldrslt:
+        if (s.dest == Dest::FieldInst)
+            return;   // a field in an instruction: its result is the instruction's text, not the body's
+        break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops:
         m_rows.setInNestProps(true);
