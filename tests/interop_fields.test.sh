@@ -5,7 +5,7 @@
 # prints them). Skipped (77) where soffice is not installed.
 . "$(dirname "$0")/interop.sh"
 
-save_copy fields "$HERE/data/fidelity/fields.rtf"
+save_copy fields "$HERE/data/fields.rtf"
 read_all
 if print_pair fields fodt_fields.py; then
     for kind in 'table of contents: ' 'merge field: ' 'form control: FORMCHECKBOX Checkbox_Checked=true' \

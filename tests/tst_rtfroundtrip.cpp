@@ -233,7 +233,7 @@ void TstRtfRoundTrip::pictures()
 void TstRtfRoundTrip::fields_data()
 {
     QTest::addColumn<QString>("path");
-    QStringList files{testutil::dataPath(QStringLiteral("fidelity/fields.rtf"))};
+    QStringList files{testutil::dataPath(QStringLiteral("fields.rtf"))};
     QDirIterator it(testutil::corpusDir(), {QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files, QDirIterator::Subdirectories);
     QStringList corpus;
     while (it.hasNext()) {
