@@ -117,7 +117,6 @@ private:
                 blockColors(b.blockFormat());
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
-            keptFields(b.charFormat());
             kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
@@ -129,7 +128,6 @@ private:
                 for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
-                keptFields(f);
             }
         }
         m_lists.collect(QTextBlock(), 0, 0);
@@ -188,7 +186,23 @@ private:
         auto it = m_charCache.constFind(index);
         if (it != m_charCache.constEnd())
             return *it;
+        if (f.hasProperty(FieldProperty)) {
+            // The fonts and colours of its fields' instructions go into the tables.
+            if (index >= 0) {
+                if (size_t(index) >= m_inField.size())
+                    m_inField.resize(size_t(index) + 1);
+                m_inField[size_t(index)] = true;
+            }
+            keptFields(f);
+        }
         return *m_charCache.insert(index, charWords(f));
+    }
+
+    // The kept fields of the format at `index`, which went through
+    // charFormatWords (all of them do, before the body is written).
+    QByteArrayList fieldsOf(int index, const QTextCharFormat &f) const
+    {
+        return index >= 0 && size_t(index) < m_inField.size() && m_inField[size_t(index)] ? fieldChain(f) : QByteArrayList();
     }
 
     QByteArray charWords(const QTextCharFormat &f) { return rtf::charWords(f, *this, m_styleGives.any); }
@@ -540,8 +554,13 @@ private:
     {
         // A field that does not go on into this paragraph ends in front of
         // it, so that its group's end takes back no paragraph words of it.
-        const QTextBlock::iterator first = block.begin();
-        fields(fieldChain(!first.atEnd() ? first.fragment().charFormat() : block.charFormat()), false);
+        if (!m_fields.isEmpty()) {
+            const QTextBlock::iterator first = block.begin();
+            const QTextFragment frag = !first.atEnd() ? first.fragment() : QTextFragment();
+            fields(frag.isValid() ? fieldsOf(frag.charFormatIndex(), frag.charFormat())
+                                  : fieldsOf(block.charFormatIndex(), block.charFormat()),
+                   false);
+        }
         if (depth == 0)
             sectionBreak(block);
         lineBreakIfLong();
@@ -602,7 +621,7 @@ private:
             const QTextCharFormat f = frag.charFormat();
             // A field or a link begins in the run's format, so that its
             // group has it where its result is empty.
-            const QByteArrayList chain = fieldChain(f);
+            const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
             enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
             if (f.objectType() == NoteObject)
@@ -636,7 +655,7 @@ private:
         const QTextCharFormat mark = block.charFormat();
         // The mark of a paragraph no \par ends is the format where its frame
         // ends: the fields it is not in end before it, none begins for it.
-        const QByteArrayList chain = fieldChain(mark);
+        const QByteArrayList chain = fieldsOf(block.charFormatIndex(), mark);
         const QString markHref = par && chain.isEmpty() ? linkOf(mark) : QString();
         enterFields(chain, markHref, par, block.charFormatIndex(), mark, true);
         m_markInLink = !m_href.isEmpty();
@@ -990,6 +1009,7 @@ private:
     QString m_href;   // the link the paragraph's last run is in
     bool m_markInLink = false;   // the link stays open over the \par just written
     QByteArrayList m_fields;     // the kept fields open, outermost first (FieldProperty)
+    std::vector<bool> m_inField; // by character format index: a kept field's result
 };
 
 } // namespace
