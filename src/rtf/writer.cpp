@@ -759,12 +759,14 @@ private:
         qsizetype same = 0;
         while (same < m_fields.size() && same < chain.size() && m_fields.at(same) == chain.at(same))
             ++same;
-        if (same == m_fields.size() && (!open || same == chain.size()))
+        // In a cell, the fields that hold the whole table stay open.
+        const qsizetype keep = qMax(same, qMin(m_fieldFloor, m_fields.size()));
+        if (keep == m_fields.size() && (!open || same == chain.size()))
             return;
-        const bool closes = m_fields.size() > same;
+        const bool closes = m_fields.size() > keep;
         if (closes)
             endScript();
-        while (m_fields.size() > same) {
+        while (m_fields.size() > keep) {
             m_body += "}}}";
             m_fields.removeLast();
         }
@@ -803,7 +805,9 @@ private:
         const int columns = t->columns();
         if (rows <= 0 || columns <= 0)
             return;
-        fields({}, false);   // a row is no field's result
+        // A field around the table holds it whole; those of a cell end in it.
+        const qsizetype outerFloor = m_fieldFloor;
+        m_fieldFloor = m_fields.size();
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
         if (depth == 1)
@@ -858,6 +862,7 @@ private:
             }
             m_text.newline();
         }
+        m_fieldFloor = outerFloor;
     }
 
     // A note goes back as it came, where its reference was.
@@ -1010,6 +1015,7 @@ private:
     bool m_markInLink = false;   // the link stays open over the \par just written
     QByteArrayList m_fields;     // the kept fields open, outermost first (FieldProperty)
     std::vector<bool> m_inField; // by character format index: a kept field's result
+    qsizetype m_fieldFloor = 0;  // in a cell: the fields open around its table, which stay open
 };
 
 } // namespace
