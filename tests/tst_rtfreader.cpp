@@ -1503,6 +1503,8 @@ void TstRtfReader::keptFields_data()
     QTest::newRow("a SYMBOL field stands for its character") << QByteArray("{\\field{\\*\\fldinst SYMBOL 65}{\\fldrslt }}")
                                                              << QStringLiteral("A");
     QTest::newRow("hidden") << QByteArray("{\\v{\\field{\\*\\fldinst PAGE}{\\fldrslt }}}x") << QStringLiteral("x");
+    QTest::newRow("an instruction outside a field group") << QByteArray("a{\\*\\fldinst PAGE}b{\\field {\\*\\fldinst SEQ}{\\fldrslt 1}}")
+                                                          << QStringLiteral("ab|1[0 SEQ]");
 }
 
 void TstRtfReader::keptFields()

@@ -34,6 +34,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <optional>
 #include <vector>
@@ -1766,15 +1767,24 @@ void Reader::symbolFieldEnd(const State &field)
 // (\fldlock, \flddirty...) and its instruction's RTF, as read.
 void Reader::keepField(const State &instruction, State &field, QByteArrayView group)
 {
+    if (field.start < 0 || field.start >= instruction.start)
+        return;
+    // Only an instruction of a \field group: a stray one would make the
+    // rest of its group a field's result.
+    const QByteArrayView head = m_input.sliced(field.start, instruction.start - field.start);
+    qsizetype word = 1;
+    while (word < head.size() && (head.at(word) == ' ' || head.at(word) == '\r' || head.at(word) == '\n'))
+        ++word;
+    const QByteArrayView fieldWord("\\field");
+    const qsizetype after = word + fieldWord.size();
+    if (!head.sliced(word).startsWith(fieldWord) || (after < head.size() && std::isalpha(uchar(head.at(after)))))
+        return;
     QByteArray opening = "{\\field";
-    if (field.start >= 0 && field.start < instruction.start) {
-        const QByteArrayView head = m_input.sliced(field.start, instruction.start - field.start);
-        for (qsizetype at = head.indexOf("\\fld"); at >= 0; at = head.indexOf("\\fld", at + 1)) {
-            qsizetype end = at + 1;
-            while (end < head.size() && head.at(end) >= 'a' && head.at(end) <= 'z')
-                ++end;
-            opening += head.sliced(at, end - at);
-        }
+    for (qsizetype at = head.indexOf("\\fld"); at >= 0; at = head.indexOf("\\fld", at + 1)) {
+        qsizetype end = at + 1;
+        while (end < head.size() && head.at(end) >= 'a' && head.at(end) <= 'z')
+            ++end;
+        opening += head.sliced(at, end - at);
     }
     const int font = field.chars.font < 0 ? m_defaultFont : field.chars.font;
     opening += instructionInGroup(portable(group, font, field.uc));
