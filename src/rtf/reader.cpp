@@ -81,6 +81,8 @@ private:
     State &top() { return m_stack.back(); }
 
     // ---- tokens
+    void token(const Token &t);
+    void finish();
     void open(qsizetype offset);
     void close(qsizetype end = -1);
     void groupEnds(const State &closed, QByteArrayView group, qsizetype end);
@@ -396,50 +398,67 @@ Result Reader::run()
                 return {Status::Cancelled, t.offset, QStringLiteral("Loading cancelled")};
             }
         }
-        switch (t.kind) {
-        case Token::Open:
-            open(t.offset);
-            break;
-        case Token::Close:
-            close(t.offset);
-            break;
-        case Token::Word:
-            if (m_overflow == 0)
-                word(t);
-            else
-                overflowWord(t);
-            break;
-        case Token::Symbol:
-            if (m_overflow == 0) {
-                symbol(t);
-            } else if (m_overflowSkip == 0) {
-                if (t.hex == '*' && m_overflowFresh)
-                    m_overflowSkip = m_overflow;
-                else if (t.hex != '*')
-                    symbol(t);
-                m_overflowFresh = false;
-            }
-            break;
-        case Token::Hex:
-            if (m_overflowSkip == 0)
-                hexByte(t.hex, t.badHex);
-            m_overflowFresh = false;
-            break;
-        case Token::Text:
-            if (m_overflowSkip == 0)
-                bytes(t.data, t.size);
-            m_overflowFresh = false;
-            break;
-        case Token::Bin:
-            if (m_text.skipUnit())
-                ;   // the payload counts as one fallback character
-            else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
-                m_picture.binary(t.data, t.size);
-            break;
-        case Token::End:
-            break;
-        }
+        token(t);
     }
+    finish();
+    if (!m_sawRtf)
+        return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
+    return {};
+}
+
+// One token, by its kind; past the depth limit a group's words go to
+// overflowWord.
+void Reader::token(const Token &t)
+{
+    switch (t.kind) {
+    case Token::Open:
+        open(t.offset);
+        break;
+    case Token::Close:
+        close(t.offset);
+        break;
+    case Token::Word:
+        if (m_overflow == 0)
+            word(t);
+        else
+            overflowWord(t);
+        break;
+    case Token::Symbol:
+        if (m_overflow == 0) {
+            symbol(t);
+        } else if (m_overflowSkip == 0) {
+            if (t.hex == '*' && m_overflowFresh)
+                m_overflowSkip = m_overflow;
+            else if (t.hex != '*')
+                symbol(t);
+            m_overflowFresh = false;
+        }
+        break;
+    case Token::Hex:
+        if (m_overflowSkip == 0)
+            hexByte(t.hex, t.badHex);
+        m_overflowFresh = false;
+        break;
+    case Token::Text:
+        if (m_overflowSkip == 0)
+            bytes(t.data, t.size);
+        m_overflowFresh = false;
+        break;
+    case Token::Bin:
+        if (m_text.skipUnit())
+            ;   // the payload counts as one fallback character
+        else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
+            m_picture.binary(t.data, t.size);
+        break;
+    case Token::End:
+        break;
+    }
+}
+
+// The input has ended: what is open closes (a truncated file's last picture
+// or field counts), and what was kept goes on the document.
+void Reader::finish()
+{
     m_text.cut();
     // A truncated file: close what is open, so its last picture or field counts.
     m_overflow = 0;
@@ -451,9 +470,6 @@ Result Reader::run()
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
     m_kept.store(m_builder);
     m_builder.end();
-    if (!m_sawRtf)
-        return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
-    return {};
 }
 
 // ---------------------------------------------------------------- words
