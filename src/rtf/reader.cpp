@@ -22,6 +22,7 @@
 #include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
 #include "rtf/props.h"
+#include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
 #include "rtf/rows.h"
@@ -43,8 +44,6 @@ namespace {
 
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
-// Tab stops every half inch where the document gives none.
-constexpr qreal DefaultTabStop = 720 / TwipsPerUnit;
 
 struct State {
     Dest dest = Dest::Text;
@@ -65,7 +64,8 @@ class Reader : private TextSink {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
         : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_rows(m_builder, m_colors, bytes),
-          m_listItems(m_lists, m_fonts, m_colors), m_twins(bytes), m_input(bytes)
+          m_listItems(m_lists, m_fonts, m_colors), m_twins(bytes), m_input(bytes),
+          m_formats(m_fonts, m_colors, m_styles, m_fields, m_defaultFont)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -120,7 +120,6 @@ private:
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
     void paraBorderWord(ParaProps &p, W id, int value);
-    void paragraphLook(const ParaProps &p, QTextBlockFormat &f) const;
 
     // ---- text
     bool bodyTextFollows();
@@ -132,12 +131,12 @@ private:
     void flush();
     void formatChanges();
     void updatePage();
-    const QTextCharFormat &charFormat(const CharProps &p);
+    const QTextCharFormat &charFormat(const CharProps &p) { return m_formats.chars(p); }
 
     // ---- structure
     void place(int depth);
     Paragraph paragraph(const ParaProps &p, bool last);
-    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
+    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item) { return m_formats.block(p, item); }
     QVariant keptStyleSheet();
     QByteArray portable(QByteArrayView group, int font, int uc);
     void finishBlock(bool last = false);
@@ -201,14 +200,11 @@ private:
     CharProps m_hiddenProps;         // and its format
     int m_hiddenDepth = 0;           // and the table depth it is at
     CharProps m_textProps;           // the format of the run being gathered
-    QHash<CharProps, QTextCharFormat> m_charFormats;
+    QtFormats m_formats;             // the Qt formats of the properties read
     // The paragraph formats of a group that closed after some of the
     // paragraph's text: the paragraph keeps them (as Word and LibreOffice
     // read it), until a paragraph word of its own or its end.
     std::optional<ParaProps> m_heldPara;
-    ParaProps m_blockProps;          // the last paragraph outside lists, and its format
-    bool m_blockPropsValid = false;
-    QTextBlockFormat m_blockFormat;
 };
 
 // ---------------------------------------------------------------- groups
@@ -340,7 +336,7 @@ void Reader::destinationEnds(const State &closed, State &outer)
     case Dest::FontTable:
         updatePage();
         m_plainChars.clear();   // a style's \f may now name a font of another code page
-        m_charFormats.clear();  // and the fonts have their names
+        m_formats.clear();  // and the fonts have their names
         return;
     case Dest::FieldInst:
         if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
@@ -856,7 +852,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::fonttbl:
         // Text before the table names fonts it does not have yet.
         flush();
-        m_charFormats.clear();
+        m_formats.clear();
         m_fonts.begin();
         break;
     case W::colortbl:
@@ -1054,7 +1050,7 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
     case W::deff:
         // Text before it is in no font; text after it in the default font.
         flush();
-        m_charFormats.clear();
+        m_formats.clear();
         m_defaultFont = value;
         m_plainChars.clear();
         return;
@@ -1458,17 +1454,6 @@ void Reader::updatePage()
     s.page = m_fonts.page(font >= 0 ? font : m_defaultFont, m_ansiPage);
 }
 
-const QTextCharFormat &Reader::charFormat(const CharProps &p)
-{
-    auto it = m_charFormats.constFind(p);
-    if (it != m_charFormats.constEnd())
-        return *it;
-    if (m_charFormats.size() >= 4096)
-        m_charFormats.clear();   // a file of ever new formats: keep the cache small
-    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_defaultFont});
-    return *m_charFormats.insert(p, f);
-}
-
 void Reader::flush()
 {
     if (!m_builder.text().isEmpty())
@@ -1553,101 +1538,6 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         }
     }
     return out;
-}
-
-QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
-{
-    const bool inList = item;
-    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style)
-        return m_blockFormat;
-    QTextBlockFormat f;
-    // A style the sheet does not define is its default one, as readers show it.
-    if (m_styles.has(StyleSheet::Kind::Paragraph, p.style))
-        f.setProperty(ParagraphStyleProperty, p.style);
-    else if (p.style >= 0 && m_styles.has(StyleSheet::Kind::Paragraph, 0))
-        f.setProperty(ParagraphStyleProperty, 0);
-    switch (p.align) {
-    case 1: f.setAlignment(Qt::AlignRight); break;
-    case 2: f.setAlignment(Qt::AlignHCenter); break;
-    case 3: f.setAlignment(Qt::AlignJustify); break;
-    default: break;
-    }
-    if (!inList) {
-        if (p.li)
-            f.setLeftMargin(p.li / TwipsPerUnit);
-        if (p.fi)
-            f.setTextIndent(p.fi / TwipsPerUnit);
-    } else {
-        // An item keeps its own indents (its level's where it gives none; a
-        // left indent given as \lin alone leaves the first line the level's):
-        // the label starts at the first-line indent, the text after it.
-        const unsigned char given = p.indentsGiven;
-        const bool some = p.li != 0 || p.fi != 0 || !item->indents;
-        const bool ownLi = some || given != 0;
-        const bool ownFi = p.fi != 0 || !item->indents || (given & (ParaProps::LiGiven | ParaProps::FiGiven))
-            || (some && !(given & ParaProps::LinGiven));
-        const qreal li = (ownLi ? p.li : item->li) / TwipsPerUnit;
-        const qreal fi = (ownFi ? p.fi : item->fi) / TwipsPerUnit;
-        if (li)
-            f.setLeftMargin(li);
-        f.setProperty(ListLabelIndentProperty, fi);
-        if (!ownLi && !ownFi)
-            f.setProperty(ListLevelIndentsProperty, true);
-        f.setTextIndent(placeText(li, fi, 0, item->def.follow, p.tabs, DefaultTabStop, 0));
-        f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
-    }
-    if (p.ri)
-        f.setRightMargin(p.ri / TwipsPerUnit);
-    if (p.sb)
-        f.setTopMargin(p.sb / TwipsPerUnit);
-    if (p.sa)
-        f.setBottomMargin(p.sa / TwipsPerUnit);
-    if (p.sl != 0) {
-        if (p.lineMultiple && p.sl > 0)
-            f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (p.sl > 0)
-            f.setLineHeight(p.sl / TwipsPerUnit, QTextBlockFormat::MinimumHeight);
-        else
-            f.setLineHeight(-p.sl / TwipsPerUnit, QTextBlockFormat::FixedHeight);
-    }
-    if (!p.tabs.isEmpty())
-        f.setTabPositions(p.tabs);
-    if (p.pageBreakBefore)
-        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    paragraphLook(p, f);
-    if (!inList) {
-        m_blockProps = p;
-        m_blockPropsValid = true;
-        m_blockFormat = f;
-    }
-    return f;
-}
-
-// The paragraph's shading and its border (see paraborders.h).
-void Reader::paragraphLook(const ParaProps &p, QTextBlockFormat &f) const
-{
-    const QColor back = m_colors.at(p.cbpat);
-    if (p.shading > 0) {
-        const QColor pattern = m_colors.at(p.cfpat);
-        f.setBackground(shadingColor(p.shading, pattern, back));
-        f.setProperty(ParagraphShadingProperty, QVariantList{p.shading, pattern, back});
-    } else if (back.isValid()) {
-        f.setBackground(back);
-    }
-    ParagraphBorders borders;
-    for (int i = 0; i < 4; ++i) {
-        const ParaBorder &b = p.borders[i];
-        if (b.style < 0 || b.style == QTextFrameFormat::BorderStyle_None)
-            continue;
-        BorderSide &side = borders.sides[i];
-        side.present = true;
-        side.width = b.width / TwipsPerUnit;
-        side.style = b.style;
-        side.color = m_colors.at(b.color);
-        side.space = b.space / TwipsPerUnit;
-    }
-    if (borders.any())
-        f.setProperty(ParagraphBordersProperty, borderProperty(borders));
 }
 
 // Gives the current block its paragraph format and list, from the state
