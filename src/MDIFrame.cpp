@@ -123,7 +123,7 @@ void TFrameForm::New1Click(QObject *)
 void TFrameForm::Open1Click(QObject *)
 {
     createDialogs();
-    if (OpenFileDialog->exec() != QDialog::Accepted)
+    if (platform::execFileDialog(OpenFileDialog) != QDialog::Accepted)
         return;
     const QString path = OpenFileDialog->selectedFiles().value(0);
     OpenFileDialog->selectFile(path);   // proposed again next time

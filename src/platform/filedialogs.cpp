@@ -1,5 +1,7 @@
 #include "platform/filedialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -43,6 +45,19 @@ QFileDialog *createOpenDialog(QWidget *parent, std::initializer_list<FileFilter>
     dialog->setFileMode(QFileDialog::AnyFile);   // a name typed that does not exist is returned too
     setFileFilters(dialog, filters);
     return dialog;
+}
+
+int execFileDialog(QFileDialog *dialog)
+{
+    const int result = dialog->exec();
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+            list->hide();
+    if (QWidget *owner = dialog->parentWidget()) {
+        owner->window()->raise();
+        owner->window()->activateWindow();
+    }
+    return result;
 }
 
 SaveDialog::SaveDialog(QWidget *parent, std::initializer_list<FileFilter> filters) : QFileDialog(parent)

@@ -19,6 +19,12 @@ void setFileFilters(QFileDialog *dialog, std::initializer_list<FileFilter> filte
 // An open dialog: a name typed for a file that does not exist is returned too.
 QFileDialog *createOpenDialog(QWidget *parent, std::initializer_list<FileFilter> filters);
 
+// Runs `dialog` modally and tidies what it leaves: its file-name completer's
+// list, which a window manager can leave on the screen (and holding the
+// keyboard) after the dialog is gone, is closed, and the window that opened
+// the dialog is brought forward and made active again. The dialog's result.
+int execFileDialog(QFileDialog *dialog);
+
 // The save dialog: replaces an existing file without asking, but refuses a
 // file that is read-only and a folder that is write-protected with a message
 // of its own, staying open for another name; not resizable.
