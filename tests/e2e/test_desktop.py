@@ -12,7 +12,7 @@ import sys
 import pyatspi
 
 from pelinor_e2e import (Failure, button, check, checked, click, document_windows, editor,
-                         entry_name, equal, expect, extents, find, focus, has_state, key, main,
+                         entry_name, equal, expect, extents, find, find_all, focus, has_state, key, main,
                          menu_items, menus, mouse_to, names, open_file, open_menu, scratch_dir, screenshot,
                          shots_dir, showing, start, text_attributes, text_of, type_text, wait_for,
                          xdotool)
@@ -156,8 +156,8 @@ def russian():
 
 
 def test_russian_desktop():
-    """With a Russian locale the open dialog speaks Russian (Qt's own
-    translation); the program's menus and the close question stay as they are."""
+    """With a Russian locale the open and font dialogs speak Russian (Qt's own
+    translation, and the platform's colour names); the program's menus and the close question stay as they are."""
     app = russian()
     try:
         folder = os.readlink("/proc/%d/cwd" % app.process.pid)   # where the dialog opens
@@ -186,6 +186,19 @@ def test_russian_desktop():
         equal([i.name for i in menu_items(open_menu(frame, "Правка"))],
               ["%s\t%s" % e for e in zip(EDIT_ENTRIES, SHORTCUTS)], "the Edit menu with its shortcut texts")
         key("Escape", "Escape")
+        focus(editor(window))
+        # The font dialog's colours in Russian too, as the rest of it.
+        click(button(window, "Выбрать шрифт..."))
+        dialog = app.dialog("Выбор шрифта")
+        colours = wait_for(lambda: find(dialog, role="combo box", name="Черный", showing=True),
+                           what="the colour list showing Черный")
+        check(find(dialog, role="label", name="Цвет") is not None, "no label Цвет in the font dialog")
+        equal([c.name for c in find_all(colours, role="list item")],
+              ["Черный", "Бордовый", "Зеленый", "Оливковый", "Темно-синий", "Фиолетовый", "Сине-зеленый",
+               "Серый", "Серебристый", "Красный", "Ярко-зеленый", "Желтый", "Синий", "Фуксия", "Голубой",
+               "Белый"], "the font dialog's colours")
+        key("Escape")
+        app.gone("Выбор шрифта")
         focus(editor(window))
         type_text("x")
         expect(lambda: text_of(editor(window)), "x", "the typed text")
