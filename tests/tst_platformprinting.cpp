@@ -107,6 +107,8 @@ private slots:
     void setupChoicesStay();
     void pdfPageCount_data();
     void pdfPageCount();
+    void pdfEndsWithLastContent_data();
+    void pdfEndsWithLastContent();
     void pdfFillsWholePage();
     void pdfShowsSmallCaps();
     void pageNumbersOnTheirPages();
@@ -399,6 +401,38 @@ void PlatformPrinting::pdfPageCount()
     platform::printToPdf(*doc, path, QStringLiteral("Новый текст.rtf"));
     const int pages = pagesInPdf(testutil::readAll(path));
     QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
+}
+
+// The last page printed is the last one that shows something: what follows
+// the last text (empty paragraphs, as LibreOffice ends a document, a page
+// break before them) starts no page of its own.
+void PlatformPrinting::pdfEndsWithLastContent_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("nothing after") << QByteArray() << 2;
+    QTest::newRow("empty paragraphs past the page's end") << QByteArray("\\par").repeated(90) << 2;
+    QTest::newRow("a page break before an empty paragraph") << QByteArray("\\page\\par ") << 2;
+    QTest::newRow("LibreOffice's closing paragraph")
+        << QByteArray("\\par \\pard\\plain \\s42\\sl288\\slmult1\\qc\\widctlpar\\sb0\\sa225\\loch\\f0\\fs24 \\par ") << 2;
+    QTest::newRow("a blank line of spaces") << QByteArray("\\page\\par    \\par ") << 2;
+    QTest::newRow("text on a third page") << QByteArray("\\page\\par Three") << 3;
+    QTest::newRow("a table on a third page")
+        << QByteArray("\\page\\par Three\\par\\trowd\\cellx2000\\intbl Cell\\cell\\row \\pard\\par\\par ") << 3;
+}
+
+void PlatformPrinting::pdfEndsWithLastContent()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(int, pages);
+    // Two pages of text, the second full to its end.
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 One\\page ";
+    for (int i = 0; i < 45; ++i)
+        rtf += "Two\\par ";
+    rtf += tail + "}";
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(pagesInPdf(platform::pdfOf(doc, QStringLiteral("tail"))), pages);
 }
 
 // The page is the whole A4 sheet: the text starts at its top left corner, with
