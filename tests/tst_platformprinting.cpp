@@ -112,6 +112,7 @@ private slots:
     void pdfFillsWholePage();
     void pdfShowsSmallCaps();
     void pageNumbersOnTheirPages();
+    void notesPrintedAfterTheBody();
     void firstLineIntoTheMarginIsPrinted();
     void pdfUnwritablePath();
     void serverGoneDuringJob();
@@ -537,6 +538,48 @@ void PlatformPrinting::pageNumbersOnTheirPages()
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (int page = 1; page <= 12; ++page)
         QVERIFY2(out.contains(QStringLiteral("#%1 Страница %1").arg(page)), qPrintable(out));
+}
+
+// The marks print as the notes' numbers, and the notes' texts follow the
+// body, each after its mark, footnotes and endnotes in the order of the
+// text, on the last page; an annotation is not printed.
+void PlatformPrinting::notesPrintedAfterTheBody()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray("{\\rtf1\\ansi\\aftnnalc{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 "
+                                 "Alpha{\\super\\chftn}{\\footnote \\pard{\\super\\chftn} First footnote.} "
+                                 "beta{\\super\\chftn}{\\footnote\\ftnalt \\pard{\\super\\chftn} An endnote.}"
+                                 "{\\*\\atnid AB}\\chatn{\\*\\annotation A comment.}\\page "
+                                 "Gamma{\\super\\'86}{\\footnote \\pard{\\super\\'86} Spelled out.} "
+                                 "delta{\\super\\chftn}{\\footnote \\pard{\\super\\chftn} Second footnote.}\\par}"),
+                      doc));
+    const QString pdf = m_dir.filePath(QStringLiteral("notes.pdf"));
+    platform::printToPdf(doc, pdf, QStringLiteral("notes"));
+    QCOMPARE(pagesInPdf(testutil::readAll(pdf)), 2);
+    auto pageText = [&](int page) {
+        QProcess text;
+        text.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), pdf, QStringLiteral("-")});
+        text.waitForFinished(60000);
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    };
+    const QString first = pageText(1), last = pageText(2);
+    QVERIFY2(first.contains(QStringLiteral("Alpha1 beta")) && first.contains(QStringLiteral("betaa")), qPrintable(first));
+    QVERIFY2(!first.contains(QStringLiteral("footnote")), qPrintable(first));
+    QVERIFY2(last.startsWith(QStringLiteral("Gamma\u2020 delta2 ")), qPrintable(last));
+    // In the order of the text, after the body (pdftotext may give a raised
+    // mark of a line apart from it, so the endnote's is looked for alone).
+    int at = 0;
+    for (const char *note : {"1 First footnote.", "An endnote.", "\u2020 Spelled out.", "2 Second footnote."}) {
+        const int found = int(last.indexOf(QString::fromUtf8(note), at));
+        QVERIFY2(found > at, qPrintable(QStringLiteral("%1 in: %2").arg(QString::fromUtf8(note), last)));
+        at = found;
+    }
+    QVERIFY2(last.split(QLatin1Char(' ')).contains(QStringLiteral("a")), qPrintable(last));
+    QVERIFY2(!last.contains(QStringLiteral("comment")), qPrintable(last));
 }
 
 // A first line a file starts in the page's margin is printed from the edge

@@ -10,6 +10,7 @@
 #include "platform/paragraphborders.h"
 #include "platform/error.h"
 #include "platform/listlabels.h"
+#include "platform/notes.h"
 #include "platform/textobjects.h"
 #include "platform/wholefile.h"
 #include "rtf/listlabels.h"
@@ -293,6 +294,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
                const std::function<void()> &abortJob)
 {
     const std::unique_ptr<QTextDocument> doc = copyForPrinting(source);
+    appendNotes(*doc);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
