@@ -6,10 +6,12 @@
 #include "rtf/rtf.h"
 #include "testutil.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -122,6 +124,42 @@ private slots:
         QCOMPARE(after.size(), 2);
         QCOMPARE(platform::noteMarkAt(&doc, after[0].position), QStringLiteral("1"));
         QCOMPARE(platform::noteMarkAt(&doc, after[1].position), QStringLiteral("2"));
+    }
+
+    // A first line the file starts in the page's margin is shown from the
+    // window's edge, none of it cut off, in the editor's layout and in Qt's;
+    // the document is not changed by it: nothing to save, nothing to undo,
+    // and a save keeps the indent.
+    void firstLineIntoTheMarginIsShown_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        const QByteArray outdented = "{\\rtf1\\pard\\li360\\fi-1440 Outdented\\par\\pard Next\\par";
+        QTest::newRow("our layout") << outdented + "}";
+        QTest::newRow("Qt's layout") << outdented + "\\trowd\\cellx1000\\intbl x\\cell\\row}";
+    }
+    void firstLineIntoTheMarginIsShown()
+    {
+        QFETCH(QByteArray, rtf);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("outdented.rtf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(rtf);
+        file.close();
+        platform::RichEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.loadFromFile(path));
+        QTextDocument *doc = edit.document();
+        const QTextBlock first = doc->begin();
+        const QRectF box = doc->documentLayout()->blockBoundingRect(first);
+        QVERIFY(first.layout()->lineCount() > 0);
+        const qreal x = box.left() + first.layout()->lineAt(0).x();
+        QVERIFY2(x >= 0, qPrintable(QString::number(x)));
+        QVERIFY(!doc->isModified());
+        QVERIFY(!doc->isUndoAvailable());
+        QVERIFY(rtf::write(*doc).contains("\\fi-1440"));
     }
 
     void tabMovesTheFocusAndTypesNothing()
