@@ -759,7 +759,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("modal");
         QTest::addColumn<int>("windows");
-        QTest::newRow("open") << "SpeedButton12" << "QFileDialog" << 1;
+        QTest::newRow("open") << "SpeedButton12" << "platform::FileDialog" << 1;
         QTest::newRow("new") << "SpeedButton1" << "" << 2;
         QTest::newRow("close") << "SpeedButton2" << "" << 0;
         QTest::newRow("save a new document") << "SpeedButton8" << "platform::SaveDialog" << 1;

@@ -554,8 +554,9 @@ private slots:
         QCOMPARE(boxes.seen[0].parent, newer);
         if (answers.size() > 1)
             QCOMPARE(boxes.seen[1].parent, older);
+        // Each question is up over its own document, brought forward and active.
         for (const Seen &s : boxes.seen)
-            QCOMPARE(s.activeWindow, active);   // asked without activating
+            QCOMPARE(s.activeWindow, qobject_cast<QMdiSubWindow *>(s.parent->parentWidget()));
         QCOMPARE(frame->isVisible(), !ends);
         QCOMPARE(QFile::exists(newer->DocFileName), answers.first() == QLatin1String("yes"));
         QVERIFY(!QFile::exists(older->DocFileName));

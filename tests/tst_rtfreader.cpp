@@ -378,6 +378,9 @@ void TstRtfReader::keptGroups_data()
     QTest::newRow("page set-up, the first of each word")
         << QByteArray("{\\rtf1\\paperw11906\\paperh16838\\margl1417\\landscape\\sectd\\pgwsxn11906\\margl1 x\\sect\\pgwsxn5 y}")
         << int(rtf::PageSetupProperty) << QByteArray("\\paperw11906\\paperh16838\\margl1417\\landscape\\pgwsxn11906");
+    QTest::newRow("the numbering of the notes")
+        << QByteArray("{\\rtf1\\fet2\\ftnstart3\\ftnnalc\\aftnnruc\\aftnstart2 x{\\footnote\\ftnalt y}}")
+        << int(rtf::PageSetupProperty) << QByteArray("\\fet2\\ftnstart3\\ftnnalc\\aftnnruc\\aftnstart2");
     QTest::newRow("headers and footers, one of each kind")
         << QByteArray("{\\rtf1{\\header \\pard H\\par}{\\footerl {\\b F}}x\\sect{\\header later}y}")
         << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");
