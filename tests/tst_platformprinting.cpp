@@ -66,10 +66,10 @@ void answerNextDialog(bool accept, int timeoutMs = 5000)
 }
 
 // Runs `action` once, at the first turn of the event loop with no dialog up:
-// during a print that is inside the page loop.
+// during a print that is inside the page loop. Ends with the test.
 void duringJob(std::function<void()> action)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(testutil::watcherScope);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         if (QApplication::activeModalWidget())
             return;
@@ -98,6 +98,8 @@ class PlatformPrinting : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void jobCarriesTitle_data();
     void jobCarriesTitle();
@@ -143,6 +145,17 @@ void PlatformPrinting::initTestCase()
         QVERIFY2(m_server.error().isEmpty(), m_server.error().constData());
         m_noServer = m_server.missing();
     }
+}
+
+// Each test's dialog watchers end with it.
+void PlatformPrinting::init()
+{
+    testutil::beginWatchers();
+}
+
+void PlatformPrinting::cleanup()
+{
+    testutil::endWatchers();
 }
 
 void PlatformPrinting::stopServer()
@@ -551,13 +564,12 @@ void PlatformPrinting::noDefaultPrinter()
 {
     stopServer();
     bool dialogShown = false;
-    QObject watchers;   // the watchers end with the test
-    const auto noteDialog = [&dialogShown, &watchers] {
+    const auto noteDialog = [&dialogShown] {
         testutil::whenModal([&dialogShown](QWidget *w) {
             dialogShown = true;
             if (auto *dialog = qobject_cast<QDialog *>(w))
                 dialog->reject();
-        }, 1000, &watchers);
+        }, 1000);
     };
     QTextDocument doc(QStringLiteral("текст"));
     noteDialog();
