@@ -116,6 +116,8 @@ private slots:
     void pdfUnwritablePath();
     void serverGoneDuringJob();
     void noDefaultPrinter();
+    void staleWatchersAnswerNothing_data();
+    void staleWatchersAnswerNothing();
 
 private:
     QList<Job> jobs();
@@ -580,6 +582,38 @@ void PlatformPrinting::noDefaultPrinter()
              QStringLiteral("There is no default printer currently selected"));
     QTest::qWait(100);
     QVERIFY(!dialogShown);
+}
+
+// A dialog watcher answers only a dialog of its own test, within its time:
+// one armed by an earlier row whose dialog never came, or one whose deadline
+// passed while no event loop ran, takes nothing. The rows run in order.
+void PlatformPrinting::staleWatchersAnswerNothing_data()
+{
+    QTest::addColumn<bool>("armOnly");
+    QTest::newRow("a watcher whose dialog never comes") << true;
+    QTest::newRow("a later dialog") << false;
+}
+
+void PlatformPrinting::staleWatchersAnswerNothing()
+{
+    QFETCH(bool, armOnly);
+    static QString answeredBy;
+    const auto answer = [](const QString &who, bool accept) {
+        return [who, accept](QWidget *w) {
+            answeredBy = who;
+            accept ? qobject_cast<QDialog *>(w)->accept() : qobject_cast<QDialog *>(w)->reject();
+        };
+    };
+    if (armOnly) {
+        testutil::whenModal(answer(QStringLiteral("the earlier row's"), false));
+        return;
+    }
+    testutil::whenModal(answer(QStringLiteral("the expired one"), false), 1);
+    QThread::msleep(30);
+    testutil::whenModal(answer(QStringLiteral("its own"), true));
+    QDialog dialog;
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(answeredBy, QStringLiteral("its own"));
 }
 
 QTEST_MAIN(PlatformPrinting)
