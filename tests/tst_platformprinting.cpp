@@ -66,10 +66,10 @@ void answerNextDialog(bool accept, int timeoutMs = 5000)
 }
 
 // Runs `action` once, at the first turn of the event loop with no dialog up:
-// during a print that is inside the page loop.
+// during a print that is inside the page loop. Ends with the test.
 void duringJob(std::function<void()> action)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(testutil::watcherScope);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         if (QApplication::activeModalWidget())
             return;
@@ -98,6 +98,8 @@ class PlatformPrinting : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void jobCarriesTitle_data();
     void jobCarriesTitle();
@@ -117,6 +119,8 @@ private slots:
     void pdfUnwritablePath();
     void serverGoneDuringJob();
     void noDefaultPrinter();
+    void staleWatchersAnswerNothing_data();
+    void staleWatchersAnswerNothing();
 
 private:
     QList<Job> jobs();
@@ -146,6 +150,17 @@ void PlatformPrinting::initTestCase()
         QVERIFY2(m_server.error().isEmpty(), m_server.error().constData());
         m_noServer = m_server.missing();
     }
+}
+
+// Each test's dialog watchers end with it.
+void PlatformPrinting::init()
+{
+    testutil::beginWatchers();
+}
+
+void PlatformPrinting::cleanup()
+{
+    testutil::endWatchers();
 }
 
 void PlatformPrinting::stopServer()
@@ -628,13 +643,12 @@ void PlatformPrinting::noDefaultPrinter()
 {
     stopServer();
     bool dialogShown = false;
-    QObject watchers;   // the watchers end with the test
-    const auto noteDialog = [&dialogShown, &watchers] {
+    const auto noteDialog = [&dialogShown] {
         testutil::whenModal([&dialogShown](QWidget *w) {
             dialogShown = true;
             if (auto *dialog = qobject_cast<QDialog *>(w))
                 dialog->reject();
-        }, 1000, &watchers);
+        }, 1000);
     };
     QTextDocument doc(QStringLiteral("текст"));
     noteDialog();
@@ -645,6 +659,38 @@ void PlatformPrinting::noDefaultPrinter()
              QStringLiteral("There is no default printer currently selected"));
     QTest::qWait(100);
     QVERIFY(!dialogShown);
+}
+
+// A dialog watcher answers only a dialog of its own test, within its time:
+// one armed by an earlier row whose dialog never came, or one whose deadline
+// passed while no event loop ran, takes nothing. The rows run in order.
+void PlatformPrinting::staleWatchersAnswerNothing_data()
+{
+    QTest::addColumn<bool>("armOnly");
+    QTest::newRow("a watcher whose dialog never comes") << true;
+    QTest::newRow("a later dialog") << false;
+}
+
+void PlatformPrinting::staleWatchersAnswerNothing()
+{
+    QFETCH(bool, armOnly);
+    static QString answeredBy;
+    const auto answer = [](const QString &who, bool accept) {
+        return [who, accept](QWidget *w) {
+            answeredBy = who;
+            accept ? qobject_cast<QDialog *>(w)->accept() : qobject_cast<QDialog *>(w)->reject();
+        };
+    };
+    if (armOnly) {
+        testutil::whenModal(answer(QStringLiteral("the earlier row's"), false));
+        return;
+    }
+    testutil::whenModal(answer(QStringLiteral("the expired one"), false), 1);
+    QThread::msleep(30);
+    testutil::whenModal(answer(QStringLiteral("its own"), true));
+    QDialog dialog;
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(answeredBy, QStringLiteral("its own"));
 }
 
 QTEST_MAIN(PlatformPrinting)

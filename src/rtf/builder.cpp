@@ -382,7 +382,13 @@ void DocumentBuilder::openTable()
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
-    t.table = m_cursor.insertTable(1, columns, tf);
+    // A table made with its rows costs time linear in them, while adding
+    // rows to it later costs, each time, a pass over the whole table and the
+    // square of the rows added (QTextTable::insertRows): a table that is
+    // not nested starts with all the rows the reader sees ahead.
+    const int rows = m_tables.empty() && m_rowsAhead ? qMax(1, m_rowsAhead(MaxCellsAhead / columns)) : 1;
+    t.table = m_cursor.insertTable(rows, columns, tf);
+    t.rows = rows;
     if (lead) {
         QTextBlockFormat f;
         f.setProperty(TableLeadBlockProperty, true);

@@ -22,6 +22,7 @@
 #include <QTextListFormat>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,7 @@ constexpr int MaxRunsPerParagraph = 65536;
 // document we have seen goes.
 constexpr int MaxTableDepth = 5;
 constexpr int MaxColumns = 64;
+constexpr int MaxCellsAhead = 1 << 24;   // cells a table is made with at most before its rows are read
 
 // How a paragraph ends: its block format and, for a list item, its list.
 struct Paragraph {
@@ -127,6 +129,10 @@ public:
     // about to start (found ahead of its cells): a nested table starting
     // with it takes its columns from its rows' cell edges.
     void setNestedRowAhead(bool found) { m_nestAhead = found; }
+    // How many rows of a table that is not nested, the one starting
+    // included, the reader sees ahead (at most `most`): the table is made
+    // with that many rows at once.
+    void setRowsAhead(std::function<int(int most)> count) { m_rowsAhead = std::move(count); }
     // A row has been defined (\trowd) and not yet ended.
     bool rowPending() const { return m_rowPending; }
     // Whether the cursor stands where content at table depth `depth` goes.
@@ -274,6 +280,7 @@ private:
     std::vector<OpenTable> m_tables;
     RowDef m_rowDef;        // from \trowd in the body: the top-level row
     RowDef m_nestDef;       // from \trowd in \nesttableprops
+    std::function<int(int)> m_rowsAhead;   // see setRowsAhead
     bool m_nestAhead = false;   // m_nestDef is the next nested row's, found ahead
     bool m_rowPending = false;
     int m_textWidth = 8640;

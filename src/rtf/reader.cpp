@@ -13,6 +13,7 @@
 #include "rtf/kept.h"
 #include "rtf/keptstyles.h"
 #include "rtf/listtable.h"
+#include "rtf/lookahead.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
 #include "rtf/paraborders.h"
@@ -85,6 +86,7 @@ public:
         root.dest = Dest::Skip;   // nothing counts before the first {
         root.page = m_ansiPage;
         m_stack.push_back(root);
+        m_builder.setRowsAhead([this](int most) { return tableRowsAhead(most); });
     }
 
     Result run();
@@ -145,6 +147,7 @@ private:
     void place(int depth);
     bool lookAheadRowDefinition();
     bool lookAheadNestedRow(int depth);
+    int tableRowsAhead(int most) const;
     Paragraph paragraph(const ParaProps &p, bool last);
     // A paragraph's list level, where it is a list item.
     struct ListItem {
@@ -2265,19 +2268,18 @@ void Reader::rowEnd(bool nested)
     }
 }
 
-// Whether the group a look ahead has just opened (`ahead` is past its "{")
-// is a destination: it starts with \* or a destination's word;
-// `nestProps`: the word is \nesttableprops.
-static bool opensDestination(const Tokenizer &ahead, bool &nestProps)
+// The rows of the table being read that are sure to follow (rtf::rowsAhead),
+// the one the place is in included; none where groups beyond the depth
+// limit have made the stack and the braces part.
+int Reader::tableRowsAhead(int most) const
 {
-    Tokenizer peek = ahead;
-    Token first = peek.next();
-    const bool star = first.kind == Token::Symbol && first.hex == '*';
-    if (star)
-        first = peek.next();
-    const bool word = first.kind == Token::Word;
-    nestProps = word && lookup(first).id == W::nesttableprops;
-    return star || (word && lookup(first).kind == Kind::Destination);
+    if (m_overflow > 0)
+        return 0;
+    std::vector<TableState> groups;
+    groups.reserve(m_stack.size());
+    for (const State &s : m_stack)
+        groups.push_back({s.para.inTable, s.para.itap});
+    return rowsAhead(m_input.sliced(m_tok.position()), std::move(groups), most);
 }
 
 // Reads ahead to the row's \row for a definition of the row (its last
