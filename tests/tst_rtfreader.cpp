@@ -397,6 +397,14 @@ void TstRtfReader::keptGroups_data()
         << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
     QTest::newRow("a group cut off by the end is not kept")
         << QByteArray("{\\rtf1 x{\\header H") << int(rtf::HeaderFooterProperty) << QByteArray();
+    // A kept destination counts where it opens its group (after a \\* that does),
+    // nowhere else: the text before it is the body's.
+    QTest::newRow("info after text in its group is not kept")
+        << QByteArray("{\\rtf1{\\b Body \\info{\\title T}}x}") << int(rtf::DocumentGroupsProperty) << QByteArray();
+    QTest::newRow("a header after a word in its group is not kept")
+        << QByteArray("{\\rtf1{\\b\\header H}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
+    QTest::newRow("info after a star of its own is kept")
+        << QByteArray("{\\rtf1{\\*\\info{\\title T}}x}") << int(rtf::DocumentGroupsProperty) << QByteArray("{\\*\\info{\\title T}}");
 }
 
 void TstRtfReader::keptGroups()

@@ -1,4 +1,6 @@
-// Every corpus file, read, written and read again, gives the same document.
+// A save is a fixed point: every corpus file, and every input of the table
+// below, read, written and read again, gives the same document, and that
+// document writes the same bytes as the first save.
 #include <QtTest>
 #include <QDirIterator>
 #include <QTextDocument>
@@ -10,20 +12,45 @@
 class TstRtfRoundTrip : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void corpus_data();
     void corpus();
+    void fixedPoint_data();
+    void fixedPoint();
 };
 
-void TstRtfRoundTrip::initTestCase()
+namespace {
+
+// Read, save, read, save: the two documents equal by their dumps, the two
+// saves byte for byte. The first document is left in `first`.
+void checkFixedPoint(const QByteArray &input, QTextDocument &first)
 {
-    if (!QFileInfo(testutil::corpusDir()).isDir())
-        SKIP_OR_FAIL_IN_CI("the RTF corpus is not beside this checkout");
+    const rtf::Result read = rtf::read(input, first);
+    // The reader takes every input here: a refusal is a fault, not a row to
+    // pass over.
+    QVERIFY2(bool(read), qPrintable(QStringLiteral("the reader refuses this input: ") + read.message));
+
+    const QByteArray written = rtf::write(first);
+    QVERIFY(std::all_of(written.begin(), written.end(), [](char c) { return uchar(c) < 0x80; }));
+
+    QTextDocument second;
+    const rtf::Result again = rtf::read(written, second);
+    QVERIFY2(bool(again), qPrintable(again.message));
+    const QString a = docdump::dump(second), e = docdump::dump(first);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+
+    const QByteArray rewritten = rtf::write(second);
+    QVERIFY2(rewritten == written,
+             qPrintable(docdump::firstDifference(QString::fromLatin1(rewritten).replace("\r\n", "\n"),
+                                                 QString::fromLatin1(written).replace("\r\n", "\n"))));
 }
+
+} // namespace
 
 void TstRtfRoundTrip::corpus_data()
 {
     QTest::addColumn<QString>("path");
+    if (!QFileInfo(testutil::corpusDir()).isDir())
+        return;
     const QString root = testutil::corpusDir();
     QStringList files;
     QDirIterator it(root, {QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files, QDirIterator::Subdirectories);
@@ -36,21 +63,37 @@ void TstRtfRoundTrip::corpus_data()
 
 void TstRtfRoundTrip::corpus()
 {
+    if (!QFileInfo(testutil::corpusDir()).isDir())
+        SKIP_OR_FAIL_IN_CI("the RTF corpus is not beside this checkout");
     QFETCH(QString, path);
     QTextDocument first;
-    const rtf::Result read = rtf::read(testutil::readAll(path), first);
-    // The reader takes every file of the corpus: a refusal is a fault here,
-    // not a row to pass over.
-    QVERIFY2(bool(read), qPrintable(QStringLiteral("the reader refuses this file: ") + read.message));
+    checkFixedPoint(testutil::readAll(path), first);
+}
 
-    const QByteArray written = rtf::write(first);
-    QVERIFY(std::all_of(written.begin(), written.end(), [](char c) { return uchar(c) < 0x80; }));
+// Inputs of the shapes that once changed at each save, with the text the
+// first read shows (hidden text, kept groups and notes are not in it).
+void TstRtfRoundTrip::fixedPoint_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text");
 
-    QTextDocument second;
-    const rtf::Result again = rtf::read(written, second);
-    QVERIFY2(bool(again), qPrintable(again.message));
-    const QString a = docdump::dump(second), e = docdump::dump(first);
-    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+    // A kept destination that does not open its group: its group's text is
+    // the body's, not kept (and written) a second time.
+    QTest::newRow("info after text") << QByteArray("{\\rtf1\\ansi{\\b Body text \\info}\\par}") << u"Body text \n"_qs;
+    QTest::newRow("header after text") << QByteArray("{\\rtf1 a{\\i b\\header c}d\\par}") << u"abcd\n"_qs;
+    QTest::newRow("footnote after text") << QByteArray("{\\rtf1 a{\\super 1\\footnote n}\\par}") << u"a1n\n"_qs;
+    QTest::newRow("annotation after a word") << QByteArray("{\\rtf1 a{\\b\\*\\annotation n}b\\par}") << u"anb\n"_qs;
+}
+
+void TstRtfRoundTrip::fixedPoint()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    QTextDocument first;
+    checkFixedPoint(input, first);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(first.toPlainText(), text);
 }
 
 QTEST_MAIN(TstRtfRoundTrip)

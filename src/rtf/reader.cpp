@@ -623,7 +623,12 @@ void Reader::word(const Token &t)
         return;
     }
     if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
+        // A kept destination counts only where it opens its group (after a
+        // \* that does): elsewhere the group's text before it is the body's,
+        // and keeping the whole group would write that text twice.
         const Kept kind = keptKind(w.id);
+        if (kind != Kept::None && !star && !m_tok.opensGroup(t.offset))
+            return;
         if (kind != Kept::None && s.start > 0) {
             s.kept = kind;
             s.keptWord = w.id;
