@@ -29,6 +29,7 @@ struct KeptStyle {
     QString font;              // the font it names; empty: none
     std::optional<QColor> foreground, background;   // named ones; an invalid colour is "automatic"
     QTextCharFormat chars;     // what it gives its text, its bases' included
+    bool hidden = false;       // and whether it hides it (\v: hidden text is no format of Qt's)
     QTextBlockFormat block;
 };
 

@@ -937,6 +937,7 @@ QVariant Reader::keptStyleSheet()
             applyStyle(s, style.kind, style.number, Group::Paragraph);
         s.para.style = -1;
         k.chars = charFormat(s.chars);
+        k.hidden = s.chars.hidden;
         // Its font is the one it names; the rest is the document's default.
         k.chars.clearProperty(QTextFormat::FontFamilies);
         k.chars.clearProperty(QTextFormat::FontFamily);
