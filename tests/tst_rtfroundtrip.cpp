@@ -90,6 +90,11 @@ void TstRtfRoundTrip::fixedPoint_data()
         << u"\uFFFCb\nc\n"_qs;
     QTest::newRow("a character style that hides")
         << QByteArray("{\\rtf1{\\stylesheet{\\*\\cs1\\v H;}}a{\\cs1 b\\v0 c}\\par}") << u"a\uFFFCc\n"_qs;
+    // Hidden runs that read alike (the font f1 is none of the file's) stay
+    // apart: each hidden group is a run of its own.
+    QTest::newRow("hidden runs that read alike") << QByteArray("{\\rtf1 a\\v x\\f1 y\\v0 b\\par}") << u"a\uFFFC\uFFFCb\n"_qs;
+    QTest::newRow("hidden groups side by side") << QByteArray("{\\rtf1 a{\\v x}{\\v y{\\b0 z}}b\\par}")
+                                                << u"a\uFFFC\uFFFCb\n"_qs;
 }
 
 void TstRtfRoundTrip::fixedPoint()

@@ -420,6 +420,11 @@ void Reader::close(qsizetype end)
         if (m_bodyTexts == m_symbolTexts && closed.dest == Dest::Text)
             symbolFieldEnd(closed);
     }
+    // A hidden run ends with its group: hidden runs of different formats
+    // that happen to read alike (a font the file does not have, say) are
+    // written each as a group of its own, and read back as the same runs.
+    if (closed.dest == Dest::Text && closed.chars.hidden && !m_hidden.isEmpty())
+        flush();
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
