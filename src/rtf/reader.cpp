@@ -825,7 +825,9 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // name none.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
+    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
+    // numbered 2147483647 does not overflow.
+    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
     const auto it = m_plainChars.constFind(key);
     if (it != m_plainChars.constEnd())
         return *it;
