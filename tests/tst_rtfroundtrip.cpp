@@ -95,6 +95,15 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("hidden runs that read alike") << QByteArray("{\\rtf1 a\\v x\\f1 y\\v0 b\\par}") << u"a\uFFFC\uFFFCb\n"_qs;
     QTest::newRow("hidden groups side by side") << QByteArray("{\\rtf1 a{\\v x}{\\v y{\\b0 z}}b\\par}")
                                                 << u"a\uFFFC\uFFFCb\n"_qs;
+    // A row whose cells come before its \\cellx, and a row after it of more
+    // cells: the columns it adds have no width of the first one's (which,
+    // thirteen times over, made the table wider than a row may be, and a
+    // save lost a cell of each row).
+    QTest::newRow("cells before their cellx, then more cells")
+        << QByteArray("{\\rtf1\\trowd a\\cellx11006\\row\\cellx10653\\cellx11163\\cell\\row}") << u"\na\n\n\n\n\n\n"_qs;
+    QTest::newRow("cells before their cellx, then thirteen cells")
+        << "{\\rtf1\\trowd a\\cellx11006\\row" + QByteArray("\\cellx11100").repeated(12) + "\\cell\\row}"
+        << u"\na"_qs + QString(26, QLatin1Char('\n'));
 }
 
 void TstRtfRoundTrip::fixedPoint()

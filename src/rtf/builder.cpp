@@ -532,6 +532,22 @@ void DocumentBuilder::addGridRow(OpenTable &t, const RowDef &def)
     }
 }
 
+// Columns for cells past the last: Qt gives each the width of the last
+// column, where the table has widths; no row has given them one.
+void DocumentBuilder::appendColumns(OpenTable &t, int more)
+{
+    t.table->appendColumns(more);
+    t.columns += more;
+    QTextTableFormat tf = t.table->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    if (widths.size() != t.columns)
+        return;
+    for (int c = t.columns - more; c < t.columns; ++c)
+        widths[c] = QTextLength(QTextLength::VariableLength, 0);
+    tf.setColumnWidthConstraints(widths);
+    t.table->setFormat(tf);
+}
+
 // The grid column cell `cell` of the current row starts at; -1 where the row
 // has no room for it.
 int DocumentBuilder::columnFor(const OpenTable &t, int cell) const
@@ -562,11 +578,8 @@ void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars
         return;
     }
     if (t.col >= t.columns) {
-        if (t.columns < MaxColumns) {
-            const int more = qMin(t.col + 1, MaxColumns) - t.columns;
-            t.table->appendColumns(more);
-            t.columns += more;
-        }
+        if (t.columns < MaxColumns)
+            appendColumns(t, qMin(t.col + 1, MaxColumns) - t.columns);
     }
     // Cells past the last column a table may have go on in its last cell,
     // each as a paragraph of its own there.
@@ -594,11 +607,8 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
     }
     QTextTable *table = t.table;
     const int cells = int(def.cellx.size());
-    if (cells > t.columns && t.columns < MaxColumns) {
-        const int more = qMin(cells, MaxColumns) - t.columns;
-        table->appendColumns(more);
-        t.columns += more;
-    }
+    if (cells > t.columns && t.columns < MaxColumns)
+        appendColumns(t, qMin(cells, MaxColumns) - t.columns);
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
         // As a table whose rows are defined before their cells has them

@@ -232,6 +232,7 @@ private:
     void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
     void applyMark(const QTextCharFormat &mark);
     void openTable();
+    void appendColumns(OpenTable &t, int more);
     void closeTable();
     void removeSpareRows(OpenTable &t, int used);
     void openRow(OpenTable &t);

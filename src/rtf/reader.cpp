@@ -1407,7 +1407,7 @@ void Reader::tableWord(const ControlWord &w, int value)
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
-            def.cellx.append(qBound(-31680, value, 31680 * 4));
+            def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
             def.merge.append(def.pendingMerge);
             def.cells.append(def.pending);
         }
