@@ -104,6 +104,15 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("cells before their cellx, then thirteen cells")
         << "{\\rtf1\\trowd a\\cellx11006\\row" + QByteArray("\\cellx11100").repeated(12) + "\\cell\\row}"
         << u"\na"_qs + QString(26, QLatin1Char('\n'));
+    // Blocks that name no style (a paragraph ended before the style sheet,
+    // the block after a table the document ends in) are in the default one,
+    // as a save's \\pard puts them.
+    QTest::newRow("a paragraph before the style sheet") << QByteArray("{\\rtf1\\par{\\stylesheet{\\s0\\qc N;}}x}") << u"\nx"_qs;
+    QTest::newRow("a document that ends in a table")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\trowd\\cellx1000\\intbl a\\cell x}") << u"\na\nx\n"_qs;
+    // A negative base or next style is none.
+    QTest::newRow("a negative base style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
 }
 
 void TstRtfRoundTrip::fixedPoint()

@@ -120,6 +120,16 @@ void DocumentBuilder::keep(int property, const QVariant &value)
     m_doc.rootFrame()->setFrameFormat(root);
 }
 
+void DocumentBuilder::setBlockPropertyWhereMissing(int property, const QVariant &value)
+{
+    QTextBlockFormat f;
+    f.setProperty(property, value);
+    for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().hasProperty(property))
+            QTextCursor(b).mergeBlockFormat(f);
+    }
+}
+
 void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 {
     materialize();

@@ -169,6 +169,7 @@ public:
     // Sets a property of the root frame's format, where `value` is not empty.
     void keep(int property, const QByteArray &value);
     void keep(int property, const QVariant &value);
+    void setBlockPropertyWhereMissing(int property, const QVariant &value);   // on every block without it
     // The width of the page's text, in twips: tables laid out for the page
     // take their share of the editor's width.
     void setTextWidth(int twips) { m_textWidth = twips; }

@@ -585,6 +585,11 @@ Result Reader::run()
     m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
+    // Paragraphs that ended before the style sheet came, and the blocks Qt
+    // makes around tables, are in the default style too, as a save's \pard
+    // puts them.
+    if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
+        m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
     if (!m_keptFonts.isEmpty())
         m_builder.keep(KeptFontsProperty, QVariant(m_keptFonts));
     m_builder.end();
