@@ -110,6 +110,11 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a paragraph before the style sheet") << QByteArray("{\\rtf1\\par{\\stylesheet{\\s0\\qc N;}}x}") << u"\nx"_qs;
     QTest::newRow("a document that ends in a table")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\trowd\\cellx1000\\intbl a\\cell x}") << u"\na\nx\n"_qs;
+    // A row the input ends in, never ended by \\row, has the look its
+    // definition gives (the table's border is its first cell's).
+    QTest::newRow("a row the input ends in") << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x") << u"\n\nx\n"_qs;
+    // A name has no control characters: a save cannot write them.
+    QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

@@ -39,6 +39,8 @@ void StyleSheet::endEntry()
     const qsizetype semicolon = m_entry.name.indexOf(QLatin1Char(';'));
     if (semicolon >= 0)
         m_entry.name.truncate(semicolon);
+    // Control characters are no part of a name (a save has no way to write them).
+    m_entry.name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     m_entry.name = m_entry.name.trimmed();
     const quint64 k = key(m_entry.kind, m_entry.number);
     if (m_styles.size() < MaxStyles) {
