@@ -113,6 +113,13 @@ void TstRtfRoundTrip::fixedPoint_data()
     // A row the input ends in, never ended by \\row, has the look its
     // definition gives (the table's border is its first cell's).
     QTest::newRow("a row the input ends in") << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x") << u"\n\nx\n"_qs;
+    QTest::newRow("a row the input ends in, then a row definition")
+        << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x\\trowd") << u"\n\nx\n"_qs;
+    // The last paragraph's mark is written with no \\par: a link the input
+    // ends in is not round it.
+    QTest::newRow("a link the input ends in") << QByteArray("{\\rtf1 a{\\fldinst HYPERLINK \"http://x.test\"") << u"a"_qs;
+    // A tab in a label of the file's own is what follows it, not its text.
+    QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
     // A name has no control characters: a save cannot write them.
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     // A negative base or next style is none.

@@ -403,8 +403,10 @@ void DocumentBuilder::closeTable()
     OpenTable &t = m_tables.back();
     // A row the file did not end (the input ends before its \row) has the
     // look its definition gives, as the rows before it have.
-    if (t.rowOpen)
-        applyCellFormats(t, &t == &m_tables.front() ? m_rowDef : m_nestDef);
+    if (t.rowOpen) {
+        const bool top = &t == &m_tables.front();
+        applyCellFormats(t, !top ? m_nestDef : t.gridded && t.row == 0 ? m_firstRow : m_rowDef);
+    }
     if (t.gridded) {
         for (const TableGrid::Span &g : t.grid.spans()) {
             if (g.row > t.row)

@@ -2567,6 +2567,9 @@ void Reader::endDocument()
     m_ended = true;
     resolveHigh();
     flush();
+    // The last paragraph's mark is written with no \par, so with no link
+    // round it: a link left open at the end (a field cut off) is not its.
+    top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
     if (!m_builder.isPlaced(top().para.tableDepth()))
