@@ -2205,7 +2205,11 @@ void Reader::cellEnd(bool nested)
     }
     flush();
     place(nested ? qMax(2, top().para.tableDepth()) : 1);
+    // A cell's last mark is written with no \par, so with no link round it.
+    const int link = top().chars.link;
+    top().chars.link = -1;
     finishBlock();
+    top().chars.link = link;
     m_builder.endCell();
 }
 
