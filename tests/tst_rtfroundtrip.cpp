@@ -115,6 +115,8 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a row the input ends in") << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x") << u"\n\nx\n"_qs;
     QTest::newRow("a row the input ends in, then a row definition")
         << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x\\trowd") << u"\n\nx\n"_qs;
+    QTest::newRow("a nested row the input ends in")
+        << QByteArray("{\\rtf1\\itap2\\nesttableprops\\clbrdrt\\cellx1815 c") << u"\n\nc\n\n"_qs;
     // The last paragraph's mark is written with no \\par: a link the input
     // ends in is not round it.
     QTest::newRow("a link the input ends in") << QByteArray("{\\rtf1 a{\\fldinst HYPERLINK \"http://x.test\"") << u"a"_qs;

@@ -401,11 +401,15 @@ void DocumentBuilder::closeTable()
     if (m_tables.empty())
         return;
     OpenTable &t = m_tables.back();
-    // A row the file did not end (the input ends before its \row) has the
-    // look its definition gives, as the rows before it have.
+    // A row the file did not end (the input ends before its \row) has what
+    // its definition gives, as if it had ended: the look of its cells, and
+    // the table's where it is the first.
     if (t.rowOpen) {
-        const bool top = &t == &m_tables.front();
-        applyCellFormats(t, !top ? m_nestDef : t.gridded && t.row == 0 ? m_firstRow : m_rowDef);
+        const bool nested = &t != &m_tables.front();
+        const RowDef &def = nested ? m_nestDef : t.gridded && t.row == 0 ? m_firstRow : m_rowDef;
+        if (nested && t.gridded && t.row == 0)
+            t.first = def;
+        applyRow(t, def);
     }
     if (t.gridded) {
         for (const TableGrid::Span &g : t.grid.spans()) {
