@@ -117,6 +117,9 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x\\trowd") << u"\n\nx\n"_qs;
     QTest::newRow("a nested row the input ends in")
         << QByteArray("{\\rtf1\\itap2\\nesttableprops\\clbrdrt\\cellx1815 c") << u"\n\nc\n\n"_qs;
+    // A cell whose edge is the one before shares that cell, and none of its look.
+    QTest::newRow("a cell at the edge before")
+        << QByteArray("{\\rtf1\\trowd\\cellx2880\\clbrdrt\\brdrs\\cellx2880\\intbl a\\cell b\\cell\\row}") << u"\na\nb\n"_qs;
     // The last paragraph's mark is written with no \\par: a link the input
     // ends in is not round it.
     QTest::newRow("a link the input ends in") << QByteArray("{\\rtf1 a{\\fldinst HYPERLINK \"http://x.test\"") << u"a"_qs;

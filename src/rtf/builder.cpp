@@ -723,6 +723,11 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
         const int column = columnFor(t, k);
         if (column < 0 || column >= t.columns || t.row >= t.rows)
             continue;
+        // A cell with no room of its own (its edge is the one before) shares
+        // the cell before, and takes none of its look: the table's border is
+        // the first cell's, and a save writes the cell once.
+        if (t.gridded && t.row < t.grid.rows() && k < t.grid.row(t.row).size() && t.grid.row(t.row)[k].span == 0)
+            continue;
         QTextTableCell cell = t.table->cellAt(t.row, column);
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         f.merge(look);
