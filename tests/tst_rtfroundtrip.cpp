@@ -126,6 +126,8 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a link a cell ends in")
         << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\field{\\*\\fldinst HYPERLINK \"http://x.test\"}{\\fldrslt a\\par\\cell}}\\row}")
         << u"\na\n\n"_qs;
+    QTest::newRow("a link the input ends in, in a cell")
+        << QByteArray("{\\rtf1{{\\fldinst{HYPERLINK \"http://x.test\"}}\\intbl\\par") << u"\n\n\n"_qs;
     // A tab in a label of the file's own is what follows it, not its text.
     QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
     // A name has no control characters: a save cannot write them.

@@ -130,6 +130,24 @@ void DocumentBuilder::setBlockPropertyWhereMissing(int property, const QVariant 
     }
 }
 
+void DocumentBuilder::unlinkLastMarks()
+{
+    for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+        QTextCharFormat mark = b.charFormat();
+        if (!mark.hasProperty(QTextFormat::AnchorHref) && !mark.isAnchor())
+            continue;
+        QTextCursor at(b);
+        const QTextTable *table = at.currentTable();
+        const bool last = table ? table->cellAt(b.position()).lastPosition() == b.position() + b.length() - 1
+                                : !b.next().isValid();
+        if (!last)
+            continue;
+        mark.clearProperty(QTextFormat::AnchorHref);
+        mark.clearProperty(QTextFormat::IsAnchor);
+        at.setBlockCharFormat(mark);
+    }
+}
+
 void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 {
     materialize();

@@ -593,6 +593,9 @@ Result Reader::run()
     if (!m_keptFonts.isEmpty())
         m_builder.keep(KeptFontsProperty, QVariant(m_keptFonts));
     m_builder.end();
+    // After the edit block: the tables' cells know where they end.
+    if (!m_links.isEmpty())
+        m_builder.unlinkLastMarks();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
     return {};
