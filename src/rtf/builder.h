@@ -175,6 +175,10 @@ public:
     // Sets a property of the root frame's format, where `value` is not empty.
     void keep(int property, const QByteArray &value);
     void keep(int property, const QVariant &value);
+    void setBlockPropertyWhereMissing(int property, const QVariant &value);   // on every block without it
+    // The marks of the last paragraphs of the document and of each cell,
+    // which end with no \par, so with no link round them: no link.
+    void unlinkLastMarks();
     // The width of the page's text, in twips: tables laid out for the page
     // take their share of the editor's width.
     void setTextWidth(int twips) { m_textWidth = twips; }
@@ -240,6 +244,7 @@ private:
     void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
     void applyMark(const QTextCharFormat &mark);
     void openTable();
+    void appendColumns(OpenTable &t, int more);
     void closeTable();
     void removeSpareRows(OpenTable &t, int used);
     void openRow(OpenTable &t);

@@ -438,6 +438,11 @@ void Reader::close(qsizetype end)
         if (m_bodyTexts == m_symbolTexts && closed.dest == Dest::Text)
             symbolFieldEnd(closed);
     }
+    // A hidden run ends with its group: hidden runs of different formats
+    // that happen to read alike (a font the file does not have, say) are
+    // written each as a group of its own, and read back as the same runs.
+    if (closed.dest == Dest::Text && closed.chars.hidden && !m_hidden.isEmpty())
+        flush();
     // A kept group cut off by the end of the input is not whole RTF: dropped.
     State &outer = top();
     if (closed.kept != Kept::None && end >= closed.start && end < m_input.size()) {
@@ -598,9 +603,17 @@ Result Reader::run()
     m_builder.keep(HeaderFooterProperty, m_keptHeaders);
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
+    // Paragraphs that ended before the style sheet came, and the blocks Qt
+    // makes around tables, are in the default style too, as a save's \pard
+    // puts them.
+    if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
+        m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
     if (!m_keptFonts.isEmpty())
         m_builder.keep(KeptFontsProperty, QVariant(m_keptFonts));
     m_builder.end();
+    // After the edit block: the tables' cells know where they end.
+    if (!m_links.isEmpty())
+        m_builder.unlinkLastMarks();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
     return {};
@@ -641,7 +654,12 @@ void Reader::word(const Token &t)
         return;
     }
     if (s.dest == Dest::Text && s.kept == Kept::None && w.kind == Kind::Destination) {
+        // A kept destination counts only where it opens its group (after a
+        // \* that does): elsewhere the group's text before it is the body's,
+        // and keeping the whole group would write that text twice.
         const Kept kind = keptKind(w.id);
+        if (kind != Kept::None && !star && !m_tok.opensGroup(t.offset))
+            return;
         if (kind != Kept::None && s.start > 0) {
             s.kept = kind;
             s.keptWord = w.id;
@@ -850,7 +868,9 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
+    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
+    // numbered 2147483647 does not overflow.
+    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
     const auto it = m_plainChars.constFind(key);
     if (it != m_plainChars.constEnd())
         return *it;
@@ -975,6 +995,7 @@ QVariant Reader::keptStyleSheet()
             applyStyle(s, style.kind, style.number, Group::Paragraph);
         s.para.style = -1;
         k.chars = charFormat(s.chars);
+        k.hidden = s.chars.hidden;
         // Its font is the one it names; the rest is the document's default.
         k.chars.clearProperty(QTextFormat::FontFamilies);
         k.chars.clearProperty(QTextFormat::FontFamily);
@@ -1455,7 +1476,7 @@ void Reader::tableWord(const ControlWord &w, int value)
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
-            def.cellx.append(qBound(-31680, value, 31680 * 4));
+            def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
             def.merge.append(def.pendingMerge);
             def.cells.append(def.pending);
         }
@@ -2253,7 +2274,11 @@ void Reader::cellEnd(bool nested)
     }
     flush();
     place(nested ? qMax(2, top().para.tableDepth()) : 1);
+    // A cell's last mark is written with no \par, so with no link round it.
+    const int link = top().chars.link;
+    top().chars.link = -1;
     finishBlock();
+    top().chars.link = link;
     m_builder.endCell();
 }
 
@@ -2656,6 +2681,9 @@ void Reader::endDocument()
     m_ended = true;
     resolveHigh();
     flush();
+    // The last paragraph's mark is written with no \par, so with no link
+    // round it: a link left open at the end (a field cut off) is not its.
+    top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
     if (!m_builder.isPlaced(top().para.tableDepth()))

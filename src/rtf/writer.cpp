@@ -674,6 +674,9 @@ private:
             w += "\\expndtw0";
         if (g.scale && !(f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100))
             w += "\\charscalex100";
+        // Text shown is not hidden (hidden text goes as a group of its own, \\v in it).
+        if (g.hidden)
+            w += "\\v0";
     }
 
     // ---- kept groups
@@ -744,7 +747,8 @@ private:
     struct StyleGives {
         bool any = false;
         bool bold = false, italic = false, underline = false, strike = false, foreground = false,
-             background = false, valign = false, caps = false, smallCaps = false, up = false, spacing = false, scale = false;
+             background = false, valign = false, caps = false, smallCaps = false, up = false, spacing = false, scale = false,
+             hidden = false;
         bool left = false, right = false, first = false, before = false, after = false, line = false;
     };
 
@@ -774,6 +778,7 @@ private:
             g.up |= c.baselineOffset() != 0;
             g.spacing |= c.fontLetterSpacingType() == QFont::AbsoluteSpacing && c.fontLetterSpacing() != 0;
             g.scale |= c.hasProperty(QTextFormat::FontStretch) && c.fontStretch() > 0 && c.fontStretch() != 100;
+            g.hidden |= k.hidden;
             const QTextBlockFormat &b = k.block;
             g.left |= twips(b.leftMargin()) != 0;
             g.right |= twips(b.rightMargin()) != 0;
