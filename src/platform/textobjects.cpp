@@ -1,4 +1,5 @@
 #include "platform/textobjects.h"
+#include "platform/notes.h"
 
 #include "rtf/rtf.h"
 
@@ -90,8 +91,6 @@ private:
     }
 };
 
-const QString NoteMark = QStringLiteral("*");
-
 QFont markFont(QTextDocument *doc, const QTextFormat &format)
 {
     QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
@@ -105,23 +104,28 @@ class NoteMarkHandler : public QObject, public QTextObjectInterface {
 public:
     using QObject::QObject;
 
-    // As high as the text's ascent, so the mark sits raised at its top.
-    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    // As high as the text's ascent, so the mark sits raised at its top; as
+    // wide as the mark (notes.h), none where the text spells the mark out.
+    QSizeF intrinsicSize(QTextDocument *doc, int position, const QTextFormat &format) override
     {
+        const QString mark = noteMarkAt(doc, position);
         const QFontMetricsF small(markFont(doc, format), doc->documentLayout()->paintDevice());
         const QFontMetricsF text(format.toCharFormat().font().resolve(doc->defaultFont()),
                                  doc->documentLayout()->paintDevice());
-        return {small.horizontalAdvance(NoteMark) + 1, text.ascent()};
+        return {mark.isEmpty() ? 0 : small.horizontalAdvance(mark) + 1, text.ascent()};
     }
 
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int position,
                     const QTextFormat &format) override
     {
+        const QString mark = noteMarkAt(doc, position);
+        if (mark.isEmpty())
+            return;
         const QFont font = markFont(doc, format);
         painter->save();
         painter->setFont(font);
         const QFontMetricsF small(font, painter->device());
-        painter->drawText(QPointF(rect.left(), rect.top() + small.ascent()), NoteMark);
+        painter->drawText(QPointF(rect.left(), rect.top() + small.ascent()), mark);
         painter->restore();
     }
 };

@@ -17,6 +17,7 @@
 #include "rtf/keptstyles.h"
 #include "rtf/listitems.h"
 #include "rtf/listtable.h"
+#include "rtf/lookahead.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
 #include "rtf/picturetwins.h"
@@ -73,6 +74,7 @@ public:
         root.dest = Dest::Skip;   // nothing counts before the first {
         root.page = m_ansiPage;
         m_stack.push_back(root);
+        m_builder.setRowsAhead([this](int most) { return tableRowsAhead(most); });
     }
 
     Result run();
@@ -92,7 +94,7 @@ private:
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void keepPageWord(const Token &t);
     void word(const Token &t);
-    bool opensKeptGroup(State &s, const ControlWord &w);
+    bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
     void groupWord(State &s, const ControlWord &w, int value);
     void overflowWord(const Token &t);
     void symbol(const Token &t);
@@ -135,6 +137,7 @@ private:
 
     // ---- structure
     void place(int depth);
+    int tableRowsAhead(int most) const;
     Paragraph paragraph(const ParaProps &p, bool last);
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item) { return m_formats.block(p, item); }
     QVariant keptStyleSheet();
@@ -314,6 +317,11 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     }
     if (m_fields.symbolFieldEnds(depth) && closed.dest == Dest::Text)
         symbolFieldEnd(closed);
+    // A hidden run ends with its group: hidden runs of different formats
+    // that happen to read alike (a font the file does not have, say) are
+    // written each as a group of its own, and read back as the same runs.
+    if (closed.dest == Dest::Text && closed.chars.hidden && !m_hidden.isEmpty())
+        flush();
     const State &outer = top();
     if (closed.kept != Kept::None && !group.isEmpty())
         keep(closed, portable(group, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
@@ -464,8 +472,16 @@ void Reader::finish()
     endDocument();
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
+    // Paragraphs that ended before the style sheet came, and the blocks Qt
+    // makes around tables, are in the default style too, as a save's \pard
+    // puts them.
+    if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
+        m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
     m_kept.store(m_builder);
     m_builder.end();
+    // After the edit block: the tables' cells know where they end.
+    if (!m_fields.links().isEmpty())
+        m_builder.unlinkLastMarks();
 }
 
 // ---------------------------------------------------------------- words
@@ -500,7 +516,7 @@ void Reader::word(const Token &t)
 
     if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
-    if (opensKeptGroup(s, w))
+    if (opensKeptGroup(s, w, star, t.offset))
         return;
     if (w.id == W::Unknown && !star && s.dest == Dest::Text) {
         keepPageWord(t);
@@ -576,13 +592,21 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
 }
 
 // A destination the document keeps as its RTF (keptgroups.h) that opens a
-// group of the body: the group is skipped, and kept where it closes.
-bool Reader::opensKeptGroup(State &s, const ControlWord &w)
+// group of the body: the group is skipped, and kept where it closes. True
+// where the word is done with.
+bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset)
 {
     if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
         return false;
     const Kept kind = KeptGroups::kind(w.id);
-    if (kind == Kept::None || s.start == 0)
+    if (kind == Kept::None)
+        return false;
+    // A kept destination counts only where it opens its group (after a \*
+    // that does): elsewhere the group's text before it is the body's, and
+    // keeping the whole group would write that text twice.
+    if (!star && !m_tok.opensGroup(offset))
+        return true;
+    if (s.start == 0)
         return false;
     s.kept = kind;
     s.keptWord = w.id;
@@ -712,7 +736,9 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
+    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
+    // numbered 2147483647 does not overflow.
+    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
     const auto it = m_plainChars.constFind(key);
     if (it != m_plainChars.constEnd())
         return *it;
@@ -822,6 +848,7 @@ QVariant Reader::keptStyleSheet()
             applyStyle(s, style.kind, style.number, Group::Paragraph);
         s.para.style = -1;
         k.chars = charFormat(s.chars);
+        k.hidden = s.chars.hidden;
         // Its font is the one it names; the rest is the document's default.
         k.chars.clearProperty(QTextFormat::FontFamilies);
         k.chars.clearProperty(QTextFormat::FontFamily);
@@ -1600,7 +1627,11 @@ void Reader::cellEnd(bool nested)
     }
     flush();
     place(nested ? qMax(2, top().para.tableDepth()) : 1);
+    // A cell's last mark is written with no \par, so with no link round it.
+    const int link = top().chars.link;
+    top().chars.link = -1;
     finishBlock();
+    top().chars.link = link;
     m_builder.endCell();
 }
 
@@ -1610,6 +1641,20 @@ void Reader::rowEnd(bool nested)
     m_builder.endRow(nested);
     if (!nested)
         m_rows.rowEnded();
+}
+
+// The rows of the table being read that are sure to follow (rtf::rowsAhead),
+// the one the place is in included; none where groups beyond the depth
+// limit have made the stack and the braces part.
+int Reader::tableRowsAhead(int most) const
+{
+    if (m_overflow > 0)
+        return 0;
+    std::vector<TableState> groups;
+    groups.reserve(m_stack.size());
+    for (const State &s : m_stack)
+        groups.push_back({s.para.inTable, s.para.itap});
+    return rowsAhead(m_input.sliced(m_tok.position()), std::move(groups), most);
 }
 
 // ---------------------------------------------------------------- kept as RTF
@@ -1774,6 +1819,9 @@ void Reader::endDocument()
     m_ended = true;
     m_text.resolveHigh();
     flush();
+    // The last paragraph's mark is written with no \par, so with no link
+    // round it: a link left open at the end (a field cut off) is not its.
+    top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
     if (!m_builder.isPlaced(top().para.tableDepth()))

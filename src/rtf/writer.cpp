@@ -243,7 +243,7 @@ private:
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
             for (int i = 0; i < CharPropertyCount; ++i) {
                 if (CharProperties[i].given)
-                    g.chars[i] |= CharProperties[i].given(k.chars);
+                    g.chars[i] |= CharProperties[i].given(k);
             }
             const QTextBlockFormat &b = k.block;
             g.left |= twips(b.leftMargin()) != 0;
