@@ -12,6 +12,7 @@
 #include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/hiddenrun.h"
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
 #include "rtf/keptstyles.h"
@@ -202,9 +203,7 @@ private:
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
 
     // formats
-    QString m_hidden;                // the hidden run being gathered
-    CharProps m_hiddenProps;         // and its format
-    int m_hiddenDepth = 0;           // and the table depth it is at
+    HiddenRun m_hidden;              // the hidden run being gathered
     CharProps m_textProps;           // the format of the run being gathered
     QtFormats m_formats;             // the Qt formats of the properties read
     // The paragraph formats of a group that closed after some of the
@@ -1467,13 +1466,9 @@ void Reader::text(QStringView text)
     switch (s.dest) {
     case Dest::Text:
         if (s.chars.hidden) {
-            if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
+            if (!m_hidden.takes(s.chars))
                 flush();
-            if (m_hidden.isEmpty()) {
-                m_hiddenProps = s.chars;
-                m_hiddenDepth = s.para.tableDepth();
-            }
-            m_hidden += text;
+            m_hidden.append(text, s.chars, s.para.tableDepth());
             return;
         }
         prepareText(s);
@@ -1519,11 +1514,8 @@ void Reader::flush()
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
         if (m_builder.runs() < MaxRunsPerParagraph) {
-            QTextCharFormat f = charFormat(m_hiddenProps);
-            f.setObjectType(HiddenObject);
-            f.setProperty(HiddenTextProperty, m_hidden);
-            place(m_hiddenDepth);
-            m_builder.insertObjectRun(f);
+            place(m_hidden.depth());
+            m_builder.insertObjectRun(m_hidden.take(charFormat(m_hidden.props())));
         }
         m_hidden.clear();
     }
