@@ -2,10 +2,12 @@
 """Extracts the Windows metafiles (\\wmetafile8, \\emfblip) that RTF files
 hold in their \\pict groups into a folder, and counts their record kinds.
 
-    tools/extract-metafiles.py OUTDIR RTF...      (e.g. ../shared/corpus/**/*.rtf)
+    tools/extract-metafiles.py [--rtf] OUTDIR RTF...      (e.g. ../shared/corpus/**/*.rtf)
 
-Writes OUTDIR/NAME-N.wmf / .emf (N the picture's order in its file) and prints
-the record kinds by count. A \\bin in a picture is not followed (the corpus
+Writes OUTDIR/FOLDER-NAME-N.wmf / .emf (N the picture's order in its file) and prints
+the record kinds by count. --rtf also writes NAME-N.KIND.rtf, a
+document of that \\pict group alone on a large page (for side-by-side
+renderings, bench/metafile-sheet.sh). A \\bin in a picture is not followed (the corpus
 has none); hex is read up to the group's end."""
 import collections, os, re, struct, sys
 
@@ -66,7 +68,9 @@ def pictures(data):
             elif c == b'}':
                 depth -= 1; i += 1
             elif c == b'\\':
-                w = re.match(rb'\\([a-z]+)(-?\d+)? ?|\\.', data[i:])
+                w = re.match(rb'\\([a-z]+)(-?\d+)? ?|\\[\s\S]', data[i:i + 64])
+                if w is None:   # a backslash at the very end
+                    break
                 if depth == 1 and w.group(1):
                     words.append(w.group(1) + (w.group(2) or b''))
                 i += w.end()
@@ -76,7 +80,7 @@ def pictures(data):
                 i += 1
         kind = 'wmf' if any(w.startswith(b'wmetafile') for w in words) else 'emf' if b'emfblip' in words else None
         if kind:
-            yield kind, bytes.fromhex(hexdigits[:len(hexdigits) // 2 * 2].decode())
+            yield kind, bytes.fromhex(hexdigits[:len(hexdigits) // 2 * 2].decode()), data[m.start():i]
 
 
 def wmf_records(b):
@@ -101,17 +105,23 @@ def emf_records(b):
 
 
 def main():
-    out, files = sys.argv[1], sys.argv[2:]
+    rtf = sys.argv[1:2] == ['--rtf']
+    args = sys.argv[2:] if rtf else sys.argv[1:]
+    out, files = args[0], args[1:]
     os.makedirs(out, exist_ok=True)
     counts = {'wmf': collections.Counter(), 'emf': collections.Counter()}
     files_of = {'wmf': 0, 'emf': 0}
     for path in files:
         with open(path, 'rb') as f:
             data = f.read()
-        base = os.path.splitext(os.path.basename(path))[0]
-        for n, (kind, blob) in enumerate(pictures(data)):
+        # The folder too: several folders hold a source.rtf.
+        base = os.path.basename(os.path.dirname(os.path.abspath(path))) + '-' + os.path.splitext(os.path.basename(path))[0]
+        for n, (kind, blob, group) in enumerate(pictures(data)):
             with open(os.path.join(out, '%s-%d.%s' % (base, n, kind)), 'wb') as f:
                 f.write(blob)
+            if rtf:   # the picture alone in a document, as its file has it
+                with open(os.path.join(out, '%s-%d.%s.rtf' % (base, n, kind)), 'wb') as f:
+                    f.write(b'{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\paperw16000\\paperh16000\\margl400\\margr400\\margt400\\margb400 ' + group + b'\\par}')
             files_of[kind] += 1
             counts[kind].update(wmf_records(blob) if kind == 'wmf' else emf_records(blob))
     for kind in ('wmf', 'emf'):

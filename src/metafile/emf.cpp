@@ -20,7 +20,7 @@ enum Type : quint32 {
     Header = 1, PolyBezier = 2, Polygon = 3, Polyline = 4, PolyBezierTo = 5, PolylineTo = 6,
     PolyPolyline = 7, PolyPolygon = 8, SetWindowExtEx = 9, SetWindowOrgEx = 10, SetViewportExtEx = 11,
     SetViewportOrgEx = 12, Eof = 14, SetPixelV = 15, SetMapMode = 17, SetBkMode = 18,
-    SetPolyFillMode = 19, SetRop2 = 20, SetTextAlign = 22, SetTextColor = 24, SetBkColor = 25,
+    SetPolyFillMode = 19, SetRop2 = 20, SetStretchBltMode = 21, SetTextAlign = 22, SetTextColor = 24, SetBkColor = 25,
     MoveToEx = 27, ExcludeClipRect = 29, IntersectClipRect = 30, ScaleViewportExtEx = 31,
     ScaleWindowExtEx = 32, SaveDc = 33, RestoreDc = 34, SetWorldTransform = 35, ModifyWorldTransform = 36,
     SelectObject = 37, CreatePen = 38, CreateBrushIndirect = 39, DeleteObject = 40, AngleArc = 41,
@@ -132,6 +132,7 @@ void EmfPlayer::record(quint32 type, Bytes r)
     case SetPolyFillMode: dc.winding = b.u32() == 2; return;
     case SetRop2: dc.rop2 = int(b.u32() & 0xFF); return;
     case SetTextAlign: dc.textAlign = int(b.u32() & 0xFFFF); return;
+    case SetStretchBltMode: dc.stretchMode = int(b.u32()); return;
     case SetTextColor: dc.textColour = colourRef(b); return;
     case SetBkColor: dc.backColour = colourRef(b); return;
     case SetArcDirection: dc.clockwiseArcs = b.u32() == 2; return;

@@ -34,10 +34,17 @@ Player::Player(QPainter &painter, const QRectF &frame, const QRectF &target)
     m_deviceToBase = QTransform::fromTranslate(-frame.x(), -frame.y())
         * QTransform::fromScale(target.width() / w, target.height() / h)
         * QTransform::fromTranslate(target.x(), target.y());
+    // A shape far beyond the target (a hostile extent or pen) would have Qt
+    // flatten, dash and stroke all of it: what lies beyond this reach is not
+    // drawn, so the work stays in proportion to the target.
+    const QRectF device = m_base.mapRect(target);
+    m_device = device;
+    m_budget = qint64(qMin(device.width() * device.height(), 1e12)) * limits::OverdrawTimes + limits::OverdrawFloor;
+    const qreal margin = 16 * qMax(qMax(device.width(), device.height()), 64.0);
+    m_reach = device.adjusted(-margin, -margin, margin, margin);
     m_painter.save();
     m_painter.setClipRect(target, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     m_painter.setRenderHint(QPainter::Antialiasing);
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
     m_painter.setRenderHint(QPainter::TextAntialiasing);
     m_painter.save();   // the state each clip change starts again from
 }
@@ -121,18 +128,22 @@ void Player::save()
     if (m_saved.size() < size_t(limits::SavedStates))
         m_saved.push_back(dc);
     else
-        m_saved.push_back(m_saved.back());   // still one RESTOREDC per SAVEDC, keeping the count bounded
-    if (m_saved.size() > size_t(limits::SavedStates))
-        m_saved.erase(m_saved.begin());
+        ++m_overflow;   // counted, so that RESTOREDC still pairs with its SAVEDC
 }
 
 void Player::restore(int which)
 {
     qsizetype keep;
-    if (which < 0)
+    if (which < 0) {
+        const int unkept = qMin(m_overflow, -which);
+        m_overflow -= unkept;
+        which += unkept;
+        if (which == 0)
+            return;
         keep = qsizetype(m_saved.size()) + which;
-    else
+    } else {
         keep = which - 1;
+    }
     if (keep < 0 || keep >= qsizetype(m_saved.size()))
         return;
     dc = m_saved[size_t(keep)];
@@ -256,7 +267,7 @@ QPen Player::pen() const
     const QTransform t = logicalToBase();
     const qreal scale = std::sqrt(std::abs(t.determinant()));
     // Never thinner than one unit of the target, as GDI draws a pixel at least.
-    const qreal width = scale > 0 ? qMax(p.width, 1 / scale) : 0;
+    const qreal width = scale > 0 ? qBound(1 / scale, p.width, qMax(m_reach.width(), m_reach.height()) / scale) : 0;
     QPen pen(colour, width);
     pen.setCosmetic(scale <= 0);
     switch (style) {
@@ -317,19 +328,38 @@ bool Player::countPoints(qint64 n)
     return m_points <= limits::Points;
 }
 
-// A shape mapped far beyond the target (a hostile extent) would have Qt's
-// dashing and filling work over all of it; such a shape is not drawn.
+bool Player::spend(const QRectF &device)
+{
+    const QRectF on = device.intersected(m_device);
+    m_work += qint64(on.width() * on.height()) + 1;
+    return m_work <= m_budget;
+}
+
 bool Player::reasonable(const QPainterPath &path) const
 {
-    const QRectF r = logicalToBase().mapRect(path.controlPointRect());
-    return finite(r) && std::abs(r.left()) < limits::Coordinate && std::abs(r.right()) < limits::Coordinate
-        && std::abs(r.top()) < limits::Coordinate && std::abs(r.bottom()) < limits::Coordinate;
+    return reasonable(logicalToBase().mapRect(path.controlPointRect()));
+}
+
+bool Player::reasonable(const QRectF &r) const
+{
+    return finite(r) && m_reach.contains(r);
+}
+
+bool Player::glyphsAsOutlines(const QTransform &t, qreal stretch) const
+{
+    const qreal sx = std::hypot(t.m11(), t.m12()) * stretch, sy = std::hypot(t.m21(), t.m22());
+    const QPaintEngine *engine = m_painter.paintEngine();
+    const bool raster = engine && engine->type() == QPaintEngine::Raster;
+    return raster && !(sx > 0 && sy > 0 && sx < 4 && sy < 4 && sx / sy < 8 && sy / sx < 8);
 }
 
 void Player::stroke(const QPainterPath &path)
 {
     const QPen p = pen();
     if (p.style() == Qt::NoPen || !reasonable(path))
+        return;
+    const qreal w = p.widthF() * std::sqrt(std::abs(logicalToBase().determinant()));
+    if (!spend(logicalToBase().mapRect(path.controlPointRect()).adjusted(-w, -w, w, w)))
         return;
     prepare();
     m_painter.strokePath(path, p);
@@ -338,7 +368,7 @@ void Player::stroke(const QPainterPath &path)
 void Player::fill(const QPainterPath &path)
 {
     const QBrush b = brush();
-    if (b.style() == Qt::NoBrush || !reasonable(path))
+    if (b.style() == Qt::NoBrush || !reasonable(path) || !spend(logicalToBase().mapRect(path.controlPointRect())))
         return;
     prepare();
     QPainterPath p = path;
@@ -587,7 +617,7 @@ void Player::patBlt(const QRectF &r, quint32 rop)
     case 0x00F00021: b = brush(); break;                // PATCOPY
     default: return;                                    // the rest work on the destination's pixels
     }
-    if (b.style() == Qt::NoBrush)
+    if (b.style() == Qt::NoBrush || !spend(logicalToBase().mapRect(path.controlPointRect())))
         return;
     prepare();
     m_painter.fillPath(path, b);
@@ -597,7 +627,7 @@ void Player::blit(const QRectF &dest, const QImage &image, const QRectF &source,
 {
     QPainterPath path;
     path.addRect(dest.normalized());
-    if (image.isNull() || !reasonable(path))
+    if (image.isNull() || !reasonable(path) || !spend(logicalToBase().mapRect(path.controlPointRect())))
         return;
     QImage shown = image;
     switch (rop) {
@@ -644,6 +674,11 @@ void Player::blit(const QRectF &dest, const QImage &image, const QRectF &source,
         d = d.normalized();
         m_painter.setTransform(t);
     }
+    // GDI stretches by copying pixels unless told to halftone; a picture
+    // shown smaller than its pixels is smoothed all the same.
+    const QRectF onDevice = m_painter.transform().mapRect(d);
+    const bool smaller = onDevice.width() < source.width() || onDevice.height() < source.height();
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, dc.stretchMode == 4 || smaller);
     m_painter.setOpacity(opacity);
     m_painter.drawImage(d, shown, source);
     m_painter.setOpacity(1);

@@ -69,6 +69,7 @@ struct DcState {
     std::optional<QPainterPath> clip;   // in the painter's base coordinates; none: the whole picture
     qreal charExtra = 0;         // SETTEXTCHAREXTRA, logical
     bool clockwiseArcs = false;
+    int stretchMode = 1;         // SETSTRETCHBLTMODE: HALFTONE (4) smooths
 };
 
 class Player {
@@ -143,6 +144,9 @@ public:
     bool countRecord();
     // Counts points against limits::Points; false (and draws nothing) past it.
     bool countPoints(qint64 n);
+    // Counts the pixels a shape covers (its box in device units) against
+    // the overdraw budget; false (and draws nothing) past it.
+    bool spend(const QRectF &device);
 
 private:
     QPen pen() const;
@@ -152,6 +156,10 @@ private:
     void fill(const QPainterPath &path);
     void fillAndStroke(const QPainterPath &path);
     bool reasonable(const QPainterPath &path) const;
+    bool reasonable(const QRectF &device) const;
+    // The text's glyphs drawn as outlines where Qt's glyph cache would be
+    // asked for extreme sizes or shapes.
+    bool glyphsAsOutlines(const QTransform &t, qreal stretch) const;
     QPainterPath everything() const;
     void combineClip(const QPainterPath &base, int mode);
 
@@ -159,6 +167,7 @@ private:
     QTransform m_base;            // the painter's own, at the start
     QTransform m_deviceToBase;    // the frame onto the target
     QRectF m_target;
+    QRectF m_reach;               // where a shape may lie at all, in device units
     mutable QTransform m_mapping;
     mutable bool m_mappingValid = false;
     std::vector<Object> m_objects;
@@ -169,6 +178,9 @@ private:
     bool m_inPath = false;
     int m_records = 0;
     qint64 m_points = 0;
+    qint64 m_work = 0, m_budget = 0;
+    QRectF m_device;              // the target in device units
+    int m_overflow = 0;           // SAVEDCs past limits::SavedStates, not kept
     std::optional<QPainterPath> m_appliedClip;
     bool m_clipApplied = false;
 };

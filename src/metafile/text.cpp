@@ -127,7 +127,7 @@ void Player::text(QPointF at, const QString &input, const std::vector<qreal> &dx
         const QFontMetricsF m(font);
         const qreal natural = m.averageCharWidth() * scale;
         if (natural > 0)
-            font.setStretch(qBound(1, qRound(100 * lf.width / natural), 4000));
+            font.setStretch(int(qBound(1.0, 100 * lf.width / natural, 4000.0)));
     }
     const QFontMetricsF metrics(font);
     const qreal extra = dc.charExtra / scale;
@@ -161,9 +161,9 @@ void Player::text(QPointF at, const QString &input, const std::vector<qreal> &dx
         glyphs = QTransform().rotate(-lf.escapement / 10.0) * glyphs;
     const QTransform full = glyphs * t;
     const QRectF extent = full.mapRect(QRectF(x, y - metrics.ascent(), total, metrics.height()));
-    if (!std::isfinite(extent.width()) || std::abs(extent.left()) > limits::Coordinate || std::abs(extent.right()) > limits::Coordinate
-        || std::abs(extent.top()) > limits::Coordinate || std::abs(extent.bottom()) > limits::Coordinate)
+    if (!reasonable(extent) || !spend(extent))
         return;
+    const bool outlines = glyphsAsOutlines(full, font.stretch() > 0 ? font.stretch() / 100.0 : 1);
     prepare();
     if ((options & EtoClipped) && !logicalBox.isEmpty())
         m_painter.setClipRect(logicalBox, Qt::IntersectClip);
@@ -172,22 +172,31 @@ void Player::text(QPointF at, const QString &input, const std::vector<qreal> &dx
         m_painter.fillRect(QRectF(x, y - metrics.ascent(), total, metrics.height()), dc.backColour);
     m_painter.setFont(font);
     m_painter.setPen(dc.textColour);
+    QPainterPath glyphPaths;
+    auto draw = [&](QPointF p, const QString &part) {
+        if (outlines)
+            glyphPaths.addText(p, font, part);
+        else
+            m_painter.drawText(p, part);
+    };
     if (dx.empty() && extra == 0) {
-        m_painter.drawText(QPointF(x, y), s);
+        draw(QPointF(x, y), s);
     } else {
         qreal pos = x;
         for (qsizetype i = 0; i < s.size(); ++i) {
             // A surrogate pair is one character drawn at the first's place.
             if (s.at(i).isHighSurrogate() && i + 1 < s.size()) {
-                m_painter.drawText(QPointF(pos, y), s.mid(i, 2));
+                draw(QPointF(pos, y), s.mid(i, 2));
                 pos += advances[size_t(i)] + advances[size_t(i + 1)];
                 ++i;
                 continue;
             }
-            m_painter.drawText(QPointF(pos, y), QString(s.at(i)));
+            draw(QPointF(pos, y), QString(s.at(i)));
             pos += advances[size_t(i)];
         }
     }
+    if (outlines)
+        m_painter.fillPath(glyphPaths, dc.textColour);
     if ((options & EtoClipped) && !logicalBox.isEmpty())
         m_clipApplied = false;   // the box's clip goes again with the next drawing
     if (updateCp)

@@ -17,7 +17,7 @@ constexpr quint32 PlaceableKey = 0x9AC6CDD7;
 
 enum Function : quint16 {
     Eof = 0x0000, SaveDc = 0x001E, SetBkMode = 0x0102, SetMapMode = 0x0103, SetRop2 = 0x0104,
-    SetPolyFillMode = 0x0106, SetTextCharExtra = 0x0108, RestoreDc = 0x0127, SelectClipRegion = 0x012C,
+    SetPolyFillMode = 0x0106, SetStretchBltMode = 0x0107, SetTextCharExtra = 0x0108, RestoreDc = 0x0127, SelectClipRegion = 0x012C,
     SelectObject = 0x012D, SetTextAlign = 0x012E, DibCreatePatternBrush = 0x0142, DeleteObject = 0x01F0,
     CreatePatternBrush = 0x01F9, SetBkColor = 0x0201, SetTextColor = 0x0209, SetWindowOrg = 0x020B,
     SetWindowExt = 0x020C, SetViewportOrg = 0x020D, SetViewportExt = 0x020E, OffsetWindowOrg = 0x020F,
@@ -106,6 +106,7 @@ void WmfPlayer::record(quint16 function, Bytes b)
     case SetPolyFillMode: dc.winding = b.u16() == 2; return;
     case SetTextCharExtra: dc.charExtra = b.i16(); return;
     case SetTextAlign: dc.textAlign = b.u16(); return;
+    case SetStretchBltMode: dc.stretchMode = b.u16(); return;
     case SetBkColor: dc.backColour = colourRef(b); return;
     case SetTextColor: dc.textColour = colourRef(b); return;
     case SetWindowOrg: dc.windowOrg = pointYX(b); m_p.mappingChanged(); return;
