@@ -135,12 +135,13 @@ void Player::restore(int which)
 {
     qsizetype keep;
     if (which < 0) {
-        const int unkept = qMin(m_overflow, -which);
-        m_overflow -= unkept;
-        which += unkept;
-        if (which == 0)
+        qint64 back = -qint64(which);
+        const qint64 unkept = qMin<qint64>(m_overflow, back);
+        m_overflow -= int(unkept);
+        back -= unkept;
+        if (back == 0)
             return;
-        keep = qsizetype(m_saved.size()) + which;
+        keep = qsizetype(m_saved.size()) - back;
     } else {
         keep = which - 1;
     }

@@ -158,7 +158,7 @@ void Player::text(QPointF at, const QString &input, const std::vector<qreal> &dx
     const bool flipped = t.determinant() < 0;
     glyphs = QTransform::fromScale(scale, flipped ? -scale : scale) * glyphs;
     if (lf.escapement)
-        glyphs = QTransform().rotate(-lf.escapement / 10.0) * glyphs;
+        glyphs = QTransform().rotate(-(lf.escapement / 10.0)) * glyphs;
     const QTransform full = glyphs * t;
     const QRectF extent = full.mapRect(QRectF(x, y - metrics.ascent(), total, metrics.height()));
     if (!reasonable(extent) || !spend(extent))
