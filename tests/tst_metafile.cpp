@@ -58,6 +58,7 @@ class TestMetafile : public QObject {
 private slots:
     void wmfMapping_data();
     void wmfMapping();
+    void wmfLines();
     void wmfText();
     void wmfDibStretched();
     void wmfClipAndSavedStates();
@@ -94,6 +95,23 @@ void TestMetafile::wmfMapping()
     const QImage image = render(data, Kind::Wmf);
     QCOMPARE(at(image, redOnLeft ? 25 : 75, 50), qRgb(255, 0, 0) & 0xFFFFFF);
     QCOMPARE(at(image, redOnLeft ? 75 : 25, 50), 0xFFFFFFu);
+}
+
+void TestMetafile::wmfLines()
+{
+    // A horizontal and a vertical line (boxes of no height or width), a
+    // pen 4 units wide, and a dashed one.
+    Wmf f;
+    f.window(0, 0, 100, 100).pen(Red, 0, 4).select(0);
+    f.rec(0x0214, {10, 5}).rec(0x0213, {10, 95});     // y 10, x 5 to 95
+    f.rec(0x0214, {5, 50}).rec(0x0213, {95, 50});     // x 50, y 5 to 95
+    f.pen(Blue, 1, 0).select(1).raw(0x0325, Le().u16(2).words({5, 80, 95, 80}).b);
+    const QImage image = render(f.bytes(), Kind::Wmf);
+    QCOMPARE(at(image, 20, 10), 0xFF0000u);
+    QCOMPARE(at(image, 50, 30), 0xFF0000u);
+    QCOMPARE(at(image, 20, 20), 0xFFFFFFu);
+    const int blue = countColour(image, QRect(5, 79, 90, 3), [](const QColor &c) { return c.blue() - c.red() > 60; }), white = countColour(image, QRect(5, 80, 90, 1), [](const QColor &c) { return c == Qt::white; });
+    QVERIFY2(blue > 20 && white > 5, qPrintable(QStringLiteral("%1 blue, %2 white").arg(blue).arg(white)));   // dashes
 }
 
 void TestMetafile::wmfText()

@@ -343,7 +343,9 @@ bool Player::reasonable(const QPainterPath &path) const
 
 bool Player::reasonable(const QRectF &r) const
 {
-    return finite(r) && m_reach.contains(r);
+    // Not QRectF::contains, which refuses the empty box of a straight line.
+    return finite(r) && r.left() >= m_reach.left() && r.right() <= m_reach.right()
+        && r.top() >= m_reach.top() && r.bottom() <= m_reach.bottom();
 }
 
 bool Player::glyphsAsOutlines(const QTransform &t, qreal stretch) const
