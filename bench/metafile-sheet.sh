@@ -2,12 +2,13 @@
 # Contact sheets of the corpus's metafiles: each picture alone on a page (its
 # own \pict group, tools/extract-metafiles.py --rtf), printed to PDF by
 # pelinor-convert and by LibreOffice, the two renderings side by side
-# (Pelinor left, LibreOffice right), eight pairs a row.
+# (Pelinor left, LibreOffice right), four pairs a row.
 #
 #   bench/metafile-sheet.sh BUILD_DIR OUT_PREFIX     (e.g. build docs/metafiles)
 #
 # Writes OUT_PREFIX-wmf-N.png and OUT_PREFIX-emf-1.png and prints, per kind,
-# how many pictures Pelinor drew (a page that is not a bare placeholder).
+# how many pictures Pelinor drew (those its player reads; the rest show the
+# placeholder).
 set -euo pipefail
 build=${1:?usage: metafile-sheet.sh BUILD_DIR OUT_PREFIX}
 prefix=${2:?usage: metafile-sheet.sh BUILD_DIR OUT_PREFIX}
@@ -22,8 +23,8 @@ mkdir -p "$work/lo" "$work/ours" "$work/pairs"
 timeout 900 soffice --headless --norestore "-env:UserInstallation=file://$work/profile" \
     --convert-to pdf --outdir "$work/lo" "$work"/in/*.rtf >"$work/soffice.log" 2>&1 || true
 page() {   # PDF -> trimmed PNG of its first page, a small grey box where there is none
-    if [ -s "$1" ] && pdftoppm -r 40 -png -f 1 -l 1 -singlefile "$1" "${2%.png}" 2>/dev/null; then
-        convert "$2" -trim +repage -resize '180x180>' -bordercolor white -border 4 "$2"
+    if [ -s "$1" ] && pdftoppm -r 72 -png -f 1 -l 1 -singlefile "$1" "${2%.png}" 2>/dev/null; then
+        convert "$2" -trim +repage -resize 220x170 -bordercolor white -border 4 "$2"
     else
         convert -size 60x20 xc:gray80 "$2"
     fi
@@ -36,20 +37,19 @@ for kind in wmf emf; do
         "$build/pelinor-convert" --to pdf "$rtf" "$work/ours/$name.pdf" 2>/dev/null || true
         page "$work/ours/$name.pdf" "$work/ours/$name.png"
         page "$work/lo/$(basename "$rtf" .rtf).pdf" "$work/lo/$name.png"
-        # A placeholder is one flat grey: two colours at most once trimmed.
-        colours=$(convert "$work/ours/$name.png" -format %k info:)
-        [ "$colours" -gt 3 ] && drawn=$((drawn + 1))
+        # Drawn where the player reads it (else the page shows the placeholder).
+        "$build/metafile-png" "${rtf%.rtf}" "$work/check.png" 2>/dev/null && drawn=$((drawn + 1))
         n=$((n + 1))
         convert \( "$work/ours/$name.png" "$work/lo/$name.png" -gravity center -background white +append \) \
-            -gravity south -splice 0x14 -pointsize 11 -annotate +0+1 "$name" -bordercolor gray60 -border 1 \
+            -gravity south -splice 0x16 -pointsize 12 -annotate +0+1 "$name" -bordercolor gray60 -border 1 \
             "$work/pairs/$kind-$(printf %03d $n).png"
     done
     echo "$kind: $drawn of $n drawn"
-    ls "$work"/pairs/"$kind"-*.png | split -l 40 - "$work/list-$kind-"
+    ls "$work"/pairs/"$kind"-*.png | split -l 32 - "$work/list-$kind-"
     i=0
     for list in "$work"/list-"$kind"-*; do
         i=$((i + 1))
-        montage $(cat "$list") -tile 4x -geometry +3+3 -background white "$prefix-$kind-$i.png"
+        montage $(cat "$list") -tile 4x -geometry 460x200+3+3 -background white "$prefix-$kind-$i.png"
         echo "  $prefix-$kind-$i.png"
     done
 done

@@ -31,7 +31,8 @@ QImage render(const QByteArray &data, Kind kind, QSize size = QSize(100, 100))
 
 QRgb at(const QImage &image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
-int countColour(const QImage &image, QRect r, auto &&pred)
+template<typename Pred>
+int countColour(const QImage &image, QRect r, Pred &&pred)
 {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -341,6 +342,14 @@ void TestMetafile::boundedWork_data()
         f.window(0, 0, 100, 100);
         f.raw(0x0B41, Le().u32(0x00CC0020).words({100, 100, 0, 0, 100, 100, 0, 0}).u32(40).u32(30000).u32(30000).u16(1).u16(32).dwords({0, 0, 0, 0, 0, 0}).b);
         QTest::newRow("wmf bitmap without bits") << f.bytes() << int(Kind::Wmf);
+    }
+    {   // a 32-bit DIB whose bit fields take every bit, stretched over the picture
+        Le d;
+        d.u32(40).u32(2).u32(2).u16(1).u16(32).u32(3).dwords({0, 0, 0, 0, 0}).dwords({0xFFFFFFFF, 0xFFFFFFFF, 0x1}).dwords({~0u, 0, 1, 0x80000000u});
+        Wmf f;
+        f.window(0, 0, 100, 100);
+        f.raw(0x0B41, Le().u32(0x00CC0020).words({2, 2, 0, 0, 100, 100, 0, 0}).bytes(d.b).b);
+        QTest::newRow("wmf bit fields of 32 bits") << f.bytes() << int(Kind::Wmf);
     }
     {   // a polygon of the most points a record can give, many times
         Wmf f;

@@ -70,8 +70,9 @@ struct Field {
     {
         if (!bits)
             return 0;
-        const quint32 v = (pixel >> shift) & ((1u << bits) - 1);
-        return bits >= 8 ? int(v >> (bits - 8)) : int(v * 255 / ((1u << bits) - 1));
+        const quint64 max = (quint64(1) << bits) - 1;   // a mask may take all 32 bits
+        const quint64 v = (quint64(pixel) >> shift) & max;
+        return bits >= 8 ? int(v >> (bits - 8)) : int(v * 255 / max);
     }
 };
 
