@@ -66,6 +66,7 @@ private slots:
     void emfShapesAndWorldTransform();
     void emfText();
     void emfStretchDiBitsAndAlpha();
+    void wmfWithEmbeddedEmf();
     void broken_data();
     void broken();
     void boundedWork_data();
@@ -239,6 +240,32 @@ void TestMetafile::emfStretchDiBitsAndAlpha()
     const QImage blended = render(g.bytes(QRect(0, 0, 10000, 10000)), Kind::Emf);
     const QColor c(blended.pixel(50, 50));
     QVERIFY2(c.red() == 255 && c.green() > 100 && c.green() < 155, qPrintable(c.name()));
+}
+
+// A WMF that carries its picture as an EMF too, in MFCOMMENT escapes (two
+// pieces here), is drawn from the EMF; pieces that do not add up leave the
+// WMF's own records.
+void TestMetafile::wmfWithEmbeddedEmf()
+{
+    Emf e;
+    e.brush(1, Red).select(1).rectangle(0, 0, 1000, 1000);
+    const QByteArray emf = e.bytes(QRect(0, 0, 10000, 10000));
+    auto pieces = [&](int lastRemaining) {
+        Wmf f;
+        f.window(0, 0, 100, 100).brush(Blue).select(0).rectangle(0, 0, 100, 100);
+        const int half = int(emf.size() / 2);
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray piece = i ? emf.mid(half) : emf.left(half);
+            const int remaining = i ? lastRemaining : int(emf.size()) - half;
+            Le esc;
+            esc.u16(0x000F).u16(34 + int(piece.size())).u32(0x43464D57).u32(1).u32(0x10000).u16(0).u32(0).u32(2)
+                .u32(piece.size()).u32(remaining).u32(emf.size()).bytes(piece);
+            f.raw(0x0626, esc.b);
+        }
+        return f.bytes();
+    };
+    QCOMPARE(at(render(pieces(0), Kind::Wmf), 50, 50), 0xFF0000u);
+    QCOMPARE(at(render(pieces(7), Kind::Wmf), 50, 50), 0x0000FFu);
 }
 
 void TestMetafile::broken_data()

@@ -10,10 +10,22 @@ Picture Picture::fromData(const QByteArray &data, Kind kind)
 {
     Picture p;
     p.m_kind = kind;
-    const Scan scan = kind == Kind::Wmf ? scanWmf(data) : scanEmf(data);
+    Scan scan = kind == Kind::Wmf ? scanWmf(data) : scanEmf(data);
+    p.m_data = data;
+    // A WMF's own EMF draws what the WMF could not say (alpha, bitmaps the
+    // WMF leaves out), as Office and LibreOffice play such files.
+    if (scan.result.ok && !scan.embeddedEmf.isEmpty()) {
+        const Scan emf = scanEmf(scan.embeddedEmf);
+        if (emf.result.ok) {
+            p.m_kind = Kind::Emf;
+            p.m_data = scan.embeddedEmf;
+            scan = emf;
+        }
+    }
     p.m_result = scan.result;
-    if (scan.result.ok) {
-        p.m_data = data;
+    if (!scan.result.ok) {
+        p.m_data.clear();
+    } else {
         p.m_natural = scan.natural;
         p.m_bounds = scan.frame;
     }

@@ -14,6 +14,9 @@ struct Scan {
     QSizeF natural;          // hundredths of a millimetre, or empty
     qsizetype records = 0;   // where the first record starts
     qreal pixelsPerMm = 96 / 25.4;
+    // A WMF that carries an EMF of the same picture in its comments (as
+    // Office writes them): the EMF, whole, where its pieces add up.
+    QByteArray embeddedEmf;
 };
 
 Scan scanWmf(const QByteArray &data);

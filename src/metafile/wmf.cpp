@@ -27,8 +27,37 @@ enum Function : quint16 {
     IntersectClipRect = 0x0416, Ellipse = 0x0418, Rectangle = 0x041B, SetPixel = 0x041F, TextOut = 0x0521,
     PolyPolygon = 0x0538, RoundRect = 0x061C, PatBlt = 0x061D, Arc = 0x0817, Pie = 0x081A, Chord = 0x0830,
     BitBlt = 0x0922, DibBitBlt = 0x0940, ExtTextOut = 0x0A32, StretchBlt = 0x0B23, DibStretchBlt = 0x0B41,
-    SetDibToDev = 0x0D33, StretchDib = 0x0F43, CreateRegion = 0x06FF,
+    SetDibToDev = 0x0D33, StretchDib = 0x0F43, CreateRegion = 0x06FF, Escape = 0x0626,
 };
+
+constexpr quint16 MfComment = 0x000F;
+constexpr quint32 EmbeddedEmfId = 0x43464D57;   // "WMFC"
+
+// One piece of an EMF in an MFCOMMENT escape: appended where it continues
+// the pieces before it and stays within the size they all announce.
+void gatherEmf(Bytes b, QByteArray &emf, quint32 &announced, bool &broken)
+{
+    if (b.u16() != MfComment)
+        return;
+    b.u16();
+    if (b.u32() != EmbeddedEmfId || b.u32() != 1 || b.u32() != 0x10000)
+        return;
+    b.u16();
+    b.u32();
+    b.u32();
+    const quint32 size = b.u32();
+    const quint32 remaining = b.u32();
+    const quint32 total = b.u32();
+    if (!b.ok() || !b.has(size) || broken)
+        return;
+    if (emf.isEmpty())
+        announced = total;
+    if (total != announced || qint64(emf.size()) + size > announced || remaining != announced - emf.size() - size) {
+        broken = true;
+        return;
+    }
+    emf.append(reinterpret_cast<const char *>(b.here()), size);
+}
 
 QColor colourRef(Bytes &b)
 {
@@ -408,8 +437,12 @@ Scan scanWmf(const QByteArray &data)
     bool haveOrg = false, haveExt = false;
     QPointF org, ext;
     QRectF bounds;
+    quint32 announced = 0;
+    bool broken = false;
     const bool whole = eachRecord(file, scan.records, [&](quint16 function, Bytes b) {
-        if (function == SetWindowOrg && !haveOrg) {
+        if (function == Escape) {
+            gatherEmf(b, scan.embeddedEmf, announced, broken);
+        } else if (function == SetWindowOrg && !haveOrg) {
             org = pointYX(b);
             haveOrg = b.ok();
         } else if (function == SetWindowExt && !haveExt) {
@@ -428,6 +461,8 @@ Scan scanWmf(const QByteArray &data)
         scan.result.error = QStringLiteral("a record runs past the end of the file");
         return scan;
     }
+    if (broken || qint64(scan.embeddedEmf.size()) != announced)
+        scan.embeddedEmf.clear();
     if (!placeable) {
         if (haveExt)
             scan.frame = QRectF(org, QSizeF(ext.x(), ext.y()));
