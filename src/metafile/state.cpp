@@ -268,7 +268,10 @@ QPen Player::pen() const
     const QTransform t = logicalToBase();
     const qreal scale = std::sqrt(std::abs(t.determinant()));
     // Never thinner than one unit of the target, as GDI draws a pixel at least.
-    const qreal width = scale > 0 ? qBound(1 / scale, p.width, qMax(m_reach.width(), m_reach.height()) / scale) : 0;
+    // A pen wider than twice the target covers all of it that it can reach;
+    // wider still only costs Qt's stroker more.
+    const qreal widest = 2 * qMax(m_device.width(), m_device.height());
+    const qreal width = scale > 0 ? qBound(1 / scale, p.width, qMax(widest, 1.0) / scale) : 0;
     QPen pen(colour, width);
     pen.setCosmetic(scale <= 0);
     switch (style) {
