@@ -24,7 +24,7 @@ timeout 900 soffice --headless --norestore "-env:UserInstallation=file://$work/p
     --convert-to pdf --outdir "$work/lo" "$work"/in/*.rtf >"$work/soffice.log" 2>&1 || true
 page() {   # PDF -> trimmed PNG of its first page, a small grey box where there is none
     if [ -s "$1" ] && pdftoppm -r 72 -png -f 1 -l 1 -singlefile "$1" "${2%.png}" 2>/dev/null; then
-        convert "$2" -trim +repage -resize 220x170 -bordercolor white -border 4 "$2"
+        convert "$2" -trim +repage -resize 190x150 -bordercolor white -border 4 "$2"
     else
         convert -size 60x20 xc:gray80 "$2"
     fi
@@ -49,7 +49,7 @@ for kind in wmf emf; do
     i=0
     for list in "$work"/list-"$kind"-*; do
         i=$((i + 1))
-        montage $(cat "$list") -tile 4x -geometry 460x200+3+3 -background white "$prefix-$kind-$i.png"
+        montage $(cat "$list") -tile 4x -geometry 400x176+3+3 -background white -colors 256 PNG8:"$prefix-$kind-$i.png"
         echo "  $prefix-$kind-$i.png"
     done
 done
