@@ -109,6 +109,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("underline=%1").arg(underline);
     if (underline != QTextCharFormat::NoUnderline && f.intProperty(rtf::UnderlineKindProperty))
         p << QStringLiteral("underline-kind=%1").arg(f.intProperty(rtf::UnderlineKindProperty));
+    if (f.underlineColor().isValid())
+        p << QStringLiteral("underline-color=%1").arg(f.underlineColor().name());
     if (f.fontStrikeOut())
         p << (f.boolProperty(rtf::DoubleStrikeProperty) ? QStringLiteral("strike=double") : QStringLiteral("strike"));
     p << QStringLiteral("fg=") + color(f.foreground());

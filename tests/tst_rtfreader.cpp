@@ -204,6 +204,8 @@ private slots:
     void sections();
     void embeddedObjects();
     void hyperlinks();
+    void linkTargets_data();
+    void linkTargets();
     void hiddenText();
     void keptGroups_data();
     void keptGroups();
@@ -1466,6 +1468,36 @@ void TstRtfReader::hyperlinks()
     QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
     QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));
     QCOMPARE(charSignature(*doc, QStringLiteral("7")), QStringLiteral("12pt"));
+}
+
+// A link's target outside ASCII, as our writer, Word, LibreOffice and
+// pandoc spell it in the instruction, reads as written and survives a save.
+void TstRtfReader::linkTargets_data()
+{
+    QTest::addColumn<QByteArray>("instruction");
+    QTest::addColumn<QString>("target");
+    const QString cafe = QStringLiteral(u"https://example.org/caf\u00e9");
+    QTest::newRow("\\u with fallback") << QByteArray("HYPERLINK \"https://example.org/caf\\u233?\"") << cafe;
+    QTest::newRow("\\uc2") << QByteArray("\\uc2 HYPERLINK \"https://example.org/caf\\u233\\'3f\\'3f\"") << cafe;
+    QTest::newRow("\\'hh") << QByteArray("HYPERLINK \"https://example.org/caf\\'e9\"") << cafe;
+    QTest::newRow("Cyrillic in its font's code page")
+        << QByteArray("\\f1 HYPERLINK \"file:///home/\\'e4\\'ee\\'EA.rtf\"") << QStringLiteral(u"file:///home/\u0434\u043e\u043a.rtf");
+    QTest::newRow("Cyrillic as \\u")
+        << QByteArray("HYPERLINK \"file:///\\u1076\\'e4\\u1086\\'ee\\u1082\\'ea\"") << QStringLiteral(u"file:///\u0434\u043e\u043a");
+    QTest::newRow("outside the BMP") << QByteArray("HYPERLINK \"https://e.org/\\u-10179?\\u-8704?x\"") << QStringLiteral(u"https://e.org/\U0001F600x");
+}
+
+void TstRtfReader::linkTargets()
+{
+    QFETCH(QByteArray, instruction);
+    QFETCH(QString, target);
+    QScopedPointer<QTextDocument> doc(load("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}a{\\field{\\*\\fldinst{"
+                                           + instruction + "}}{\\fldrslt link}}b}"));
+    const auto href = [](const QTextDocument &d) { return charSignature(d, QStringLiteral("link")).section(QStringLiteral("href="), 1); };
+    QCOMPARE(href(*doc), target);
+    QTextDocument again;
+    QVERIFY(rtf::read(rtf::write(*doc), again));
+    QCOMPARE(href(again), target);
 }
 
 // Each run of hidden text is one object character, in the run's format, that

@@ -32,6 +32,8 @@ QString signature(const QTextDocument &doc, const QString &needle)
         s << QStringLiteral("i");
     if (f.underlineStyle() != QTextCharFormat::NoUnderline)
         s << QStringLiteral("u%1").arg(int(f.underlineStyle()));
+    if (f.underlineColor().isValid())
+        s << QStringLiteral("ulc") + f.underlineColor().name();
     if (f.foreground().style() != Qt::NoBrush)
         s << QStringLiteral("fg") + f.foreground().color().name();
     if (f.baselineOffset() != 0)
@@ -150,6 +152,14 @@ void TstRtfStyles::formats_data()
     QTest::newRow("small caps under an all-caps style") << caps + "\\pard\\plain\\s1\\scaps\\caps0 x\\par}" << "Arial 12pt scaps | left";
     QTest::newRow("all caps under a small-caps style") << caps + "\\pard\\plain\\s2\\caps\\scaps0 x\\par}" << "Arial 12pt caps | left";
     QTest::newRow("neither under an all-caps style") << caps + "\\pard\\plain\\s1\\caps0 x\\par}" << "Arial 12pt | left";
+    // The colour of the underline: the run's, a style's base's, or the
+    // text's where the run takes the base's back.
+    const QByteArray lines = "{\\rtf1\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                             "{\\stylesheet{\\*\\cs10\\ul\\ulc1 Red line;}{\\*\\cs11\\sbasedon10 Red line too;}}";
+    QTest::newRow("underline colour") << lines + "a\\ul\\ulc2 x\\par}" << "Arial 12pt u1 ulc#0000ff | left";
+    QTest::newRow("underline colour of a style's base") << lines + "a{\\cs11 x}\\par}" << "Arial 12pt u1 ulc#ff0000 | left";
+    QTest::newRow("the text's colour under that style") << lines + "a{\\cs11\\ulc0 x}\\par}" << "Arial 12pt u1 | left";
+    QTest::newRow("ulc0 is the text's") << lines + "\\ul\\ulc2 a\\ulc0 x\\par}" << "Arial 12pt u1 | left";
 }
 
 void TstRtfStyles::formats()
@@ -288,6 +298,10 @@ void TstRtfStyles::writtenSheet_data()
     QTest::newRow("all caps and its end under an all-caps style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s1\\caps Shout;}}\\pard\\s1\\caps x{\\caps0 y}\\par}")
         << QStringList{"\\caps x", "\\caps0 y"} << QStringList{"\\scaps"};
+    // A style's colours are the saved file's: the blue of \\ulc2 is its first.
+    QTest::newRow("a style's underline colour")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\stylesheet{\\*\\cs10\\ulc2 Blue line;}}{\\cs10 x}}")
+        << QStringList{"{\\colortbl;\\red0\\green0\\blue255;}", "{\\*\\cs10\\ulc1 Blue line;}"} << QStringList{};
     QTest::newRow("no style sheet") << QByteArray("{\\rtf1\\pard\\s1 x\\par}") << QStringList{}
                                     << QStringList{"\\stylesheet", "\\s1", "\\b0"};
 }

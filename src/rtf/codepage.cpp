@@ -163,4 +163,51 @@ int CodePage::numberForCharset(int charset)
     }
 }
 
+QStringView SequenceDecoder::start(uchar b, const CodePage *page)
+{
+    const int len = page->sequenceLength(b);
+    if (len > 1) {
+        m_seq[0] = b;
+        m_have = 1;
+        m_want = len;
+        m_page = page;
+        return {};
+    }
+    m_one = page->single(b);
+    return QStringView(&m_one, 1);
+}
+
+QStringView SequenceDecoder::feed(uchar b, const CodePage *page)
+{
+    if (m_have == 0)
+        return start(b, page);
+    if (page != m_page) {
+        m_have = 0;
+        m_out = QChar(QChar::ReplacementCharacter);
+        m_out += start(b, page);
+        return m_out;
+    }
+    m_seq[m_have++] = b;
+    if (m_have < m_want)
+        return {};
+    m_have = 0;
+    const QChar c = m_want == 2 ? page->pair(m_seq[0], m_seq[1]) : QChar();
+    if (!c.isNull()) {
+        m_one = c;
+        return QStringView(&m_one, 1);
+    }
+    m_out.clear();
+    page->appendSequence(m_seq, m_want, m_out);
+    return m_out;
+}
+
+QStringView SequenceDecoder::cut()
+{
+    if (m_have == 0)
+        return {};
+    m_have = 0;
+    m_one = QChar(QChar::ReplacementCharacter);
+    return QStringView(&m_one, 1);
+}
+
 } // namespace rtf

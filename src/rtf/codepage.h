@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringView>
 
 namespace rtf {
 
@@ -48,6 +49,29 @@ private:
     uchar m_length[256];
     uchar m_leadIndex[256] = {};   // row of m_pairs for each lead byte
     QString m_pairs;
+};
+
+// Bytes of a code page to characters, a multi-byte sequence (a double-byte
+// page's lead and trail, UTF-8) held across calls until its last byte comes.
+// The one decoder of the engine's 8-bit text: the reader's, kept groups'
+// and the font table's names. A sequence cut short stands for U+FFFD.
+class SequenceDecoder {
+public:
+    // The characters `b` completes in `page`: empty while its sequence goes
+    // on. A sequence of another page in progress is cut first.
+    QStringView feed(uchar b, const CodePage *page);
+    // The sequence in progress, cut short by something else: U+FFFD; empty
+    // where none is in progress.
+    QStringView cut();
+    bool inProgress() const { return m_have > 0; }
+
+private:
+    QStringView start(uchar b, const CodePage *page);
+    uchar m_seq[4] = {};
+    int m_have = 0, m_want = 0;
+    const CodePage *m_page = nullptr;
+    QChar m_one;
+    QString m_out;
 };
 
 } // namespace rtf

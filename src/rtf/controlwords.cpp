@@ -123,20 +123,20 @@ const ControlWord Words[] = {
     {"green", W::green, V, G::Color, 0},
     {"blue", W::blue, V, G::Color, 0},
     // styles
-    {"s", W::s, V, G::Style, 0},
-    {"cs", W::cs, V, G::Style, 0},
-    {"ds", W::ds, V, G::Style, 0},
-    {"ts", W::ts, V, G::Style, 0},
+    {"s", W::s, V, G::Style, 0, Names::Style},
+    {"cs", W::cs, V, G::Style, 0, Names::Style},
+    {"ds", W::ds, V, G::Style, 0, Names::Style},
+    {"ts", W::ts, V, G::Style, 0, Names::Style},
     {"sbasedon", W::sbasedon, V, G::Style, 0},
     {"snext", W::snext, V, G::Style, 0},
     {"additive", W::additive, F, G::Style, 0},
     // character; datum of the underlines: their QTextCharFormat::UnderlineStyle,
     // and the UnderlineKind << 8 of those Qt draws as another
     {"plain", W::plain, F, G::Character, 0},
-    {"f", W::f, V, G::Character, 0},
+    {"f", W::f, V, G::Character, 0, Names::Font},
     // the fonts of the kinds of text: \af is the font of the kind \loch, \hich,
     // \dbch or \rtlch named last (datum: that kind)
-    {"af", W::af, V, G::Character, 0},
+    {"af", W::af, V, G::Character, 0, Names::Font},
     {"loch", W::loch, F, G::Character, 1},
     {"hich", W::hich, F, G::Character, 1},
     {"dbch", W::dbch, F, G::Character, 2},
@@ -163,12 +163,13 @@ const ControlWord Words[] = {
     {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
     {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine},
     {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
+    {"ulc", W::ulc, V, G::Character, 0, Names::Colour},
     {"strike", W::strike, T, G::Character, 0},
     {"striked", W::striked, T, G::Character, 0},
-    {"cf", W::cf, V, G::Character, 0},
-    {"cb", W::cb, V, G::Character, 0},
-    {"highlight", W::highlight, V, G::Character, 0},
-    {"chcbpat", W::chcbpat, V, G::Character, 0},
+    {"cf", W::cf, V, G::Character, 0, Names::Colour},
+    {"cb", W::cb, V, G::Character, 0, Names::Colour},
+    {"highlight", W::highlight, V, G::Character, 0, Names::Colour},
+    {"chcbpat", W::chcbpat, V, G::Character, 0, Names::Colour},
     {"super", W::super, T, G::Character, 1},
     {"sub", W::sub, T, G::Character, 2},
     {"nosupersub", W::nosupersub, F, G::Character, 0},
@@ -202,7 +203,7 @@ const ControlWord Words[] = {
     {"pagebb", W::pagebb, T, G::Paragraph, 0},
     {"intbl", W::intbl, T, G::Paragraph, 0},
     {"itap", W::itap, V, G::Paragraph, 0},
-    {"ls", W::ls, V, G::Paragraph, 0},
+    {"ls", W::ls, V, G::Paragraph, 0, Names::List},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // breaks
     {"par", W::par, F, G::Break, 0},
@@ -274,7 +275,7 @@ const ControlWord Words[] = {
     {"trqc", W::trqc, F, G::Table, 1},
     {"trqr", W::trqr, F, G::Table, 2},
     {"trhdr", W::trhdr, F, G::Table, 0},
-    {"clcbpat", W::clcbpat, V, G::Table, 0},
+    {"clcbpat", W::clcbpat, V, G::Table, 0, Names::Colour},
     {"clpadt", W::clpadt, V, G::Table, 0},
     {"clpadl", W::clpadl, V, G::Table, 1},
     {"clpadb", W::clpadb, V, G::Table, 2},
@@ -290,7 +291,7 @@ const ControlWord Words[] = {
     {"trbrdrh", W::trbrdrh, F, G::Table, 4},
     {"trbrdrv", W::trbrdrv, F, G::Table, 4},
     {"brdrw", W::brdrw, V, G::Table, 0},
-    {"brdrcf", W::brdrcf, V, G::Table, 0},
+    {"brdrcf", W::brdrcf, V, G::Table, 0, Names::Colour},
     {"brdrs", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
     {"brdrth", W::brdrth, F, G::Table, QTextFrameFormat::BorderStyle_Solid},
     {"brdrdb", W::brdrdb, F, G::Table, QTextFrameFormat::BorderStyle_Double},
@@ -322,8 +323,8 @@ const ControlWord Words[] = {
     {"brdrbtw", W::brdrbtw, F, G::Paragraph, 5},
     {"brdrbar", W::brdrbar, F, G::Paragraph, 5},
     {"brsp", W::brsp, V, G::Table, 0},
-    {"cbpat", W::cbpat, V, G::Paragraph, 0},
-    {"cfpat", W::cfpat, V, G::Paragraph, 0},
+    {"cbpat", W::cbpat, V, G::Paragraph, 0, Names::Colour},
+    {"cfpat", W::cfpat, V, G::Paragraph, 0, Names::Colour},
     {"shading", W::shading, V, G::Paragraph, 0},
     // Top is where a cell's text starts anyway: the cell keeps no alignment.
     {"clvertalt", W::clvertalt, F, G::Table, QTextCharFormat::AlignNormal},
@@ -372,6 +373,11 @@ const ControlWord Words[] = {
     {"chdate", W::chdate, F, G::None, 0},
     {"chtime", W::chtime, F, G::None, 0},
     {"chpgn", W::chpgn, F, G::None, 0},
+    // colours of patterns the reader does not show, known for kept groups
+    {"chcfpat", W::chcfpat, V, G::None, 0, Names::Colour},
+    {"clcfpat", W::clcfpat, V, G::None, 0, Names::Colour},
+    {"trcbpat", W::trcbpat, V, G::None, 0, Names::Colour},
+    {"trcfpat", W::trcfpat, V, G::None, 0, Names::Colour},
 };
 
 // The words in an open-addressing table keyed by an FNV-1a hash, built
@@ -416,12 +422,17 @@ private:
 
 } // namespace
 
-const ControlWord &lookup(const Token &t)
+const ControlWord &lookup(QByteArrayView name)
 {
-    if (t.size > 32)
+    if (name.size() > 32)
         return Words[0];
     static const WordIndex index;
-    return index.find(t.data, size_t(t.size));
+    return index.find(name.data(), size_t(name.size()));
+}
+
+const ControlWord &lookup(const Token &t)
+{
+    return lookup(QByteArrayView(t.data, t.size));
 }
 
 } // namespace rtf

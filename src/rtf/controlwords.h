@@ -5,6 +5,7 @@
 // a group it opens after \* is skipped.
 #pragma once
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 namespace rtf {
@@ -85,7 +86,7 @@ enum class W : unsigned short {
     s, cs, ds, ts, sbasedon, snext, additive,
     // character
     plain, fs, b, i, ul, ulnone, uld, uldash, uldashd, uldashdd, uldb, ulw, ulwave, ulth, ulthd,
-    ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, strike, striked, cf, cb, highlight, chcbpat, super, sub,
+    ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, ulc, strike, striked, cf, cb, highlight, chcbpat, super, sub,
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
@@ -110,7 +111,13 @@ enum class W : unsigned short {
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
     zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,
+    // words the reader takes no meaning from, known for what they refer to
+    chcfpat, clcfpat, trcbpat, trcfpat,
 };
+
+// What a word's parameter refers to, in the document's tables: a kept group
+// that goes to another document has these numbers changed (kept.h).
+enum class Names : unsigned char { Nothing, Font, Colour, Style, List };
 
 struct ControlWord {
     const char *name;
@@ -118,6 +125,7 @@ struct ControlWord {
     Kind kind;
     Group group;
     int datum;   // see Kind and the table
+    Names names = Names::Nothing;
 
     Dest dest() const { return Dest(datum); }
     // The value a word of this kind gives with the token's parameter.
@@ -131,5 +139,6 @@ struct ControlWord {
 
 // The entry for a word, or the entry of W::Unknown (Kind::Flag, Group::None).
 const ControlWord &lookup(const Token &t);
+const ControlWord &lookup(QByteArrayView name);
 
 } // namespace rtf

@@ -44,16 +44,10 @@ void FontTable::text(const char *p, qsizetype n, const CodePage *ansi)
                 Font &font = m_fonts[m_entry];
                 const CodePage *page = font.codePage ? CodePage::forNumber(font.codePage) : ansi;
                 QString name;
-                for (qsizetype k = 0; k < m_name.size(); ++k) {
-                    const uchar b = uchar(m_name.at(k));
-                    const int len = page->sequenceLength(b);
-                    if (len > 1 && k + len <= m_name.size()) {
-                        page->appendSequence(reinterpret_cast<const uchar *>(m_name.constData()) + k, len, name);
-                        k += len - 1;
-                    } else {
-                        name += page->single(b);
-                    }
-                }
+                SequenceDecoder decoder;
+                for (const char b : std::as_const(m_name))
+                    name += decoder.feed(uchar(b), page);
+                name += decoder.cut();
                 font.name = name.trimmed();
             }
             m_name.clear();

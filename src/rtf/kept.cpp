@@ -1,5 +1,6 @@
 #include "rtf/kept.h"
 #include "rtf/codepage.h"
+#include "rtf/controlwords.h"
 #include "rtf/rtf.h"
 #include "rtf/tokenizer.h"
 
@@ -57,13 +58,6 @@ QString noteText(QByteArrayView group)
 
 namespace {
 
-bool isTableReference(QByteArrayView word)
-{
-    static const char *const words[] = {"s", "cs", "ds", "ts", "ls"};   // styles and lists
-    return isFontReference(word) || isColourReference(word)
-        || std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
-}
-
 void appendUnicode(QByteArray &out, QChar c, int uc)
 {
     out += "\\u" + QByteArray::number(qint16(c.unicode()));
@@ -74,15 +68,13 @@ void appendUnicode(QByteArray &out, QChar c, int uc)
 
 bool isFontReference(QByteArrayView word)
 {
-    return word == QByteArrayView("f") || word == QByteArrayView("af");
+    return lookup(word).names == Names::Font;
 }
 
+// Of text, shading, borders and underlines.
 bool isColourReference(QByteArrayView word)
 {
-    // Of text, shading, borders and underlines.
-    static const char *const words[] = {"cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat", "clcbpat",
-                                        "clcfpat", "trcbpat", "trcfpat", "brdrcf", "ulc"};
-    return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return word == QByteArrayView(w); });
+    return lookup(word).names == Names::Colour;
 }
 
 QByteArray portableGroup(QByteArrayView group, int font, int uc,
@@ -96,34 +88,15 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
     QByteArray out;
     out.reserve(group.size() + group.size() / 4);
     // A multi-byte character in progress (double-byte pages, UTF-8).
-    uchar sequence[4];
-    int have = 0, want = 0;
+    SequenceDecoder decoder;
     const auto byte = [&](QByteArray &to, uchar b, const CodePage *page, int uc) {
-        if (!page || !page->isMultiByte()) {
-            appendUnicode(to, page ? page->single(b) : QChar(b), uc);
-            return;
-        }
-        if (have == 0) {
-            want = page->sequenceLength(b);
-            if (want <= 1) {
-                appendUnicode(to, page->single(b), uc);
-                return;
-            }
-        }
-        sequence[have++] = b;
-        if (have < want)
-            return;
-        QString chars;
-        page->appendSequence(sequence, have, chars);
-        for (QChar c : std::as_const(chars))
+        for (QChar c : decoder.feed(b, page))
             appendUnicode(to, c, uc);
-        have = want = 0;
     };
-    // A sequence cut off by something else stands for what its first byte does.
-    const auto cut = [&](QByteArray &to, const CodePage *page, int uc) {
-        if (have > 0 && page)
-            appendUnicode(to, page->single(sequence[0]), uc);
-        have = want = 0;
+    // A sequence cut off by something else stands for U+FFFD.
+    const auto cut = [&](QByteArray &to, int uc) {
+        for (QChar c : decoder.cut())
+            appendUnicode(to, c, uc);
     };
     Tokenizer tok(group);
     int skip = 0;              // fallback units still to come after a \u
@@ -136,8 +109,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         const QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
         Level &level = levels.back();
         bool copy = true;
-        if (have > 0 && t.kind != Token::Hex && t.kind != Token::Text)
-            cut(out, pageOf(level.font), level.uc);
+        if (decoder.inProgress() && t.kind != Token::Hex && t.kind != Token::Text)
+            cut(out, level.uc);
         switch (t.kind) {
         case Token::Open:
             skip = 0;
@@ -156,7 +129,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 level.uc = qBound(0, t.param, 16);
             } else if (name == "u") {
                 skip = level.uc;
-            } else if (isTableReference(name)) {
+            } else if (lookup(name).names != Names::Nothing) {
                 if (name == "f")
                     level.font = t.param;
                 copy = false;
@@ -196,7 +169,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             const CodePage *page = pageOf(level.font);
             QByteArray text;
             qsizetype i = 0;
-            if (skip == 0 && have == 0) {   // the ASCII it starts with, at once (a picture's hex digits)
+            if (skip == 0 && !decoder.inProgress()) {   // the ASCII it starts with, at once (a picture's hex digits)
                 while (i < t.size && uchar(t.data[i]) < 0x80)
                     ++i;
                 text.append(t.data, i);
@@ -206,7 +179,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 if (skip > 0) {
                     --skip;
                     text += char(b);
-                } else if ((b >= 0x80 || have > 0) && page) {
+                } else if ((b >= 0x80 || decoder.inProgress()) && page) {
                     byte(text, b, page, level.uc);
                 } else {
                     text += char(b);
@@ -238,7 +211,53 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         }
         t = next;
     }
-    cut(out, pageOf(levels.back().font), levels.back().uc);
+    cut(out, levels.back().uc);
+    return out;
+}
+
+QByteArray groupForTables(QByteArrayView group, const std::function<int(int param)> &font,
+                          const std::function<int(QRgb rgb)> &colour)
+{
+    QByteArray out;
+    out.reserve(group.size());
+    Tokenizer tok(group);
+    bool afterWord = false;   // what was last written is a control word with no delimiter
+    Token t = tok.next();
+    while (t.kind != Token::End) {
+        const Token next = tok.next();
+        const qsizetype end = next.kind == Token::End ? group.size() : next.offset;
+        QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
+        const QByteArrayView name(t.data, t.size);
+        const Names names = t.kind == Token::Word && t.hasParam && t.param >= KeptColourBase ? lookup(t).names : Names::Nothing;
+        if (names == Names::Font || names == Names::Colour) {
+            int param = -1;
+            if (names == Names::Font)
+                param = font(t.param);
+            else if (t.param < KeptFontBase)
+                param = colour(QRgb(t.param - KeptColourBase));
+            qsizetype digits = 1 + name.size();
+            while (digits < bytes.size() && std::isdigit(uchar(bytes[digits])))
+                ++digits;
+            const QByteArrayView rest = bytes.sliced(digits);
+            if (param >= 0) {
+                out += '\\';
+                out += name;
+                out += QByteArray::number(param);
+                out += rest;
+                afterWord = rest.isEmpty();
+            } else if (afterWord && !rest.isEmpty()) {
+                out += ' ';   // the word left out was the delimiter of the one before
+                afterWord = false;
+                out += rest.sliced(1);
+            } else {
+                out += rest.isEmpty() ? rest : rest.sliced(1);
+            }
+        } else {
+            out += bytes;
+            afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
+        }
+        t = next;
+    }
     return out;
 }
 

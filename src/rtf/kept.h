@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHashFunctions>
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -40,6 +41,13 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
 // colour table (\cf, \cb, \brdrcf, ...).
 bool isFontReference(QByteArrayView word);
 bool isColourReference(QByteArrayView word);
+
+// The inverse of portableGroup, for the document being written: the fonts
+// and colours a kept group names by the parameters below are given the
+// numbers of the writer's tables, `font` (the parameter; -1 leaves the word
+// out, a font of another document's) and `colour`.
+QByteArray groupForTables(QByteArrayView group, const std::function<int(int param)> &font,
+                          const std::function<int(QRgb rgb)> &colour);
 
 // A kept group names a font or a colour of its own document by a parameter
 // in these ranges: the font by a hash of its name (the document keeps the

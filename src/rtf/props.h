@@ -13,41 +13,62 @@ namespace rtf {
 constexpr int MaxListLevel = 9;
 constexpr int MaxTabStops = 64;
 
+// Each character property once: its type, name, value where the text gives
+// none, and whether a style gives it (a run's link and its character style
+// are its own). The list makes the fields of CharProps, its equality, its
+// hash and the change of style (restyle); what a property shows and how it
+// is written back is its row in charproperties.cpp.
+#define RTF_CHAR_PROPS(X)                                                                          \
+    X(int, font, -1, true)            /* \f number, -1 before any */                               \
+    X(int, feFont, -1, true)          /* the font of its double-byte text (\dbch), -1: `font` */   \
+    X(int, halfPoints, 24, true)      /* \fs */                                                    \
+    X(int, fg, 0, true)               /* \cf colour table index, 0 = automatic */                  \
+    X(int, bg, 0, true)               /* \highlight / \cb / \chcbpat */                            \
+    X(int, ulColor, 0, true)          /* \ulc: the underline's colour, 0 = the text's */           \
+    X(int, link, -1, false)           /* index into the reader's hyperlink targets */              \
+    X(int, charStyle, -1, false)      /* \cs: the character style, -1 none */                      \
+    X(unsigned short, underline, 0, true)  /* QTextCharFormat::UnderlineStyle | UnderlineKind << 8 */ \
+    X(unsigned char, valign, 0, true) /* 0 normal, 1 super, 2 sub */                               \
+    X(unsigned char, caps, 0, true)   /* 1 all caps | 2 small caps: all caps shows where both are */ \
+    X(short, up, 0, true)             /* \up (positive) or \dn (negative), half-points */           \
+    X(short, spacing, 0, true)        /* \expndtw (or \expnd), twips between letters */            \
+    X(short, scale, 100, true)        /* \charscalex, per cent of the width */                     \
+    X(bool, bold, false, true)                                                                     \
+    X(bool, italic, false, true)                                                                   \
+    X(unsigned char, strike, 0, true) /* 1 single, 2 double */                                     \
+    X(bool, hidden, false, true)
+
 struct CharProps {
-    int font = -1;          // \f number, -1 before any
-    int feFont = -1;        // the font of its double-byte text (\dbch), -1: `font`
-    int halfPoints = 24;    // \fs
-    int fg = 0;             // \cf colour table index, 0 = automatic
-    int bg = 0;             // \highlight / \cb / \chcbpat
-    int link = -1;          // index into the reader's hyperlink targets
-    int charStyle = -1;     // \cs: the character style, -1 none
-    unsigned short underline = 0;  // QTextCharFormat::UnderlineStyle | UnderlineKind << 8
-    unsigned char valign = 0;      // 0 normal, 1 super, 2 sub
-    unsigned char caps = 0;        // 1 all caps | 2 small caps: two switches, all caps shows where both are on
-    short up = 0;                  // \up (positive) or \dn (negative), half-points
-    short spacing = 0;             // \expndtw (or \expnd), twips between letters
-    short scale = 100;             // \charscalex, per cent of the width
-    bool bold = false;
-    bool italic = false;
-    unsigned char strike = 0;      // 1 single, 2 double
-    bool hidden = false;
+#define RTF_FIELD(type, name, init, styled) type name = init;
+    RTF_CHAR_PROPS(RTF_FIELD)
+#undef RTF_FIELD
 
     bool operator==(const CharProps &o) const
     {
-        return font == o.font && feFont == o.feFont && charStyle == o.charStyle && halfPoints == o.halfPoints && fg == o.fg && bg == o.bg && link == o.link
-            && underline == o.underline && valign == o.valign && caps == o.caps && bold == o.bold
-            && italic == o.italic && strike == o.strike && hidden == o.hidden && up == o.up
-            && spacing == o.spacing && scale == o.scale;
+#define RTF_SAME(type, name, init, styled) && name == o.name
+        return true RTF_CHAR_PROPS(RTF_SAME);
+#undef RTF_SAME
     }
     bool operator!=(const CharProps &o) const { return !(*this == o); }
+
+    // A change of style: each property the style gives that is as the old
+    // styles gave it becomes what the new ones give.
+    void restyle(const CharProps &from, const CharProps &to)
+    {
+#define RTF_MOVE(type, name, init, styled)                                                         \
+        if (styled && name == from.name)                                                           \
+            name = to.name;
+        RTF_CHAR_PROPS(RTF_MOVE)
+#undef RTF_MOVE
+    }
 };
 
 inline size_t qHash(const CharProps &p, size_t seed = 0)
 {
-    return qHashMulti(seed, p.font, p.feFont, p.halfPoints, p.fg, p.bg, p.link, p.charStyle,
-                      (p.underline << 16) | (p.valign << 8) | p.caps,
-                      (p.bold << 3) | (p.italic << 2) | (p.strike << 1) | int(p.hidden),
-                      (uint(ushort(p.up)) << 16) ^ (uint(ushort(p.spacing)) << 8) ^ uint(ushort(p.scale)));
+#define RTF_HASH(type, name, init, styled) seed ^= ::qHash(p.name) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    RTF_CHAR_PROPS(RTF_HASH)
+#undef RTF_HASH
+    return seed;
 }
 
 // The character properties a list level or old-style numbering gives its

@@ -15,6 +15,8 @@ namespace rtf {
 // Twips in one unit of a document's lengths (see below), and units in a point.
 constexpr double TwipsPerUnit = 15.0;
 constexpr double UnitsPerPoint = 20.0 / TwipsPerUnit;
+// A length in Qt's units as whole twips.
+inline int twips(double units) { return int(qRound64(units * TwipsPerUnit)); }
 
 enum class Status {
     Ok,

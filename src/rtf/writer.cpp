@@ -6,6 +6,9 @@
 #include "rtf/fields.h"
 #include "rtf/writer_picture.h"
 #include "rtf/writer_table.h"
+#include "rtf/writer_font.h"
+#include "rtf/writer_list.h"
+#include "rtf/charproperties.h"
 #include "rtf/writer_text.h"
 #include "rtf/listlabels.h"
 #include "rtf/kept.h"
@@ -66,138 +69,14 @@ constexpr bool eachOnce()
 }
 static_assert(eachOnce(), "two kept properties share a number");
 
-int twips(qreal units)
-{
-    return int(qRound64(units * TwipsPerUnit));
-}
-
-QString fontFamily(const QTextCharFormat &f)
-{
-    const QVariant families = f.property(QTextFormat::FontFamilies);
-    if (families.isValid()) {
-        const QStringList list = families.toStringList();
-        if (!list.isEmpty() && !list.first().isEmpty())
-            return list.first();
-    }
-    return f.stringProperty(QTextFormat::FontFamily);
-}
-
-// The font of a run's double-byte text where it has one of its own: the
-// second of its families.
-QString doubleByteFamily(const QTextCharFormat &f)
-{
-    const QStringList list = f.property(QTextFormat::FontFamilies).toStringList();
-    if (list.size() < 2 || list.first().isEmpty() || list.at(1).isEmpty() || list.at(1) == list.first())
-        return QString();
-    return list.at(1);
-}
-
-// The family keyword of the font table, guessed from the name.
-const char *familyKeyword(const QString &name)
-{
-    const QString n = name.toLower();
-    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
-    if (has("courier") || has("mono") || has("consol") || has("fixed") || has("typewriter"))
-        return "\\fmodern";
-    if (has("symbol") || has("wingding") || has("webding"))
-        return "\\ftech";
-    if (has("sans") || has("arial") || has("helvet") || has("verdana") || has("tahoma") || has("calibri")
-        || has("segoe") || has("liberation sans"))
-        return "\\fswiss";
-    if (has("times") || has("serif") || has("georgia") || has("roman") || has("cambria") || has("garamond"))
-        return "\\froman";
-    return "\\fnil";
-}
-
-bool isSymbolFont(const QString &name)
-{
-    const QString n = name.toLower();
-    return n.contains(QLatin1String("symbol")) || n.contains(QLatin1String("wingding"))
-        || n.contains(QLatin1String("webding"));
-}
-
-// A font's name in the code page of its character set, as readers of every
-// age expect it: Cyrillic in Windows-1251, Western accents in 1252, CJK names
-// in their double-byte page. Null bytes where no page takes the name whole (then it goes as \uN).
-struct FontName {
-    int charset = 204;
-    QByteArray bytes;
-};
-
-FontName encodeFontName(const QString &name)
-{
-    bool kana = false, hangul = false, fullwidthLatin = false;
-    for (QChar c : name) {
-        const ushort u = c.unicode();
-        kana |= u >= 0x3040 && u <= 0x30ff;
-        hangul |= (u >= 0xac00 && u <= 0xd7a3) || (u >= 0x1100 && u <= 0x11ff) || (u >= 0x3130 && u <= 0x318f);
-        fullwidthLatin |= u >= 0xff01 && u <= 0xff5e;
-    }
-    struct Page {
-        int charset;
-        const char *codec;
-    };
-    QVector<Page> order = {{204, "windows-1251"}, {0, "windows-1252"}};
-    if (kana || fullwidthLatin)
-        order += {{128, "Shift_JIS"}, {134, "GBK"}, {136, "Big5"}};
-    else if (hangul)
-        order += {{129, "windows-949"}};
-    else
-        order += {{134, "GBK"}, {136, "Big5"}, {128, "Shift_JIS"}, {129, "windows-949"}};
-    for (const Page &page : std::as_const(order)) {
-        QStringEncoder encode(page.codec);
-        QStringDecoder decode(page.codec);
-        if (!encode.isValid() || !decode.isValid())
-            continue;
-        const QByteArray bytes = encode(name);
-        if (encode.hasError())
-            continue;
-        const QString back = decode(bytes);
-        if (!decode.hasError() && back == name)
-            return {page.charset, bytes};
-    }
-    return {204, QByteArray()};
-}
-
-// The character set of the font of a run's double-byte text, where its name
-// says no Far-East one: guessed from the name, Japanese where it tells none.
-int farEastCharset(const QString &name)
-{
-    const QString n = name.toLower();
-    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
-    if (has("gulim") || has("batang") || has("dotum") || has("gungsuh") || has("malgun"))
-        return 129;
-    if (has("mingliu") || has("biau") || has("jhenghei"))
-        return 136;
-    if (has("sim") || has("song") || has("hei") || has("kai") || has("fang") || has("dengxian"))
-        return 134;
-    return 128;
-}
-
-// Letters and digits as they are, every other byte as \'hh, so no byte of a
-// double-byte name can be taken for RTF's own characters.
-void appendFontBytes(QByteArray &out, const QByteArray &bytes)
-{
-    static const char hex[] = "0123456789abcdef";
-    for (const char ch : bytes) {
-        const uchar b = uchar(ch);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '-') {
-            out += char(b);
-        } else {
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        }
-    }
-}
-
-class Writer {
+class Writer : private WordsContext {
 public:
-    explicit Writer(const QTextDocument &doc) : m_doc(doc), m_text(m_body)
+    explicit Writer(const QTextDocument &doc)
+        : m_doc(doc), m_text(m_body),
+          m_fonts(doc.defaultFont().family(), doc.rootFrame()->frameFormat().property(FontCharsetsProperty).toByteArray())
     {
         m_defaultFamily = doc.defaultFont().family();
         m_defaultHalfPoints = doc.defaultFont().pointSizeF() > 0 ? qRound(doc.defaultFont().pointSizeF() * 2) : 24;
-        fontIndex(m_defaultFamily);
     }
 
     QByteArray run()
@@ -230,25 +109,7 @@ private:
     {
         styleSheet();
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
-            if (QTextList *list = b.textList()) {
-                m_previousLs = listIndex(list);
-                ListGroup &group = m_lists[m_previousLs - 1];
-                const int level = listLevel(list);
-                if (!group.indentsSeen[level]) {
-                    // The level's indents: those it was read with, else its first item's.
-                    const ListLevelDef def = groupLevel(group, level);
-                    group.indentsSeen[level] = true;
-                    group.li[level] = twips(def.indents ? def.left : itemLeft(b));
-                    group.fi[level] = twips(def.indents ? def.first : itemFirst(b));
-                    // Its label's fonts and colours go into the tables now.
-                    group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
-                    kept(def.picture);
-                    if (keepsSource(def) && def.sourceCharset >= 0 && !m_fontCharsets.contains(def.sourceFont))
-                        m_fontCharsets.insert(def.sourceFont, def.sourceCharset);
-                }
-            } else {
-                m_previousLs = 0;
-            }
+            m_lists.collect(b, [&] { return std::make_pair(twips(itemLeft(b)), twips(itemFirst(b))); });
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
                 blockColors(b.blockFormat());
@@ -267,7 +128,7 @@ private:
                         kept(f.property(property).toByteArray());
             }
         }
-        m_previousLs = 0;
+        m_lists.collect(QTextBlock(), {});
         tableColorsIn(m_doc.rootFrame());
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         kept(root.property(HeaderFooterProperty).toByteArray());
@@ -284,43 +145,10 @@ private:
         }
     }
 
-    // Whether a font's text is in the symbol character set: as the font was
-    // read (a "Symbol MT" may have been Thai), else as its name suggests.
-    bool symbolCharset(const QString &font)
-    {
-        if (!m_readCharsetsKnown) {
-            m_readCharsetsKnown = true;
-            const QByteArray lines = m_doc.rootFrame()->frameFormat().property(FontCharsetsProperty).toByteArray();
-            for (const QByteArray &line : lines.split('\n')) {
-                const int tab = line.indexOf('\t');
-                if (tab <= 0)
-                    continue;
-                const QString name = QString::fromUtf8(line.mid(tab + 1));
-                const bool symbol = line.left(tab).toInt() == 2;
-                m_readSymbol[name] = m_readSymbol.value(name, false) || symbol;
-            }
-        }
-        const auto it = m_readSymbol.constFind(font);
-        return it != m_readSymbol.constEnd() ? *it : isSymbolFont(font);
-    }
-
     void header(QByteArray &out)
     {
-        out += "{\\fonttbl";
-        for (int i = 0; i < m_fonts.size(); ++i) {
-            QString name = m_fonts[i];
-            name.remove(QLatin1Char(';'));
-            const FontName encoded = encodeFontName(name);
-            out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
-            const int charset = m_fontCharsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : encoded.charset);
-            out += "\\fcharset" + QByteArray::number(charset) + ' ';
-            if (encoded.bytes.isNull())
-                TextEncoder::appendPlain(out, name);
-            else
-                appendFontBytes(out, encoded.bytes);
-            out += ";}";
-        }
-        out += "}\r\n{\\colortbl;";
+        m_fonts.write(out);
+        out += "\r\n{\\colortbl;";
         for (int i = 0; i < m_colors.size(); ++i) {
             const QRgb c = m_colors[i];
             if (i % 8 == 7)
@@ -330,205 +158,14 @@ private:
         }
         out += "}\r\n";
         out += m_styleSheet;
-        if (std::any_of(m_lists.begin(), m_lists.end(), [](const ListGroup &g) { return !g.unlisted; }))
-            listTables(out);
+        m_lists.write(out);
         out += "{\\*\\generator Pelinor;}";
         out += kept(m_doc.rootFrame()->frameFormat().property(DocumentGroupsProperty).toByteArray());
     }
 
-    // One \ls: the lists of a numbering (lists with one ListIdProperty), or
-    // of an outline of Qt's own lists, each at the level its indent gives;
-    // a Qt list nested in another shares its \ls, so that readers continue
-    // the outer list's numbering after the nested items.
-    struct ListGroup {
-        const QTextList *levels[MaxListLevels] = {};
-        int used = 0;   // levels the definition holds
-        int id = 0;     // the numbering's ListIdProperty, 0 for Qt's own lists
-        bool unlisted = false;   // its \ls names no list, as in the file it was read from
-        bool indentsSeen[MaxListLevels] = {};
-        int li[MaxListLevels] = {}, fi[MaxListLevels] = {};   // twips
-        QByteArray labelWords[MaxListLevels];   // the level's label format
-    };
+    int fontIndex(const QString &family) { return m_fonts.index(family); }
 
-    // A level of Qt's own list as a numbering level: its number (or bullet)
-    // between the list's prefix and suffix.
-    static ListLevelDef qtLevel(const QTextListFormat &f, int level)
-    {
-        ListLevelDef def;
-        def.level = level;
-        def.numberFormats = QList<int>(MaxListLevels, Decimal);
-        switch (f.style()) {
-        case QTextListFormat::ListDecimal: break;
-        case QTextListFormat::ListUpperRoman: def.numberFormats[level] = UpperRoman; break;
-        case QTextListFormat::ListLowerRoman: def.numberFormats[level] = LowerRoman; break;
-        case QTextListFormat::ListUpperAlpha: def.numberFormats[level] = UpperLetter; break;
-        case QTextListFormat::ListLowerAlpha: def.numberFormats[level] = LowerLetter; break;
-        default: def.numberFormats[level] = Bullet; break;
-        }
-        if (def.numberFormats[level] == Bullet) {
-            const ushort bullet = f.style() == QTextListFormat::ListCircle ? 0x25E6
-                : f.style() == QTextListFormat::ListSquare                 ? 0x25AA
-                                                                           : 0x2022;
-            def.levelText = QString(QChar(bullet));
-        } else {
-            auto escaped = [](QString t) { return t.replace(QLatin1Char('%'), QStringLiteral("%%")); };
-            // Qt's numbers end in a full stop unless the list says otherwise.
-            const QString suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix()
-                                                                                : QStringLiteral(".");
-            def.levelText = escaped(f.numberPrefix()) + QLatin1Char('%') + QString::number(level + 1)
-                + escaped(suffix);
-        }
-        return def;
-    }
-
-    // The definition of `level` of a group: its list's own, else what the
-    // group's other levels say of it.
-    static ListLevelDef groupLevel(const ListGroup &group, int level)
-    {
-        if (const QTextList *list = group.levels[level]) {
-            ListLevelDef def = ListLevelDef::from(list->format());
-            return def.id ? def : qtLevel(list->format(), level);
-        }
-        ListLevelDef def;
-        def.level = level;
-        def.levelText = QLatin1Char('%') + QString::number(level + 1) + QLatin1Char('.');
-        for (const QTextList *other : group.levels) {
-            if (other && group.id) {
-                const ListLevelDef known = ListLevelDef::from(other->format());
-                def.numberFormats = known.numberFormats;
-                def.starts = known.starts;
-                def.noRestart = known.noRestart;
-                break;
-            }
-        }
-        return def;
-    }
-
-    // \leveltext and \levelnumbers of a template: "%1.%2." becomes
-    // {\leveltext\'04\'00.\'01.;}{\levelnumbers\'01\'03;}.
-    static void levelText(QByteArray &out, const QString &levelText)
-    {
-        QByteArray text, numbers;
-        int length = 0;
-        for (int i = 0; i < levelText.size(); ++i) {
-            const QChar c = levelText.at(i);
-            const QChar next = i + 1 < levelText.size() ? levelText.at(i + 1) : QChar();
-            if (c == QLatin1Char('%') && next >= QLatin1Char('1') && next <= QLatin1Char('9')) {
-                ++length;
-                text += "\\'0" + QByteArray::number(next.unicode() - '1');
-                numbers += "\\'" + QByteArray::number(length, 16).rightJustified(2, '0');
-                ++i;
-                continue;
-            }
-            if (c == QLatin1Char('%') && next == QLatin1Char('%'))
-                ++i;
-            ++length;
-            if (c == QLatin1Char(';'))
-                text += "\\'3b";
-            else
-                TextEncoder::appendPlain(text, QString(c));
-        }
-        out += "{\\leveltext\\'" + QByteArray::number(qMin(length, 255), 16).rightJustified(2, '0') + text
-            + ";}{\\levelnumbers" + numbers + ";}";
-    }
-
-    // A level read from a symbol font whose template still shows what the
-    // file wrote: written back in that font, as the file had it.
-    static bool keepsSource(const ListLevelDef &def)
-    {
-        if (def.sourceText.isEmpty() || def.sourceFont.isEmpty())
-            return false;
-        bool mapped = false;
-        return fromSymbolFont(def.sourceText, def.sourceFont, &mapped) == def.levelText && mapped;
-    }
-
-    // The level's own label format as character words; `sourceFont` in place
-    // of its font where given.
-    QByteArray labelWords(const QTextCharFormat &f, const QString &sourceFont)
-    {
-        QByteArray w;
-        const QString family = sourceFont.isEmpty() ? fontFamily(f) : sourceFont;
-        if (!family.isEmpty())
-            w += "\\f" + QByteArray::number(fontIndex(family));
-        if (f.fontPointSize() > 0)
-            w += "\\fs" + QByteArray::number(qBound(1, qRound(f.fontPointSize() * 2), 3276));
-        if (f.hasProperty(QTextFormat::FontWeight))
-            w += f.fontWeight() >= QFont::DemiBold ? "\\b" : "\\b0";
-        if (f.hasProperty(QTextFormat::FontItalic))
-            w += f.fontItalic() ? "\\i" : "\\i0";
-        if (f.foreground().style() != Qt::NoBrush)
-            w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-        return w;
-    }
-
-    void listTables(QByteArray &out)
-    {
-        out += "{\\*\\listtable";
-        // The pictures of picture bullets, each once, before the lists.
-        QList<QByteArray> pictures;
-        for (const ListGroup &group : std::as_const(m_lists)) {
-            for (int level = 0; level < group.used && !group.unlisted; ++level) {
-                const QByteArray pict = groupLevel(group, level).picture;
-                if (!pict.isEmpty() && !pictures.contains(pict))
-                    pictures.append(pict);
-            }
-        }
-        if (!pictures.isEmpty()) {
-            out += "\r\n{\\*\\listpicture";
-            for (const QByteArray &pict : std::as_const(pictures))
-                out += "\r\n{\\*\\shppict" + kept(pict) + '}';
-            out += '}';
-        }
-        for (int i = 0; i < m_lists.size(); ++i) {
-            const ListGroup &group = m_lists[i];
-            if (group.unlisted)
-                continue;
-            const QByteArray id = QByteArray::number(i + 1);
-            out += "\r\n{\\list\\listtemplateid" + id + "\\listsimple0";
-            for (int level = 0; level < group.used; ++level) {
-                const ListLevelDef def = groupLevel(group, level);
-                const int nfc = def.numberFormats.value(level, Decimal);
-                const QByteArray n = QByteArray::number(nfc);
-                const QByteArray jc = QByteArray::number(def.align);
-                out += "\r\n{\\listlevel\\levelnfc" + n + "\\levelnfcn" + n + "\\leveljc" + jc + "\\leveljcn" + jc
-                    + "\\levelfollow" + QByteArray::number(def.follow) + "\\levelstartat"
-                    + QByteArray::number(def.starts.value(level, 1));
-                levelText(out, keepsSource(def) ? def.sourceText : def.levelText);
-                if (!def.picture.isEmpty())
-                    out += "\\levelpicture" + QByteArray::number(pictures.indexOf(def.picture));
-                if (def.legal)
-                    out += "\\levellegal1";
-                if (def.noRestart & (1 << level))
-                    out += "\\levelnorestart1";
-                out += group.labelWords[level];
-                const int li = group.indentsSeen[level] ? group.li[level] : 720 + 360 * level;
-                const int fi = group.indentsSeen[level] ? group.fi[level] : -360;
-                out += "\\fi" + QByteArray::number(fi) + "\\li" + QByteArray::number(li) + '}';
-            }
-            out += "\\listid" + id + '}';
-        }
-        out += "}\r\n{\\*\\listoverridetable";
-        for (int i = 0; i < m_lists.size(); ++i) {
-            if (m_lists[i].unlisted)
-                continue;
-            const QByteArray id = QByteArray::number(i + 1);
-            out += "\r\n{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
-        }
-        out += "}\r\n";
-    }
-
-    int fontIndex(const QString &family)
-    {
-        auto it = m_fontIndex.constFind(family);
-        if (it != m_fontIndex.constEnd())
-            return *it;
-        const int i = m_fonts.size();
-        m_fonts.append(family);
-        m_fontIndex.insert(family, i);
-        return i;
-    }
-
-    int colorIndex(const QColor &color)
+    int colorIndex(const QColor &color) override
     {
         const QRgb rgb = color.rgb() | 0xff000000u;
         auto it = m_colorIndex.constFind(rgb);
@@ -550,134 +187,13 @@ private:
         return *m_charCache.insert(index, charWords(f));
     }
 
-    QByteArray charWords(const QTextCharFormat &f)
-    {
-        QByteArray w = "\\plain";
-        if (f.hasProperty(CharStyleProperty) && m_charStyles.contains(f.intProperty(CharStyleProperty)))
-            w += "\\cs" + QByteArray::number(f.intProperty(CharStyleProperty));
-        const QString family = fontFamily(f);
-        const QByteArray font = QByteArray::number(fontIndex(family.isEmpty() ? m_defaultFamily : family));
-        const QString fe = doubleByteFamily(f);
-        if (fe.isEmpty()) {
-            w += "\\f" + font;
-        } else {
-            // The single-byte kinds of text in the first family, double-byte
-            // text in the second; \\f last, for the readers that know only it.
-            w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(fontIndex(fe)) + "\\loch\\f" + font;
-            // Its entry says it is a Far-East font, as the reader requires.
-            bool ascii = true;
-            for (QChar c : fe)
-                ascii &= c.unicode() < 0x80;
-            if (ascii && !m_fontCharsets.contains(fe))
-                m_fontCharsets.insert(fe, farEastCharset(fe));
-        }
-        const int half = f.fontPointSize() > 0 ? qRound(f.fontPointSize() * 2) : m_defaultHalfPoints;
-        w += "\\fs" + QByteArray::number(qBound(1, half, 3276));
-        if (f.fontWeight() >= QFont::DemiBold)
-            w += "\\b";
-        if (f.fontItalic())
-            w += "\\i";
-        int underline = f.underlineStyle();
-        if (underline == QTextCharFormat::NoUnderline && f.boolProperty(QTextFormat::FontUnderline))
-            underline = QTextCharFormat::SingleUnderline;
-        // The kind stands only while the line is still shown as the one it was read as.
-        int kind = f.intProperty(UnderlineKindProperty);
-        if (underline != (kind == UnderlineDoubleWave ? QTextCharFormat::WaveUnderline
-                          : kind == UnderlineLongDash ? QTextCharFormat::DashUnderline
-                                                      : QTextCharFormat::SingleUnderline))
-            kind = 0;
-        switch (kind) {
-        case UnderlineDouble: w += "\\uldb"; break;
-        case UnderlineDoubleWave: w += "\\ululdbwave"; break;
-        case UnderlineLongDash: w += "\\ulldash"; break;
-        default:
-            switch (underline) {
-            case QTextCharFormat::NoUnderline: break;
-            case QTextCharFormat::DashUnderline: w += "\\uldash"; break;
-            case QTextCharFormat::DotLine: w += "\\uld"; break;
-            case QTextCharFormat::DashDotLine: w += "\\uldashd"; break;
-            case QTextCharFormat::DashDotDotLine: w += "\\uldashdd"; break;
-            case QTextCharFormat::WaveUnderline:
-            case QTextCharFormat::SpellCheckUnderline: w += "\\ulwave"; break;
-            default: w += "\\ul"; break;
-            }
-        }
-        if (f.fontStrikeOut())
-            w += f.boolProperty(DoubleStrikeProperty) ? "\\striked1" : "\\strike";
-        if (f.foreground().style() != Qt::NoBrush)
-            w += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-        // A cell's first block has the cell's format as its mark's: its
-        // shading is the cell's, written with the row.
-        if (f.background().style() != Qt::NoBrush && !f.isTableCellFormat()) {
-            const QByteArray c = QByteArray::number(colorIndex(f.background().color()));
-            w += "\\chcbpat" + c + "\\highlight" + c;
-        }
-        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-            w += "\\super";
-        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
-            w += "\\sub";
-        // All caps and small caps are two switches: under a style that gives
-        // the other one, that one is turned off first.
-        const QFont::Capitalization caps = f.hasProperty(QTextFormat::FontCapitalization)
-            ? f.fontCapitalization() : QFont::MixedCase;
-        if (caps == QFont::AllUppercase)
-            w += m_styleGives.smallCaps ? "\\scaps0\\caps" : "\\caps";
-        else if (caps == QFont::SmallCaps)
-            w += m_styleGives.caps ? "\\caps0\\scaps" : "\\scaps";
-        // Raised or lowered text: the offset is kept in per cent of the size.
-        const int up = qRound(f.baselineOffset() * half / 100.0);
-        if (up > 0)
-            w += "\\up" + QByteArray::number(qMin(up, 1000));
-        else if (up < 0)
-            w += "\\dn" + QByteArray::number(qMin(-up, 1000));
-        if (f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0) {
-            // \\expnd for the readers that know no \\expndtw.
-            const int tw = qBound(-30000, qRound(f.fontLetterSpacing() * TwipsPerUnit), 30000);
-            w += "\\expnd" + QByteArray::number(tw / 5) + "\\expndtw" + QByteArray::number(tw);
-        }
-        if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100)
-            w += "\\charscalex" + QByteArray::number(qMin(f.fontStretch(), 1000));
-        if (m_styleGives.any)
-            charNegations(w, f, underline, up);
-        return w;
-    }
+    QByteArray charWords(const QTextCharFormat &f) { return rtf::charWords(f, *this, m_styleGives.any); }
 
-    // What a style gives its text that this text has not: said, since a
-    // reader gives the text its styles' formats under the ones written.
-    void charNegations(QByteArray &w, const QTextCharFormat &f, int underline, int up) const
-    {
-        const StyleGives &g = m_styleGives;
-        if (g.bold && f.fontWeight() < QFont::DemiBold)
-            w += "\\b0";
-        if (g.italic && !f.fontItalic())
-            w += "\\i0";
-        if (g.underline && underline == QTextCharFormat::NoUnderline)
-            w += "\\ulnone";
-        if (g.strike && !f.fontStrikeOut())
-            w += "\\strike0\\striked0";
-        if (g.foreground && f.foreground().style() == Qt::NoBrush)
-            w += "\\cf0";
-        if (g.background && (f.background().style() == Qt::NoBrush || f.isTableCellFormat()))
-            w += "\\chcbpat0\\highlight0";
-        if (g.valign && f.verticalAlignment() != QTextCharFormat::AlignSuperScript
-            && f.verticalAlignment() != QTextCharFormat::AlignSubScript)
-            w += "\\nosupersub";
-        const bool caps = f.hasProperty(QTextFormat::FontCapitalization)
-            && (f.fontCapitalization() == QFont::AllUppercase || f.fontCapitalization() == QFont::SmallCaps);
-        if (g.caps && !caps)
-            w += "\\caps0";
-        if (g.smallCaps && !caps)
-            w += "\\scaps0";
-        if (g.up && up == 0)
-            w += "\\up0";
-        if (g.spacing && !(f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0))
-            w += "\\expndtw0";
-        if (g.scale && !(f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0 && f.fontStretch() != 100))
-            w += "\\charscalex100";
-        // Text shown is not hidden (hidden text goes as a group of its own, \\v in it).
-        if (g.hidden)
-            w += "\\v0";
-    }
+    // What the character properties' rows ask of the writer (charproperties.h).
+    bool hasCharStyle(int number) const override { return m_charStyles.contains(number); }
+    int defaultHalfPoints() const override { return m_defaultHalfPoints; }
+    unsigned styleGives(int row) const override { return m_styleGives.chars[row]; }
+    void fontWords(const QTextCharFormat &f, QByteArray &w) override { m_fonts.runWords(f, w); }
 
     // ---- kept groups
 
@@ -694,50 +210,13 @@ private:
             for (const QString &name : m_doc.rootFrame()->frameFormat().property(KeptFontsProperty).toStringList())
                 m_keptFonts.insert(keptFontParam(name), name);
         }
-        QByteArray out;
-        out.reserve(group.size());
-        Tokenizer tok(group);
-        bool afterWord = false;   // what was last written is a control word with no delimiter
-        Token t = tok.next();
-        while (t.kind != Token::End) {
-            const Token next = tok.next();
-            const qsizetype end = next.kind == Token::End ? group.size() : next.offset;
-            QByteArrayView bytes = group.sliced(t.offset, end - t.offset);
-            const QByteArrayView name(t.data, t.size);
-            if (t.kind == Token::Word && t.hasParam && t.param >= KeptColourBase
-                && (isFontReference(name) || isColourReference(name))) {
-                int param = -1;
-                if (isFontReference(name)) {
-                    const auto it = m_keptFonts.constFind(t.param);
-                    if (it != m_keptFonts.constEnd())
-                        param = fontIndex(*it);
-                } else if (t.param < KeptFontBase) {
-                    param = colorIndex(QColor::fromRgb(QRgb(t.param - KeptColourBase)));
-                }
-                qsizetype digits = 1 + name.size();
-                while (digits < bytes.size() && std::isdigit(uchar(bytes[digits])))
-                    ++digits;
-                const QByteArrayView rest = bytes.sliced(digits);
-                if (param >= 0) {
-                    out += '\\';
-                    out += name;
-                    out += QByteArray::number(param);
-                    out += rest;
-                    afterWord = rest.isEmpty();
-                } else if (afterWord && !rest.isEmpty()) {
-                    out += ' ';   // the word left out was the delimiter of the one before
-                    afterWord = false;
-                    out += rest.sliced(1);
-                } else {
-                    out += rest.isEmpty() ? rest : rest.sliced(1);
-                }
-            } else {
-                out += bytes;
-                afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
-            }
-            t = next;
-        }
-        return out;
+        return groupForTables(
+            group,
+            [this](int param) {
+                const auto it = m_keptFonts.constFind(param);
+                return it != m_keptFonts.constEnd() ? fontIndex(*it) : -1;
+            },
+            [this](QRgb rgb) { return colorIndex(QColor::fromRgb(rgb)); });
     }
 
     // ---- the style sheet
@@ -746,9 +225,7 @@ private:
     // paragraph has not that, it says so.
     struct StyleGives {
         bool any = false;
-        bool bold = false, italic = false, underline = false, strike = false, foreground = false,
-             background = false, valign = false, caps = false, smallCaps = false, up = false, spacing = false, scale = false,
-             hidden = false;
+        std::vector<unsigned> chars = std::vector<unsigned>(CharPropertyCount);   // per row of CharProperties
         bool left = false, right = false, first = false, before = false, after = false, line = false;
     };
 
@@ -764,21 +241,10 @@ private:
         m_styleSheet = "{\\stylesheet";
         for (const KeptStyle &k : styles) {
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
-            const QTextCharFormat &c = k.chars;
-            g.bold |= c.fontWeight() >= QFont::DemiBold;
-            g.italic |= c.fontItalic();
-            g.underline |= c.underlineStyle() != QTextCharFormat::NoUnderline;
-            g.strike |= c.fontStrikeOut();
-            g.foreground |= c.foreground().style() != Qt::NoBrush;
-            g.background |= c.background().style() != Qt::NoBrush;
-            g.valign |= c.verticalAlignment() == QTextCharFormat::AlignSuperScript
-                || c.verticalAlignment() == QTextCharFormat::AlignSubScript;
-            g.caps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() == QFont::AllUppercase;
-            g.smallCaps |= c.hasProperty(QTextFormat::FontCapitalization) && c.fontCapitalization() == QFont::SmallCaps;
-            g.up |= c.baselineOffset() != 0;
-            g.spacing |= c.fontLetterSpacingType() == QFont::AbsoluteSpacing && c.fontLetterSpacing() != 0;
-            g.scale |= c.hasProperty(QTextFormat::FontStretch) && c.fontStretch() > 0 && c.fontStretch() != 100;
-            g.hidden |= k.hidden;
+            for (int i = 0; i < CharPropertyCount; ++i) {
+                if (CharProperties[i].given)
+                    g.chars[i] |= CharProperties[i].given(k);
+            }
             const QTextBlockFormat &b = k.block;
             g.left |= twips(b.leftMargin()) != 0;
             g.right |= twips(b.rightMargin()) != 0;
@@ -802,7 +268,7 @@ private:
                 const QByteArray c = QByteArray::number(k.background->isValid() ? colorIndex(*k.background) : 0);
                 m_styleSheet += "\\chcbpat" + c + "\\highlight" + c;
             }
-            m_styleSheet += k.words;
+            m_styleSheet += kept(k.words);
             if (k.additive)
                 m_styleSheet += "\\additive";
             if (k.basedOn >= 0)
@@ -976,14 +442,6 @@ private:
         }
     }
 
-    static int listLevel(const QTextList *list)
-    {
-        const QTextListFormat f = list->format();
-        if (f.intProperty(ListIdProperty))
-            return qBound(0, f.intProperty(ListLevelProperty), MaxListLevels - 1);
-        return qBound(1, f.indent(), MaxListLevels) - 1;
-    }
-
     // Where an item's lines start, and its first line (its label) relative
     // to that: a numbered item's own indents; an item of Qt's own list has
     // its text at the list's indent and its label in the room before it.
@@ -1007,45 +465,8 @@ private:
     // readers take the level's, as they did in the file it was read from.
     bool levelsIndents(const QTextBlock &b) const
     {
-        if (!isNumberedItem(b) || !b.blockFormat().boolProperty(ListLevelIndentsProperty))
-            return false;
-        const QTextList *list = b.textList();
-        const int ls = m_listIndex.value(list);
-        if (ls <= 0 || ls > m_lists.size())
-            return false;
-        const ListGroup &group = m_lists[ls - 1];
-        const int level = listLevel(list);
-        return group.indentsSeen[level] && twips(itemLeft(b)) == group.li[level]
-            && twips(itemFirst(b)) == group.fi[level];
-    }
-
-    // The \ls of a list: that of the list just before it where the two nest
-    // (the previous paragraph was a list item and its outline has this level
-    // free), else a new one.
-    int listIndex(const QTextList *list)
-    {
-        auto it = m_listIndex.constFind(list);
-        if (it != m_listIndex.constEnd())
-            return *it;
-        const int level = listLevel(list);
-        const int id = list->format().intProperty(ListIdProperty);
-        int ls = id ? m_numberingIndex.value(id) : m_previousLs;
-        // A numbering that starts again here is an \ls of its own from here on.
-        const bool restart = id && list->count() > 0 && list->item(0).blockFormat().boolProperty(ListRestartProperty);
-        if (ls == 0 || restart || (!id && (m_lists[ls - 1].id || m_lists[ls - 1].levels[level]))) {
-            m_lists.append(ListGroup());
-            ls = m_lists.size();
-            m_lists.last().id = id;
-            m_lists.last().unlisted = id && list->format().boolProperty(ListUnlistedProperty);
-            if (id)
-                m_numberingIndex.insert(id, ls);
-        }
-        ListGroup &group = m_lists[ls - 1];
-        if (!group.levels[level])
-            group.levels[level] = list;
-        group.used = qMax(group.used, level + 1);
-        m_listIndex.insert(list, ls);
-        return ls;
+        return isNumberedItem(b) && b.blockFormat().boolProperty(ListLevelIndentsProperty)
+            && m_lists.hasLevelIndents(b.textList(), twips(itemLeft(b)), twips(itemFirst(b)));
     }
 
     // ---- structure
@@ -1130,7 +551,7 @@ private:
         m_paragraphWords = tableWords;
         if (QTextList *list = block.textList()) {
             const QByteArray listWords =
-                "\\ls" + QByteArray::number(listIndex(list)) + "\\ilvl" + QByteArray::number(listLevel(list));
+                "\\ls" + QByteArray::number(m_lists.index(list)) + "\\ilvl" + QByteArray::number(ListTableWriter::level(list));
             m_paragraphWords += listWords;
             lineBreakIfLong();
             m_body += listWords;
@@ -1151,7 +572,7 @@ private:
             label = m_numbering.label(block);
             follow = list->format().intProperty(ListFollowProperty);
         } else {
-            const ListLevelDef def = qtLevel(list->format(), 0);
+            const ListLevelDef def = ListTableWriter::qtLevel(list->format(), 0);
             label = def.numberFormats.first() == Bullet ? def.levelText : list->itemText(block);
         }
         TextEncoder::appendPlain(m_body, label);
@@ -1483,23 +904,17 @@ private:
     TextEncoder m_text;   // appends text to m_body
     QString m_defaultFamily;
     int m_defaultHalfPoints = 24;
-    QStringList m_fonts;
-    QHash<QString, int> m_fontIndex;
-    QHash<QString, bool> m_readSymbol;     // the fonts read, and whether they were in the symbol set
-    bool m_readCharsetsKnown = false;
+    FontTableWriter m_fonts;
     QHash<int, QString> m_keptFonts;  // the fonts kept groups name, by their parameter there
     bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
     StyleGives m_styleGives;
-    QHash<QString, int> m_fontCharsets;   // where a list label's font keeps the \fcharset it was read with
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
     QSet<int> m_blockColorsSeen;   // block formats whose colours are in the table
-    QVector<ListGroup> m_lists;
-    int m_previousLs = 0;   // while collecting: \ls of the block before, 0 after a block that is no list item
-    QHash<const QTextList *, int> m_listIndex;
-    QHash<int, int> m_numberingIndex;   // ListIdProperty -> \ls
+    ListTableWriter m_lists{m_fonts, [this](const QColor &c) { return colorIndex(c); },
+                            [this](QByteArrayView group) { return kept(group); }};
     ListNumbering m_numbering{&m_doc};
     QHash<int, QByteArray> m_charCache;
     QHash<int, QByteArray> m_blockCache;

@@ -14,11 +14,6 @@
 namespace rtf {
 namespace {
 
-int twips(qreal units)
-{
-    return int(qRound64(units * TwipsPerUnit));
-}
-
 bool isKeyword(const QByteArray &word)
 {
     return !word.isEmpty() && word.size() < 32

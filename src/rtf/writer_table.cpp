@@ -26,11 +26,6 @@ const char *borderStyleWord(QTextFrameFormat::BorderStyle style)
 
 namespace {
 
-int twips(qreal units)
-{
-    return int(qRound64(units * TwipsPerUnit));
-}
-
 struct Border {
     qreal width = 0;
     QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;

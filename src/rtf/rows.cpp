@@ -1,0 +1,229 @@
+#include "rtf/rows.h"
+#include "rtf/colortable.h"
+#include "rtf/lookahead.h"
+#include "rtf/paraborders.h"
+#include "rtf/tablegrid.h"
+#include "rtf/tokenizer.h"
+
+#include <climits>
+#include <vector>
+
+namespace rtf {
+bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
+{
+    RowDef &def = m_builder.rowDefinition(m_inNestProps);
+    switch (w.id) {
+    case W::trowd:
+        if (!m_inNestProps) {
+            m_rowDefinedSinceRow = true;
+            m_rowDefinedLate |= m_builder.rowIsOpen();
+        }
+        m_builder.defineRow(m_inNestProps);
+        return true;
+    case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return true;
+    case W::cellx:
+        if (def.cellx.size() < MaxColumns) {
+            def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
+            def.merge.append(def.pendingMerge);
+            def.cells.append(def.pending);
+        }
+        def.pendingMerge = 0;
+        def.pending = CellDef();
+        def.side = -1;
+        return true;
+    case W::trleft: def.left = qBound(-31680, value, 31680); return true;
+    case W::trgaph: def.gap = qBound(0, value, 1440); return true;
+    case W::trspd:
+        if (w.datum == 0)
+            def.spacing = qBound(0, value, 1440);
+        return true;
+    case W::trspdf:
+        if (w.datum == 0)
+            def.spacingInTwips = value == 3;
+        return true;
+    case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return true;
+    case W::trhdr: def.header = true; return true;
+    case W::clcbpat: def.pending.shading = m_colors.at(value); return true;
+    case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
+        def.pending.padding[w.datum] = qBound(0, value, 1440);
+        return true;
+    case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
+    case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
+        def.side = w.datum;
+        para.borderSide = -1;
+        if (def.side < 4)
+            def.pending.borders[def.side].width = 0;   // given; its width may follow
+        return true;
+    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
+    case W::brdrdash: case W::brdrnone: case W::brsp: {
+        if (def.side < 0 && para.borderSide >= 0)
+            return false;   // the paragraph's border
+        if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
+            return true;   // the row's own border
+        CellDef::Border &b = def.pending.borders[def.side];
+        if (w.id == W::brdrw)
+            b.width = qBound(0, value, 255);
+        else if (w.id == W::brdrcf)
+            b.color = m_colors.at(value);
+        else
+            b.style = w.datum == BorderStyleSmallDash ? int(QTextFrameFormat::BorderStyle_Dashed) : w.datum;
+        return true;
+    }
+    case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return true;
+    case W::clftsWidth:
+        // No preferred width or the automatic one: the \cellx that follows
+        // is where the file's writer laid the cell out, no width it asks for.
+        if (value <= 1)
+            def.pendingMerge |= TableGrid::AutoWidth;
+        else
+            def.pendingMerge &= ~TableGrid::AutoWidth;
+        return true;
+    default: return true;
+    }
+}
+
+void RowReader::rowEnded()
+{
+    m_lastRowDefinedLate = m_rowDefinedLate;
+    m_rowDefinedLate = false;
+    m_rowDefinedSinceRow = false;
+}
+
+void RowReader::lookAheadIfDue(int depth, qsizetype at, ParaProps &para)
+{
+    if (depth >= 1 && !m_rowDefinedSinceRow
+        && (m_builder.inTable() ? m_builder.startsRow() && m_lastRowDefinedLate : true))
+        lookAhead(at, para);
+}
+
+// Reads ahead to the row's \row for a definition of the row (its last
+// \trowd there, outside destinations) and makes it the row definition; the
+// reader's place in the input does not move. False where there is none.
+bool RowReader::lookAhead(qsizetype from, ParaProps &para)
+{
+    RowDef &def = m_builder.rowDefinition(false);
+    if (const std::optional<bool> known = m_ahead.recall(from, def))
+        return *known;
+    Tokenizer ahead(m_input.sliced(from));
+    const RowDef kept = def;
+    qsizetype trowdAt = -1;
+    int cells = 0;
+    int depth = 0;
+    int skipDepth = INT_MIN;   // inside a destination group: its depth
+    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
+        if (t.kind == Token::Open) {
+            ++depth;
+            bool nestProps = false;
+            // A destination is no part of the row.
+            if (skipDepth == INT_MIN && opensDestination(ahead, nestProps))
+                skipDepth = depth;
+            continue;
+        }
+        if (t.kind == Token::Close) {
+            if (skipDepth == depth)
+                skipDepth = INT_MIN;
+            --depth;   // below 0 where the row goes on after the group it started in
+            continue;
+        }
+        if (t.kind != Token::Word || skipDepth != INT_MIN)
+            continue;
+        const ControlWord &w = lookup(t);
+        if (w.id == W::row)
+            break;
+        if (w.id == W::cell)
+            ++cells;
+        if (w.id == W::trowd) {
+            def.clear();
+            trowdAt = from + t.offset;
+        } else if (trowdAt >= 0 && w.group == Group::Table && w.id != W::nestrow) {
+            word(w, w.value(t.hasParam, t.param), para);
+        }
+    }
+    return m_ahead.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
+}
+
+// Reads ahead to the \nestrow that ends the row of the nested table at
+// `depth` (the first one at that level of \itap) for the row's definition
+// there (its last \trowd in a {\*\nesttableprops} at that level) and makes
+// it the nested row definition; the reader's place does not move. False
+// where there is none, or where it has fewer cells than the row.
+bool RowReader::lookAheadNested(int depth, qsizetype from, ParaProps &para)
+{
+    RowDef &def = m_builder.rowDefinition(true);
+    LookAhead &last = m_nestAhead[depth];
+    if (const std::optional<bool> known = last.recall(from, def))
+        return *known;
+    Tokenizer ahead(m_input.sliced(from));
+    const RowDef kept = def;
+    const bool inNestProps = m_inNestProps;
+    qsizetype trowdAt = -1;
+    int cells = 0;
+    // The paragraph's table level per open group; inside a destination,
+    // its depth; inside a \nesttableprops of this row's level, its depth.
+    struct Level {
+        int itap;
+        bool inTable;
+    };
+    std::vector<Level> levels{{para.itap, para.inTable}};
+    int skipDepth = INT_MIN, propsDepth = INT_MIN;
+    auto levelNow = [&] {
+        const Level &l = levels.back();
+        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
+    };
+    for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
+        if (t.kind == Token::Open) {
+            levels.push_back(levels.back());
+            const int depthNow = int(levels.size());
+            bool props = false;
+            if (skipDepth == INT_MIN && propsDepth == INT_MIN && opensDestination(ahead, props)) {
+                if (!props)
+                    skipDepth = depthNow;
+                else if (levelNow() == depth)
+                    propsDepth = depthNow;
+            }
+            continue;
+        }
+        if (t.kind == Token::Close) {
+            if (skipDepth == int(levels.size()))
+                skipDepth = INT_MIN;
+            if (propsDepth == int(levels.size()))
+                propsDepth = INT_MIN;
+            if (levels.size() > 1)
+                levels.pop_back();
+            continue;
+        }
+        if (t.kind != Token::Word || skipDepth != INT_MIN)
+            continue;
+        const ControlWord &w = lookup(t);
+        if (w.id == W::row)
+            break;   // the table around it ends
+        if (w.id == W::nestrow) {
+            if (levelNow() <= depth)
+                break;
+            continue;
+        }
+        switch (w.id) {
+        case W::pard: levels.back() = {-1, false}; continue;
+        case W::intbl: levels.back().inTable = true; continue;
+        case W::itap: levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); continue;
+        case W::nestcell:
+            if (levelNow() == depth)
+                ++cells;
+            continue;
+        default: break;
+        }
+        if (propsDepth == INT_MIN || w.group != Group::Table)
+            continue;
+        m_inNestProps = true;
+        if (w.id == W::trowd) {
+            def.clear();
+            trowdAt = from + t.offset;
+        } else if (trowdAt >= 0) {
+            word(w, w.value(t.hasParam, t.param), para);
+        }
+    }
+    m_inNestProps = inNestProps;
+    return last.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
+}
+
+} // namespace rtf

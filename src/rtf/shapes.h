@@ -1,0 +1,81 @@
+// Shapes (\shp) and embedded objects (\object) as the reader meets them.
+// Of a shape only its picture property (\sn pib, whose \sv is a \pict) or
+// its text box (\shptxt) is read, at the shape's size (\shpleft ...); its
+// result (\shprslt, the same again for readers that know no shapes) is read
+// only where neither was. Of an object only its \result shows; the object's
+// RTF before it is kept with the result's first picture.
+//
+// Owns: the shape being read (the depth of its group, its extent, the name
+// of the property being read, whether it has a picture property and whether
+// a picture or text of it showed) and the object being read (its depth,
+// where its group and its \result start, whether its picture showed).
+// Promises: the state of a shape or object ends with its group.
+#pragma once
+
+#include "rtf/controlwords.h"
+
+#include <QByteArray>
+#include <QSize>
+
+#include <optional>
+#include <utility>
+
+namespace rtf {
+
+class ShapeReader {
+public:
+    // ---- shapes
+    // \shp opens its group, `depth` groups deep.
+    void beginShape(int depth);
+    // \shpinst: its properties follow.
+    void beginInstance() { m_name.clear(); }
+    // A word inside \shpinst (`skip`: a destination to skip, or after \*),
+    // the group `depth` deep: where the group's text goes now.
+    Dest instanceWord(const ControlWord &w, int param, bool skip, int depth, Dest dest);
+    // The text of a property's name (\sn).
+    void nameText(const char *p, qsizetype n)
+    {
+        if (m_name.size() + n < 64)
+            m_name.append(p, n);
+    }
+    // \shprslt: whether it is read (no picture or text of its shape showed).
+    bool resultWanted();
+
+    // ---- objects
+    // \object opens its group `depth` deep at `start`.
+    void beginObject(int depth, qsizetype start);
+    // A word inside \object, the group `depth` deep starting at `start`.
+    Dest objectWord(const ControlWord &w, bool skip, int depth, qsizetype start, Dest dest);
+    int objectDepth() const { return m_objectDepth; }
+
+    // ---- both
+    // A group closed, `depth` groups still open: where it was a shape, whether
+    // its picture property showed no picture (an empty frame), or showed its
+    // picture and nothing else of the shape was read (the picture keeps the
+    // shape).
+    enum class End { None, EmptyFrame, PictureShape };
+    End groupClosed(int depth);
+    // A picture, `depth` groups deep, is about to show: the size of the
+    // shape whose picture it is, if any; from where to where the RTF of the
+    // object is whose first picture of its \result it is, if any.
+    std::optional<QSize> pictureFrame(int depth) const;
+    std::optional<std::pair<qsizetype, qsizetype>> pictureShown(int depth);
+    // The shape's size in twips (0 or less where it gave none).
+    QSize extent() const { return QSize(m_extent[2] - m_extent[0], m_extent[3] - m_extent[1]); }
+
+private:
+    QByteArray m_name;               // the \sn being read in a \shpinst
+    bool m_picture = false;          // the current \shp showed its picture or its text
+    int m_depth = 0;                 // the depth of the \shp group, 0 none
+    bool m_hasPib = false;           // it has a picture property
+    bool m_shown = false;            // a picture of it showed
+    bool m_pibShown = false;         // and that was the picture property's
+    bool m_textRead = false;         // its text box or result was read as the document's
+    int m_extent[4] = {};            // its \shpleft, \shptop, \shpright, \shpbottom (twips)
+    int m_pibDepth = 0;              // the depth of the picture property being read, 0 none
+    int m_objectDepth = 0;           // the depth of the \object group, 0 none
+    qsizetype m_objectStart = -1, m_resultStart = -1;
+    bool m_objectShown = false;      // its \result has given its picture
+};
+
+} // namespace rtf

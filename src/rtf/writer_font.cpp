@@ -1,0 +1,212 @@
+#include "rtf/writer_font.h"
+#include "rtf/writer_text.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QVector>
+
+namespace rtf {
+namespace {
+
+// The font of a run's double-byte text where it has one of its own: the
+// second of its families.
+QString doubleByteFamily(const QTextCharFormat &f)
+{
+    const QStringList list = f.property(QTextFormat::FontFamilies).toStringList();
+    if (list.size() < 2 || list.first().isEmpty() || list.at(1).isEmpty() || list.at(1) == list.first())
+        return QString();
+    return list.at(1);
+}
+
+// The family keyword of the font table, guessed from the name.
+const char *familyKeyword(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
+    if (has("courier") || has("mono") || has("consol") || has("fixed") || has("typewriter"))
+        return "\\fmodern";
+    if (has("symbol") || has("wingding") || has("webding"))
+        return "\\ftech";
+    if (has("sans") || has("arial") || has("helvet") || has("verdana") || has("tahoma") || has("calibri")
+        || has("segoe") || has("liberation sans"))
+        return "\\fswiss";
+    if (has("times") || has("serif") || has("georgia") || has("roman") || has("cambria") || has("garamond"))
+        return "\\froman";
+    return "\\fnil";
+}
+
+bool isSymbolFont(const QString &name)
+{
+    const QString n = name.toLower();
+    return n.contains(QLatin1String("symbol")) || n.contains(QLatin1String("wingding"))
+        || n.contains(QLatin1String("webding"));
+}
+
+// A font's name in the code page of its character set, as readers of every
+// age expect it: Cyrillic in Windows-1251, Western accents in 1252, CJK names
+// in their double-byte page. Null bytes where no page takes the name whole (then it goes as \uN).
+struct FontName {
+    int charset = 204;
+    QByteArray bytes;
+};
+
+FontName encodeFontName(const QString &name)
+{
+    bool kana = false, hangul = false, fullwidthLatin = false;
+    for (QChar c : name) {
+        const ushort u = c.unicode();
+        kana |= u >= 0x3040 && u <= 0x30ff;
+        hangul |= (u >= 0xac00 && u <= 0xd7a3) || (u >= 0x1100 && u <= 0x11ff) || (u >= 0x3130 && u <= 0x318f);
+        fullwidthLatin |= u >= 0xff01 && u <= 0xff5e;
+    }
+    struct Page {
+        int charset;
+        const char *codec;
+    };
+    QVector<Page> order = {{204, "windows-1251"}, {0, "windows-1252"}};
+    if (kana || fullwidthLatin)
+        order += {{128, "Shift_JIS"}, {134, "GBK"}, {136, "Big5"}};
+    else if (hangul)
+        order += {{129, "windows-949"}};
+    else
+        order += {{134, "GBK"}, {136, "Big5"}, {128, "Shift_JIS"}, {129, "windows-949"}};
+    for (const Page &page : std::as_const(order)) {
+        QStringEncoder encode(page.codec);
+        QStringDecoder decode(page.codec);
+        if (!encode.isValid() || !decode.isValid())
+            continue;
+        const QByteArray bytes = encode(name);
+        if (encode.hasError())
+            continue;
+        const QString back = decode(bytes);
+        if (!decode.hasError() && back == name)
+            return {page.charset, bytes};
+    }
+    return {204, QByteArray()};
+}
+
+// The character set of the font of a run's double-byte text, where its name
+// says no Far-East one: guessed from the name, Japanese where it tells none.
+int farEastCharset(const QString &name)
+{
+    const QString n = name.toLower();
+    auto has = [&](const char *s) { return n.contains(QLatin1String(s)); };
+    if (has("gulim") || has("batang") || has("dotum") || has("gungsuh") || has("malgun"))
+        return 129;
+    if (has("mingliu") || has("biau") || has("jhenghei"))
+        return 136;
+    if (has("sim") || has("song") || has("hei") || has("kai") || has("fang") || has("dengxian"))
+        return 134;
+    return 128;
+}
+
+// Letters and digits as they are, every other byte as \'hh, so no byte of a
+// double-byte name can be taken for RTF's own characters.
+void appendFontBytes(QByteArray &out, const QByteArray &bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (const char ch : bytes) {
+        const uchar b = uchar(ch);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '-') {
+            out += char(b);
+        } else {
+            out += "\\'";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+}
+
+} // namespace
+
+QString fontFamily(const QTextCharFormat &f)
+{
+    const QVariant families = f.property(QTextFormat::FontFamilies);
+    if (families.isValid()) {
+        const QStringList list = families.toStringList();
+        if (!list.isEmpty() && !list.first().isEmpty())
+            return list.first();
+    }
+    return f.stringProperty(QTextFormat::FontFamily);
+}
+
+
+FontTableWriter::FontTableWriter(const QString &defaultFamily, const QByteArray &readCharsets)
+    : m_defaultFamily(defaultFamily)
+{
+    for (const QByteArray &line : readCharsets.split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab <= 0)
+            continue;
+        const QString name = QString::fromUtf8(line.mid(tab + 1));
+        const bool symbol = line.left(tab).toInt() == 2;
+        m_readSymbol[name] = m_readSymbol.value(name, false) || symbol;
+    }
+    index(m_defaultFamily);
+}
+
+int FontTableWriter::index(const QString &family)
+{
+    auto it = m_index.constFind(family);
+    if (it != m_index.constEnd())
+        return *it;
+    const int i = m_fonts.size();
+    m_fonts.append(family);
+    m_index.insert(family, i);
+    return i;
+}
+
+void FontTableWriter::keepCharset(const QString &family, int charset)
+{
+    if (!m_charsets.contains(family))
+        m_charsets.insert(family, charset);
+}
+
+void FontTableWriter::runWords(const QTextCharFormat &f, QByteArray &w)
+{
+    const QString family = fontFamily(f);
+    const QByteArray font = QByteArray::number(index(family.isEmpty() ? m_defaultFamily : family));
+    const QString fe = doubleByteFamily(f);
+    if (fe.isEmpty()) {
+        w += "\\f" + font;
+        return;
+    }
+    // The single-byte kinds of text in the first family, double-byte text
+    // in the second; \f last, for the readers that know only it.
+    w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(index(fe)) + "\\loch\\f" + font;
+    // Its entry says it is a Far-East font, as the reader requires.
+    bool ascii = true;
+    for (QChar c : fe)
+        ascii &= c.unicode() < 0x80;
+    if (ascii)
+        keepCharset(fe, farEastCharset(fe));
+}
+
+// Whether a font's text is in the symbol character set: as the font was
+// read (a "Symbol MT" may have been Thai), else as its name suggests.
+bool FontTableWriter::symbolCharset(const QString &font) const
+{
+    const auto it = m_readSymbol.constFind(font);
+    return it != m_readSymbol.constEnd() ? *it : isSymbolFont(font);
+}
+
+void FontTableWriter::write(QByteArray &out) const
+{
+    out += "{\\fonttbl";
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        QString name = m_fonts[i];
+        name.remove(QLatin1Char(';'));
+        const FontName encoded = encodeFontName(name);
+        out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
+        const int charset = m_charsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : encoded.charset);
+        out += "\\fcharset" + QByteArray::number(charset) + ' ';
+        if (encoded.bytes.isNull())
+            TextEncoder::appendPlain(out, name);
+        else
+            appendFontBytes(out, encoded.bytes);
+        out += ";}";
+    }
+    out += "}";
+}
+
+} // namespace rtf
