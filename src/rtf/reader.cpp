@@ -155,6 +155,7 @@ private:
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
     void symbolFieldEnd(const State &field);
+    bool fieldInstruction(const State &instruction, const State &field, QByteArrayView group) const;
     void keepField(const State &instruction, State &field, QByteArrayView group);
     void emptyFieldResult(const State &field, const FieldReader::EmptyResult &empty);
     void pageNumber(const State &s);
@@ -353,12 +354,17 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
         m_plainChars.clear();   // a style's \f may now name a font of another code page
         m_formats.clear();  // and the fonts have their names
         return;
-    case Dest::FieldInst:
-        if (m_fields.keeps(outer.dest == Dest::Text) && !group.isEmpty())
+    case Dest::FieldInst: {
+        // Only an instruction group of a \field group makes a field: a stray
+        // one would make the rest of its group a field's result, and text
+        // before the word in its group would be kept twice.
+        const bool field = outer.dest == Dest::Text && fieldInstruction(closed, outer, group);
+        if (field && m_fields.keeps(true))
             keepField(closed, outer, group);
-        if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
+        if (const int link = m_fields.endInstruction(int(m_stack.size()), field); link >= 0)
             outer.chars.link = link;
         return;
+    }
     case Dest::Picture:
         pictureEnd(closed);
         return;
@@ -1736,22 +1742,40 @@ void Reader::symbolFieldEnd(const State &field)
     m_builder.endRun(f);
 }
 
+// Whether `group` ("{...") opens with the destination `word` (after \*
+// and white space).
+static bool opensGroup(QByteArrayView group, QByteArrayView word)
+{
+    qsizetype i = 1;
+    const auto blanks = [&] {
+        while (i < group.size() && (group.at(i) == ' ' || group.at(i) == '\r' || group.at(i) == '\n'))
+            ++i;
+    };
+    blanks();
+    if (group.sliced(qMin(i, group.size())).startsWith("\\*")) {
+        i += 2;
+        blanks();
+    }
+    if (i >= group.size() || group.at(i) != '\\' || !group.sliced(i + 1).startsWith(word))
+        return false;
+    const qsizetype after = i + 1 + word.size();
+    return after >= group.size() || !std::isalpha(uchar(group.at(after)));
+}
+
+// Whether the group `instruction` that closed is the \fldinst group that
+// opens a \field group's instruction (`field`), whole.
+bool Reader::fieldInstruction(const State &instruction, const State &field, QByteArrayView group) const
+{
+    return !group.isEmpty() && field.start >= 0 && field.start < instruction.start
+        && opensGroup(m_input.sliced(field.start, instruction.start - field.start), "field")
+        && opensGroup(group, "fldinst");
+}
+
 // A field of the body is kept for its result: the field group's own words
 // (\fldlock, \flddirty...) and its instruction's RTF, as read.
 void Reader::keepField(const State &instruction, State &field, QByteArrayView group)
 {
-    if (field.start < 0 || field.start >= instruction.start)
-        return;
-    // Only an instruction of a \field group: a stray one would make the
-    // rest of its group a field's result.
     const QByteArrayView head = m_input.sliced(field.start, instruction.start - field.start);
-    qsizetype word = 1;
-    while (word < head.size() && (head.at(word) == ' ' || head.at(word) == '\r' || head.at(word) == '\n'))
-        ++word;
-    const QByteArrayView fieldWord("\\field");
-    const qsizetype after = word + fieldWord.size();
-    if (!head.sliced(word).startsWith(fieldWord) || (after < head.size() && std::isalpha(uchar(head.at(after)))))
-        return;
     QByteArray opening = "{\\field";
     for (qsizetype at = head.indexOf("\\fld"); at >= 0; at = head.indexOf("\\fld", at + 1)) {
         qsizetype end = at + 1;

@@ -843,8 +843,9 @@ private:
                     m_text.needDelimiter();
                 }
                 lineBreakIfLong();
-                fields({}, false);
+                // A field the cell's last mark is in holds the cell's end, as read.
                 word(depth == 1 ? "\\cell" : "\\nestcell");
+                fields({}, false);
             }
             if (depth == 1) {
                 // After nested rows, the outer row's own definition again, as
