@@ -42,7 +42,7 @@ int FieldReader::endInstruction(int depth, bool inBody)
         m_symbolTexts = m_bodyTexts;
     }
     m_instruction.clear();
-    if (target.isEmpty() || m_links.size() >= 1000000)
+    if (!inBody || target.isEmpty() || m_links.size() >= 1000000)
         return -1;
     m_links.append(target);
     return int(m_links.size()) - 1;

@@ -33,7 +33,8 @@ public:
         m_instruction += text;
     }
     // The instruction's group closed, `depth` groups still open, in body
-    // text or not: the link the field's result gets, -1 none.
+    // text (of a field group: fieldInstruction) or not: the link the field's
+    // result gets, -1 none.
     int endInstruction(int depth, bool inBody);
     // Whether the instruction being ended is to be kept as a field (in the
     // body, and no SYMBOL field: those stand for their character).

@@ -554,13 +554,8 @@ private:
     {
         // A field that does not go on into this paragraph ends in front of
         // it, so that its group's end takes back no paragraph words of it.
-        if (!m_fields.isEmpty()) {
-            const QTextBlock::iterator first = block.begin();
-            const QTextFragment frag = !first.atEnd() ? first.fragment() : QTextFragment();
-            fields(frag.isValid() ? fieldsOf(frag.charFormatIndex(), frag.charFormat())
-                                  : fieldsOf(block.charFormatIndex(), block.charFormat()),
-                   false);
-        }
+        if (!m_fields.isEmpty())
+            fields(fieldsAtStart(block), false);
         if (depth == 0)
             sectionBreak(block);
         lineBreakIfLong();
@@ -781,6 +776,15 @@ private:
             m_lastCharFormat = -1;   // the groups' formats ended with them
     }
 
+    // The kept fields the text of `block` starts in: its first run's, or its mark's.
+    QByteArrayList fieldsAtStart(const QTextBlock &block) const
+    {
+        const QTextBlock::iterator first = block.begin();
+        const QTextFragment frag = !first.atEnd() ? first.fragment() : QTextFragment();
+        return frag.isValid() ? fieldsOf(frag.charFormatIndex(), frag.charFormat())
+                              : fieldsOf(block.charFormatIndex(), block.charFormat());
+    }
+
     void keptFields(const QTextCharFormat &f)
     {
         if (f.hasProperty(FieldProperty))
@@ -806,6 +810,8 @@ private:
         if (rows <= 0 || columns <= 0)
             return;
         // A field around the table holds it whole; those of a cell end in it.
+        if (!m_fields.isEmpty())
+            fields(fieldsAtStart(t->cellAt(0, 0).firstCursorPosition().block()), false);
         const qsizetype outerFloor = m_fieldFloor;
         m_fieldFloor = m_fields.size();
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
