@@ -810,8 +810,17 @@ private:
         if (rows <= 0 || columns <= 0)
             return;
         // A field around the table holds it whole; those of a cell end in it.
-        if (!m_fields.isEmpty())
-            fields(fieldsAtStart(t->cellAt(0, 0).firstCursorPosition().block()), false);
+        if (!m_fields.isEmpty()) {
+            // Those the table starts and ends in.
+            QByteArrayList around = fieldsAtStart(t->cellAt(0, 0).firstCursorPosition().block());
+            const QTextBlock last = t->cellAt(rows - 1, columns - 1).lastCursorPosition().block();
+            const QByteArrayList atEnd = fieldsOf(last.charFormatIndex(), last.charFormat());
+            qsizetype same = 0;
+            while (same < around.size() && same < atEnd.size() && around.at(same) == atEnd.at(same))
+                ++same;
+            around.resize(same);
+            fields(around, false);
+        }
         const qsizetype outerFloor = m_fieldFloor;
         m_fieldFloor = m_fields.size();
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
