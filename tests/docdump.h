@@ -148,7 +148,14 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
              && rtf::fieldOpening(fields.first())
                     == "{\\field{\\*\\fldinst{HYPERLINK \""
                         + f.anchorHref().toUtf8().replace('\\', "\\\\").replace('{', "\\{").replace('}', "\\}") + "\"}}"))
-        p << QStringLiteral("fields=") + QString::fromLatin1(fields.join(" > "));
+    {
+        // The instructions, not the ids: a read numbers every field it meets,
+        // shown or not (testutil::fieldRuns shows the ids).
+        QStringList openings;
+        for (const QByteArray &entry : fields)
+            openings << QString::fromLatin1(rtf::fieldOpening(entry).toByteArray());
+        p << QStringLiteral("fields=") + openings.join(QStringLiteral(" > "));
+    }
     if (f.objectType() == rtf::FieldMarkObject)
         p << QStringLiteral("empty-result");
     if (f.hasProperty(rtf::FieldShownProperty))

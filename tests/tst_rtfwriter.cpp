@@ -476,6 +476,9 @@ void TstRtfWriter::keptFields_data()
     QTest::newRow("a field in a cell ends in it")
         << QByteArray("\\trowd\\cellx1000\\cellx2000\\pard\\intbl {\\field{\\*\\fldinst SEQ x}{\\fldrslt 1}}\\cell b\\cell\\row")
         << QByteArrayList{"{\\fldrslt{1}}}\\plain\\f0\\fs24\\intbl\\cell"} << 1;
+    QTest::newRow("a field a table comes after ends before it")
+        << QByteArray("{\\field{\\*\\fldinst REF x}{\\fldrslt a\\par}}\\trowd\\cellx1000\\pard\\intbl b\\cell\\row\\pard c")
+        << QByteArrayList{"a\\par}}}"} << 1;
     QTest::newRow("a field around a table holds it whole")
         << QByteArray("{\\field{\\*\\fldinst INCLUDETEXT \"x.rtf\"}{\\fldrslt a\\par \\trowd\\cellx1000\\cellx2000\\pard\\intbl b\\cell "
                       "{\\field{\\*\\fldinst SEQ x}{\\fldrslt 1}}\\cell\\row\\pard d}} e")
