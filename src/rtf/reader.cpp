@@ -1781,7 +1781,9 @@ void Reader::keepField(const State &instruction, State &field, QByteArrayView gr
         qsizetype end = at + 1;
         while (end < head.size() && head.at(end) >= 'a' && head.at(end) <= 'z')
             ++end;
-        opening += head.sliced(at, end - at);
+        const QByteArrayView word = head.sliced(at, end - at);
+        if (word == "\\fldlock" || word == "\\flddirty" || word == "\\fldedit" || word == "\\fldpriv")
+            opening += word;
     }
     const int font = field.chars.font < 0 ? m_defaultFont : field.chars.font;
     opening += instructionInGroup(portable(group, font, field.uc));
