@@ -631,7 +631,7 @@ private:
                 pictures(f.toImageFormat(), frag.length());
             else if (f.objectType() == FieldMarkObject)
                 ;   // an empty field result
-            else if (f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
+            else if (!chain.isEmpty() && f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
                 ;   // what a form field shows of its empty result
             else
                 m_text.append(frag.text());
