@@ -23,6 +23,7 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include "rtf/fields.h"
 #include "rtf/rtf.h"
 
 namespace docdump {
@@ -139,6 +140,26 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
                  + (f.hasProperty(rtf::SymbolFieldTextSizeProperty)
                         ? QStringLiteral(" text-size=") + num(f.doubleProperty(rtf::SymbolFieldTextSizeProperty))
                         : QString());
+    // A link field whose instruction is the one our writer gives a link is
+    // that link (href= above): a link made in the editor reads back so.
+    const QByteArrayList fields = f.property(rtf::FieldProperty).value<QByteArrayList>();
+    if (!fields.isEmpty()
+        && !(fields.size() == 1 && f.isAnchor()
+             && rtf::fieldOpening(fields.first())
+                    == "{\\field{\\*\\fldinst{HYPERLINK \""
+                        + f.anchorHref().toUtf8().replace('\\', "\\\\").replace('{', "\\{").replace('}', "\\}") + "\"}}"))
+    {
+        // The instructions, not the ids: a read numbers every field it meets,
+        // shown or not (testutil::fieldRuns shows the ids).
+        QStringList openings;
+        for (const QByteArray &entry : fields)
+            openings << QString::fromLatin1(rtf::fieldOpening(entry).toByteArray());
+        p << QStringLiteral("fields=") + openings.join(QStringLiteral(" > "));
+    }
+    if (f.objectType() == rtf::FieldMarkObject)
+        p << QStringLiteral("empty-result");
+    if (f.hasProperty(rtf::FieldShownProperty))
+        p << QStringLiteral("form-shows=") + f.stringProperty(rtf::FieldShownProperty);
     if (f.isImageFormat()) {
         // The resource name is the reader's own choice; the picture is what counts.
         const QTextImageFormat img = f.toImageFormat();

@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QByteArrayList>
 #include <QTextBlock>
+#include <QTextFragment>
+#include "rtf/rtf.h"
 #include <QTextDocument>
 #include <functional>
 
@@ -121,6 +124,37 @@ inline QString documentText(const QTextDocument &doc)
     QStringList blocks;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         blocks << b.text();
+    return blocks.join(QLatin1Char('\n'));
+}
+
+// The document's runs with the kept fields each is a result of
+// (rtf::FieldProperty), outermost first, by id and instruction word:
+// "a[0 TOC>1 HYPERLINK]|b" per paragraph, paragraphs on lines of their own.
+inline QString fieldRuns(const QTextDocument &doc)
+{
+    QStringList blocks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QStringList runs;
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QStringList fields;
+            for (const QByteArray &entry : frag.charFormat().property(rtf::FieldProperty).value<QByteArrayList>()) {
+                // The id, and the instruction's first word after its group's words.
+                const qsizetype space = entry.indexOf(' ');
+                QByteArray inst = entry.mid(entry.indexOf("fldinst") + 7);
+                inst.replace('{', ' ').replace('}', ' ');
+                QString word;
+                for (const QByteArray &token : inst.split(' '))
+                    if (!token.isEmpty() && !token.startsWith('\\')) {
+                        word = QString::fromLatin1(token);
+                        break;
+                    }
+                fields << QString::fromLatin1(entry.left(space)) + QLatin1Char(' ') + word;
+            }
+            runs << frag.text() + (fields.isEmpty() ? QString() : QLatin1Char('[') + fields.join(QLatin1Char('>')) + QLatin1Char(']'));
+        }
+        blocks << runs.join(QLatin1Char('|'));
+    }
     return blocks.join(QLatin1Char('\n'));
 }
 

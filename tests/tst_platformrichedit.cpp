@@ -68,6 +68,43 @@ private slots:
         QTRY_VERIFY(QToolTip::text().isEmpty());
     }
 
+    // Typed inside a field's result, text is the result's; a result deleted
+    // whole takes its field with it; the save keeps the other field as read.
+    void typingInAFieldResultAndDeletingOne()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("fields.rtf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1 a {\\field\\fldlock{\\*\\fldinst MERGEFIELD Name}{\\fldrslt <Name>}} b "
+                   "{\\field{\\*\\fldinst DATE \\\\@ \"d MMM\"}{\\fldrslt 1 May}} c}");
+        file.close();
+        platform::RichEdit edit;
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.loadFromFile(path));
+        edit.setFocus();
+        QTextCursor c(edit.document());
+        c.setPosition(4);   // "<N|ame>"
+        edit.setTextCursor(c);
+        QTest::keyClicks(&edit, QStringLiteral("x"));
+        c.setPosition(12);
+        c.setPosition(17, QTextCursor::KeepAnchor);   // "1 May", the whole result
+        edit.setTextCursor(c);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(edit.toPlainText(), QStringLiteral("a <Nxame> b  c"));
+
+        edit.saveToFile(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.contains("{\\field\\fldlock{\\*\\fldinst{MERGEFIELD Name}}{\\fldrslt{"), saved.constData());
+        QVERIFY2(!saved.contains("DATE"), saved.constData());
+        QTextDocument back;
+        QVERIFY(bool(rtf::read(saved, back)));
+        QCOMPARE(testutil::fieldRuns(back), QStringLiteral("a |<Nxame>[0 MERGEFIELD]| b  c"));
+    }
+
     // Each note's mark is the number the file gives it: automatic references
     // counted in order, footnotes and endnotes apart, in the document's
     // styles from its start numbers; a mark the file spells out is left to

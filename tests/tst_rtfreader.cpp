@@ -18,6 +18,7 @@
 #include "rtf/picture.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
+#include "rtf/fields.h"
 #include "testutil.h"
 
 namespace {
@@ -204,6 +205,9 @@ private slots:
     void sections();
     void embeddedObjects();
     void hyperlinks();
+    void keptFields_data();
+    void keptFields();
+    void keptFieldInstructions();
     void linkTargets_data();
     void linkTargets();
     void hiddenText();
@@ -226,13 +230,14 @@ void TstRtfReader::text_data()
 
     // Code pages through \ansicpg, every one the corpus uses.
     // SYMBOL fields: the character where the result is empty (or missing),
-    // the result where there is one; other fields show their results only.
+    // the result where there is one; any other field keeps its empty result
+    // as a mark that shows nothing.
     QTest::newRow("SYMBOL fields")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1251 <{\\field{\\*\\fldinst SYMBOL 0x20AC \\\\u}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst SYMBOL 192 \\\\f \"Arial\"}}{\\field{\\*\\fldinst SYMBOL 65}{\\fldrslt X}}"
                       "{\\field{\\*\\fldinst SYMBOL 0}{\\fldrslt }}{\\field{\\*\\fldinst SYMBOLS 65}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\v{\\field{\\*\\fldinst SYMBOL 66}{\\fldrslt }}}>}")
-        << QStringLiteral(u"<€АX>");
+        << QStringLiteral(u"<€АX\uFFFC\uFFFC\uFFFC>");
     // The page number is one object character where it stood.
     QTest::newRow("page number") << QByteArray("{\\rtf1 Page \\chpgn  of{\\*\\x\\chpgn}\\par}")
                                  << QStringLiteral(u"Page \uFFFC of\n");
@@ -1463,11 +1468,85 @@ void TstRtfReader::hyperlinks()
         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"mark\"}{\\fldrslt inner}}"
         "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt }}"
         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}"));
-    QCOMPARE(testutil::documentText(*doc), QStringLiteral("alinkbinner7"));
+    QCOMPARE(testutil::documentText(*doc), QStringLiteral(u"alinkbinner\uFFFC7"));
     QCOMPARE(charSignature(*doc, QStringLiteral("link")), QStringLiteral("12pt u1 href=http://example.org/x"));
     QCOMPARE(charSignature(*doc, QStringLiteral("b")), QStringLiteral("12pt"));
     QCOMPARE(charSignature(*doc, QStringLiteral("inner")), QStringLiteral("12pt href=#mark"));
     QCOMPARE(charSignature(*doc, QStringLiteral("7")), QStringLiteral("12pt"));
+}
+
+// Every field of the body is kept on its result's runs: its id (two alike
+// stay two), its instruction; a result over paragraphs, fields in results,
+// an empty result as a mark, a form field showing its state.
+void TstRtfReader::keptFields_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("runs");
+    QTest::newRow("two alike stay two") << QByteArray("{\\field{\\*\\fldinst MERGEFIELD A}{\\fldrslt x}}{\\field{\\*\\fldinst MERGEFIELD A}{\\fldrslt y}}z")
+                                        << QStringLiteral("x[0 MERGEFIELD]|y[1 MERGEFIELD]|z");
+    QTest::newRow("a result over paragraphs, fields in it")
+        << QByteArray("{\\field{\\*\\fldinst TOC \\\\o}{\\fldrslt {\\field{\\*\\fldinst HYPERLINK \\\\l \"t1\"}{\\fldrslt a\\tab "
+                      "{\\field{\\*\\fldinst PAGEREF t1}{\\fldrslt 1}}}}\\par b\\par}}c")
+        << QStringLiteral("a\t[0 TOC>1 HYPERLINK]|1[0 TOC>1 HYPERLINK>2 PAGEREF]\nb[0 TOC]\nc");
+    QTest::newRow("through \\plain") << QByteArray("{\\field{\\*\\fldinst REF x}{\\fldrslt \\b a\\plain b}}")
+                                     << QStringLiteral("a[0 REF]|b[0 REF]");
+    QTest::newRow("empty and missing results") << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\field{\\*\\fldinst INCLUDEPICTURE \"http://e.invalid/a.png\"}}.")
+                                               << QStringLiteral(u"\uFFFC[0 PAGE]|\uFFFC[1 INCLUDEPICTURE]|.");
+    QTest::newRow("a field in an instruction is the instruction's")
+        << QByteArray("{\\field{\\*\\fldinst IF {\\field{\\*\\fldinst MERGEFIELD x}{\\fldrslt 1}} = 1 \"y\"}{\\fldrslt y}}")
+        << QStringLiteral("y[0 IF]");
+    QTest::newRow("check boxes by state") << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25\\ffdefres1}}}{\\fldrslt }}"
+                                                        "{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres0\\ffdefres1}}}{\\fldrslt }}"
+                                                        "{\\field{\\*\\fldinst FORMCHECKBOX}{\\fldrslt }}")
+                                          << QStringLiteral(u"\u2612[0 FORMCHECKBOX]|\u2610[1 FORMCHECKBOX]|\u2610[2 FORMCHECKBOX]");
+    QTest::newRow("a drop-down's chosen entry")
+        << QByteArray("{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres2{\\*\\ffl a}{\\*\\ffl b}{\\*\\ffl Gr\\u252?n}}}}{\\fldrslt }}"
+                      "{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres9{\\*\\ffl a}}}}{\\fldrslt }}")
+        << QStringLiteral(u"Gr\u00fcn[0 FORMDROPDOWN]|\uFFFC[1 FORMDROPDOWN]");
+    QTest::newRow("a form text and a drop-down with a result show it")
+        << QByteArray("{\\field{\\*\\fldinst FORMTEXT {\\*\\formfield{\\fftype0}}}{\\fldrslt Ivan}}"
+                      "{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres0{\\*\\ffl a}}}}{\\fldrslt z}}")
+        << QStringLiteral("Ivan[0 FORMTEXT]|z[1 FORMDROPDOWN]");
+    QTest::newRow("links: empty target, empty result, over paragraphs")
+        << QByteArray("{\\field{\\*\\fldinst HYPERLINK \"\"}{\\fldrslt a}}{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt }}"
+                      "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt b\\par c}}")
+        << QStringLiteral(u"a[0 HYPERLINK]|\uFFFC[1 HYPERLINK]|b[2 HYPERLINK]\nc[2 HYPERLINK]");
+    QTest::newRow("a SYMBOL field stands for its character") << QByteArray("{\\field{\\*\\fldinst SYMBOL 65}{\\fldrslt }}")
+                                                             << QStringLiteral("A");
+    QTest::newRow("hidden") << QByteArray("{\\v{\\field{\\*\\fldinst PAGE}{\\fldrslt }}}x") << QStringLiteral("x");
+    QTest::newRow("an instruction outside a field group") << QByteArray("a{\\*\\fldinst PAGE}b{\\field {\\*\\fldinst SEQ}{\\fldrslt 1}}")
+                                                          << QStringLiteral("ab|1[0 SEQ]");
+}
+
+void TstRtfReader::keptFields()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, runs);
+    QScopedPointer<QTextDocument> doc(load("{\\rtf1\\ansi " + body + "}"));
+    QCOMPARE(testutil::fieldRuns(*doc), runs);
+}
+
+// The field's own words and its instruction as the file wrote them; what a
+// form field shows; a link field's result is also its link.
+void TstRtfReader::keptFieldInstructions()
+{
+    QScopedPointer<QTextDocument> doc(load("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Arial;}}"
+                                           "{\\field\\fldlock\\flddirty{\\*\\fldinst {\\f1 TOC \\\\o \"1-3\"}}{\\fldrslt a}}"
+                                           "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\" \\\\o \"tip\"}{\\fldrslt b}}"
+                                           "{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\ffres1}}}{\\fldrslt }}}"));
+    const auto fieldsAt = [&](int position) {
+        QTextCursor c(doc.data());
+        c.setPosition(position);
+        return c.charFormat();
+    };
+    const QByteArrayList toc = rtf::fieldChain(fieldsAt(1));
+    QCOMPARE(toc.size(), 1);
+    QVERIFY2(toc.first().startsWith("0 {\\field\\fldlock\\flddirty{\\*\\fldinst {\\f"), toc.first().constData());
+    QVERIFY2(toc.first().endsWith(" TOC \\\\o \"1-3\"}}"), toc.first().constData());
+    const QTextCharFormat link = fieldsAt(2);
+    QCOMPARE(link.anchorHref(), QStringLiteral("http://e.org/"));
+    QCOMPARE(rtf::fieldChain(link).value(0), QByteArray("1 {\\field{\\*\\fldinst{HYPERLINK \"http://e.org/\" \\\\o \"tip\"}}"));
+    QCOMPARE(fieldsAt(3).stringProperty(rtf::FieldShownProperty), QStringLiteral(u"\u2612"));
 }
 
 // A link's target outside ASCII, as our writer, Word, LibreOffice and

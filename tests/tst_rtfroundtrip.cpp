@@ -98,6 +98,47 @@ QStringList picturesIn(const QByteArray &rtf)
     return found;
 }
 
+// The fields of RTF bytes, found in the bytes themselves, in document order:
+// each as its own words (\fldlock...) and its instruction's first word, a
+// field inside an instruction as well.
+QStringList fieldsIn(const QByteArray &rtf)
+{
+    QStringList found;
+    rtf::Tokenizer tok(rtf);
+    struct Open {
+        int depth;
+        QString words;
+        int instDepth = 0;
+        QString first;
+    };
+    QList<Open> open;
+    int depth = 0;
+    for (rtf::Token t = tok.next(); t.kind != rtf::Token::End; t = tok.next()) {
+        if (t.kind == rtf::Token::Open) {
+            ++depth;
+        } else if (t.kind == rtf::Token::Close) {
+            if (!open.isEmpty() && open.last().depth == depth)
+                found << open.takeLast().words;
+            --depth;
+        } else if (t.kind == rtf::Token::Word) {
+            const QByteArray name(t.data, t.size);
+            if (name == "field")
+                open.append({depth, QString()});
+            else if (!open.isEmpty() && name == "fldinst" && open.last().instDepth == 0)
+                open.last().instDepth = depth;
+            else if (!open.isEmpty() && depth == open.last().depth && name.startsWith("fld"))
+                open.last().words += QLatin1Char('\\') + QString::fromLatin1(name);
+        } else if (t.kind == rtf::Token::Text && !open.isEmpty() && open.last().instDepth > 0 && open.last().first.isEmpty()) {
+            const QString text = QString::fromLatin1(t.data, t.size).trimmed();
+            if (!text.isEmpty()) {
+                open.last().first = text.section(QLatin1Char(' '), 0, 0);
+                open.last().words += QLatin1Char(' ') + open.last().first;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TstRtfRoundTrip : public QObject {
@@ -109,6 +150,8 @@ private slots:
     void fixedPoint();
     void pictures_data();
     void pictures();
+    void fields_data();
+    void fields();
 };
 
 namespace {
@@ -279,6 +322,42 @@ void TstRtfRoundTrip::pictures()
 
     QTextDocument back;
     QVERIFY(bool(rtf::read(ours, back)));
+    QVERIFY2(rtf::write(back) == ours, "a save of our save differs");
+}
+
+// The files with fields: our fixture and the corpus's.
+void TstRtfRoundTrip::fields_data()
+{
+    QTest::addColumn<QString>("path");
+    QStringList files{testutil::dataPath(QStringLiteral("fields.rtf"))};
+    QDirIterator it(testutil::corpusDir(), {QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList corpus;
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (testutil::readAll(f).contains("\\field"))
+            corpus << f;
+    }
+    corpus.sort();
+    for (const QString &f : std::as_const(files) + corpus)
+        QTest::newRow(qPrintable(QFileInfo(f).dir().dirName() + QLatin1Char('/') + QFileInfo(f).fileName())) << f;
+}
+
+// Every field of the file is in our copy, in its order, with its words and
+// its instruction; and our copy saved again is the same bytes.
+void TstRtfRoundTrip::fields()
+{
+    QFETCH(QString, path);
+    const QByteArray source = testutil::readAll(path);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(source, doc)));
+    const QByteArray ours = rtf::write(doc);
+    const QStringList before = fieldsIn(source);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(fieldsIn(ours), before);
+
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(ours, back)));
+    QCOMPARE(testutil::fieldRuns(back), testutil::fieldRuns(doc));
     QVERIFY2(rtf::write(back) == ours, "a save of our save differs");
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "docdump.h"
+#include "testutil.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
 #include "rtf/tablegrid.h"
@@ -85,6 +86,8 @@ private slots:
     void keptGroupsNameTheirFontsAndColours();
     void roundTrip_data();
     void roundTrip();
+    void keptFields_data();
+    void keptFields();
     void exactBytes_data();
     void exactBytes();
     void structure_data();
@@ -448,6 +451,59 @@ void TstRtfWriter::roundTrip()
                                                                QString::fromLatin1(rtf).replace("\r\n", "\n"))));
 }
 
+// A kept field goes back as one field group with its instruction as read,
+// however many runs and paragraphs its result has; what we write reads
+// back as the same fields and writes the same bytes again.
+void TstRtfWriter::keptFields_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArrayList>("present");
+    QTest::addColumn<int>("fields");   // field groups written
+    QTest::newRow("a result over paragraphs, fields in it")
+        << QByteArray("{\\field\\fldlock{\\*\\fldinst TOC \\\\o}{\\fldrslt {\\field{\\*\\fldinst HYPERLINK \\\\l \"t1\"}{\\fldrslt a\\tab "
+                      "{\\field{\\*\\fldinst PAGEREF t1}{\\fldrslt {\\b 1}}}}}\\par b\\par}}\\pard c")
+        << QByteArrayList{"{\\field\\fldlock{\\*\\fldinst{TOC \\\\o}}{\\fldrslt{", "{\\field{\\*\\fldinst{PAGEREF t1}}{\\fldrslt{",
+                          "\\par}}}\\pard"}
+        << 3;
+    QTest::newRow("two alike stay two") << QByteArray("{\\field{\\*\\fldinst MERGEFIELD A}{\\fldrslt x}}{\\field{\\*\\fldinst MERGEFIELD A}{\\fldrslt x}}")
+                                        << QByteArrayList{"{\\fldrslt{x}}}"} << 2;
+    QTest::newRow("an empty result, a form field's shown state")
+        << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\ffres1}}}{\\fldrslt }}")
+        << QByteArrayList{"{PAGE}}{\\fldrslt{}}}", "{\\*\\formfield{\\ffres1}}}}{\\fldrslt{}}}"} << 2;
+    QTest::newRow("a link with an empty target, one over paragraphs")
+        << QByteArray("{\\field{\\*\\fldinst {HYPERLINK \"\"}}{\\fldrslt a}}{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt b\\par c}}")
+        << QByteArrayList{"{HYPERLINK \"\"}", "b\\par"} << 2;
+    QTest::newRow("a field in a cell ends in it")
+        << QByteArray("\\trowd\\cellx1000\\cellx2000\\pard\\intbl {\\field{\\*\\fldinst SEQ x}{\\fldrslt 1}}\\cell b\\cell\\row")
+        << QByteArrayList{"{\\fldrslt{1}}}\\plain\\f0\\fs24\\intbl\\cell"} << 1;
+    QTest::newRow("a field a table comes after ends before it")
+        << QByteArray("{\\field{\\*\\fldinst REF x}{\\fldrslt a\\par}}\\trowd\\cellx1000\\pard\\intbl b\\cell\\row\\pard c")
+        << QByteArrayList{"a\\par}}}"} << 1;
+    QTest::newRow("a field around a table holds it whole")
+        << QByteArray("{\\field{\\*\\fldinst INCLUDETEXT \"x.rtf\"}{\\fldrslt a\\par \\trowd\\cellx1000\\cellx2000\\pard\\intbl b\\cell "
+                      "{\\field{\\*\\fldinst SEQ x}{\\fldrslt 1}}\\cell\\row\\pard d}} e")
+        << QByteArrayList{"{\\fldrslt{a\\par", "\\row", "d}}}"} << 2;
+}
+
+void TstRtfWriter::keptFields()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArrayList, present);
+    QFETCH(int, fields);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1\\ansi " + body + "}", doc)));
+    const QByteArray rtf = rtf::write(doc);
+    for (const QByteArray &p : present)
+        QVERIFY2(rtf.contains(p), (p + " missing in:\n" + rtf).constData());
+    QCOMPARE(int(rtf.count("{\\field")), fields);
+
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(rtf, back)));
+    QCOMPARE(testutil::fieldRuns(back), testutil::fieldRuns(doc));
+    QCOMPARE(docdump::dump(back), docdump::dump(doc));
+    QCOMPARE(rtf::write(back), rtf);
+}
+
 void TstRtfWriter::exactBytes_data()
 {
     QTest::addColumn<QString>("text");
@@ -756,7 +812,7 @@ void TstRtfWriter::paragraphMarks_data()
         c.insertBlock(QTextBlockFormat(), link);
         c.insertBlock(QTextBlockFormat(), normal);
         c.insertText(QStringLiteral("b"), normal);
-    }) << QByteArrayList{"{\\fldrslt{\\plain\\f0\\fs24\\par}}}"};
+    }) << QByteArrayList{"\\plain\\f0\\fs24{\\field{\\*\\fldinst{HYPERLINK \"#target\"}}{\\fldrslt{\\par}}}"};
 }
 
 void TstRtfWriter::paragraphMarks()

@@ -307,6 +307,15 @@ const CharProperty CharProperties[] = {
          }
      },
      nullptr, nullptr, nullptr},
+    {"field",
+     [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
+         if (p.field >= 0 && p.field < c.fields.size()) {
+             const QByteArrayList &chain = c.fields.at(p.field);
+             f.setProperty(FieldProperty, QVariant::fromValue(chain));
+             f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(chain.last())) & 0x7fffffff));
+         }
+     },
+     nullptr, nullptr, nullptr},
     // Hidden text is a run of its own (HiddenTextProperty), written as a
     // group with \v in it: text shown is not hidden, under a hidden style too.
     {"hidden", [](const CharProps &, QTextCharFormat &, const ShowContext &) {}, nullptr,

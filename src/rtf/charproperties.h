@@ -14,6 +14,7 @@
 #include "rtf/props.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QColor>
 #include <QStringList>
 #include <QTextCharFormat>
@@ -30,6 +31,7 @@ struct ShowContext {
     const ColorTable &colors;
     const StyleSheet &styles;
     const QStringList &links;   // the hyperlink targets CharProps::link indexes
+    const QList<QByteArrayList> &fields;   // the kept fields CharProps::field indexes (FieldProperty)
     int defaultFont;            // \deff, -1 none
 };
 

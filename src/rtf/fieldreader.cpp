@@ -3,6 +3,34 @@
 
 namespace rtf {
 
+bool FieldReader::keeps(bool inBody) const
+{
+    return inBody && !symbolField(m_instruction).ok;
+}
+
+int FieldReader::keep(QByteArray opening, QByteArrayView instruction, int enclosing, int depth)
+{
+    if (m_chains.size() >= 1000000)
+        return -1;
+    QByteArrayList chain = enclosing >= 0 && enclosing < m_chains.size() ? m_chains.at(enclosing) : QByteArrayList();
+    chain.append(QByteArray::number(m_chains.size()) + ' ' + opening);
+    m_chains.append(std::move(chain));
+    const int field = int(m_chains.size()) - 1;
+    m_open.append({depth, m_bodyTexts, field, formFieldShown(m_instruction, instruction)});
+    return field;
+}
+
+FieldReader::EmptyResult FieldReader::keptFieldEnds(int depth)
+{
+    EmptyResult out;
+    while (!m_open.isEmpty() && depth < m_open.last().depth) {
+        const Open open = m_open.takeLast();
+        if (open.texts == m_bodyTexts && out.field < 0)
+            out = {open.field, open.shown};
+    }
+    return out;
+}
+
 int FieldReader::endInstruction(int depth, bool inBody)
 {
     // The link belongs to the field group, so its \fldrslt inherits it.
@@ -14,7 +42,7 @@ int FieldReader::endInstruction(int depth, bool inBody)
         m_symbolTexts = m_bodyTexts;
     }
     m_instruction.clear();
-    if (target.isEmpty() || m_links.size() >= 1000000)
+    if (!inBody || target.isEmpty() || m_links.size() >= 1000000)
         return -1;
     m_links.append(target);
     return int(m_links.size()) - 1;

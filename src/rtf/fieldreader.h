@@ -1,15 +1,22 @@
 // The fields the reader acts on, as their groups are read: the field's
 // instruction gathered as text (in its own font's code page; \uN included),
 // a HYPERLINK's target given to the field's result as its link, and a
-// SYMBOL field, whose character shows where its result gave no text.
+// SYMBOL field, whose character shows where its result gave no text; every
+// other field in the body kept (its words and its instruction's RTF) for its
+// result's runs (CharProps::field, FieldProperty), with what a form field
+// shows where its result gives no text.
 //
 // Owns: the instruction being read and the size of its text, the SYMBOL
 // field read last (its instruction, size, the depth of its group and how
 // much body text had come when its instruction ended), and every link
-// target (CharProps::link indexes them). Promises: a link's index stays
-// valid for the whole read; past a million links a field gets none.
+// target (CharProps::link indexes them), every kept field (CharProps::field
+// indexes them) and the kept fields whose groups are open. Promises: an
+// index stays valid for the whole read; past a million links or fields a
+// field gets none.
 #pragma once
 
+#include <QByteArrayList>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -26,10 +33,28 @@ public:
         m_instruction += text;
     }
     // The instruction's group closed, `depth` groups still open, in body
-    // text or not: the link the field's result gets, -1 none.
+    // text (of a field group: fieldInstruction) or not: the link the field's
+    // result gets, -1 none.
     int endInstruction(int depth, bool inBody);
+    // Whether the instruction being ended is to be kept as a field (in the
+    // body, and no SYMBOL field: those stand for their character).
+    bool keeps(bool inBody) const;
+    // Keeps the field whose instruction is ending: `opening` its RTF up to
+    // its result (portable, kept.h), `instruction` the RTF of its \fldinst
+    // group, `enclosing` the kept field whose result it is in (-1 none). Its
+    // index (CharProps::field), -1 past the limit.
+    int keep(QByteArray opening, QByteArrayView instruction, int enclosing, int depth);
+    // A group closed, `depth` groups still open: where it was a kept
+    // field's and its result gave no text, that field (`shown` what a form
+    // field shows then).
+    struct EmptyResult {
+        int field = -1;
+        QString shown;
+    };
+    EmptyResult keptFieldEnds(int depth);
+    const QList<QByteArrayList> &chains() const { return m_chains; }
 
-    // Body text is about to come.
+    // Body text, a paragraph's end or an object is about to come.
     void bodyText() { ++m_bodyTexts; }
     // A group closed, `depth` groups still open: true where it was the
     // SYMBOL field's and no body text came after its instruction.
@@ -48,6 +73,14 @@ private:
     quint64 m_symbolTexts = 0;       // m_bodyTexts when its instruction ended
     quint64 m_bodyTexts = 0;         // times body text was about to come
     QStringList m_links;
+    QList<QByteArrayList> m_chains;  // per kept field: the fields its result is in, outermost first, and it
+    struct Open {
+        int depth;                   // of the field's group
+        quint64 texts;               // m_bodyTexts when its instruction ended
+        int field;
+        QString shown;               // what a form field shows where its result gives no text
+    };
+    QList<Open> m_open;              // the kept fields whose groups are open, innermost last
 };
 
 } // namespace rtf

@@ -1,6 +1,9 @@
 #include "rtf/fields.h"
 #include "rtf/codepage.h"
 #include "rtf/listtable.h"
+#include "rtf/rtf.h"
+
+#include <QTextCharFormat>
 
 namespace rtf {
 namespace {
@@ -131,6 +134,125 @@ SymbolField symbolField(const QString &instruction, int ansi)
     }
     out.ok = true;
     return out;
+}
+
+} // namespace rtf
+
+namespace rtf {
+namespace {
+
+// The parameter of the first \word N in `rtf`, -1 where it has none.
+int wordValue(QByteArrayView rtf, QByteArrayView word)
+{
+    for (qsizetype at = rtf.indexOf(word); at >= 0; at = rtf.indexOf(word, at + 1)) {
+        qsizetype i = at + word.size();
+        int value = 0;
+        bool digits = false;
+        while (i < rtf.size() && rtf.at(i) >= '0' && rtf.at(i) <= '9' && value < 100000) {
+            value = value * 10 + (rtf.at(i++) - '0');
+            digits = true;
+        }
+        if (digits)
+            return value;
+    }
+    return -1;
+}
+
+// The text of the RTF group whose content starts at `i`, up to its end:
+// \uN (its '?' fallback skipped), \'hh as Latin-1, escaped characters;
+// other words and groups give nothing.
+QString groupText(QByteArrayView rtf, qsizetype i)
+{
+    QString out;
+    int depth = 0;
+    while (i < rtf.size()) {
+        const char c = rtf.at(i);
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            if (depth-- == 0)
+                break;
+            ++i;
+        } else if (c == '\\' && i + 1 < rtf.size()) {
+            const char n = rtf.at(i + 1);
+            if (n == '\\' || n == '{' || n == '}') {
+                if (depth == 0)
+                    out += QLatin1Char(n);
+                i += 2;
+            } else if (n == '\'' && i + 3 < rtf.size()) {
+                if (depth == 0)
+                    out += QChar(char16_t(QByteArray(rtf.sliced(i + 2, 2).data(), 2).toInt(nullptr, 16)));
+                i += 4;
+            } else {
+                qsizetype j = i + 1;
+                while (j < rtf.size() && ((rtf.at(j) >= 'a' && rtf.at(j) <= 'z') || (rtf.at(j) >= 'A' && rtf.at(j) <= 'Z')))
+                    ++j;
+                const QByteArrayView name = rtf.sliced(i + 1, j - i - 1);
+                const qsizetype p = j;
+                if (j < rtf.size() && rtf.at(j) == '-')
+                    ++j;
+                while (j < rtf.size() && rtf.at(j) >= '0' && rtf.at(j) <= '9')
+                    ++j;
+                const int value = QByteArray(rtf.sliced(p, j - p).data(), j - p).toInt();
+                if (j < rtf.size() && rtf.at(j) == ' ')
+                    ++j;
+                if (name == QByteArrayView("u") && depth == 0) {
+                    out += QChar(char16_t(value < 0 ? value + 65536 : value));
+                    if (j < rtf.size() && rtf.at(j) == '?')
+                        ++j;
+                }
+                i = j > i + 1 ? j : i + 2;
+            }
+        } else {
+            if (depth == 0 && c != '\r' && c != '\n')
+                out += QLatin1Char(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString formFieldShown(const QString &instruction, QByteArrayView rtf)
+{
+    const QString inst = instruction.trimmed();
+    const bool box = inst.startsWith(QLatin1String("FORMCHECKBOX"), Qt::CaseInsensitive);
+    const bool list = inst.startsWith(QLatin1String("FORMDROPDOWN"), Qt::CaseInsensitive);
+    if (!box && !list)
+        return QString();
+    // 25: the state is not set; the default holds.
+    int state = wordValue(rtf, "\\ffres");
+    if (state < 0 || state == 25)
+        state = qMax(0, wordValue(rtf, "\\ffdefres"));
+    if (box)
+        return state ? QStringLiteral("\u2612") : QStringLiteral("\u2610");
+    int entry = 0;
+    const QByteArrayView open("{\\*\\ffl");
+    for (qsizetype at = rtf.indexOf(open); at >= 0; at = rtf.indexOf(open, at + 1)) {
+        if (entry++ == state)
+            return groupText(rtf, at + open.size()).trimmed();
+    }
+    return QString();
+}
+
+QByteArray instructionInGroup(const QByteArray &group)
+{
+    const QByteArrayView head("{\\*\\fldinst");
+    if (!group.startsWith(head) || !group.endsWith('}'))
+        return group;
+    qsizetype from = head.size();
+    if (from < group.size() && group.at(from) == ' ')
+        ++from;
+    if (from < group.size() && (group.at(from) == '{' || (group.at(from) >= 'a' && group.at(from) <= 'z')))
+        return group;   // in a group already; or a longer word than \fldinst
+    return head.toByteArray() + '{' + group.mid(from, group.size() - 1 - from) + "}}";
+}
+
+QByteArrayList fieldChain(const QTextCharFormat &f)
+{
+    return f.property(FieldProperty).value<QByteArrayList>();
 }
 
 } // namespace rtf

@@ -1,7 +1,11 @@
 // Field instructions (\fldinst): the ones the reader acts on.
 #pragma once
 
+#include <QByteArrayList>
+#include <QByteArrayView>
 #include <QString>
+
+class QTextCharFormat;
 
 namespace rtf {
 
@@ -23,5 +27,26 @@ struct SymbolField {
     qreal points = 0;   // \s, 0 where not given
 };
 SymbolField symbolField(const QString &instruction, int ansi = 1252);
+
+// What a form field shows where its result has no text, from its
+// instruction's RTF ("FORMCHECKBOX {\*\formfield{...\ffres1...}}"): a check
+// box ☐ or ☒ by its state (\ffres, where it is set, else \ffdefres), a
+// drop-down its chosen entry ({\*\ffl ...}); empty for any other field.
+QString formFieldShown(const QString &instruction, QByteArrayView rtf);
+
+// A field's instruction group ("{\*\fldinst HYPERLINK ...}") with its
+// content in a group of its own, as Word writes it ("{\*\fldinst{HYPERLINK
+// ...}}"): pandoc finds a link only so. One whose content starts with a
+// group is as it was.
+QByteArray instructionInGroup(const QByteArray &group);
+
+// The fields a run is a result of (FieldProperty): outermost first.
+QByteArrayList fieldChain(const QTextCharFormat &f);
+// The RTF that opens one of them ("{\field...{\*\fldinst ...}").
+inline QByteArrayView fieldOpening(const QByteArray &entry)
+{
+    const qsizetype space = entry.indexOf(' ');
+    return QByteArrayView(entry).sliced(space < 0 ? 0 : space + 1);
+}
 
 } // namespace rtf

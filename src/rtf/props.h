@@ -26,6 +26,7 @@ constexpr int MaxTabStops = 64;
     X(int, bg, 0, true)               /* \highlight / \cb / \chcbpat */                            \
     X(int, ulColor, 0, true)          /* \ulc: the underline's colour, 0 = the text's */           \
     X(int, link, -1, false)           /* index into the reader's hyperlink targets */              \
+    X(int, field, -1, false)          /* the kept field the text is the result of (FieldReader), -1 none */ \
     X(int, charStyle, -1, false)      /* \cs: the character style, -1 none */                      \
     X(unsigned short, underline, 0, true)  /* QTextCharFormat::UnderlineStyle | UnderlineKind << 8 */ \
     X(unsigned char, valign, 0, true) /* 0 normal, 1 super, 2 sub */                               \

@@ -25,7 +25,7 @@ const QTextCharFormat &QtFormats::chars(const CharProps &p)
         return *it;
     if (m_chars.size() >= 4096)
         m_chars.clear();   // a file of ever new formats: keep the cache small
-    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_defaultFont});
+    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_fields.chains(), m_defaultFont});
     return *m_chars.insert(p, f);
 }
 

@@ -37,6 +37,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cctype>
 #include <new>
 #include <optional>
 #include <vector>
@@ -90,7 +91,7 @@ private:
     void close(qsizetype end = -1);
     void groupEnds(const State &closed, QByteArrayView group, qsizetype end);
     void listPictureEnd(QByteArrayView pict, int uc);
-    void destinationEnds(const State &closed, State &outer);
+    void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void keepPageWord(const Token &t);
@@ -154,6 +155,9 @@ private:
     void rowEnd(bool nested);
     void pictureEnd(const State &s);
     void symbolFieldEnd(const State &field);
+    bool fieldInstruction(const State &instruction, const State &field, QByteArrayView group) const;
+    void keepField(const State &instruction, State &field, QByteArrayView group);
+    void emptyFieldResult(const State &field, const FieldReader::EmptyResult &empty);
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
@@ -294,7 +298,7 @@ void Reader::close(qsizetype end)
         && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
     if (closed.dest != outer.dest && !listPicture)
-        destinationEnds(closed, outer);
+        destinationEnds(closed, outer, group);
     else if (closed.dest == Dest::FontTable)
         m_fonts.end(m_ansiPage);   // an entry whose ';' is missing
     if (m_stack.size() == 1)
@@ -324,6 +328,8 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     // written each as a group of its own, and read back as the same runs.
     if (closed.dest == Dest::Text && closed.chars.hidden && !m_hidden.isEmpty())
         flush();
+    if (const FieldReader::EmptyResult empty = m_fields.keptFieldEnds(depth); empty.field >= 0 && closed.dest == Dest::Text)
+        emptyFieldResult(closed, empty);
     const State &outer = top();
     if (closed.kept != Kept::None && !group.isEmpty())
         keep(closed, portable(group, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
@@ -340,7 +346,7 @@ void Reader::listPictureEnd(QByteArrayView pict, int uc)
 }
 
 // A destination ends: what it read goes where it belongs.
-void Reader::destinationEnds(const State &closed, State &outer)
+void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView group)
 {
     switch (closed.dest) {
     case Dest::FontTable:
@@ -348,10 +354,17 @@ void Reader::destinationEnds(const State &closed, State &outer)
         m_plainChars.clear();   // a style's \f may now name a font of another code page
         m_formats.clear();  // and the fonts have their names
         return;
-    case Dest::FieldInst:
-        if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
+    case Dest::FieldInst: {
+        // Only an instruction group of a \field group makes a field: a stray
+        // one would make the rest of its group a field's result, and text
+        // before the word in its group would be kept twice.
+        const bool field = outer.dest == Dest::Text && fieldInstruction(closed, outer, group);
+        if (field && m_fields.keeps(true))
+            keepField(closed, outer, group);
+        if (const int link = m_fields.endInstruction(int(m_stack.size()), field); link >= 0)
             outer.chars.link = link;
         return;
+    }
     case Dest::Picture:
         pictureEnd(closed);
         return;
@@ -915,6 +928,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         return;
     case W::object: m_shapes.beginObject(int(m_stack.size()), s.start); break;
     case W::fldinst: m_fields.beginInstruction(); break;
+    case W::fldrslt:
+        if (s.dest == Dest::FieldInst)
+            return;   // a field in an instruction: its result is the instruction's text, not the body's
+        break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops:
         m_rows.setInNestProps(true);
@@ -1107,13 +1124,15 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::plain: {
         const int link = c.link;
+        const int field = c.field;
         if (m_styles.isEmpty()) {
             c = CharProps();
             c.font = m_defaultFont;
         } else {
             c = styleChars(s.para.style, -1);   // the character style goes too
         }
-        c.link = link;   // a field result keeps its link through \plain
+        c.link = link;   // a field result keeps its link and its field through \plain
+        c.field = field;
         s.script = 0;
         updatePage();
         return;
@@ -1449,7 +1468,6 @@ void Reader::unicode(int value)
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
-    m_fields.bodyText();
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1534,6 +1552,7 @@ void Reader::formatChanges()
 
 void Reader::place(int depth)
 {
+    m_fields.bodyText();   // a field's result has something: text, a paragraph's end, an object
     if (m_builder.isPlaced(depth))
         return;
     // A row about to start whose definition has not come, in a table whose
@@ -1720,6 +1739,75 @@ void Reader::symbolFieldEnd(const State &field)
     }
     f.setProperty(SymbolFieldProperty, m_fields.symbolInstruction());
     m_builder.text() = symbol.text;
+    m_builder.endRun(f);
+}
+
+// Whether `group` ("{...") opens with the destination `word` (after \*
+// and white space).
+static bool opensGroup(QByteArrayView group, QByteArrayView word)
+{
+    qsizetype i = 1;
+    const auto blanks = [&] {
+        while (i < group.size() && (group.at(i) == ' ' || group.at(i) == '\r' || group.at(i) == '\n'))
+            ++i;
+    };
+    blanks();
+    if (group.sliced(qMin(i, group.size())).startsWith("\\*")) {
+        i += 2;
+        blanks();
+    }
+    if (i >= group.size() || group.at(i) != '\\' || !group.sliced(i + 1).startsWith(word))
+        return false;
+    const qsizetype after = i + 1 + word.size();
+    return after >= group.size() || !std::isalpha(uchar(group.at(after)));
+}
+
+// Whether the group `instruction` that closed is the \fldinst group that
+// opens a \field group's instruction (`field`), whole.
+bool Reader::fieldInstruction(const State &instruction, const State &field, QByteArrayView group) const
+{
+    return !group.isEmpty() && field.start >= 0 && field.start < instruction.start
+        && opensGroup(m_input.sliced(field.start, instruction.start - field.start), "field")
+        && opensGroup(group, "fldinst");
+}
+
+// A field of the body is kept for its result: the field group's own words
+// (\fldlock, \flddirty...) and its instruction's RTF, as read.
+void Reader::keepField(const State &instruction, State &field, QByteArrayView group)
+{
+    const QByteArrayView head = m_input.sliced(field.start, instruction.start - field.start);
+    QByteArray opening = "{\\field";
+    for (qsizetype at = head.indexOf("\\fld"); at >= 0; at = head.indexOf("\\fld", at + 1)) {
+        qsizetype end = at + 1;
+        while (end < head.size() && head.at(end) >= 'a' && head.at(end) <= 'z')
+            ++end;
+        const QByteArrayView word = head.sliced(at, end - at);
+        if (word == "\\fldlock" || word == "\\flddirty" || word == "\\fldedit" || word == "\\fldpriv")
+            opening += word;
+    }
+    const int font = field.chars.font < 0 ? m_defaultFont : field.chars.font;
+    opening += instructionInGroup(portable(group, font, field.uc));
+    const int kept = m_fields.keep(std::move(opening), group, field.chars.field, int(m_stack.size()));
+    if (kept >= 0)
+        field.chars.field = kept;
+}
+
+// A kept field whose result gave no text: an object character that shows
+// nothing, or what a form field shows, so that the field stays where it is.
+void Reader::emptyFieldResult(const State &field, const FieldReader::EmptyResult &empty)
+{
+    if (field.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    flush();
+    place(field.para.tableDepth());
+    QTextCharFormat f = charFormat(field.chars);
+    if (empty.shown.isEmpty()) {
+        f.setObjectType(FieldMarkObject);
+        m_builder.insertObjectRun(f);
+        return;
+    }
+    f.setProperty(FieldShownProperty, empty.shown);
+    m_builder.text() = empty.shown;
     m_builder.endRun(f);
 }
 

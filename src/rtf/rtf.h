@@ -119,6 +119,22 @@ constexpr int SymbolFieldProperty = QTextFormat::UserProperty + 0x134;    // QSt
 // Where its \s gave the character a size of its own: the size of the text
 // around the field (points), which the instruction is written in.
 constexpr int SymbolFieldTextSizeProperty = QTextFormat::UserProperty + 0x135; // qreal
+// Every other field in the body is kept on the character format of its
+// result's runs: the fields the run is a result of, outermost first, each
+// as its id (two adjacent fields of one instruction stay two), a space and
+// the RTF that opens it, its own words and its instruction group as read
+// ("{\field\fldlock{\*\fldinst ...}", fonts and colours named as a kept
+// group names them, kept.h). A save writes consecutive runs of one field,
+// across paragraph marks, as one field group with that instruction. A link
+// field's result is also an anchor (to show and follow).
+constexpr int FieldProperty = QTextFormat::UserProperty + 0x170;          // QByteArrayList: "id {\field...}"
+// A field whose result has no text is one object character that shows
+// nothing, in the format of the result, so that it is kept and deleted as one.
+constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the format's object type
+// What a form field shows where its result has no text (a check box's
+// state, a drop-down's entry): a run of its own whose text, while it is
+// still this, is written back as the empty result it was.
+constexpr int FieldShownProperty = QTextFormat::UserProperty + 0x171;     // QString
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save

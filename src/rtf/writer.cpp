@@ -55,6 +55,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
+    FieldProperty, FieldShownProperty,
 };
 constexpr bool eachOnce()
 {
@@ -95,6 +96,7 @@ public:
         m_body += kept(root.property(HeaderFooterProperty).toByteArray());
         m_text.noDelimiter();
         frameItems(m_doc.rootFrame()->begin(), 0, textWidthTwips(pageSetup), false);
+        fields({}, false);
         m_body += "}\r\n";
         return m_body;
     }
@@ -184,7 +186,23 @@ private:
         auto it = m_charCache.constFind(index);
         if (it != m_charCache.constEnd())
             return *it;
+        if (f.hasProperty(FieldProperty)) {
+            // The fonts and colours of its fields' instructions go into the tables.
+            if (index >= 0) {
+                if (size_t(index) >= m_inField.size())
+                    m_inField.resize(size_t(index) + 1);
+                m_inField[size_t(index)] = true;
+            }
+            keptFields(f);
+        }
         return *m_charCache.insert(index, charWords(f));
+    }
+
+    // The kept fields of the format at `index`, which went through
+    // charFormatWords (all of them do, before the body is written).
+    QByteArrayList fieldsOf(int index, const QTextCharFormat &f) const
+    {
+        return index >= 0 && size_t(index) < m_inField.size() && m_inField[size_t(index)] ? fieldChain(f) : QByteArrayList();
     }
 
     QByteArray charWords(const QTextCharFormat &f) { return rtf::charWords(f, *this, m_styleGives.any); }
@@ -534,6 +552,10 @@ private:
     // the document does).
     void paragraph(const QTextBlock &block, int depth, bool par)
     {
+        // A field that does not go on into this paragraph ends in front of
+        // it, so that its group's end takes back no paragraph words of it.
+        if (!m_fields.isEmpty())
+            fields(fieldsAtStart(block), false);
         if (depth == 0)
             sectionBreak(block);
         lineBreakIfLong();
@@ -592,16 +614,11 @@ private:
             if (!frag.isValid())
                 continue;
             const QTextCharFormat f = frag.charFormat();
-            const QString fragHref = linkOf(f);
-            if (fragHref != href) {
-                if (!href.isEmpty())
-                    closeLink();
-                href = fragHref;
-                if (!href.isEmpty())
-                    openLink(href);
-            }
-            if (frag.charFormatIndex() != m_lastCharFormat)
-                formatChange(frag.charFormatIndex(), f);
+            // A field or a link begins in the run's format, so that its
+            // group has it where its result is empty.
+            const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
+            const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
             if (f.objectType() == NoteObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
@@ -612,6 +629,10 @@ private:
                 symbolFields(f, frag.text());
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
+            else if (f.objectType() == FieldMarkObject)
+                ;   // an empty field result
+            else if (!chain.isEmpty() && f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
+                ;   // what a form field shows of its empty result
             else
                 m_text.append(frag.text());
         }
@@ -627,19 +648,39 @@ private:
     void paragraphMark(const QTextBlock &block, bool par)
     {
         const QTextCharFormat mark = block.charFormat();
-        const QString markHref = par ? linkOf(mark) : QString();
-        if (markHref != m_href) {
-            if (!m_href.isEmpty())
-                closeLink();
-            if (!markHref.isEmpty())
-                openLink(markHref);
-        }
-        m_markInLink = !markHref.isEmpty();
+        // The mark of a paragraph no \par ends is the format where its frame
+        // ends: the fields it is not in end before it, none begins for it.
+        const QByteArrayList chain = fieldsOf(block.charFormatIndex(), mark);
+        const QString markHref = par && chain.isEmpty() ? linkOf(mark) : QString();
+        enterFields(chain, markHref, par, block.charFormatIndex(), mark, true);
+        m_markInLink = !m_href.isEmpty();
         m_href.clear();
-        const int index = block.charFormatIndex();
-        if (index == m_lastCharFormat || sameWords(index, mark))
-            return;   // the last run's words hold (a script they share ends after the \par)
-        formatChange(index, mark);
+    }
+
+    // The text from here on is in the fields `chain` (kept ones, FieldProperty)
+    // or the link `href`, and in format `index`: the fields and the link it
+    // is not in end, its format follows, and where `open` says so the fields
+    // and the link it is in begin. For a paragraph mark (`mark`), a format
+    // whose words are the last one's leaves those to hold (a script they
+    // share ends after the \par).
+    void enterFields(const QByteArrayList &chain, const QString &href, bool open, int index, const QTextCharFormat &f,
+                     bool mark)
+    {
+        if (!m_href.isEmpty() && (chain != m_fields || href != m_href)) {
+            closeLink();
+            m_href.clear();
+        }
+        fields(chain, false);
+        if (index != m_lastCharFormat && !(mark && sameWords(index, f)))
+            formatChange(index, f);
+        if (!open)
+            return;
+        fields(chain, true);
+        if (href != m_href) {
+            m_href = href;
+            if (!href.isEmpty())
+                openLink(href);
+        }
     }
 
     // The text from here on is in format `index`.
@@ -703,7 +744,52 @@ private:
         TextEncoder::appendPlain(m_body, target);
         m_body += "\"}}{\\fldrslt{";
         m_text.noDelimiter();
-        m_lastCharFormat = -1;
+    }
+
+    // The kept fields the text from here on is a result of (FieldProperty):
+    // the open ones it is not in end, and where `open` says so the others
+    // begin, their instructions as read.
+    void fields(const QByteArrayList &chain, bool open)
+    {
+        qsizetype same = 0;
+        while (same < m_fields.size() && same < chain.size() && m_fields.at(same) == chain.at(same))
+            ++same;
+        // In a cell, the fields that hold the whole table stay open.
+        const qsizetype keep = qMax(same, qMin(m_fieldFloor, m_fields.size()));
+        if (keep == m_fields.size() && (!open || same == chain.size()))
+            return;
+        const bool closes = m_fields.size() > keep;
+        if (closes)
+            endScript();
+        while (m_fields.size() > keep) {
+            m_body += "}}}";
+            m_fields.removeLast();
+        }
+        for (qsizetype i = same; open && i < chain.size(); ++i) {
+            lineBreakIfLong();
+            m_body += kept(fieldOpening(chain.at(i)));
+            m_body += "{\\fldrslt{";   // the result in a group of its own, as for a link
+            m_fields.append(chain.at(i));
+        }
+        m_text.noDelimiter();
+        if (closes)
+            m_lastCharFormat = -1;   // the groups' formats ended with them
+    }
+
+    // The kept fields the text of `block` starts in: its first run's, or its mark's.
+    QByteArrayList fieldsAtStart(const QTextBlock &block) const
+    {
+        const QTextBlock::iterator first = block.begin();
+        const QTextFragment frag = !first.atEnd() ? first.fragment() : QTextFragment();
+        return frag.isValid() ? fieldsOf(frag.charFormatIndex(), frag.charFormat())
+                              : fieldsOf(block.charFormatIndex(), block.charFormat());
+    }
+
+    void keptFields(const QTextCharFormat &f)
+    {
+        if (f.hasProperty(FieldProperty))
+            for (const QByteArray &entry : fieldChain(f))
+                kept(fieldOpening(entry));
     }
 
     void closeLink()
@@ -723,6 +809,20 @@ private:
         const int columns = t->columns();
         if (rows <= 0 || columns <= 0)
             return;
+        // A field around the table holds it whole; those of a cell end in it.
+        if (!m_fields.isEmpty()) {
+            // Those the table starts and ends in.
+            QByteArrayList around = fieldsAtStart(t->cellAt(0, 0).firstCursorPosition().block());
+            const QTextBlock last = t->cellAt(rows - 1, columns - 1).lastCursorPosition().block();
+            const QByteArrayList atEnd = fieldsOf(last.charFormatIndex(), last.charFormat());
+            qsizetype same = 0;
+            while (same < around.size() && same < atEnd.size() && around.at(same) == atEnd.at(same))
+                ++same;
+            around.resize(same);
+            fields(around, false);
+        }
+        const qsizetype outerFloor = m_fieldFloor;
+        m_fieldFloor = m_fields.size();
         const QVector<int> edges = tableColumnEdges(t, widthTwips);
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
         if (depth == 1)
@@ -758,7 +858,9 @@ private:
                     m_text.needDelimiter();
                 }
                 lineBreakIfLong();
+                // A field the cell's last mark is in holds the cell's end, as read.
                 word(depth == 1 ? "\\cell" : "\\nestcell");
+                fields({}, false);
             }
             if (depth == 1) {
                 // After nested rows, the outer row's own definition again, as
@@ -776,6 +878,7 @@ private:
             }
             m_text.newline();
         }
+        m_fieldFloor = outerFloor;
     }
 
     // A note goes back as it came, where its reference was.
@@ -926,6 +1029,9 @@ private:
     bool m_script = false;   // the run just written is super- or subscript
     QString m_href;   // the link the paragraph's last run is in
     bool m_markInLink = false;   // the link stays open over the \par just written
+    QByteArrayList m_fields;     // the kept fields open, outermost first (FieldProperty)
+    std::vector<bool> m_inField; // by character format index: a kept field's result
+    qsizetype m_fieldFloor = 0;  // in a cell: the fields open around its table, which stay open
 };
 
 } // namespace
