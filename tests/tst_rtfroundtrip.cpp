@@ -221,6 +221,17 @@ void TstRtfRoundTrip::fixedPoint_data()
         << u"\na\n\n"_qs;
     QTest::newRow("a link the input ends in, in a cell")
         << QByteArray("{\\rtf1{{\\fldinst{HYPERLINK \"http://x.test\"}}\\intbl\\par") << u"\n\n\n"_qs;
+    // A shape's picture keeps the shape (written back whole) only where
+    // nothing else of the shape went into the document: its text, a
+    // paragraph's end, or an empty frame's text would come twice.
+    QTest::newRow("text after a shape's picture")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw10\\pich10 89504e47} t}}}}b\\par}")
+        << u"a\uFFFC tb\n"_qs;
+    QTest::newRow("a paragraph's end after a shape's picture")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw10\\pich10 89504e47}\\par}}}}b\\par}")
+        << u"a\uFFFC\nb\n"_qs;
+    QTest::newRow("text in a shape whose picture is empty")
+        << QByteArray("{\\rtf1 a{\\shp x{\\*\\shpinst\\shpright100\\shpbottom100{\\sp{\\sn pib}{\\sv}}}}b\\par}") << u"axb\n"_qs;
     // A tab in a label of the file's own is what follows it, not its text.
     QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
     // A name has no control characters: a save cannot write them.
