@@ -239,6 +239,12 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}x}") << u"x"_qs;
     QTest::newRow("a default style's tab stop, a paragraph before the sheet")
         << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    // A picture goes back with the words it came with only where they all
+    // came before its data.
+    QTest::newRow("a picture's kind after its data")
+        << QByteArray("{\\rtf1 a{\\pict f\\emfblip}b\\par}") << u"a\uFFFCb\n"_qs;
+    QTest::newRow("a picture's size after its data")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47\\picw10\\pich7}b\\par}") << u"a\uFFFCb\n"_qs;
     // A tab in a label of the file's own is what follows it, not its text.
     QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
     // A name has no control characters: a save cannot write them.

@@ -223,6 +223,9 @@ void PictureReader::begin(QByteArrayView input, qsizetype start)
 
 void PictureReader::word(W w, int param)
 {
+    // A word after the data: the words before it are not all the picture's.
+    if (m_headerKnown)
+        m_header.clear();
     switch (w) {
     case W::picw: m_picw = param; return;
     case W::pich: m_pich = param; return;
