@@ -245,6 +245,8 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1 a{\\pict f\\emfblip}b\\par}") << u"a\uFFFCb\n"_qs;
     QTest::newRow("a picture's size after its data")
         << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47\\picw10\\pich7}b\\par}") << u"a\uFFFCb\n"_qs;
+    QTest::newRow("a picture whose data is half a byte")
+        << QByteArray("{\\rtf1 a{\\pict\\picw10 a}b\\par}") << u"a\uFFFCb\n"_qs;
     // A tab in a label of the file's own is what follows it, not its text.
     QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
     // A name has no control characters: a save cannot write them.

@@ -401,7 +401,9 @@ PictureReader::Picture PictureReader::take()
     f.setProperty(PictureDataProperty, data);
     f.setProperty(PictureTypeProperty, typeWord(m_type, m_typeParam));
     f.setProperty(PictureExtentProperty, QSize(m_picw, m_pich));
-    if (!m_header.isEmpty() && !framed) {
+    // Data of no whole byte is none: a save writes none, and it reads back
+    // with no header.
+    if (!m_header.isEmpty() && !framed && !data.isEmpty()) {
         f.setProperty(PictureHeaderProperty, m_header);
         f.setProperty(PictureHeaderSizeProperty, ownSize);
     }
