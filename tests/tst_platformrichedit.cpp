@@ -22,6 +22,21 @@
 class TestRichEdit : public QObject {
     Q_OBJECT
 
+    // Shows `edit` at 400 x 200 with `rtf` opened in it as a file.
+    static void showLoaded(platform::RichEdit &edit, const QByteArray &rtf)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shown.rtf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(rtf), rtf.size());
+        file.close();
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.loadFromFile(path));
+    }
+
 private slots:
     // A note's mark shows the note's text as its tooltip, in the editor's
     // layout and in Qt's (a document with a table).
@@ -35,17 +50,10 @@ private slots:
     void noteMarkShowsTheNoteAsTooltip()
     {
         QFETCH(QByteArray, rtf);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("note.rtf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(rtf);
-        file.close();
         platform::RichEdit edit;
-        edit.resize(400, 200);
-        edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QVERIFY(edit.loadFromFile(path));
+        showLoaded(edit, rtf);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(50);
         QTextCursor at(edit.document());
         at.setPosition(3);   // before the mark
@@ -140,17 +148,10 @@ private slots:
     void firstLineIntoTheMarginIsShown()
     {
         QFETCH(QByteArray, rtf);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("outdented.rtf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(rtf);
-        file.close();
         platform::RichEdit edit;
-        edit.resize(400, 200);
-        edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QVERIFY(edit.loadFromFile(path));
+        showLoaded(edit, rtf);
+        if (QTest::currentTestFailed())
+            return;
         QTextDocument *doc = edit.document();
         const QTextBlock first = doc->begin();
         const QRectF box = doc->documentLayout()->blockBoundingRect(first);

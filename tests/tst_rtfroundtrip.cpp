@@ -176,13 +176,14 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("header after text") << QByteArray("{\\rtf1 a{\\i b\\header c}d\\par}") << u"abcd\n"_qs;
     QTest::newRow("footnote after text") << QByteArray("{\\rtf1 a{\\super 1\\footnote n}\\par}") << u"a1n\n"_qs;
     QTest::newRow("annotation after a word") << QByteArray("{\\rtf1 a{\\b\\*\\annotation n}b\\par}") << u"anb\n"_qs;
-    // A style that hides its text: what the text shows is what a save keeps.
+    // A style that hides its text: its runs show unless they say \\v themselves
+    // (a style's own words are no base under its runs), and a save keeps that.
     QTest::newRow("a Normal style that hides") << QByteArray("{\\rtf1{\\stylesheet{\\v Normal;}}Body\\par}") << u"Body\n"_qs;
     QTest::newRow("a paragraph style that hides")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\v Hidden;}}\\pard\\s1 a\\v0 b\\par\\pard c\\par}")
-        << u"\uFFFCb\nc\n"_qs;
+        << u"ab\nc\n"_qs;
     QTest::newRow("a character style that hides")
-        << QByteArray("{\\rtf1{\\stylesheet{\\*\\cs1\\v H;}}a{\\cs1 b\\v0 c}\\par}") << u"a\uFFFCc\n"_qs;
+        << QByteArray("{\\rtf1{\\stylesheet{\\*\\cs1\\v H;}}a{\\cs1 b\\v0 c}\\par}") << u"abc\n"_qs;
     // Hidden runs that read alike (the font f1 is none of the file's) stay
     // apart: each hidden group is a run of its own.
     QTest::newRow("hidden runs that read alike") << QByteArray("{\\rtf1 a\\v x\\f1 y\\v0 b\\par}") << u"a\uFFFC\uFFFCb\n"_qs;

@@ -1,6 +1,8 @@
 #include "platform/textobjects.h"
 #include "platform/notes.h"
 
+#include "platform/metafilepictures.h"
+
 #include "rtf/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,7 +20,7 @@ namespace {
 
 // Inline pictures: the document's image resource at the format's size (a
 // missing width or height keeps the picture's proportions), less what the
-// format says is cropped.
+// format says is cropped; a metafile is drawn by the metafile player.
 class ImageHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -55,6 +57,8 @@ public:
                     const QTextFormat &format) override
     {
         const QTextImageFormat f = format.toImageFormat();
+        if (drawMetafilePicture(painter, rect, f, shownPart(f, screenSize(doc, 0, f), QRectF(0, 0, 1, 1))))
+            return;
         const QImage image = picture(doc, f);
         if (image.isNull())
             painter->fillRect(rect, Qt::lightGray);

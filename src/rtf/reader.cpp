@@ -12,6 +12,7 @@
 #include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/hiddenrun.h"
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
 #include "rtf/keptstyles.h"
@@ -112,6 +113,7 @@ private:
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
     void destinationWord(State &s, const ControlWord &w);
+    void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
     void listWord(State &s, const ControlWord &w, int value);
     void pnWord(State &s, const ControlWord &w, int value);
@@ -119,6 +121,7 @@ private:
     const CodePage *pnPage(const State &s);
     void documentWord(State &s, const ControlWord &w, int value);
     void characterWord(State &s, const ControlWord &w, int value);
+    void fontWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
     void paraBorderWord(ParaProps &p, W id, int value);
@@ -141,6 +144,7 @@ private:
     Paragraph paragraph(const ParaProps &p, bool last);
     QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item) { return m_formats.block(p, item); }
     QVariant keptStyleSheet();
+    void keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const;
     QByteArray portable(QByteArrayView group, int font, int uc);
     void finishBlock(bool last = false);
     void startBlock();
@@ -199,9 +203,7 @@ private:
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
 
     // formats
-    QString m_hidden;                // the hidden run being gathered
-    CharProps m_hiddenProps;         // and its format
-    int m_hiddenDepth = 0;           // and the table depth it is at
+    HiddenRun m_hidden;              // the hidden run being gathered
     CharProps m_textProps;           // the format of the run being gathered
     QtFormats m_formats;             // the Qt formats of the properties read
     // The paragraph formats of a group that closed after some of the
@@ -802,50 +804,7 @@ QVariant Reader::keptStyleSheet()
         k.next = style.next;
         k.additive = style.additive;
         k.name = style.name;
-        int font = -1, rtlFont = -1;
-        bool rtl = false;   // the \\af words name the right-to-left text's font
-        std::optional<int> fg, bg;
-        for (const StyleSheet::Word &w : style.words) {
-            switch (w.word->id) {
-            case W::f: font = w.value; continue;
-            case W::af:
-                if (rtl)
-                    rtlFont = w.value;
-                continue;
-            case W::rtlch: rtl = true; continue;
-            case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
-            case W::cf: fg = w.value; continue;
-            case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
-            // The paragraphs state their shading, borders and tab stops
-            // themselves (and RTF has no word to take back a style's tab).
-            case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
-            case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
-            case W::tx: case W::tqr: case W::tqc: case W::tqdec:
-                continue;
-            default:
-                if (borderWord(w.word->id))
-                    continue;
-                break;
-            }
-            k.words += '\\';
-            k.words += w.word->name;
-            if (w.word->names == Names::Colour) {
-                // The colour itself, as kept groups name it (kept.h).
-                const QColor colour = m_colors.at(w.value);
-                k.words += QByteArray::number(colour.isValid() ? keptColourParam(colour.rgb()) : 0);
-            } else if (w.word->kind == Kind::Value)
-                k.words += QByteArray::number(w.value);
-            else if (w.word->kind == Kind::Toggle && w.value == 0)
-                k.words += '0';
-        }
-        if (font >= 0)
-            k.font = m_fonts.name(font);
-        if (rtlFont >= 0)
-            k.rtlFont = m_fonts.name(rtlFont);
-        if (fg)
-            k.foreground = m_colors.at(*fg);
-        if (bg)
-            k.background = m_colors.at(*bg);
+        keptStyleWords(style, k);
         State s;
         s.chars.font = m_defaultFont;
         s.para.style = -1;
@@ -864,17 +823,74 @@ QVariant Reader::keptStyleSheet()
     return out.isEmpty() ? QVariant() : toVariant(out);
 }
 
+// A kept style's own words, but its fonts and colours (kept as the font's
+// name and the colour itself, since the saved file has tables of its own),
+// and the shading and borders the paragraphs state themselves.
+void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
+{
+    int font = -1, rtlFont = -1;
+    bool rtl = false;   // the \\af words name the right-to-left text's font
+    std::optional<int> fg, bg;
+    for (const StyleSheet::Word &w : style.words) {
+        switch (w.word->id) {
+        case W::f: font = w.value; continue;
+        case W::af:
+            if (rtl)
+                rtlFont = w.value;
+            continue;
+        case W::rtlch: rtl = true; continue;
+        case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
+        case W::cf: fg = w.value; continue;
+        case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
+        // The paragraphs state their shading, borders and tab stops
+        // themselves (and RTF has no word to take back a style's tab).
+        case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
+        case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
+        case W::tx: case W::tqr: case W::tqc: case W::tqdec:
+            continue;
+        default:
+            if (borderWord(w.word->id))
+                continue;
+            break;
+        }
+        k.words += '\\';
+        k.words += w.word->name;
+        if (w.word->names == Names::Colour) {
+            // The colour itself, as kept groups name it (kept.h).
+            const QColor colour = m_colors.at(w.value);
+            k.words += QByteArray::number(colour.isValid() ? keptColourParam(colour.rgb()) : 0);
+        } else if (w.word->kind == Kind::Value)
+            k.words += QByteArray::number(w.value);
+        else if (w.word->kind == Kind::Toggle && w.value == 0)
+            k.words += '0';
+    }
+    if (font >= 0)
+        k.font = m_fonts.name(font);
+    if (rtlFont >= 0)
+        k.rtlFont = m_fonts.name(rtlFont);
+    if (fg)
+        k.foreground = m_colors.at(*fg);
+    if (bg)
+        k.background = m_colors.at(*bg);
+}
+
+// A destination of \listpicture: its pictures are read, and kept as they
+// are, each as its group.
+void Reader::listPictureWord(State &s, const ControlWord &w)
+{
+    if (w.id == W::pict) {
+        m_listPictureStart = s.start;
+        m_picture.begin(m_input, s.start);
+        s.dest = Dest::Picture;
+    } else if (w.id != W::shppict) {
+        s.dest = Dest::Skip;
+    }
+}
+
 void Reader::destinationWord(State &s, const ControlWord &w)
 {
     if (s.dest == Dest::ListPicture) {
-        // Its pictures are read, and kept as they are, each as its group.
-        if (w.id == W::pict) {
-            m_listPictureStart = s.start;
-            m_picture.begin(m_input, s.start);
-            s.dest = Dest::Picture;
-        } else if (w.id != W::shppict) {
-            s.dest = Dest::Skip;
-        }
+        listPictureWord(s, w);
         return;
     }
     switch (w.id) {
@@ -1111,24 +1127,8 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
         updatePage();
         return;
     }
-    case W::f:
-        // After \dbch, \f is the font of the double-byte text only.
-        (s.script == 2 ? c.feFont : c.font) = value;
-        updatePage();
-        return;
-    case W::af:
-        // The font of the kind of text named last: one font for the
-        // single-byte kinds, one for double-byte text; the right-to-left
-        // scripts' is not shown.
-        if (s.script == 1)
-            c.font = value;
-        else if (s.script == 2)
-            c.feFont = value;
-        updatePage();
-        return;
-    case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
-        s.script = w.datum;
-        updatePage();
+    case W::f: case W::af: case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
+        fontWord(s, w, value);
         return;
     case W::fs: c.halfPoints = value > 0 ? qBound(2, value, 3276) : 24; return;
     case W::b: c.bold = value; return;
@@ -1159,6 +1159,35 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
     default: return;
+    }
+}
+
+// The fonts of the kinds of text: \f, \af and the words that name the kind.
+void Reader::fontWord(State &s, const ControlWord &w, int value)
+{
+    CharProps &c = s.chars;
+    switch (w.id) {
+    case W::f:
+        // After \dbch, \f is the font of the double-byte text only.
+        (s.script == 2 ? c.feFont : c.font) = value;
+        updatePage();
+        return;
+    case W::af:
+        // The font of the kind of text named last: one font for the
+        // single-byte kinds, one for double-byte text; the right-to-left
+        // scripts' is not shown.
+        if (s.script == 1)
+            c.font = value;
+        else if (s.script == 2)
+            c.feFont = value;
+        updatePage();
+        return;
+    case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
+        s.script = w.datum;
+        updatePage();
+        return;
+    default:
+        return;
     }
 }
 
@@ -1446,13 +1475,9 @@ void Reader::text(QStringView text)
     switch (s.dest) {
     case Dest::Text:
         if (s.chars.hidden) {
-            if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
+            if (!m_hidden.takes(s.chars))
                 flush();
-            if (m_hidden.isEmpty()) {
-                m_hiddenProps = s.chars;
-                m_hiddenDepth = s.para.tableDepth();
-            }
-            m_hidden += text;
+            m_hidden.append(text, s.chars, s.para.tableDepth());
             return;
         }
         prepareText(s);
@@ -1498,11 +1523,8 @@ void Reader::flush()
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
         if (m_builder.runs() < MaxRunsPerParagraph) {
-            QTextCharFormat f = charFormat(m_hiddenProps);
-            f.setObjectType(HiddenObject);
-            f.setProperty(HiddenTextProperty, m_hidden);
-            place(m_hiddenDepth);
-            m_builder.insertObjectRun(f);
+            place(m_hidden.depth());
+            m_builder.insertObjectRun(m_hidden.take(charFormat(m_hidden.props())));
         }
         m_hidden.clear();
     }

@@ -109,7 +109,7 @@ private:
     {
         styleSheet();
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
-            m_lists.collect(b, twips(itemLeft(b)), twips(itemFirst(b)));
+            m_lists.collect(b, [&] { return std::make_pair(twips(itemLeft(b)), twips(itemFirst(b))); });
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
                 blockColors(b.blockFormat());
@@ -128,7 +128,7 @@ private:
                         kept(f.property(property).toByteArray());
             }
         }
-        m_lists.collect(QTextBlock(), 0, 0);
+        m_lists.collect(QTextBlock(), {});
         tableColorsIn(m_doc.rootFrame());
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         kept(root.property(HeaderFooterProperty).toByteArray());
