@@ -265,10 +265,38 @@ void TstRtfRoundTrip::fixedPoint_data()
         << u"\na\n\n"_qs;
     QTest::newRow("a link the input ends in, in a cell")
         << QByteArray("{\\rtf1{{\\fldinst{HYPERLINK \"http://x.test\"}}\\intbl\\par") << u"\n\n\n"_qs;
+    // A shape's picture keeps the shape (written back whole) only where
+    // nothing else of the shape went into the document: its text, a
+    // paragraph's end, or an empty frame's text would come twice.
+    QTest::newRow("text after a shape's picture")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw10\\pich10 89504e47} t}}}}b\\par}")
+        << u"a\uFFFC tb\n"_qs;
+    QTest::newRow("a paragraph's end after a shape's picture")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw10\\pich10 89504e47}\\par}}}}b\\par}")
+        << u"a\uFFFC\nb\n"_qs;
+    QTest::newRow("text in a shape whose picture is empty")
+        << QByteArray("{\\rtf1 a{\\shp x{\\*\\shpinst\\shpright100\\shpbottom100{\\sp{\\sn pib}{\\sv}}}}b\\par}") << u"axb\n"_qs;
+    // RTF has no word to take back a style's tab stop: the paragraphs state
+    // their own, and a save's style sheet gives none to a paragraph that had
+    // none (one before \\pard or before the sheet).
+    QTest::newRow("a default style's tab stop, no \\pard")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before the sheet")
+        << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    // A picture goes back with the words it came with only where they all
+    // came before its data.
+    QTest::newRow("a picture's kind after its data")
+        << QByteArray("{\\rtf1 a{\\pict f\\emfblip}b\\par}") << u"a\uFFFCb\n"_qs;
+    QTest::newRow("a picture's size after its data")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 89504e47\\picw10\\pich7}b\\par}") << u"a\uFFFCb\n"_qs;
+    QTest::newRow("a picture whose data is half a byte")
+        << QByteArray("{\\rtf1 a{\\pict\\picw10 a}b\\par}") << u"a\uFFFCb\n"_qs;
     // A tab in a label of the file's own is what follows it, not its text.
     QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
     // A name has no control characters: a save cannot write them.
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
+    QTest::newRow("a control character in a link's target")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

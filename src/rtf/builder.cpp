@@ -57,6 +57,7 @@ void DocumentBuilder::endRun(const QTextCharFormat &format)
         return;
     insertRun(format);
     ++m_runs;
+    ++m_added;
 }
 
 void DocumentBuilder::insertRun(const QTextCharFormat &format)
@@ -101,6 +102,7 @@ void DocumentBuilder::insertGuessedBlock(const QTextCharFormat &chars)
 
 void DocumentBuilder::insertObject(const QTextCharFormat &format)
 {
+    ++m_added;
     materialize();
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
 }
@@ -155,10 +157,15 @@ void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
     m_doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
     format.setName(name);
     m_cursor.insertImage(format);
+    m_imageEnd = m_cursor.position();
+    ++m_added;
 }
 
 void DocumentBuilder::setLastImageProperty(int property, const QVariant &value)
 {
+    // Text or a paragraph's end after it (still waiting to go in, or in).
+    if (m_pending || !m_text.isEmpty() || m_cursor.position() != m_imageEnd)
+        return;
     QTextCharFormat f = m_cursor.charFormat();
     if (!f.isImageFormat() || !f.toImageFormat().name().startsWith(QLatin1String("rtfimage:")))
         return;
@@ -211,6 +218,7 @@ bool DocumentBuilder::isTrailingEmptyBlock() const
 
 void DocumentBuilder::endParagraph(const Paragraph &p)
 {
+    ++m_added;
     m_runs = 0;
     QTextBlockFormat bf = p.format;
     if (!p.list) {
@@ -328,6 +336,7 @@ void DocumentBuilder::defineRow(bool nested)
 
 void DocumentBuilder::endCell()
 {
+    ++m_added;
     if (!m_tables.empty())
         ++m_tables.back().col;
 }
@@ -345,6 +354,7 @@ bool DocumentBuilder::cellIsEmptyAndShared() const
 
 void DocumentBuilder::endRow(bool nested)
 {
+    ++m_added;
     if (!nested)
         m_rowPending = false;
     const int depth = nested ? int(m_tables.size()) : 1;

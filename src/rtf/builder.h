@@ -110,6 +110,9 @@ public:
     // The gathered text goes in as a run of `format` (or waits with its paragraph).
     void endRun(const QTextCharFormat &format);
     int runs() const { return m_runs; }   // runs the paragraph has so far
+    // How many runs, objects, pictures and paragraph, cell and row ends
+    // have come so far: whether anything came between two moments.
+    quint64 added() const { return m_added; }
 
     // ---- where content goes
     // Whether a table is open (the cursor is in one of its cells).
@@ -267,6 +270,8 @@ private:
 
     bool m_pending = false;         // the paragraph's block waits for its end
     QTextCharFormat m_pendingChars; // the waiting block's character format
+    int m_imageEnd = -1;            // the position after the last picture inserted
+    quint64 m_added = 0;            // see added()
     std::vector<PendingRun> m_pendingRuns;
 
     QTextBlockFormat m_guess;       // the format of the last paragraph outside lists

@@ -62,6 +62,8 @@ QString hyperlinkTarget(const QString &instruction)
     }
     if (!bookmark.isEmpty())
         target += QLatin1Char('#') + bookmark;
+    // A target has no control characters (a save has no way to write them).
+    target.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     return target;
 }
 

@@ -223,6 +223,9 @@ void PictureReader::begin(QByteArrayView input, qsizetype start)
 
 void PictureReader::word(W w, int param)
 {
+    // A word after the data: the words before it are not all the picture's.
+    if (m_headerKnown)
+        m_header.clear();
     switch (w) {
     case W::picw: m_picw = param; return;
     case W::pich: m_pich = param; return;
@@ -398,7 +401,9 @@ PictureReader::Picture PictureReader::take()
     f.setProperty(PictureDataProperty, data);
     f.setProperty(PictureTypeProperty, typeWord(m_type, m_typeParam));
     f.setProperty(PictureExtentProperty, QSize(m_picw, m_pich));
-    if (!m_header.isEmpty() && !framed) {
+    // Data of no whole byte is none: a save writes none, and it reads back
+    // with no header.
+    if (!m_header.isEmpty() && !framed && !data.isEmpty()) {
         f.setProperty(PictureHeaderProperty, m_header);
         f.setProperty(PictureHeaderSizeProperty, ownSize);
     }

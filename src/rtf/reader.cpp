@@ -312,9 +312,13 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     const int depth = int(m_stack.size());
     if (closed.nestProps && !top().nestProps)
         m_rows.setInNestProps(false);
-    if (const std::optional<QByteArray> twin = m_twins.groupClosed(closed.start, end))
+    if (const std::optional<QByteArray> twin = m_twins.groupClosed(closed.start, end)) {
+        flush();   // hidden text after the picture is something after it
         m_builder.setLastImageProperty(PictureTwinProperty, *twin);
-    const ShapeReader::End shape = m_shapes.groupClosed(depth);
+    }
+    if (m_shapes.shapeEnds(depth))
+        flush();   // what of the shape waits to go in (hidden text too) goes in
+    const ShapeReader::End shape = m_shapes.groupClosed(depth, m_builder.added());
     if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
@@ -851,9 +855,11 @@ void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
         case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
         case W::cf: fg = w.value; continue;
         case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
-        // The paragraphs state their shading and borders themselves.
+        // The paragraphs state their shading, borders and tab stops
+        // themselves (and RTF has no word to take back a style's tab).
         case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
         case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
+        case W::tx: case W::tqr: case W::tqc: case W::tqdec:
             continue;
         default:
             if (borderWord(w.word->id))
@@ -944,7 +950,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: m_shapes.beginShape(int(m_stack.size())); break;
+    case W::shp:
+        flush();
+        m_shapes.beginShape(int(m_stack.size()), m_builder.added());
+        break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
         if (!m_shapes.resultWanted())

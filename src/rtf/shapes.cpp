@@ -4,10 +4,11 @@
 
 namespace rtf {
 
-void ShapeReader::beginShape(int depth)
+void ShapeReader::beginShape(int depth, quint64 added)
 {
     m_picture = false;
     m_depth = depth;
+    m_added = added;
     m_hasPib = m_shown = m_pibShown = m_textRead = false;
     std::fill(std::begin(m_extent), std::end(m_extent), 0);
 }
@@ -70,7 +71,7 @@ Dest ShapeReader::objectWord(const ControlWord &w, bool skip, int depth, qsizety
     return skip || w.id == W::pict ? Dest::Skip : dest;
 }
 
-ShapeReader::End ShapeReader::groupClosed(int depth)
+ShapeReader::End ShapeReader::groupClosed(int depth, quint64 added)
 {
     if (depth < m_pibDepth)
         m_pibDepth = 0;
@@ -80,8 +81,8 @@ ShapeReader::End ShapeReader::groupClosed(int depth)
         return End::None;
     m_depth = 0;
     if (m_hasPib && !m_shown)
-        return End::EmptyFrame;
-    return m_pibShown && !m_textRead ? End::PictureShape : End::None;
+        return added == m_added ? End::EmptyFrame : End::None;
+    return m_pibShown && !m_textRead && added == m_added + 1 ? End::PictureShape : End::None;
 }
 
 std::optional<QSize> ShapeReader::pictureFrame(int depth) const

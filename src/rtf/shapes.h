@@ -25,8 +25,9 @@ namespace rtf {
 class ShapeReader {
 public:
     // ---- shapes
-    // \shp opens its group, `depth` groups deep.
-    void beginShape(int depth);
+    // \shp opens its group, `depth` groups deep, when the document builder
+    // has had `added` things (DocumentBuilder::added()).
+    void beginShape(int depth, quint64 added);
     // \shpinst: its properties follow.
     void beginInstance() { m_name.clear(); }
     // A word inside \shpinst (`skip`: a destination to skip, or after \*),
@@ -49,12 +50,15 @@ public:
     int objectDepth() const { return m_objectDepth; }
 
     // ---- both
-    // A group closed, `depth` groups still open: where it was a shape, whether
-    // its picture property showed no picture (an empty frame), or showed its
-    // picture and nothing else of the shape was read (the picture keeps the
-    // shape).
+    // Whether the group `depth` deep that closes now is a shape's.
+    bool shapeEnds(int depth) const { return m_depth > 0 && depth < m_depth; }
+    // A group closed, `depth` groups still open, the builder having had
+    // `added` things: where it was a shape, whether its picture property
+    // showed no picture and nothing of the shape went into the document (an
+    // empty frame), or showed its picture and nothing else of the shape went
+    // in (the picture keeps the shape).
     enum class End { None, EmptyFrame, PictureShape };
-    End groupClosed(int depth);
+    End groupClosed(int depth, quint64 added);
     // A picture, `depth` groups deep, is about to show: the size of the
     // shape whose picture it is, if any; from where to where the RTF of the
     // object is whose first picture of its \result it is, if any.
@@ -67,6 +71,7 @@ private:
     QByteArray m_name;               // the \sn being read in a \shpinst
     bool m_picture = false;          // the current \shp showed its picture or its text
     int m_depth = 0;                 // the depth of the \shp group, 0 none
+    quint64 m_added = 0;             // what the builder had when it opened
     bool m_hasPib = false;           // it has a picture property
     bool m_shown = false;            // a picture of it showed
     bool m_pibShown = false;         // and that was the picture property's
