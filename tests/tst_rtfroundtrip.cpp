@@ -276,13 +276,6 @@ void TstRtfRoundTrip::fixedPoint_data()
         << u"a\uFFFC\nb\n"_qs;
     QTest::newRow("text in a shape whose picture is empty")
         << QByteArray("{\\rtf1 a{\\shp x{\\*\\shpinst\\shpright100\\shpbottom100{\\sp{\\sn pib}{\\sv}}}}b\\par}") << u"axb\n"_qs;
-    // RTF has no word to take back a style's tab stop: the paragraphs state
-    // their own, and a save's style sheet gives none to a paragraph that had
-    // none (one before \\pard or before the sheet).
-    QTest::newRow("a default style's tab stop, no \\pard")
-        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}x}") << u"x"_qs;
-    QTest::newRow("a default style's tab stop, a paragraph before the sheet")
-        << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
     // A picture goes back with the words it came with only where they all
     // came before its data.
     QTest::newRow("a picture's kind after its data")

@@ -263,14 +263,12 @@ void TstRtfStyles::writtenSheet_data()
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QStringList>("absent");
 
-    // A style's tab stops are the paragraphs' own (RTF has no word to take
-    // one back from a paragraph that has none).
     QTest::newRow("paragraph and character styles")
         << StyledHead + "\\pard\\plain\\s2 y{\\cs11 x}\\par}"
-        << QStringList{"{\\s0\\fs20 Normal;}", "{\\s1\\f", "\\b\\qc\\sb240\\sbasedon0 Heading 1;}",
+        << QStringList{"{\\s0\\fs20 Normal;}", "{\\s1\\f", "\\b\\qc\\sb240\\tqr\\tx720\\sbasedon0 Heading 1;}",
                        "{\\s2\\i\\fs28\\sbasedon1\\snext0 Heading 2;}", "{\\*\\cs10\\cf1\\ul\\additive Emphasis;}",
-                       "{\\*\\cs11\\i\\sbasedon10 Strong emphasis;}", "\\pard\\s2\\q", "\\tqr\\tx720", "\\plain\\cs11\\f"}
-        << QStringList{"Table grid", "keycode", "\\tx720\\sbasedon0"};
+                       "{\\*\\cs11\\i\\sbasedon10 Strong emphasis;}", "\\pard\\s2\\q", "\\plain\\cs11\\f"}
+        << QStringList{"Table grid", "keycode"};
     // A style's own words are written: those of its base come from the base.
     QTest::newRow("a name in the file's code page")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\stylesheet{\\s1\\b L\\'e9gende;}}\\pard\\s1 x\\par}")

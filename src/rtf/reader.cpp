@@ -855,11 +855,9 @@ void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
         case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
         case W::cf: fg = w.value; continue;
         case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
-        // The paragraphs state their shading, borders and tab stops
-        // themselves (and RTF has no word to take back a style's tab).
+        // The paragraphs state their shading and borders themselves.
         case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
         case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
-        case W::tx: case W::tqr: case W::tqc: case W::tqdec:
             continue;
         default:
             if (borderWord(w.word->id))
