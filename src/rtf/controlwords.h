@@ -91,6 +91,11 @@ enum class W : unsigned short {
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
+    // a paragraph's frame (paraframe.h), from posx to dropcapt
+    posx, posxc, posxi, posxo, posxl, posxr, posnegx, posy, posyc, posyt, posyb, posyil, posyin,
+    posyout, posnegy, absw, absh, phmrg, phpg, phcol, pvmrg, pvpg, pvpara, dxfrtext, dfrmtxtx,
+    dfrmtxty, abslock, absnoovrlp, nowrap, wraparound, wrapdefault, wraptight, wrapthrough,
+    frmtxlrtb, frmtxtbrl, frmtxbtlr, frmtxlrtbv, frmtxtbrlv, dropcapli, dropcapt,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,

@@ -21,6 +21,7 @@
 #include "rtf/picture.h"
 #include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
+#include "rtf/paraframe.h"
 #include "rtf/props.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
@@ -1171,7 +1172,10 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
         if (w.id != W::brdrbtw && w.id != W::brdrbar)
             m_builder.rowDefinition(m_rows.inNestProps()).side = -1;   // the words after it are the paragraph's
         return;
-    default: return;
+    default:
+        if (isFrameWord(w.id))
+            addFrameWord(p.frame, w, value);
+        return;
     }
 }
 
@@ -1598,6 +1602,8 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         f.setTabPositions(p.tabs);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (!p.frame.isEmpty() && isFrame(p.frame))
+        f.setProperty(ParagraphFrameProperty, p.frame);
     paragraphLook(p, f);
     if (!inList) {
         m_blockProps = p;

@@ -132,6 +132,10 @@ constexpr int StyleSheetProperty = QTextFormat::UserProperty + 0x157;     // QVa
 constexpr int FormatKeyProperty = QTextFormat::UserProperty + 0x15b;
 // The fonts the kept groups name (QStringList; see kept.h), on the root frame.
 constexpr int KeptFontsProperty = QTextFormat::UserProperty + 0x15a;
+// A positioned paragraph's frame (paraframe.h): its words as the file gave
+// them (QByteArray, "\pvpg\phpg\posx939\posy2714\absw10080"), on its block
+// format; a save writes them on the paragraph again.
+constexpr int ParagraphFrameProperty = QTextFormat::UserProperty + 0x170;
 constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s
 constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int, character format: \cs
 

@@ -55,6 +55,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
+    ParagraphFrameProperty,
 };
 constexpr bool eachOnce()
 {
@@ -357,6 +358,7 @@ private:
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
         paragraphLookWords(f, w);
+        w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
         if (m_styleGives.any) {
             // What a style gives that the paragraph has not (see charNegations).
             const StyleGives &g = m_styleGives;
