@@ -51,6 +51,7 @@ const ControlWord Words[] = {
     {"listoverride", W::listoverride, D, G::List, Same},
     // destinations that are never shown, with or without \*
     {"info", W::info, D, G::Destination, Skip},
+    {"background", W::background, D, G::Destination, Skip},
     {"listtext", W::listtext, D, G::Destination, int(Dest::ListText)},
     {"pntext", W::pntext, D, G::Destination, Skip},
     {"nonesttables", W::nonesttables, D, G::Destination, Skip},

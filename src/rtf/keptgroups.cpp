@@ -8,7 +8,7 @@ namespace rtf {
 Kept KeptGroups::kind(W w)
 {
     switch (w) {
-    case W::info: case W::userprops: case W::docvar: return Kept::Document;
+    case W::info: case W::userprops: case W::docvar: case W::background: return Kept::Document;
     case W::header: case W::headerl: case W::headerr: case W::headerf:
     case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;

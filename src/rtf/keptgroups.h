@@ -1,5 +1,5 @@
 // What the reader keeps as RTF for the writer to put back (rtf.h): the
-// document's groups ({\info}, {\*\userprops}...), the first section's
+// document's groups ({\info}, {\*\userprops}, the page's {\*\background}...), the first section's
 // headers and footers (one of each kind), each later section's \sectd and
 // headers for its first paragraph, the page set-up words (the first of
 // each), the parts of an annotation that come before it, and the names of
