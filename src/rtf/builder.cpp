@@ -183,6 +183,36 @@ bool DocumentBuilder::isTrailingEmptyBlock() const
 
 void DocumentBuilder::endParagraph(const Paragraph &p)
 {
+    endParagraphBlock(p);
+    m_lastEnded = m_cursor.block();
+}
+
+QString DocumentBuilder::blocksText(const QTextBlock &after, const QTextBlock &last) const
+{
+    QString text;
+    for (QTextBlock b = after.isValid() ? after.next() : m_doc.begin(); b.isValid(); b = b.next()) {
+        text += b.text();
+        if (b == last)
+            break;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void DocumentBuilder::setBlocksProperty(const QTextBlock &after, const QTextBlock &last, int property,
+                                        const QVariant &value)
+{
+    QTextBlockFormat f;
+    f.setProperty(property, value);
+    for (QTextBlock b = after.isValid() ? after.next() : m_doc.begin(); b.isValid(); b = b.next()) {
+        QTextCursor(b).mergeBlockFormat(f);
+        if (b == last)
+            break;
+    }
+}
+
+void DocumentBuilder::endParagraphBlock(const Paragraph &p)
+{
     m_runs = 0;
     QTextBlockFormat bf = p.format;
     if (!p.list) {

@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -144,6 +145,13 @@ public:
     void endParagraph(const Paragraph &p);
     // Starts the next paragraph; `chars` is the format of its mark.
     void startParagraph(const QTextCharFormat &chars);
+    // The block of the paragraph that ended last (invalid before the first).
+    QTextBlock lastEndedBlock() const { return m_lastEnded; }
+    // The paragraphs that ended after `after` (from the first where it is
+    // invalid) up to `last`: their text, joined by line ends; and each of
+    // them given a block property (a text box's, when its shape closes).
+    QString blocksText(const QTextBlock &after, const QTextBlock &last) const;
+    void setBlocksProperty(const QTextBlock &after, const QTextBlock &last, int property, const QVariant &value);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
     // A page break in a paragraph with no text yet: the page starts with
@@ -193,6 +201,7 @@ public:
     void endRow(bool nested);
 
 private:
+    void endParagraphBlock(const Paragraph &p);
     struct ListRun {
         // Qt deletes a list whose blocks all go (a merge of cells can do that).
         QPointer<QTextList> list;
@@ -250,6 +259,7 @@ private:
 
     QTextDocument &m_doc;
     QTextCursor m_cursor;
+    QTextBlock m_lastEnded;         // the block of the paragraph that ended last
 
     QString m_text;                 // the run being gathered
     int m_runs = 0;                 // runs given to the paragraph being read

@@ -150,6 +150,9 @@ private:
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
+    void textBoxStarts();
+    void textBoxEnds(const State &textBox);
+    void textBoxShape(const State &shape, qsizetype end);
     void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
@@ -194,6 +197,8 @@ private:
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
+    QTextBlock m_beforeTextBox;      // the paragraph that ended before the text box being read
+    int m_textBoxes = 0;             // text boxes kept so far
 
     // formats
     QString m_hidden;                // the hidden run being gathered
@@ -308,8 +313,12 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
         m_rows.setInNestProps(false);
     if (const std::optional<QByteArray> twin = m_twins.groupClosed(closed.start, end))
         m_builder.setLastImageProperty(PictureTwinProperty, *twin);
-    const ShapeReader::End shape = m_shapes.groupClosed(depth);
-    if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
+    const ShapeReader::End shape = m_shapes.groupClosed(depth, end);
+    if (shape == ShapeReader::End::TextEnds)
+        textBoxEnds(closed);
+    else if (shape == ShapeReader::End::TextBox && closed.dest == Dest::Text)
+        textBoxShape(closed, end);
+    else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
         else
@@ -595,7 +604,9 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
             s.dest = s.outer;
         return true;
     case Dest::ShapeInst:
-        s.dest = m_shapes.instanceWord(w, m_lastParam, star || skipped, int(m_stack.size()), s.dest);
+        s.dest = m_shapes.instanceWord(w, m_lastParam, star || skipped, int(m_stack.size()), s.start, s.dest);
+        if (m_shapes.textBoxStarts())
+            textBoxStarts();
         return true;
     case Dest::NonShpPict:
         if (w.id == W::pict)
@@ -873,7 +884,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: m_shapes.beginShape(int(m_stack.size())); break;
+    case W::shp: m_shapes.beginShape(int(m_stack.size()), s.start); break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
         if (!m_shapes.resultWanted())
@@ -1854,6 +1865,42 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// A shape's text box is read as the document's paragraphs: text of the
+// paragraph it is anchored in before it is a paragraph of its own.
+void Reader::textBoxStarts()
+{
+    m_text.resolveHigh();
+    flush();
+    if (m_builder.blockHasText())
+        paragraphEnd();
+    m_beforeTextBox = m_builder.lastEndedBlock();
+}
+
+// The text box's text ends: its last paragraph too, where no \par ended it.
+void Reader::textBoxEnds(const State &textBox)
+{
+    m_text.resolveHigh();
+    flush();
+    if (m_builder.blockHasText()) {
+        m_heldPara = textBox.para;
+        paragraphEnd();
+    }
+}
+
+// The shape whose text box was read closed: its paragraphs keep it.
+void Reader::textBoxShape(const State &shape, qsizetype end)
+{
+    const QTextBlock last = m_builder.lastEndedBlock();
+    const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
+    if (!last.isValid() || last == m_beforeTextBox || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
+        || tail.contains(QByteArrayView("\\bin")))
+        return;
+    const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
+    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\shptxt", portable(tail, font, shape.uc),
+                            m_builder.blocksText(m_beforeTextBox, last)};
+    m_builder.setBlocksProperty(m_beforeTextBox, last, ShapeTextProperty, kept);
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the

@@ -82,6 +82,15 @@ constexpr int PictureScaleProperty = QTextFormat::UserProperty + 0x108;
 // which a save writes in its place.
 constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 
+// The paragraphs of a shape's text box (\shptxt), read where the shape is
+// anchored: each keeps the shape (QVariantList: a number that tells one
+// shape from the next, its RTF up to the text box's text, its RTF after it,
+// and the text as read, paragraphs joined by line ends). A save writes the
+// paragraphs that follow each other with it inside the shape; where their
+// text is no longer the text read, without the shape's result (\shprslt,
+// the text again for readers that know no shapes).
+constexpr int ShapeTextProperty = QTextFormat::UserProperty + 0x171;
+
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with
 // QTextDocument::clone):

@@ -5,10 +5,16 @@
 // only where neither was. Of an object only its \result shows; the object's
 // RTF before it is kept with the result's first picture.
 //
-// Owns: the shape being read (the depth of its group, its extent, the name
-// of the property being read, whether it has a picture property and whether
-// a picture or text of it showed) and the object being read (its depth,
-// where its group and its \result start, whether its picture showed).
+// A text box's paragraphs are the document's, where the shape is anchored;
+// they keep the shape (ShapeTextProperty, rtf.h) as its RTF before the text
+// box's text and after it, so that a save writes the shape back around the
+// text they hold then.
+//
+// Owns: the shape being read (the depth and start of its group, its extent,
+// the name of the property being read, whether it has a picture property
+// and whether a picture or text of it showed, where its text box starts and
+// ends) and the object being read (its depth, where its group and its
+// \result start, whether its picture showed).
 // Promises: the state of a shape or object ends with its group.
 #pragma once
 
@@ -25,13 +31,20 @@ namespace rtf {
 class ShapeReader {
 public:
     // ---- shapes
-    // \shp opens its group, `depth` groups deep.
-    void beginShape(int depth);
+    // \shp opens its group, `depth` groups deep, at `start`.
+    void beginShape(int depth, qsizetype start);
     // \shpinst: its properties follow.
     void beginInstance() { m_name.clear(); }
     // A word inside \shpinst (`skip`: a destination to skip, or after \*),
-    // the group `depth` deep: where the group's text goes now.
-    Dest instanceWord(const ControlWord &w, int param, bool skip, int depth, Dest dest);
+    // the group `depth` deep that starts at `start`: where the group's text
+    // goes now. Where it is \shptxt and its text is read, textBoxStarts().
+    Dest instanceWord(const ControlWord &w, int param, bool skip, int depth, qsizetype start, Dest dest);
+    bool textBoxStarts()
+    {
+        const bool starts = m_textStarts;
+        m_textStarts = false;
+        return starts;
+    }
     // The text of a property's name (\sn).
     void nameText(const char *p, qsizetype n)
     {
@@ -49,12 +62,17 @@ public:
     int objectDepth() const { return m_objectDepth; }
 
     // ---- both
-    // A group closed, `depth` groups still open: where it was a shape, whether
-    // its picture property showed no picture (an empty frame), or showed its
-    // picture and nothing else of the shape was read (the picture keeps the
-    // shape).
-    enum class End { None, EmptyFrame, PictureShape };
-    End groupClosed(int depth);
+    // A group closed at `end`, `depth` groups still open: where it was a
+    // shape's text box read as the document's, that its text ended; where it
+    // was a shape, whether its picture property showed no picture (an empty
+    // frame), or showed its picture and nothing else of the shape was read
+    // (the picture keeps the shape), or its text box was read (its
+    // paragraphs keep the shape: textBoxParts()).
+    enum class End { None, EmptyFrame, PictureShape, TextEnds, TextBox };
+    End groupClosed(int depth, qsizetype end);
+    // The shape that closed at `end` with its text box read: its RTF before
+    // the text box's group, and from the end of that group to its own.
+    std::pair<QByteArrayView, QByteArrayView> textBoxParts(QByteArrayView input, qsizetype end) const;
     // A picture, `depth` groups deep, is about to show: the size of the
     // shape whose picture it is, if any; from where to where the RTF of the
     // object is whose first picture of its \result it is, if any.
@@ -73,9 +91,17 @@ private:
     bool m_textRead = false;         // its text box or result was read as the document's
     int m_extent[4] = {};            // its \shpleft, \shptop, \shpright, \shpbottom (twips)
     int m_pibDepth = 0;              // the depth of the picture property being read, 0 none
+    qsizetype m_start = -1;          // where the \shp group starts
+    int m_textDepth = 0;             // the depth of its text box read as the document's, 0 none
+    qsizetype m_textStart = -1, m_textEnd = -1;   // where that text box's group starts and ends
+    bool m_textStarts = false;       // it has just opened
     int m_objectDepth = 0;           // the depth of the \object group, 0 none
     qsizetype m_objectStart = -1, m_resultStart = -1;
     bool m_objectShown = false;      // its \result has given its picture
 };
+
+// A text box's shape after its text (ShapeTextProperty, rtf.h) without the
+// shape's result ({\shprslt ...}), which shows the text as it was read.
+QByteArray withoutResult(QByteArrayView tail);
 
 } // namespace rtf

@@ -16,6 +16,7 @@
 #include "rtf/tokenizer.h"
 #include "rtf/listtable.h"
 #include "rtf/paraborders.h"
+#include "rtf/shapes.h"
 
 #include <QHash>
 #include <QImage>
@@ -55,7 +56,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    ParagraphFrameProperty,
+    ParagraphFrameProperty, ShapeTextProperty,
 };
 constexpr bool eachOnce()
 {
@@ -117,6 +118,10 @@ private:
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
             kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
+            if (const QVariantList shape = b.blockFormat().property(ShapeTextProperty).toList(); shape.size() == 4) {
+                kept(shape[1].toByteArray());
+                kept(shape[2].toByteArray());
+            }
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
                 if (!frag.isValid())
@@ -486,6 +491,7 @@ private:
             ++next;
             const bool isLast = next.atEnd();
             if (QTextFrame *child = it.currentFrame()) {
+                closeTextBox();
                 if (QTextTable *t = qobject_cast<QTextTable *>(child))
                     table(t, depth + 1, widthTwips);
                 else
@@ -493,17 +499,66 @@ private:
             } else if (first && isTableLead(it.currentBlock(), next)) {
                 // Qt's block in front of the table, no paragraph of the file's.
             } else {
-                const bool par = !isLast || parAfterLast;
-                paragraph(it.currentBlock(), depth, par);
+                const QTextBlock block = it.currentBlock();
+                // A text box's paragraphs each end with \par inside its shape.
+                const bool inTextBox = textBox(block);
+                const bool par = !isLast || parAfterLast || inTextBox;
+                paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
                     word("\\par");
                     closeMarkLink();
                 }
+                if (inTextBox)
+                    m_textBoxText += block.text() + QLatin1Char('\n');
             }
             it = next;
             first = false;
         }
+        closeTextBox();
+    }
+
+    // ---- text boxes
+
+    // Where `block` is a paragraph of a text box (ShapeTextProperty): the
+    // shape opens before it, unless it is open (the paragraph before was
+    // the text box's); the one open closes first where it is another's. A
+    // text box whose shape was written already (its paragraphs parted by a
+    // table or pasted apart) has its later paragraphs as the document's.
+    bool textBox(const QTextBlock &block)
+    {
+        const QVariantList shape = block.blockFormat().property(ShapeTextProperty).toList();
+        const int id = shape.size() == 4 ? shape[0].toInt() : 0;
+        if (id != 0 && id == m_textBoxId)
+            return true;
+        closeTextBox();
+        if (id == 0 || m_textBoxesWritten.contains(id))
+            return false;
+        m_textBoxesWritten.insert(id);
+        m_textBoxId = id;
+        m_textBox = shape;
+        m_textBoxText.clear();
+        lineBreakIfLong();
+        m_text.newline();
+        m_body += kept(shape[1].toByteArray());
+        m_text.needDelimiter();
+        return true;
+    }
+
+    // The text box open ends: the rest of its shape, without the shape's
+    // result where the text is no longer the text read.
+    void closeTextBox()
+    {
+        if (m_textBoxId == 0)
+            return;
+        m_textBoxText.chop(1);
+        const QByteArray tail = m_textBox[2].toByteArray();
+        m_body += kept(m_textBoxText == m_textBox[3].toString() ? tail : withoutResult(tail));
+        m_text.noDelimiter();
+        m_text.newline();
+        m_textBoxId = 0;
+        m_textBox.clear();
+        m_textBoxText.clear();
     }
 
     // An empty block the reader found in front of a table that starts the
@@ -928,6 +983,13 @@ private:
     bool m_script = false;   // the run just written is super- or subscript
     QString m_href;   // the link the paragraph's last run is in
     bool m_markInLink = false;   // the link stays open over the \par just written
+    // The text box being written: its shape's number, the shape as kept
+    // (ShapeTextProperty) and the text of its paragraphs so far; the shapes
+    // written.
+    int m_textBoxId = 0;
+    QVariantList m_textBox;
+    QString m_textBoxText;
+    QSet<int> m_textBoxesWritten;
 };
 
 } // namespace
