@@ -42,6 +42,8 @@ const ControlWord Words[] = {
     {"shpinst", W::shpinst, D, G::Destination, int(Dest::ShapeInst)},
     {"shprslt", W::shprslt, D, G::Destination, Same},
     {"shptxt", W::shptxt, D, G::Destination, Same},
+    {"do", W::do_, D, G::Destination, int(Dest::ShapeInst)},
+    {"dptxbxtext", W::dptxbxtext, D, G::Destination, Same},
     {"sn", W::sn, D, G::Destination, Same},
     {"sv", W::sv, D, G::Destination, Same},
     // destinations inside the list tables

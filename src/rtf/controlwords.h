@@ -34,7 +34,7 @@ enum class Dest : unsigned char {
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
     Upr,           // \upr: skip the ANSI twin, read the \*\ud one
-    ShapeInst,     // \shpinst: only the picture property (pib) is read
+    ShapeInst,     // \shpinst (and an older drawing object, \do): only the picture property (pib) and the text box are read
     ShapeName,     // \sn inside it: the property's name
     NonShpPict,    // \nonshppict with no \shppict beside it: only its pictures are read
     Same,          // (table datum) a destination word that leaves the text where it goes
@@ -72,6 +72,7 @@ enum class W : unsigned short {
     rtf, fonttbl, colortbl, stylesheet, info, pict, field, fldinst, fldrslt, object, result,
     listtable, listoverridetable, list, listlevel, leveltext, listoverride, listtext, pntext, pn,
     nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, shptxt, sn, sv,
+    do_, dptxbxtext,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
     atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,

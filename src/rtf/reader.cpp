@@ -316,7 +316,7 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     const ShapeReader::End shape = m_shapes.groupClosed(depth, end);
     if (shape == ShapeReader::End::TextEnds)
         textBoxEnds(closed);
-    else if (shape == ShapeReader::End::TextBox && closed.dest == Dest::Text)
+    else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
         textBoxShape(closed, end);
     else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
@@ -884,7 +884,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: m_shapes.beginShape(int(m_stack.size()), s.start); break;
+    case W::shp: case W::do_: m_shapes.beginShape(int(m_stack.size()), s.start); break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
         if (!m_shapes.resultWanted())
@@ -1898,7 +1898,7 @@ void Reader::textBoxShape(const State &shape, qsizetype end)
         || tail.contains(QByteArrayView("\\bin")))
         return;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
-    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\shptxt", portable(tail, font, shape.uc),
+    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
                             m_builder.blocksText(m_beforeTextBox, last)};
     m_builder.setBlocksProperty(m_beforeTextBox, last, ShapeTextProperty, kept);
 }

@@ -34,7 +34,8 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
         m_pibDepth = depth;
         m_hasPib = true;
         return Dest::Text;
-    case W::shptxt: {
+    case W::shptxt:
+    case W::dptxbxtext: {
         // A text box: its paragraphs are read where the shape is anchored,
         // and its result (the same text again) is not. A picture's shape
         // shows its picture only.
@@ -44,10 +45,11 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
         if (shown)
             return Dest::Skip;
         // Its own group (one that opened with the word), kept around its text.
-        if (m_depth > 0 && depth == m_depth + 2 && m_textStart < 0) {
+        if (m_depth > 0 && depth == m_depth + (w.id == W::shptxt ? 2 : 1) && m_textStart < 0) {
             m_textDepth = depth;
             m_textStart = start;
             m_textStarts = true;
+            m_textWord = w.name;
         }
         return Dest::Text;
     }

@@ -1,14 +1,15 @@
-// Shapes (\shp) and embedded objects (\object) as the reader meets them.
+// Shapes (\shp, and the older drawing objects, \do) and embedded objects
+// (\object) as the reader meets them.
 // Of a shape only its picture property (\sn pib, whose \sv is a \pict) or
 // its text box (\shptxt) is read, at the shape's size (\shpleft ...); its
 // result (\shprslt, the same again for readers that know no shapes) is read
 // only where neither was. Of an object only its \result shows; the object's
 // RTF before it is kept with the result's first picture.
 //
-// A text box's paragraphs are the document's, where the shape is anchored;
-// they keep the shape (ShapeTextProperty, rtf.h) as its RTF before the text
-// box's text and after it, so that a save writes the shape back around the
-// text they hold then.
+// A text box's paragraphs (\shptxt, a drawing object's \dptxbxtext) are the
+// document's, where the shape is anchored; they keep the shape
+// (ShapeTextProperty, rtf.h) as its RTF before the text box's text and after
+// it, so that a save writes the shape back around the text they hold then.
 //
 // Owns: the shape being read (the depth and start of its group, its extent,
 // the name of the property being read, whether it has a picture property
@@ -73,6 +74,8 @@ public:
     // The shape that closed at `end` with its text box read: its RTF before
     // the text box's group, and from the end of that group to its own.
     std::pair<QByteArrayView, QByteArrayView> textBoxParts(QByteArrayView input, qsizetype end) const;
+    // The word that opens its text box's group (shptxt, dptxbxtext).
+    const char *textBoxWord() const { return m_textWord; }
     // A picture, `depth` groups deep, is about to show: the size of the
     // shape whose picture it is, if any; from where to where the RTF of the
     // object is whose first picture of its \result it is, if any.
@@ -95,6 +98,7 @@ private:
     int m_textDepth = 0;             // the depth of its text box read as the document's, 0 none
     qsizetype m_textStart = -1, m_textEnd = -1;   // where that text box's group starts and ends
     bool m_textStarts = false;       // it has just opened
+    const char *m_textWord = "";     // the word that opened it
     int m_objectDepth = 0;           // the depth of the \object group, 0 none
     qsizetype m_objectStart = -1, m_resultStart = -1;
     bool m_objectShown = false;      // its \result has given its picture
