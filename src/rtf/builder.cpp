@@ -187,10 +187,10 @@ void DocumentBuilder::endParagraph(const Paragraph &p)
     m_lastEnded = m_cursor.block();
 }
 
-QString DocumentBuilder::blocksText(const QTextBlock &after, const QTextBlock &last) const
+QString DocumentBuilder::blocksText(const QTextBlock &first, const QTextBlock &last)
 {
     QString text;
-    for (QTextBlock b = after.isValid() ? after.next() : m_doc.begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         text += b.text();
         if (b == last)
             break;
@@ -199,12 +199,12 @@ QString DocumentBuilder::blocksText(const QTextBlock &after, const QTextBlock &l
     return text;
 }
 
-void DocumentBuilder::setBlocksProperty(const QTextBlock &after, const QTextBlock &last, int property,
+void DocumentBuilder::setBlocksProperty(const QTextBlock &first, const QTextBlock &last, int property,
                                         const QVariant &value)
 {
     QTextBlockFormat f;
     f.setProperty(property, value);
-    for (QTextBlock b = after.isValid() ? after.next() : m_doc.begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         QTextCursor(b).mergeBlockFormat(f);
         if (b == last)
             break;

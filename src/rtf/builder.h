@@ -147,11 +147,11 @@ public:
     void startParagraph(const QTextCharFormat &chars);
     // The block of the paragraph that ended last (invalid before the first).
     QTextBlock lastEndedBlock() const { return m_lastEnded; }
-    // The paragraphs that ended after `after` (from the first where it is
-    // invalid) up to `last`: their text, joined by line ends; and each of
-    // them given a block property (a text box's, when its shape closes).
-    QString blocksText(const QTextBlock &after, const QTextBlock &last) const;
-    void setBlocksProperty(const QTextBlock &after, const QTextBlock &last, int property, const QVariant &value);
+    // The blocks from `first` to `last`: their text, joined by line ends;
+    // and each of them given a block property (a text box's, when its
+    // shape closes).
+    static QString blocksText(const QTextBlock &first, const QTextBlock &last);
+    static void setBlocksProperty(const QTextBlock &first, const QTextBlock &last, int property, const QVariant &value);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
     // A page break in a paragraph with no text yet: the page starts with

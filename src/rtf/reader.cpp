@@ -197,7 +197,10 @@ private:
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
-    QTextBlock m_beforeTextBox;      // the paragraph that ended before the text box being read
+    // The text box being read: whether it is, and the block of its first
+    // paragraph, once that has ended.
+    bool m_inTextBox = false;
+    QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
 
     // formats
@@ -1658,6 +1661,8 @@ void Reader::finishBlock(bool last)
     if (!m_builder.inTable())
         m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
+    if (m_inTextBox && !m_textBoxFirst.isValid())
+        m_textBoxFirst = m_builder.lastEndedBlock();
     m_heldPara.reset();
     m_pageBreaks = 0;
     m_listItems.paragraphEnded();
@@ -1875,7 +1880,8 @@ void Reader::textBoxStarts()
     flush();
     if (m_builder.blockHasText())
         paragraphEnd();
-    m_beforeTextBox = m_builder.lastEndedBlock();
+    m_inTextBox = true;
+    m_textBoxFirst = QTextBlock();
 }
 
 // The text box's text ends: its last paragraph too, where no \par ended it.
@@ -1887,20 +1893,22 @@ void Reader::textBoxEnds(const State &textBox)
         m_heldPara = textBox.para;
         paragraphEnd();
     }
+    m_inTextBox = false;
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
 void Reader::textBoxShape(const State &shape, qsizetype end)
 {
-    const QTextBlock last = m_builder.lastEndedBlock();
+    const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
+    m_textBoxFirst = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
-    if (!last.isValid() || last == m_beforeTextBox || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
         || tail.contains(QByteArrayView("\\bin")))
         return;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
     const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
-                            m_builder.blocksText(m_beforeTextBox, last)};
-    m_builder.setBlocksProperty(m_beforeTextBox, last, ShapeTextProperty, kept);
+                            DocumentBuilder::blocksText(first, last)};
+    DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the
