@@ -20,10 +20,10 @@ python3 "$HERE/fidelity/bytecount.py" --selftest || exit 1
 
 # The counts every file's copy must have as its original has them (a count's
 # name, or "saved": every file saved). The one place to add to as the engine
-# keeps more: field:MERGEFIELD, field:TOC, field:PAGEREF, field:FORM*, shape:*,
-# frame and field:HYPERLINK in the corpus differ today.
-REQUIRE_FIXTURES=(saved field:HYPERLINK field:SYMBOL field:PAGE field:NUMPAGES frame picture:*)
-REQUIRE_CORPUS=(saved field:SYMBOL field:PAGE field:NUMPAGES field:DOCPROPERTY picture:*)
+# keeps more: field:MERGEFIELD, field:TOC, field:PAGEREF, field:FORM*
+# and field:HYPERLINK in the corpus differ today.
+REQUIRE_FIXTURES=(saved field:HYPERLINK field:SYMBOL field:PAGE field:NUMPAGES frame shape:* picture:*)
+REQUIRE_CORPUS=(saved field:SYMBOL field:PAGE field:NUMPAGES field:DOCPROPERTY frame shape:* picture:*)
 
 status=0
 WORK=$(mktemp -d)
