@@ -348,6 +348,10 @@ void TstRtfReader::text_data()
                       "{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext Box\\par}}}}After"
                       "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}{\\shptxt caption\\par}}}}")
         << QStringLiteral(u"Box\nAfter\uFFFC");
+    QTest::newRow("a shape that shows nothing, a group of shapes: an object each")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect}}}b"
+                      "{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}c}")
+        << QStringLiteral(u"a\uFFFCb\uFFFCc");
     QTest::newRow("upr reads ud") << QByteArray("{\\rtf1 {\\upr{ansi}{\\*\\ud{uni\\u1071?}}}}") << QStringLiteral(u"uniЯ");
     QTest::newRow("nonshppict") << QByteArray("{\\rtf1 a{\\nonshppict old}b}") << QStringLiteral(u"ab");
     QTest::newRow("nonesttables") << QByteArray("{\\rtf1 a{\\nonesttables x\\par}b}") << QStringLiteral(u"ab");

@@ -977,6 +977,13 @@ void TstRtfWriter::framesAndTextBoxes_data()
     QTest::newRow("in a table's cell")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + shape + "{\\shptxt \\pard\\intbl C\\par}}}A\\cell B\\cell\\row\\pard z}"
         << QByteArrayList{shape + "{\\shptxt", " C\\par}}}", " A\\cell", " B\\cell"};
+    // Shapes that show nothing: one object character each, which keeps them.
+    QTest::newRow("a rectangle, its result a drawing object")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect\\dpx0}}}b}")
+        << QByteArrayList{" a", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect\\dpx0}}}", "b"};
+    QTest::newRow("a group of shapes")
+        << QByteArray("{\\rtf1 a{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}b}")
+        << QByteArrayList{" a", "{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}", "b"};
     QTest::newRow("its fonts and colours in the saved tables")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 "
                       "{\\shp{\\*\\shpinst{\\sp{\\sn lineColor}{\\sv 255}}{\\shptxt one\\par}}{\\shprslt\\f1\\cf1 old}}z}")

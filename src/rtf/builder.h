@@ -145,6 +145,9 @@ public:
     void endParagraph(const Paragraph &p);
     // Starts the next paragraph; `chars` is the format of its mark.
     void startParagraph(const QTextCharFormat &chars);
+    // Grows with everything that goes into the document (the text gathered
+    // included): what a group added, as the difference at its ends.
+    qsizetype contentMark() const { return m_doc.characterCount() + qsizetype(m_pendingRuns.size()) + m_text.size(); }
     // The block of the paragraph that ended last (invalid before the first).
     QTextBlock lastEndedBlock() const { return m_lastEnded; }
     // The blocks from `first` to `last`: their text, joined by line ends;

@@ -44,6 +44,7 @@ const ControlWord Words[] = {
     {"shptxt", W::shptxt, D, G::Destination, Same},
     {"do", W::do_, D, G::Destination, int(Dest::ShapeInst)},
     {"dptxbxtext", W::dptxbxtext, D, G::Destination, Same},
+    {"shpgrp", W::shpgrp, D, G::Destination, Skip},
     {"sn", W::sn, D, G::Destination, Same},
     {"sv", W::sv, D, G::Destination, Same},
     // destinations inside the list tables

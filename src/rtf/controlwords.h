@@ -72,7 +72,7 @@ enum class W : unsigned short {
     rtf, fonttbl, colortbl, stylesheet, info, pict, field, fldinst, fldrslt, object, result,
     listtable, listoverridetable, list, listlevel, leveltext, listoverride, listtext, pntext, pn,
     nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, shptxt, sn, sv,
-    do_, dptxbxtext,
+    do_, dptxbxtext, shpgrp,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
     atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,

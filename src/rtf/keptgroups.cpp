@@ -14,6 +14,7 @@ Kept KeptGroups::kind(W w)
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
+    case W::shpgrp: return Kept::Shape;
     default: return Kept::None;
     }
 }
@@ -53,6 +54,8 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         m_noteParts.clear();
         return rtf;
     }
+    case Kept::Shape:
+        return bytes.toByteArray();
     case Kept::None:
         break;
     }

@@ -89,6 +89,7 @@ private:
     void destinationEnds(const State &closed, State &outer);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
+    void insertShape(const State &closed, const QByteArray &rtf);
     void keepPageWord(const Token &t);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w);
@@ -202,6 +203,7 @@ private:
     bool m_inTextBox = false;
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
 
     // formats
     QString m_hidden;                // the hidden run being gathered
@@ -321,7 +323,13 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
         textBoxEnds(closed);
     else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
         textBoxShape(closed, end);
-    else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
+    else if (shape == ShapeReader::End::Unshown) {
+        // A shape that showed nothing (its result, if read, none either).
+        flush();
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
+            && !group.contains(QByteArrayView("\\bin")))
+            insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
+    } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
         else
@@ -887,7 +895,14 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: case W::do_: m_shapes.beginShape(int(m_stack.size()), s.start); break;
+    case W::shp: case W::do_:
+        // A drawing object in a shape's result is the shape's.
+        if (w.id == W::do_ && m_shapes.reading())
+            break;
+        flush();
+        m_shapeMark = m_builder.contentMark();
+        m_shapes.beginShape(int(m_stack.size()), s.start);
+        break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
         if (!m_shapes.resultWanted())
@@ -1732,8 +1747,12 @@ void Reader::rowEnd(bool nested)
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes))
-        insertNote(closed, *note, bytes);
+    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+        if (closed.kept == Kept::Shape)
+            insertShape(closed, *note);
+        else
+            insertNote(closed, *note, bytes);
+    }
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1748,6 +1767,21 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
+}
+
+// A shape the document shows nothing of: one object character that keeps
+// it (rtf.h, ShapeObject), in the format of the text around it.
+void Reader::insertShape(const State &closed, const QByteArray &rtf)
+{
+    if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    QTextCharFormat f = charFormat(closed.chars);
+    f.setObjectType(ShapeObject);
+    f.setProperty(ShapeRtfProperty, rtf);
+    f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,

@@ -116,6 +116,13 @@ enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLong
 // back as hidden text.
 constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
 constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QString: the text
+// A shape or drawing object (\shp, \do, \shpgrp) the document shows
+// nothing of (a line, a rectangle, a group of shapes) is one object character
+// where it is anchored, in the format of the text around it, that takes no
+// room and shows nothing; it keeps the shape's RTF, which a save writes in its
+// place.
+constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
+constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x172;       // QByteArray: the shape's group
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.

@@ -106,7 +106,9 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end)
         return End::TextBox;
     if (m_hasPib && !m_shown)
         return End::EmptyFrame;
-    return m_pibShown && !m_textRead ? End::PictureShape : End::None;
+    if (m_pibShown && !m_textRead)
+        return End::PictureShape;
+    return m_shown || m_hasPib ? End::None : End::Unshown;
 }
 
 std::pair<QByteArrayView, QByteArrayView> ShapeReader::textBoxParts(QByteArrayView input, qsizetype end) const

@@ -34,6 +34,8 @@ public:
     // ---- shapes
     // \shp opens its group, `depth` groups deep, at `start`.
     void beginShape(int depth, qsizetype start);
+    // Whether a shape is being read.
+    bool reading() const { return m_depth > 0; }
     // \shpinst: its properties follow.
     void beginInstance() { m_name.clear(); }
     // A word inside \shpinst (`skip`: a destination to skip, or after \*),
@@ -68,8 +70,9 @@ public:
     // was a shape, whether its picture property showed no picture (an empty
     // frame), or showed its picture and nothing else of the shape was read
     // (the picture keeps the shape), or its text box was read (its
-    // paragraphs keep the shape: textBoxParts()).
-    enum class End { None, EmptyFrame, PictureShape, TextEnds, TextBox };
+    // paragraphs keep the shape: textBoxParts()), or none of that (where
+    // nothing of it showed, it is kept alone).
+    enum class End { None, EmptyFrame, PictureShape, TextEnds, TextBox, Unshown };
     End groupClosed(int depth, qsizetype end);
     // The shape that closed at `end` with its text box read: its RTF before
     // the text box's group, and from the end of that group to its own.

@@ -56,7 +56,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    ParagraphFrameProperty, ShapeTextProperty,
+    ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty,
 };
 constexpr bool eachOnce()
 {
@@ -129,7 +129,7 @@ private:
                 const QTextCharFormat f = frag.charFormat();
                 charFormatWords(frag.charFormatIndex(), f);
                 // The fonts and colours of what is kept as RTF go into the tables too.
-                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty})
+                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
             }
@@ -659,7 +659,7 @@ private:
             }
             if (frag.charFormatIndex() != m_lastCharFormat)
                 formatChange(frag.charFormatIndex(), f);
-            if (f.objectType() == NoteObject)
+            if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
@@ -835,10 +835,11 @@ private:
         }
     }
 
-    // A note goes back as it came, where its reference was.
+    // A note goes back as it came, where its reference was; a shape the
+    // document showed nothing of, where it was anchored.
     void notes(const QTextCharFormat &f, int count)
     {
-        const QByteArray rtf = kept(f.property(NoteRtfProperty).toByteArray());
+        const QByteArray rtf = kept(f.property(f.objectType() == NoteObject ? NoteRtfProperty : ShapeRtfProperty).toByteArray());
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
             m_body += rtf;
