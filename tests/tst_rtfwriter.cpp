@@ -639,7 +639,7 @@ void TstRtfWriter::structure_data()
         c.insertText(QStringLiteral("a"));
         c.insertImage(image);
         c.insertText(QStringLiteral("b"));
-    }) << QByteArrayList{"\r\n{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}\r\n\\plain\\f0\\fs18 b}"};
+    }) << QByteArrayList{"\r\n{{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}}\r\n\\plain\\f0\\fs18 b}"};
     // A scale stays one (the goal and the crop before it); an object's
     // picture goes back as the object's result.
     QTest::newRow("picture keeps its scale and its object") << Builder([](QTextCursor &c) {

@@ -360,7 +360,8 @@ private:
             }
             w += "\\tx" + QByteArray::number(twips(t.position));
         }
-        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        // A framed paragraph's page break is a \page before it (framedPageBreak).
+        if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && !f.hasProperty(ParagraphFrameProperty))
             w += "\\pagebb";
         paragraphLookWords(f, w);
         w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
@@ -520,6 +521,10 @@ private:
 
     // ---- text boxes
 
+    // A shape goes in a group of its own, as Word writes it: LibreOffice
+    // reads a positioned paragraph that anchors a bare {\shp} as no frame.
+    static QByteArray inGroup(const QByteArray &shape) { return shape.isEmpty() ? shape : '{' + shape + '}'; }
+
     // Where `block` is a paragraph of a text box (ShapeTextProperty): the
     // shape opens before it, unless it is open (the paragraph before was
     // the text box's); the one open closes first where it is another's. A
@@ -540,6 +545,7 @@ private:
         m_textBoxText.clear();
         lineBreakIfLong();
         m_text.newline();
+        m_body += '{';   // see inGroup
         m_body += kept(shape[1].toByteArray());
         m_text.needDelimiter();
         return true;
@@ -554,6 +560,7 @@ private:
         m_textBoxText.chop(1);
         const QByteArray tail = m_textBox[2].toByteArray();
         m_body += kept(m_textBoxText == m_textBox[3].toString() ? tail : withoutResult(tail));
+        m_body += '}';
         m_text.noDelimiter();
         m_text.newline();
         m_textBoxId = 0;
@@ -595,6 +602,7 @@ private:
             sectionBreak(block);
         lineBreakIfLong();
         endScript();
+        framedPageBreak(block.blockFormat());
         QByteArray tableWords;
         if (depth > 0) {
             tableWords = "\\intbl";
@@ -616,6 +624,15 @@ private:
         }
         runs(block);
         paragraphMark(block, par);
+    }
+
+    // LibreOffice reads \pagebb on a positioned paragraph as more frames,
+    // empty ones, on the page before; a \page before the paragraph is one
+    // page break to it, and to us.
+    void framedPageBreak(const QTextBlockFormat &f)
+    {
+        if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && f.hasProperty(ParagraphFrameProperty))
+            word("\\page");
     }
 
     // The label as text, for readers that know no list table.
@@ -839,7 +856,8 @@ private:
     // document showed nothing of, where it was anchored.
     void notes(const QTextCharFormat &f, int count)
     {
-        const QByteArray rtf = kept(f.property(f.objectType() == NoteObject ? NoteRtfProperty : ShapeRtfProperty).toByteArray());
+        const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+                                                            : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
             m_body += rtf;
@@ -930,6 +948,8 @@ private:
                 m_body += "{\\result";
                 m_body += shown;
                 m_body += "}}";
+            } else if (!shape.isEmpty()) {
+                m_body += inGroup(shape);
             } else {
                 m_body += shown;
             }
