@@ -360,8 +360,7 @@ private:
             }
             w += "\\tx" + QByteArray::number(twips(t.position));
         }
-        // A framed paragraph's page break is a \page before it (framedPageBreak).
-        if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && !f.hasProperty(ParagraphFrameProperty))
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
         paragraphLookWords(f, w);
         w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
@@ -602,7 +601,6 @@ private:
             sectionBreak(block);
         lineBreakIfLong();
         endScript();
-        framedPageBreak(block.blockFormat());
         QByteArray tableWords;
         if (depth > 0) {
             tableWords = "\\intbl";
@@ -624,15 +622,6 @@ private:
         }
         runs(block);
         paragraphMark(block, par);
-    }
-
-    // LibreOffice reads \pagebb on a positioned paragraph as more frames,
-    // empty ones, on the page before; a \page before the paragraph is one
-    // page break to it, and to us.
-    void framedPageBreak(const QTextBlockFormat &f)
-    {
-        if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && f.hasProperty(ParagraphFrameProperty))
-            word("\\page");
     }
 
     // The label as text, for readers that know no list table.
