@@ -114,14 +114,16 @@ private:
             m_lists.collect(b, twips(itemLeft(b)), twips(itemFirst(b)));
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
-                blockColors(b.blockFormat());
+                const QTextBlockFormat f = b.blockFormat();
+                blockColors(f);
+                if (const QVariantList shape = f.property(ShapeTextProperty).toList(); shape.size() == 4) {
+                    m_hasTextBoxes = true;
+                    kept(shape[1].toByteArray());
+                    kept(shape[2].toByteArray());
+                }
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
             kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
-            if (const QVariantList shape = b.blockFormat().property(ShapeTextProperty).toList(); shape.size() == 4) {
-                kept(shape[1].toByteArray());
-                kept(shape[2].toByteArray());
-            }
             for (QTextBlock::iterator fi = b.begin(); !fi.atEnd(); ++fi) {
                 const QTextFragment frag = fi.fragment();
                 if (!frag.isValid())
@@ -501,7 +503,7 @@ private:
             } else {
                 const QTextBlock block = it.currentBlock();
                 // A text box's paragraphs each end with \par inside its shape.
-                const bool inTextBox = textBox(block);
+                const bool inTextBox = m_hasTextBoxes && textBox(block);
                 const bool par = !isLast || parAfterLast || inTextBox;
                 paragraph(block, depth, par);
                 if (par) {
@@ -515,7 +517,8 @@ private:
             it = next;
             first = false;
         }
-        closeTextBox();
+        if (m_hasTextBoxes)
+            closeTextBox();
     }
 
     // ---- text boxes
@@ -996,6 +999,7 @@ private:
     // The text box being written: its shape's number, the shape as kept
     // (ShapeTextProperty) and the text of its paragraphs so far; the shapes
     // written.
+    bool m_hasTextBoxes = false;   // some paragraph is a text box's
     int m_textBoxId = 0;
     QVariantList m_textBox;
     QString m_textBoxText;
