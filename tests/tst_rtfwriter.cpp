@@ -969,6 +969,10 @@ void TstRtfWriter::framesAndTextBoxes_data()
     QTest::newRow("a text box, its result and the text after it")
         << "{\\rtf1 " + shape + "{\\shptxt \\pard one\\par}}" + result + "}after}"
         << QByteArrayList{shape + "{\\shptxt", " one\\par}}" + result + "}", " after"};
+    // The text before it in its paragraph and after it stay one paragraph.
+    QTest::newRow("anchored in a paragraph's text")
+        << "{\\rtf1 before" + shape + "{\\shptxt in\\par}}}after\\par}"
+        << QByteArrayList{" before\r\n{" + shape + "{\\shptxt", " in\\par}}}}\r\n\\pard", " after\\par"};
     QTest::newRow("a last paragraph without \\par gets one")
         << "{\\rtf1 " + shape + "{\\shptxt one}}}after}" << QByteArrayList{shape + "{\\shptxt", " one\\par}}}", " after"};
     QTest::newRow("a drawing object's text box")
@@ -987,7 +991,7 @@ void TstRtfWriter::framesAndTextBoxes_data()
     QTest::newRow("its fonts and colours in the saved tables")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 "
                       "{\\shp{\\*\\shpinst{\\sp{\\sn lineColor}{\\sv 255}}{\\shptxt one\\par}}{\\shprslt\\f1\\cf1 old}}z}")
-        << QByteArrayList{"Courier New;", "\\red255\\green0\\blue0;", "{\\shprslt\\f2\\cf1 old}}"};
+        << QByteArrayList{"{\\f1\\", " Courier New;}", "\\red255\\green0\\blue0;", "{\\shprslt\\f1\\cf1 old}}"};
 }
 
 void TstRtfWriter::framesAndTextBoxes()

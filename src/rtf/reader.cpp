@@ -1912,8 +1912,11 @@ void Reader::textBoxStarts()
 {
     m_text.resolveHigh();
     flush();
-    if (m_builder.blockHasText())
+    if (m_builder.blockHasText()) {
         paragraphEnd();
+        const QTextBlock before = m_builder.lastEndedBlock();
+        DocumentBuilder::setBlocksProperty(before, before, ShapeAnchorProperty, true);
+    }
     m_inTextBox = true;
     m_textBoxFirst = QTextBlock();
 }

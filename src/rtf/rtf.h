@@ -90,6 +90,10 @@ constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 // text is no longer the text read, without the shape's result (\shprslt,
 // the text again for readers that know no shapes).
 constexpr int ShapeTextProperty = QTextFormat::UserProperty + 0x171;
+// The part of a paragraph before the text box anchored in it (bool, on its
+// block format): a save writes it with no \par, the text box's shape and the
+// paragraph's part after it (the block after the text box) one paragraph.
+constexpr int ShapeAnchorProperty = QTextFormat::UserProperty + 0x173;
 
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with

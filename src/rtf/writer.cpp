@@ -56,7 +56,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty,
+    ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
 };
 constexpr bool eachOnce()
 {
@@ -504,7 +504,7 @@ private:
                 const QTextBlock block = it.currentBlock();
                 // A text box's paragraphs each end with \par inside its shape.
                 const bool inTextBox = m_hasTextBoxes && textBox(block);
-                const bool par = !isLast || parAfterLast || inTextBox;
+                const bool par = (!isLast || parAfterLast || inTextBox) && !(m_hasTextBoxes && anchorsTextBox(block, next));
                 paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
@@ -551,6 +551,16 @@ private:
         m_body += kept(shape[1].toByteArray());
         m_text.needDelimiter();
         return true;
+    }
+
+    // Whether `block` is the part of a paragraph before a text box anchored
+    // in it, and the text box (not written yet) follows.
+    bool anchorsTextBox(const QTextBlock &block, const QTextFrame::iterator &next) const
+    {
+        if (next.atEnd() || next.currentFrame() || !block.blockFormat().boolProperty(ShapeAnchorProperty))
+            return false;
+        const QVariantList shape = next.currentBlock().blockFormat().property(ShapeTextProperty).toList();
+        return shape.size() == 4 && shape[0].toInt() != m_textBoxId && !m_textBoxesWritten.contains(shape[0].toInt());
     }
 
     // The text box open ends: the rest of its shape, without the shape's
