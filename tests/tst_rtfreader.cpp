@@ -352,6 +352,8 @@ void TstRtfReader::text_data()
         << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect}}}b"
                       "{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}c}")
         << QStringLiteral(u"a\uFFFCb\uFFFCc");
+    QTest::newRow("shape words in a picture's data are noise")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 00\\shp12 00\\do 00\\shpgrp 00}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("upr reads ud") << QByteArray("{\\rtf1 {\\upr{ansi}{\\*\\ud{uni\\u1071?}}}}") << QStringLiteral(u"uniЯ");
     QTest::newRow("nonshppict") << QByteArray("{\\rtf1 a{\\nonshppict old}b}") << QStringLiteral(u"ab");
     QTest::newRow("nonesttables") << QByteArray("{\\rtf1 a{\\nonesttables x\\par}b}") << QStringLiteral(u"ab");

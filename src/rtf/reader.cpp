@@ -151,6 +151,7 @@ private:
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
+    bool opensItsGroup(const State &s) const;
     void textBoxStarts();
     void textBoxEnds(const State &textBox);
     void textBoxShape(const State &shape, qsizetype end);
@@ -192,6 +193,7 @@ private:
     PictureTwins m_twins;            // a {\*\shppict} picture and its {\nonshppict}
     qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     int m_lastParam = 0;             // the parameter of the word being read
+    qsizetype m_wordOffset = 0;      // and where it starts
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
     int m_pageBreaks = 0;            // \page words since the paragraph began
     // kept as RTF
@@ -506,6 +508,7 @@ void Reader::word(const Token &t)
     const bool star = m_star;
     m_star = false;
     m_lastParam = t.param;
+    m_wordOffset = t.offset;
 
     if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
@@ -895,9 +898,13 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp: case W::do_:
-        // A drawing object in a shape's result is the shape's.
-        if (w.id == W::do_ && m_shapes.reading())
+    case W::shp: case W::do_: case W::shpgrp:
+        // A shape of the body is a group its word opens (one elsewhere, in a
+        // picture's data say, is noise); a drawing object in a shape's result
+        // is the shape's.
+        if (s.dest != Dest::Text || !opensItsGroup(s))
+            return;
+        if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
             break;
         flush();
         m_shapeMark = m_builder.contentMark();
@@ -1904,6 +1911,17 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// Whether the word being read is the first of its group (after a \\* maybe).
+bool Reader::opensItsGroup(const State &s) const
+{
+    if (s.start >= m_wordOffset || m_input.at(s.start) != '{')
+        return false;
+    QByteArrayView between = m_input.sliced(s.start + 1, m_wordOffset - s.start - 1).trimmed();
+    if (between.startsWith("\\*"))
+        between = between.sliced(2).trimmed();
+    return between.isEmpty();
 }
 
 // A shape's text box is read as the document's paragraphs: text of the
