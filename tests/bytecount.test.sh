@@ -20,9 +20,9 @@ python3 "$HERE/fidelity/bytecount.py" --selftest || exit 1
 
 # The counts every file's copy must have as its original has them (a count's
 # name, or "saved": every file saved). The one place to add to as the engine
-# keeps more: shape:* and frame in the corpus differ today.
-REQUIRE_FIXTURES=(saved field:* frame picture:*)
-REQUIRE_CORPUS=(saved field:* picture:*)
+# keeps more; every kind it counts is required today.
+REQUIRE_FIXTURES=(saved field:* frame shape:* picture:*)
+REQUIRE_CORPUS=(saved field:* frame shape:* picture:*)
 
 status=0
 WORK=$(mktemp -d)

@@ -202,6 +202,10 @@ private slots:
     void pictures();
     void pictureNamesAreOurs();
     void embeddedObjects_data();
+    void frames_data();
+    void frames();
+    void textBoxes_data();
+    void textBoxes();
     void sections();
     void embeddedObjects();
     void hyperlinks();
@@ -349,6 +353,12 @@ void TstRtfReader::text_data()
                       "{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext Box\\par}}}}After"
                       "{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}{\\shptxt caption\\par}}}}")
         << QStringLiteral(u"Box\nAfter\uFFFC");
+    QTest::newRow("a shape that shows nothing, a group of shapes: an object each")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect}}}b"
+                      "{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}c}")
+        << QStringLiteral(u"a\uFFFCb\uFFFCc");
+    QTest::newRow("shape words in a picture's data are noise")
+        << QByteArray("{\\rtf1 a{\\pict\\pngblip 00\\shp12 00\\do 00\\shpgrp 00}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("upr reads ud") << QByteArray("{\\rtf1 {\\upr{ansi}{\\*\\ud{uni\\u1071?}}}}") << QStringLiteral(u"uniЯ");
     QTest::newRow("nonshppict") << QByteArray("{\\rtf1 a{\\nonshppict old}b}") << QStringLiteral(u"ab");
     QTest::newRow("nonesttables") << QByteArray("{\\rtf1 a{\\nonesttables x\\par}b}") << QStringLiteral(u"ab");
@@ -1301,6 +1311,95 @@ void TstRtfReader::runsPerParagraphAreBounded()
     QTextCursor at(next);
     at.setPosition(next.position() + 2);
     QCOMPARE(at.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+// A positioned paragraph keeps its frame's words, one of each kind, and a
+// paragraph that only says how text wraps has no frame.
+void TstRtfReader::frames_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("frames");   // per paragraph: its frame words, "-" none
+    QTest::newRow("position, size, anchors")
+        << QByteArray("{\\rtf1\\pard\\pvpg\\phpg\\posx939\\posy2714\\absh-450\\absw10080\\wrapdefault a\\par\\pard b}")
+        << QStringList{"\\pvpg\\phpg\\posx939\\posy2714\\absh-450\\absw10080\\wrapdefault", "-"};
+    QTest::newRow("paragraphs of one frame, and a later word of a kind in place of the first")
+        << QByteArray("{\\rtf1\\pard\\phmrg\\posx100\\posxc\\posyb\\dxfrtext180 a\\par b\\par\\pard c}")
+        << QStringList{"\\phmrg\\posxc\\posyb\\dxfrtext180", "\\phmrg\\posxc\\posyb\\dxfrtext180", "-"};
+    QTest::newRow("wrap and text flow alone place nothing")
+        << QByteArray("{\\rtf1\\pard\\wrapdefault\\nowrap\\frmtxlrtb a\\par\\pard\\wrapdefault\\dropcapli3\\dropcapt1 b}")
+        << QStringList{"-", "\\dropcapli3\\dropcapt1"};
+    QTest::newRow("a style's frame")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\pvpara\\posy0\\absw2000 Framed;}}\\pard\\s1 a\\par\\pard b}")
+        << QStringList{"\\pvpara\\posy0\\absw2000", "-"};
+}
+
+void TstRtfReader::frames()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, frames);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QStringList got;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QByteArray words = b.blockFormat().property(rtf::ParagraphFrameProperty).toByteArray();
+        got << (words.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(words));
+    }
+    QCOMPARE(got, frames);
+}
+
+// A text box's paragraphs are the document's where its shape is anchored,
+// and keep the shape: its RTF before the text box's text and after it.
+void TstRtfReader::textBoxes_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("blocks");   // per paragraph: its text, and "#N" the text box it is of
+    QTest::addColumn<QByteArrayList>("kept");  // the first text box's shape before and after its text
+    const QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom500{\\sp{\\sn shapeType}{\\sv 202}}";
+    QTest::newRow("a text box of two paragraphs, and its result")
+        << "{\\rtf1 " + shape + "{\\shptxt \\pard one\\par two\\par}}{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext one\\par two\\par}}}}after}"
+        << QStringList{"one #1", "two #1", "after"}
+        << QByteArrayList{shape + "{\\shptxt", "}}{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext one\\par two\\par}}}}"};
+    QTest::newRow("text before it in its paragraph, and a last paragraph without \\par")
+        << "{\\rtf1 before" + shape + "{\\shptxt inside}}}after}"
+        << QStringList{"before", "inside #1", "after"} << QByteArrayList{shape + "{\\shptxt", "}}}"};
+    QTest::newRow("two text boxes, one after the other")
+        << "{\\rtf1 " + shape + "{\\shptxt a\\par}}}" + shape + "{\\shptxt b\\par}}}c}"
+        << QStringList{"a #1", "b #2", "c"} << QByteArrayList{shape + "{\\shptxt", "}}}"};
+    QTest::newRow("an older drawing object's text box")
+        << QByteArray("{\\rtf1 x\\par{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext\\pard in\\par}\\dpx10\\dpxsize300}y}")
+        << QStringList{"x", "in #1", "y"} << QByteArrayList{"{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext", "}\\dpx10\\dpxsize300}"};
+    QTest::newRow("in a table's cell")
+        << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + shape + "{\\shptxt \\pard\\intbl C\\par}}}A\\cell B\\cell\\row\\pard z}"
+        << QStringList{"", "C #1", "A", "B", "z"} << QByteArrayList{shape + "{\\shptxt", "}}}"};
+    // Not kept: a shape that also shows its picture (both are the
+    // document's), a text box cut off by the end of the input.
+    QTest::newRow("a text box with a picture")
+        << "{\\rtf1 " + shape + "{\\shptxt cap\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}z}"
+        << QStringList{"cap", u"\uFFFCz"_qs} << QByteArrayList{};
+    QTest::newRow("cut off") << "{\\rtf1 " + shape + "{\\shptxt cut\\par more" << QStringList{"cut", "more", ""} << QByteArrayList{};
+}
+
+void TstRtfReader::textBoxes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, blocks);
+    QFETCH(QByteArrayList, kept);
+    QScopedPointer<QTextDocument> doc(load(rtf));
+    QStringList got, text;
+    QByteArrayList first;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QVariantList shape = b.blockFormat().property(rtf::ShapeTextProperty).toList();
+        got << b.text() + (shape.size() == 4 ? QStringLiteral(" #%1").arg(shape[0].toInt()) : QString());
+        if (shape.size() == 4 && shape[0].toInt() == 1) {
+            if (first.isEmpty())
+                first = {shape[1].toByteArray(), shape[2].toByteArray(), shape[3].toString().toUtf8()};
+            text << b.text();
+        }
+    }
+    QCOMPARE(got, blocks);
+    // With the text as read, its paragraphs joined by line ends.
+    if (!kept.isEmpty())
+        kept << text.join(QLatin1Char('\n')).toUtf8();
+    QCOMPARE(first, kept);
 }
 
 void TstRtfReader::pictures_data()

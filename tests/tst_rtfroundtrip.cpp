@@ -4,6 +4,8 @@
 // leaves in our copy as it came.
 #include <QtTest>
 #include <QDirIterator>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include "docdump.h"
@@ -152,6 +154,8 @@ private slots:
     void pictures();
     void fields_data();
     void fields();
+    void editedTextBoxes_data();
+    void editedTextBoxes();
 };
 
 namespace {
@@ -180,7 +184,76 @@ void checkFixedPoint(const QByteArray &input, QTextDocument &first)
                                                  QString::fromLatin1(written).replace("\r\n", "\n"))));
 }
 
+// The paragraphs of a document, each as its text and "#N" where it is of the
+// text box N.
+QStringList textBoxBlocks(const QTextDocument &doc)
+{
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QVariantList shape = b.blockFormat().property(rtf::ShapeTextProperty).toList();
+        out << b.text() + (shape.size() == 4 ? QStringLiteral(" #%1").arg(shape[0].toInt()) : QString());
+    }
+    return out;
+}
+
 } // namespace
+
+// A text box's text edited, then saved: the shape goes back around the text
+// as it is now, its result (the old text for readers that know no shapes)
+// only while the text is still the text read; the save reads back to the
+// document saved.
+void TstRtfRoundTrip::editedTextBoxes_data()
+{
+    QTest::addColumn<QString>("find");          // the text the edit starts at (selected)
+    QTest::addColumn<QString>("insert");        // what replaces it ("\n": a new paragraph)
+    QTest::addColumn<bool>("resultKept");
+    QTest::addColumn<QStringList>("blocks");    // the paragraphs read back from the save
+    QTest::newRow("unchanged") << QString() << QString() << true << QStringList{"one #1", "two #1", "after"};
+    QTest::newRow("a word of it replaced") << QStringLiteral("one") << QStringLiteral("first") << false
+                                           << QStringList{"first #1", "two #1", "after"};
+    QTest::newRow("a paragraph added to it") << QStringLiteral("one") << QStringLiteral("one\nnew") << false
+                                             << QStringList{"one #1", "new #1", "two #1", "after"};
+    QTest::newRow("its text all deleted") << QStringLiteral("one\u2029two") << QString() << false
+                                          << QStringList{" #1", "after"};
+    QTest::newRow("text typed after it") << QStringLiteral("after") << QStringLiteral("after more") << true
+                                         << QStringList{"one #1", "two #1", "after more"};
+}
+
+void TstRtfRoundTrip::editedTextBoxes()
+{
+    QFETCH(QString, find);
+    QFETCH(QString, insert);
+    QFETCH(bool, resultKept);
+    QFETCH(QStringList, blocks);
+    const QByteArray result = "{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext one\\par two\\par}}}";
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard one\\par two\\par}}"
+                           + result + "}after}", doc)));
+    if (!find.isEmpty()) {
+        find.replace(QStringLiteral("\\u2029"), QString(QChar::ParagraphSeparator));
+        QTextCursor c = doc.find(find);
+        if (find.contains(QChar::ParagraphSeparator)) {   // doc.find() looks in one paragraph
+            c = doc.find(find.section(QChar::ParagraphSeparator, 0, 0));
+            c.setPosition(c.selectionStart());
+            c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        }
+        QVERIFY(!c.isNull());
+        const QStringList parts = insert.split(QStringLiteral("\\n"));
+        c.insertText(parts.first());
+        for (const QString &part : parts.mid(1)) {
+            c.insertBlock();
+            c.insertText(part);
+        }
+    }
+    const QByteArray saved = rtf::write(doc);
+    QCOMPARE(saved.contains("\\shprslt"), resultKept);
+    QCOMPARE(saved.count("{\\shp{"), 1);
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    QCOMPARE(textBoxBlocks(back), blocks);
+    QCOMPARE(rtf::write(back), saved);
+}
 
 void TstRtfRoundTrip::corpus_data()
 {

@@ -101,6 +101,8 @@ private slots:
     void tableLeadBlocks();
     void picturesAsRead_data();
     void picturesAsRead();
+    void framesAndTextBoxes_data();
+    void framesAndTextBoxes();
     void resizedPictureKeepsItsBytes();
     void tableWiderThanARow();
 };
@@ -695,7 +697,7 @@ void TstRtfWriter::structure_data()
         c.insertText(QStringLiteral("a"));
         c.insertImage(image);
         c.insertText(QStringLiteral("b"));
-    }) << QByteArrayList{"\r\n{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}\r\n\\plain\\f0\\fs18 b}"};
+    }) << QByteArrayList{"\r\n{{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv }}}}}\r\n\\plain\\f0\\fs18 b}"};
     // A scale stays one (the goal and the crop before it); an object's
     // picture goes back as the object's result.
     QTest::newRow("picture keeps its scale and its object") << Builder([](QTextCursor &c) {
@@ -1034,6 +1036,65 @@ void TstRtfWriter::picturesAsRead()
     const QByteArray out = rtf::write(doc);
     for (const QByteArray &p : present)
         QVERIFY2(out.contains(p), (p + "\nmissing in:\n" + out).constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(out, back)));
+    QCOMPARE(rtf::write(back), out);
+}
+
+// A positioned paragraph's frame words go back on it; a text box's shape
+// goes back around its paragraphs, where they stand. A save of the save is
+// the same bytes.
+void TstRtfWriter::framesAndTextBoxes_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("present");   // in this order
+    const QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2000\\shpbottom500{\\sp{\\sn shapeType}{\\sv 202}}";
+    const QByteArray result = "{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext one\\par}}}";
+    QTest::newRow("each paragraph of a frame")
+        << QByteArray("{\\rtf1\\pard\\phmrg\\posx100\\posy50\\absw3000 a\\par b\\par\\pard c}")
+        << QByteArrayList{"\\phmrg\\posx100\\posy50\\absw3000", " a\\par", "\\phmrg\\posx100\\posy50\\absw3000", " b\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 c"};
+    QTest::newRow("a text box, its result and the text after it")
+        << "{\\rtf1 " + shape + "{\\shptxt \\pard one\\par}}" + result + "}after}"
+        << QByteArrayList{shape + "{\\shptxt", " one\\par}}" + result + "}", " after"};
+    // The text before it in its paragraph and after it stay one paragraph.
+    QTest::newRow("anchored in a paragraph's text")
+        << "{\\rtf1 before" + shape + "{\\shptxt in\\par}}}after\\par}"
+        << QByteArrayList{" before\r\n{" + shape + "{\\shptxt", " in\\par}}}}\r\n\\pard", " after\\par"};
+    QTest::newRow("a last paragraph without \\par gets one")
+        << "{\\rtf1 " + shape + "{\\shptxt one}}}after}" << QByteArrayList{shape + "{\\shptxt", " one\\par}}}", " after"};
+    QTest::newRow("a drawing object's text box")
+        << QByteArray("{\\rtf1{\\*\\do\\dptxbx{\\dptxbxtext\\pard in\\par}\\dpx10\\dpxsize300}y}")
+        << QByteArrayList{"{\\*\\do\\dptxbx{\\dptxbxtext", " in\\par}\\dpx10\\dpxsize300}", " y"};
+    QTest::newRow("in a table's cell")
+        << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + shape + "{\\shptxt \\pard\\intbl C\\par}}}A\\cell B\\cell\\row\\pard z}"
+        << QByteArrayList{shape + "{\\shptxt", " C\\par}}}", " A\\cell", " B\\cell"};
+    // Shapes that show nothing: one object character each, which keeps them.
+    QTest::newRow("a rectangle, its result a drawing object")
+        << QByteArray("{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect\\dpx0}}}b}")
+        << QByteArrayList{" a", "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\*\\do\\dprect\\dpx0}}}", "b"};
+    QTest::newRow("a group of shapes")
+        << QByteArray("{\\rtf1 a{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}b}")
+        << QByteArrayList{" a", "{\\shpgrp{\\*\\shpinst{\\shp{\\*\\shpinst{\\shptxt in\\par}}}}}", "b"};
+    QTest::newRow("its fonts and colours in the saved tables")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 "
+                      "{\\shp{\\*\\shpinst{\\sp{\\sn lineColor}{\\sv 255}}{\\shptxt one\\par}}{\\shprslt\\f1\\cf1 old}}z}")
+        << QByteArrayList{"{\\f1\\", " Courier New;}", "\\red255\\green0\\blue0;", "{\\shprslt\\f1\\cf1 old}}"};
+}
+
+void TstRtfWriter::framesAndTextBoxes()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, present);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    const QByteArray out = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &p : present) {
+        const qsizetype found = out.indexOf(p, at);
+        QVERIFY2(found >= 0, (p + "\nmissing (in order) in:\n" + out).constData());
+        at = found + p.size();
+    }
     QTextDocument back;
     QVERIFY(bool(rtf::read(out, back)));
     QCOMPARE(rtf::write(back), out);

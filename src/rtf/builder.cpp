@@ -219,6 +219,36 @@ bool DocumentBuilder::isTrailingEmptyBlock() const
 void DocumentBuilder::endParagraph(const Paragraph &p)
 {
     ++m_added;
+    endParagraphBlock(p);
+    m_lastEnded = m_cursor.block();
+}
+
+QString DocumentBuilder::blocksText(const QTextBlock &first, const QTextBlock &last)
+{
+    QString text;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        text += b.text();
+        if (b == last)
+            break;
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+void DocumentBuilder::setBlocksProperty(const QTextBlock &first, const QTextBlock &last, int property,
+                                        const QVariant &value)
+{
+    QTextBlockFormat f;
+    f.setProperty(property, value);
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        QTextCursor(b).mergeBlockFormat(f);
+        if (b == last)
+            break;
+    }
+}
+
+void DocumentBuilder::endParagraphBlock(const Paragraph &p)
+{
     m_runs = 0;
     QTextBlockFormat bf = p.format;
     if (!p.list) {

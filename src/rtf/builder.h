@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -153,6 +154,16 @@ public:
     void endParagraph(const Paragraph &p);
     // Starts the next paragraph; `chars` is the format of its mark.
     void startParagraph(const QTextCharFormat &chars);
+    // Grows with everything that goes into the document (the text gathered
+    // included): what a group added, as the difference at its ends.
+    qsizetype contentMark() const { return m_doc.characterCount() + qsizetype(m_pendingRuns.size()) + m_text.size(); }
+    // The block of the paragraph that ended last (invalid before the first).
+    QTextBlock lastEndedBlock() const { return m_lastEnded; }
+    // The blocks from `first` to `last`: their text, joined by line ends;
+    // and each of them given a block property (a text box's, when its
+    // shape closes).
+    static QString blocksText(const QTextBlock &first, const QTextBlock &last);
+    static void setBlocksProperty(const QTextBlock &first, const QTextBlock &last, int property, const QVariant &value);
     // The next paragraph starts a page.
     void breakPageBeforeNext() { m_pageBreakNext = true; }
     // A page break in a paragraph with no text yet: the page starts with
@@ -206,6 +217,7 @@ public:
     void endRow(bool nested);
 
 private:
+    void endParagraphBlock(const Paragraph &p);
     struct ListRun {
         // Qt deletes a list whose blocks all go (a merge of cells can do that).
         QPointer<QTextList> list;
@@ -264,6 +276,7 @@ private:
 
     QTextDocument &m_doc;
     QTextCursor m_cursor;
+    QTextBlock m_lastEnded;         // the block of the paragraph that ended last
 
     QString m_text;                 // the run being gathered
     int m_runs = 0;                 // runs given to the paragraph being read

@@ -34,7 +34,7 @@ enum class Dest : unsigned char {
     NestTableProps,
     Object,        // an OLE object: only its \result is shown
     Upr,           // \upr: skip the ANSI twin, read the \*\ud one
-    ShapeInst,     // \shpinst: only the picture property (pib) is read
+    ShapeInst,     // \shpinst (and an older drawing object, \do): only the picture property (pib) and the text box are read
     ShapeName,     // \sn inside it: the property's name
     NonShpPict,    // \nonshppict with no \shppict beside it: only its pictures are read
     Same,          // (table datum) a destination word that leaves the text where it goes
@@ -72,12 +72,13 @@ enum class W : unsigned short {
     rtf, fonttbl, colortbl, stylesheet, info, pict, field, fldinst, fldrslt, object, result,
     listtable, listoverridetable, list, listlevel, leveltext, listoverride, listtext, pntext, pn,
     nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, shptxt, sn, sv,
+    do_, dptxbxtext, shpgrp,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
     atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
     listpicture, datafield, themedata, colorschememapping, datastore, latentstyles, xmlnstbl,
     rsidtbl, generator, userprops, docvar, fldtype, objdata, objclass, objname, private_,
-    panose, falt,
+    panose, falt, background,
     // document
     ansi, mac, pc, pca, ansicpg, deff, uc, u,
     // fonts and colours
@@ -91,6 +92,11 @@ enum class W : unsigned short {
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
+    // a paragraph's frame (paraframe.h), from posx to dropcapt
+    posx, posxc, posxi, posxo, posxl, posxr, posnegx, posy, posyc, posyt, posyb, posyil, posyin,
+    posyout, posnegy, absw, absh, phmrg, phpg, phcol, pvmrg, pvpg, pvpara, dxfrtext, dfrmtxtx,
+    dfrmtxty, abslock, absnoovrlp, nowrap, wraparound, wrapdefault, wraptight, wrapthrough,
+    frmtxlrtb, frmtxtbrl, frmtxbtlr, frmtxlrtbv, frmtxtbrlv, dropcapli, dropcapt,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,

@@ -8,12 +8,13 @@ namespace rtf {
 Kept KeptGroups::kind(W w)
 {
     switch (w) {
-    case W::info: case W::userprops: case W::docvar: return Kept::Document;
+    case W::info: case W::userprops: case W::docvar: case W::background: return Kept::Document;
     case W::header: case W::headerl: case W::headerr: case W::headerf:
     case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
+    case W::shpgrp: return Kept::Shape;
     default: return Kept::None;
     }
 }
@@ -53,6 +54,8 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         m_noteParts.clear();
         return rtf;
     }
+    case Kept::Shape:
+        return bytes.toByteArray();
     case Kept::None:
         break;
     }

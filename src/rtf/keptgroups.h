@@ -1,5 +1,5 @@
 // What the reader keeps as RTF for the writer to put back (rtf.h): the
-// document's groups ({\info}, {\*\userprops}...), the first section's
+// document's groups ({\info}, {\*\userprops}, the page's {\*\background}...), the first section's
 // headers and footers (one of each kind), each later section's \sectd and
 // headers for its first paragraph, the page set-up words (the first of
 // each), the parts of an annotation that come before it, and the names of
@@ -28,14 +28,15 @@ class DocumentBuilder;
 
 // Groups kept as their RTF: the destination that starts such a group, and
 // where its bytes go when it closes.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation };
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape };
 
 class KeptGroups {
 public:
     static Kept kind(W destination);
 
     // A kept group closed, its bytes made portable; `word` its destination
-    // word: the RTF of the note it is, to insert where it stands, if it is one.
+    // word: the RTF of the note or the group of shapes it is, to insert where
+    // it stands, if it is one.
     std::optional<QByteArray> keep(Kept kind, W word, QByteArrayView bytes);
     // A control word the reader does not know, in the body: kept where it is
     // a page set-up word not kept yet; true then (the page's width may have

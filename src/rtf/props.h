@@ -3,6 +3,7 @@
 // when text goes into the document.
 #pragma once
 
+#include <QByteArray>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -139,6 +140,7 @@ struct ParaProps {
     int cbpat = 0, cfpat = 0, shading = 0;
     ParaBorder borders[4];            // top, left, bottom, right
     signed char borderSide = -1;      // the side the \brdr words go to: 0..3, 4 all (\box), 5 one we do not keep
+    QByteArray frame;                 // its frame's words, as kept (paraframe.h)
 
     bool sameLook(const ParaProps &o) const
     {
@@ -149,7 +151,7 @@ struct ParaProps {
     {
         return align == o.align && pageBreakBefore == o.pageBreakBefore && lineMultiple == o.lineMultiple
             && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa && sl == o.sl
-            && tabs == o.tabs && sameLook(o);
+            && tabs == o.tabs && frame == o.frame && sameLook(o);
     }
     int tableDepth() const
     {

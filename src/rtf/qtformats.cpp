@@ -5,6 +5,7 @@
 #include "rtf/fonttable.h"
 #include "rtf/listitems.h"
 #include "rtf/paraborders.h"
+#include "rtf/paraframe.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
 
@@ -88,6 +89,8 @@ QTextBlockFormat QtFormats::block(const ParaProps &p, const ListItem *item)
         f.setTabPositions(p.tabs);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (!p.frame.isEmpty() && isFrame(p.frame))
+        f.setProperty(ParagraphFrameProperty, p.frame);
     paragraphLook(p, f);
     if (!inList) {
         m_blockProps = p;

@@ -23,6 +23,7 @@
 #include "rtf/picture.h"
 #include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
+#include "rtf/paraframe.h"
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
@@ -94,6 +95,7 @@ private:
     void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
+    void insertShape(const State &closed, const QByteArray &rtf);
     void keepPageWord(const Token &t);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -161,6 +163,10 @@ private:
     void pageNumber(const State &s);
     QByteArray objectRtf(QByteArrayView head);
     void emptyPictureFrame(const State &shape, QByteArrayView group);
+    bool opensItsGroup(const State &s) const;
+    void textBoxStarts();
+    void textBoxEnds(const State &textBox);
+    void textBoxShape(const State &shape, qsizetype end);
     void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
@@ -199,12 +205,19 @@ private:
     PictureTwins m_twins;            // a {\*\shppict} picture and its {\nonshppict}
     qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     int m_lastParam = 0;             // the parameter of the word being read
+    qsizetype m_wordOffset = 0;      // and where it starts
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
     int m_pageBreaks = 0;            // \page words since the paragraph began
     // kept as RTF
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
+    // The text box being read: whether it is, and the block of its first
+    // paragraph, once that has ended.
+    bool m_inTextBox = false;
+    QTextBlock m_textBoxFirst;
+    int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
 
     // formats
     HiddenRun m_hidden;              // the hidden run being gathered
@@ -318,8 +331,18 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     }
     if (m_shapes.shapeEnds(depth))
         flush();   // what of the shape waits to go in (hidden text too) goes in
-    const ShapeReader::End shape = m_shapes.groupClosed(depth, m_builder.added());
-    if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
+    const ShapeReader::End shape = m_shapes.groupClosed(depth, end, m_builder.added());
+    if (shape == ShapeReader::End::TextEnds)
+        textBoxEnds(closed);
+    else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
+        textBoxShape(closed, end);
+    else if (shape == ShapeReader::End::Unshown) {
+        // A shape that showed nothing (its result, if read, none either).
+        flush();
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
+            && !group.contains(QByteArrayView("\\bin")))
+            insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
+    } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
         else
@@ -532,6 +555,7 @@ void Reader::word(const Token &t)
     const bool star = m_star;
     m_star = false;
     m_lastParam = t.param;
+    m_wordOffset = t.offset;
 
     if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
@@ -649,7 +673,9 @@ bool Reader::contextWord(State &s, const ControlWord &w, int value, bool star)
             s.dest = s.outer;
         return true;
     case Dest::ShapeInst:
-        s.dest = m_shapes.instanceWord(w, m_lastParam, star || skipped, int(m_stack.size()), s.dest);
+        s.dest = m_shapes.instanceWord(w, m_lastParam, star || skipped, int(m_stack.size()), s.start, s.dest);
+        if (m_shapes.textBoxStarts())
+            textBoxStarts();
         return true;
     case Dest::NonShpPict:
         if (w.id == W::pict)
@@ -948,9 +974,17 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         }
         break;
     case W::upr: s.outer = s.dest; break;
-    case W::shp:
+    case W::shp: case W::do_: case W::shpgrp:
+        // A shape of the body is a group its word opens (one elsewhere, in a
+        // picture's data say, is noise); a drawing object in a shape's result
+        // is the shape's.
+        if (s.dest != Dest::Text || !opensItsGroup(s))
+            return;
+        if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
+            break;
         flush();
-        m_shapes.beginShape(int(m_stack.size()), m_builder.added());
+        m_shapeMark = m_builder.contentMark();
+        m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
@@ -1265,7 +1299,10 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
         if (w.id != W::brdrbtw && w.id != W::brdrbar)
             m_builder.rowDefinition(m_rows.inNestProps()).side = -1;   // the words after it are the paragraph's
         return;
-    default: return;
+    default:
+        if (isFrameWord(w.id))
+            addFrameWord(p.frame, w, value);
+        return;
     }
 }
 
@@ -1622,6 +1659,8 @@ void Reader::finishBlock(bool last)
     if (!m_builder.inTable())
         m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
+    if (m_inTextBox && !m_textBoxFirst.isValid())
+        m_textBoxFirst = m_builder.lastEndedBlock();
     m_heldPara.reset();
     m_pageBreaks = 0;
     m_listItems.paragraphEnded();
@@ -1709,8 +1748,12 @@ int Reader::tableRowsAhead(int most) const
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes))
-        insertNote(closed, *note, bytes);
+    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+        if (closed.kept == Kept::Shape)
+            insertShape(closed, *note);
+        else
+            insertNote(closed, *note, bytes);
+    }
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1725,6 +1768,21 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
+}
+
+// A shape the document shows nothing of: one object character that keeps
+// it (rtf.h, ShapeObject), in the format of the text around it.
+void Reader::insertShape(const State &closed, const QByteArray &rtf)
+{
+    if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    QTextCharFormat f = charFormat(closed.chars);
+    f.setObjectType(ShapeObject);
+    f.setProperty(ShapeRtfProperty, rtf);
+    f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,
@@ -1916,6 +1974,59 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
+}
+
+// Whether the word being read is the first of its group (after a \\* maybe).
+bool Reader::opensItsGroup(const State &s) const
+{
+    if (s.start >= m_wordOffset || m_input.at(s.start) != '{')
+        return false;
+    QByteArrayView between = m_input.sliced(s.start + 1, m_wordOffset - s.start - 1).trimmed();
+    if (between.startsWith("\\*"))
+        between = between.sliced(2).trimmed();
+    return between.isEmpty();
+}
+
+// A shape's text box is read as the document's paragraphs: text of the
+// paragraph it is anchored in before it is a paragraph of its own.
+void Reader::textBoxStarts()
+{
+    m_text.resolveHigh();
+    flush();
+    if (m_builder.blockHasText()) {
+        paragraphEnd();
+        const QTextBlock before = m_builder.lastEndedBlock();
+        DocumentBuilder::setBlocksProperty(before, before, ShapeAnchorProperty, true);
+    }
+    m_inTextBox = true;
+    m_textBoxFirst = QTextBlock();
+}
+
+// The text box's text ends: its last paragraph too, where no \par ended it.
+void Reader::textBoxEnds(const State &textBox)
+{
+    m_text.resolveHigh();
+    flush();
+    if (m_builder.blockHasText()) {
+        m_heldPara = textBox.para;
+        paragraphEnd();
+    }
+    m_inTextBox = false;
+}
+
+// The shape whose text box was read closed: its paragraphs keep it.
+void Reader::textBoxShape(const State &shape, qsizetype end)
+{
+    const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
+    m_textBoxFirst = QTextBlock();
+    const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
+        || tail.contains(QByteArrayView("\\bin")))
+        return;
+    const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
+    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
+                            DocumentBuilder::blocksText(first, last)};
+    DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the

@@ -82,6 +82,19 @@ constexpr int PictureScaleProperty = QTextFormat::UserProperty + 0x108;
 // which a save writes in its place.
 constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 
+// The paragraphs of a shape's text box (\shptxt), read where the shape is
+// anchored: each keeps the shape (QVariantList: a number that tells one
+// shape from the next, its RTF up to the text box's text, its RTF after it,
+// and the text as read, paragraphs joined by line ends). A save writes the
+// paragraphs that follow each other with it inside the shape; where their
+// text is no longer the text read, without the shape's result (\shprslt,
+// the text again for readers that know no shapes).
+constexpr int ShapeTextProperty = QTextFormat::UserProperty + 0x171;
+// The part of a paragraph before the text box anchored in it (bool, on its
+// block format): a save writes it with no \par, the text box's shape and the
+// paragraph's part after it (the block after the text box) one paragraph.
+constexpr int ShapeAnchorProperty = QTextFormat::UserProperty + 0x173;
+
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with
 // QTextDocument::clone):
@@ -107,6 +120,13 @@ enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLong
 // back as hidden text.
 constexpr int HiddenObject = QTextFormat::UserObject + 2;                 // the format's object type
 constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QString: the text
+// A shape or drawing object (\shp, \do, \shpgrp) the document shows
+// nothing of (a line, a rectangle, a group of shapes) is one object character
+// where it is anchored, in the format of the text around it, that takes no
+// room and shows nothing; it keeps the shape's RTF, which a save writes in its
+// place.
+constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
+constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x172;       // QByteArray: the shape's group
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.
@@ -148,6 +168,10 @@ constexpr int StyleSheetProperty = QTextFormat::UserProperty + 0x157;     // QVa
 constexpr int FormatKeyProperty = QTextFormat::UserProperty + 0x15b;
 // The fonts the kept groups name (QStringList; see kept.h), on the root frame.
 constexpr int KeptFontsProperty = QTextFormat::UserProperty + 0x15a;
+// A positioned paragraph's frame (paraframe.h): its words as the file gave
+// them (QByteArray, "\pvpg\phpg\posx939\posy2714\absw10080"), on its block
+// format; a save writes them on the paragraph again.
+constexpr int ParagraphFrameProperty = QTextFormat::UserProperty + 0x170;
 constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s
 constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int, character format: \cs
 

@@ -1,19 +1,25 @@
 #include "rtf/shapes.h"
+#include "rtf/tokenizer.h"
 
 #include <algorithm>
 
 namespace rtf {
 
-void ShapeReader::beginShape(int depth, quint64 added)
+void ShapeReader::beginShape(int depth, qsizetype start, quint64 added)
 {
     m_picture = false;
     m_depth = depth;
+    m_start = start;
     m_added = added;
+    // A shape inside a text box being read: the text box's shape is not kept.
+    m_textDepth = 0;
+    m_textStart = m_textEnd = -1;
+    m_textStarts = false;
     m_hasPib = m_shown = m_pibShown = m_textRead = false;
     std::fill(std::begin(m_extent), std::end(m_extent), 0);
 }
 
-Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int depth, Dest dest)
+Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int depth, qsizetype start, Dest dest)
 {
     switch (w.id) {
     case W::sn:
@@ -29,14 +35,24 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
         m_pibDepth = depth;
         m_hasPib = true;
         return Dest::Text;
-    case W::shptxt: {
+    case W::shptxt:
+    case W::dptxbxtext: {
         // A text box: its paragraphs are read where the shape is anchored,
         // and its result (the same text again) is not. A picture's shape
         // shows its picture only.
         const bool shown = m_picture;
         m_textRead = m_textRead || !shown;
         m_picture = true;
-        return shown ? Dest::Skip : Dest::Text;
+        if (shown)
+            return Dest::Skip;
+        // Its own group (one that opened with the word), kept around its text.
+        if (m_depth > 0 && depth == m_depth + (w.id == W::shptxt ? 2 : 1) && m_textStart < 0) {
+            m_textDepth = depth;
+            m_textStart = start;
+            m_textStarts = true;
+            m_textWord = w.name;
+        }
+        return Dest::Text;
     }
     default:
         return skip ? Dest::Skip : dest;
@@ -71,18 +87,37 @@ Dest ShapeReader::objectWord(const ControlWord &w, bool skip, int depth, qsizety
     return skip || w.id == W::pict ? Dest::Skip : dest;
 }
 
-ShapeReader::End ShapeReader::groupClosed(int depth, quint64 added)
+ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 added)
 {
     if (depth < m_pibDepth)
         m_pibDepth = 0;
     if (depth < m_objectDepth)
         m_objectDepth = 0;
+    if (m_textDepth > 0 && depth < m_textDepth) {
+        m_textDepth = 0;
+        m_textEnd = end;
+        return End::TextEnds;
+    }
     if (depth >= m_depth)
         return End::None;
     m_depth = 0;
+    // A text box whose shape also shows its picture: both are the
+    // document's, and the shape (which holds both) is not kept besides.
+    if (m_textEnd > m_textStart && m_textStart > m_start && m_start >= 0 && !m_hasPib)
+        return End::TextBox;
     if (m_hasPib && !m_shown)
         return added == m_added ? End::EmptyFrame : End::None;
-    return m_pibShown && !m_textRead && added == m_added + 1 ? End::PictureShape : End::None;
+    if (m_pibShown && !m_textRead)
+        return added == m_added + 1 ? End::PictureShape : End::None;
+    return m_shown || m_hasPib || added != m_added ? End::None : End::Unshown;
+}
+
+std::pair<QByteArrayView, QByteArrayView> ShapeReader::textBoxParts(QByteArrayView input, qsizetype end) const
+{
+    if (m_start < 0 || m_textEnd >= end || end >= input.size())
+        return {};
+    // The text box's group opens with its word: "{\shptxt".
+    return {input.sliced(m_start, m_textStart - m_start), input.sliced(m_textEnd, end + 1 - m_textEnd)};
 }
 
 std::optional<QSize> ShapeReader::pictureFrame(int depth) const
@@ -103,6 +138,49 @@ std::optional<std::pair<qsizetype, qsizetype>> ShapeReader::pictureShown(int dep
         return std::nullopt;
     m_objectShown = true;
     return std::make_pair(m_objectStart, m_resultStart);
+}
+
+QByteArray withoutResult(QByteArrayView tail)
+{
+    // The tail closes the text box and the shape's instance first: the
+    // result is a group of the shape's own, two levels up.
+    Tokenizer tok(tail);
+    int depth = 0;
+    qsizetype resultStart = -1;
+    int resultDepth = 0;
+    bool opened = false;   // a group has just opened (a \* may follow)
+    qsizetype groupStart = -1;
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next()) {
+        switch (t.kind) {
+        case Token::Open:
+            ++depth;
+            opened = true;
+            groupStart = t.offset;
+            continue;
+        case Token::Close:
+            if (resultStart >= 0 && depth == resultDepth) {
+                QByteArray out = tail.first(resultStart).toByteArray();
+                out += tail.sliced(t.offset + 1);
+                return out;
+            }
+            --depth;
+            break;
+        case Token::Symbol:
+            if (opened && t.hex == '*')
+                continue;
+            break;
+        case Token::Word:
+            if (opened && resultStart < 0 && depth == -1 && lookup(t).id == W::shprslt) {
+                resultStart = groupStart;
+                resultDepth = depth;
+            }
+            break;
+        default:
+            break;
+        }
+        opened = false;
+    }
+    return tail.toByteArray();
 }
 
 } // namespace rtf

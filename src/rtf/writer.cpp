@@ -16,6 +16,7 @@
 #include "rtf/tokenizer.h"
 #include "rtf/listtable.h"
 #include "rtf/paraborders.h"
+#include "rtf/shapes.h"
 
 #include <QHash>
 #include <QImage>
@@ -56,6 +57,7 @@ constexpr int KeptProperties[] = {
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
     FieldProperty, FieldShownProperty,
+    ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
 };
 constexpr bool eachOnce()
 {
@@ -114,7 +116,13 @@ private:
             m_lists.collect(b, [&] { return std::make_pair(twips(itemLeft(b)), twips(itemFirst(b))); });
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
-                blockColors(b.blockFormat());
+                const QTextBlockFormat f = b.blockFormat();
+                blockColors(f);
+                if (const QVariantList shape = f.property(ShapeTextProperty).toList(); shape.size() == 4) {
+                    m_hasTextBoxes = true;
+                    kept(shape[1].toByteArray());
+                    kept(shape[2].toByteArray());
+                }
             }
             charFormatWords(b.charFormatIndex(), b.charFormat());
             kept(b.blockFormat().property(SectionRtfProperty).toByteArray());
@@ -125,7 +133,7 @@ private:
                 const QTextCharFormat f = frag.charFormat();
                 charFormatWords(frag.charFormatIndex(), f);
                 // The fonts and colours of what is kept as RTF go into the tables too.
-                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty})
+                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
             }
@@ -375,6 +383,7 @@ private:
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
         paragraphLookWords(f, w);
+        w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
         if (m_styleGives.any) {
             // What a style gives that the paragraph has not (see charNegations).
             const StyleGives &g = m_styleGives;
@@ -502,6 +511,7 @@ private:
             ++next;
             const bool isLast = next.atEnd();
             if (QTextFrame *child = it.currentFrame()) {
+                closeTextBox();
                 if (QTextTable *t = qobject_cast<QTextTable *>(child))
                     table(t, depth + 1, widthTwips);
                 else
@@ -509,17 +519,83 @@ private:
             } else if (first && isTableLead(it.currentBlock(), next)) {
                 // Qt's block in front of the table, no paragraph of the file's.
             } else {
-                const bool par = !isLast || parAfterLast;
-                paragraph(it.currentBlock(), depth, par);
+                const QTextBlock block = it.currentBlock();
+                // A text box's paragraphs each end with \par inside its shape.
+                const bool inTextBox = m_hasTextBoxes && textBox(block);
+                const bool par = (!isLast || parAfterLast || inTextBox) && !(m_hasTextBoxes && anchorsTextBox(block, next));
+                paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
                     word("\\par");
                     closeMarkLink();
                 }
+                if (inTextBox)
+                    m_textBoxText += block.text() + QLatin1Char('\n');
             }
             it = next;
             first = false;
         }
+        if (m_hasTextBoxes)
+            closeTextBox();
+    }
+
+    // ---- text boxes
+
+    // A shape goes in a group of its own, as Word writes it: LibreOffice
+    // reads a positioned paragraph that anchors a bare {\shp} as no frame.
+    static QByteArray inGroup(const QByteArray &shape) { return shape.isEmpty() ? shape : '{' + shape + '}'; }
+
+    // Where `block` is a paragraph of a text box (ShapeTextProperty): the
+    // shape opens before it, unless it is open (the paragraph before was
+    // the text box's); the one open closes first where it is another's. A
+    // text box whose shape was written already (its paragraphs parted by a
+    // table or pasted apart) has its later paragraphs as the document's.
+    bool textBox(const QTextBlock &block)
+    {
+        const QVariantList shape = block.blockFormat().property(ShapeTextProperty).toList();
+        const int id = shape.size() == 4 ? shape[0].toInt() : 0;
+        if (id != 0 && id == m_textBoxId)
+            return true;
+        closeTextBox();
+        if (id == 0 || m_textBoxesWritten.contains(id))
+            return false;
+        m_textBoxesWritten.insert(id);
+        m_textBoxId = id;
+        m_textBox = shape;
+        m_textBoxText.clear();
+        lineBreakIfLong();
+        m_text.newline();
+        m_body += '{';   // see inGroup
+        m_body += kept(shape[1].toByteArray());
+        m_text.needDelimiter();
+        return true;
+    }
+
+    // Whether `block` is the part of a paragraph before a text box anchored
+    // in it, and the text box (not written yet) follows.
+    bool anchorsTextBox(const QTextBlock &block, const QTextFrame::iterator &next) const
+    {
+        if (next.atEnd() || next.currentFrame() || !block.blockFormat().boolProperty(ShapeAnchorProperty))
+            return false;
+        const QVariantList shape = next.currentBlock().blockFormat().property(ShapeTextProperty).toList();
+        return shape.size() == 4 && shape[0].toInt() != m_textBoxId && !m_textBoxesWritten.contains(shape[0].toInt());
+    }
+
+    // The text box open ends: the rest of its shape, without the shape's
+    // result where the text is no longer the text read.
+    void closeTextBox()
+    {
+        if (m_textBoxId == 0)
+            return;
+        m_textBoxText.chop(1);
+        const QByteArray tail = m_textBox[2].toByteArray();
+        m_body += kept(m_textBoxText == m_textBox[3].toString() ? tail : withoutResult(tail));
+        m_body += '}';
+        m_text.noDelimiter();
+        m_text.newline();
+        m_textBoxId = 0;
+        m_textBox.clear();
+        m_textBoxText.clear();
     }
 
     // An empty block the reader found in front of a table that starts the
@@ -619,7 +695,7 @@ private:
             const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
             enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
-            if (f.objectType() == NoteObject)
+            if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
@@ -881,10 +957,12 @@ private:
         m_fieldFloor = outerFloor;
     }
 
-    // A note goes back as it came, where its reference was.
+    // A note goes back as it came, where its reference was; a shape the
+    // document showed nothing of, where it was anchored.
     void notes(const QTextCharFormat &f, int count)
     {
-        const QByteArray rtf = kept(f.property(NoteRtfProperty).toByteArray());
+        const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+                                                            : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
             m_body += rtf;
@@ -975,6 +1053,8 @@ private:
                 m_body += "{\\result";
                 m_body += shown;
                 m_body += "}}";
+            } else if (!shape.isEmpty()) {
+                m_body += inGroup(shape);
             } else {
                 m_body += shown;
             }
@@ -1032,6 +1112,14 @@ private:
     QByteArrayList m_fields;     // the kept fields open, outermost first (FieldProperty)
     std::vector<bool> m_inField; // by character format index: a kept field's result
     qsizetype m_fieldFloor = 0;  // in a cell: the fields open around its table, which stay open
+    // The text box being written: its shape's number, the shape as kept
+    // (ShapeTextProperty) and the text of its paragraphs so far; the shapes
+    // written.
+    bool m_hasTextBoxes = false;   // some paragraph is a text box's
+    int m_textBoxId = 0;
+    QVariantList m_textBox;
+    QString m_textBoxText;
+    QSet<int> m_textBoxesWritten;
 };
 
 } // namespace

@@ -151,6 +151,8 @@ def count(data):
                 frame = stack.pop()
             depth = max(0, depth - 1)
             first = False
+            if depth == 0:
+                break   # the document's group closed: what follows is no part of it (as Word and LibreOffice read it)
             continue
         if word is not None:
             w = word.decode('ascii')
@@ -231,6 +233,7 @@ SELFTEST = [
      {'shape:shp': 1, 'shape:do': 1, 'picture:pngblip': 1, 'picture:jpegblip': 1, 'picture:none': 1}),
     ('a positioned paragraph each, until \\pard; the last without its \\par',
      rb'{\rtf1\pard\posx100\absw2000 a\par b\par\pard c\par\pard\phmrg\posyc d}', {'frame': 3}),
+    ('nothing after the document\'s group closes', rb'{\rtf1 a\par}{\shp{\*\shpinst}}\pard\posx1 b\par}', {}),
     ('\\bin data is no token', rb'{\rtf1{\*\shppict{\pict\bin4 {\}x}}}', {'picture:none': 1}),
 ]
 
