@@ -89,11 +89,11 @@ constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 // paragraphs that follow each other with it inside the shape; where their
 // text is no longer the text read, without the shape's result (\shprslt,
 // the text again for readers that know no shapes).
-constexpr int ShapeTextProperty = QTextFormat::UserProperty + 0x171;
+constexpr int ShapeTextProperty = QTextFormat::UserProperty + 0x181;
 // The part of a paragraph before the text box anchored in it (bool, on its
 // block format): a save writes it with no \par, the text box's shape and the
 // paragraph's part after it (the block after the text box) one paragraph.
-constexpr int ShapeAnchorProperty = QTextFormat::UserProperty + 0x173;
+constexpr int ShapeAnchorProperty = QTextFormat::UserProperty + 0x183;
 
 // What the document cannot show but a save keeps, each as the RTF it was read
 // as, written back where it stood. On the root frame's format (it goes with
@@ -126,7 +126,7 @@ constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QSt
 // room and shows nothing; it keeps the shape's RTF, which a save writes in its
 // place.
 constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
-constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x172;       // QByteArray: the shape's group
+constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x182;       // QByteArray: the shape's group
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.
@@ -171,7 +171,7 @@ constexpr int KeptFontsProperty = QTextFormat::UserProperty + 0x15a;
 // A positioned paragraph's frame (paraframe.h): its words as the file gave
 // them (QByteArray, "\pvpg\phpg\posx939\posy2714\absw10080"), on its block
 // format; a save writes them on the paragraph again.
-constexpr int ParagraphFrameProperty = QTextFormat::UserProperty + 0x170;
+constexpr int ParagraphFrameProperty = QTextFormat::UserProperty + 0x180;
 constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s
 constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int, character format: \cs
 
