@@ -377,9 +377,17 @@ void TstRtfReader::keptGroups_data()
 
     const QByteArray info = "{\\info{\\title T}{\\author \\u1048?}}";
     QTest::newRow("info") << "{\\rtf1" + info + "x}" << int(rtf::DocumentGroupsProperty) << info;
-    QTest::newRow("page set-up, the first of each word")
-        << QByteArray("{\\rtf1\\paperw11906\\paperh16838\\margl1417\\landscape\\sectd\\pgwsxn11906\\margl1 x\\sect\\pgwsxn5 y}")
-        << int(rtf::PageSetupProperty) << QByteArray("\\paperw11906\\paperh16838\\margl1417\\landscape\\pgwsxn11906");
+    // Before the first paragraph every setting the reader takes no meaning
+    // from, once each, in the order read; after it the page set-up words
+    // not kept yet; a later section's are its own.
+    QTest::newRow("the document's settings, once each, in order")
+        << QByteArray("{\\rtf1\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\viewkind1\\landscape\\sectd"
+                      "\\pgwsxn11906\\pard\\newword3 x\\margl1\\margr9\\viewscale5\\sect\\pgwsxn5\\margt7 y}")
+        << int(rtf::PageSetupProperty)
+        << QByteArray("\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\landscape\\sectd\\pgwsxn11906\\margr9");
+    QTest::newRow("a setting naming a font, by the font's name")
+        << QByteArray("{\\rtf1\\stshfdbch3\\adeff9{\\fonttbl{\\f3 MS Mincho;}}\\deflang1049 x}") << int(rtf::PageSetupProperty)
+        << "\\stshfdbch" + QByteArray::number(rtf::keptFontParam(QStringLiteral("MS Mincho"))) + "\\deflang1049";
     QTest::newRow("headers and footers, one of each kind")
         << QByteArray("{\\rtf1{\\header \\pard H\\par}{\\footerl {\\b F}}x\\sect{\\header later}y}")
         << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");

@@ -107,6 +107,8 @@ const ControlWord Words[] = {
     // \* or without
     {"panose", W::panose, D, G::Destination, Skip},
     {"falt", W::falt, D, G::Destination, Skip},
+    // a section's outline numbering: kept with the section's words
+    {"pnseclvl", W::pnseclvl, D, G::Destination, Skip},
     // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},
@@ -116,6 +118,12 @@ const ControlWord Words[] = {
     {"deff", W::deff, V, G::Document, 0},
     {"uc", W::uc, V, G::Document, 0},
     {"u", W::u, V, G::Document, 0},
+    // the default fonts of the other kinds of text and of the style sheet
+    {"adeff", W::adeff, V, G::Setting, 0, Names::Font},
+    {"stshfdbch", W::stshfdbch, V, G::Setting, 0, Names::Font},
+    {"stshfloch", W::stshfloch, V, G::Setting, 0, Names::Font},
+    {"stshfhich", W::stshfhich, V, G::Setting, 0, Names::Font},
+    {"stshfbi", W::stshfbi, V, G::Setting, 0, Names::Font},
     // font and colour tables
     {"fcharset", W::fcharset, V, G::Font, 0},
     {"cpg", W::cpg, V, G::Font, 0},
@@ -231,7 +239,7 @@ const ControlWord Words[] = {
     {"pnstart", W::pnstart, V, G::Pn, 0},
     {"pntxtb", W::pntxtb, D, G::Pn, int(Dest::PnTextBefore)},
     {"pntxta", W::pntxta, D, G::Pn, int(Dest::PnTextAfter)},
-    {"pnf", W::pnf, V, G::Pn, 0},
+    {"pnf", W::pnf, V, G::Pn, 0, Names::Font},
     {"pnfs", W::pnfs, V, G::Pn, 0},
     {"pnb", W::pnb, T, G::Pn, 0},
     {"pni", W::pni, T, G::Pn, 0},

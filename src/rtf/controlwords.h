@@ -54,6 +54,7 @@ enum class Group : unsigned char {
     None,
     Destination,
     Document,      // code pages, default font, \uc, \u
+    Setting,       // a document's setting the reader takes no meaning from but the font it names: kept as it is
     Font,          // font table entries
     Color,         // colour table entries
     Style,         // style sheet entries and the styles of the body
@@ -77,9 +78,9 @@ enum class W : unsigned short {
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
     listpicture, datafield, themedata, colorschememapping, datastore, latentstyles, xmlnstbl,
     rsidtbl, generator, userprops, docvar, fldtype, objdata, objclass, objname, private_,
-    panose, falt,
+    panose, falt, pnseclvl,
     // document
-    ansi, mac, pc, pca, ansicpg, deff, uc, u,
+    ansi, mac, pc, pca, ansicpg, deff, uc, u, adeff, stshfdbch, stshfloch, stshfhich, stshfbi,
     // fonts and colours
     f, fcharset, cpg, red, green, blue,
     // styles

@@ -5,6 +5,13 @@
 
 namespace rtf {
 
+namespace {
+// Bounds of what a file's settings may keep: names of a section's or the
+// document's settings, and bytes of a section's groups.
+constexpr int MaxSettings = 4096;
+constexpr qsizetype MaxSectionBytes = 1 << 20;
+} // namespace
+
 Kept KeptGroups::kind(W w)
 {
     switch (w) {
@@ -14,6 +21,7 @@ Kept KeptGroups::kind(W w)
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
+    case W::pnseclvl: return Kept::Section;
     default: return Kept::None;
     }
 }
@@ -53,22 +61,55 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         m_noteParts.clear();
         return rtf;
     }
+    case Kept::Section:
+        // With the words of the section it is in; none past its first paragraph.
+        if (m_area == Area::Document)
+            m_pageSetup += bytes;
+        else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
+            m_sectionWords += bytes;
+        return std::nullopt;
     case Kept::None:
         break;
     }
     return std::nullopt;
 }
 
-bool KeptGroups::pageWord(QByteArrayView name, bool hasParam, int param)
+bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool namesFont)
 {
-    if (!isPageSetupWord(name) || m_pageWords.contains(name))
+    const bool page = isPageSetupWord(name);
+    switch (m_area) {
+    case Area::Section:
+        // The section's start writes its \sectd.
+        if (name == "sectd" || m_sectionNames.size() >= MaxSettings || m_sectionNames.contains(name.toByteArray()))
+            return false;
+        m_sectionNames.insert(name.toByteArray());
+        m_sectionWords += '\\';
+        m_sectionWords += name;
+        if (hasParam)
+            m_sectionWords += QByteArray::number(param);
         return false;
-    m_pageWords.append(name.toByteArray());
+    case Area::Document:
+        if (m_pageWords.size() >= MaxSettings)
+            return false;
+        break;
+    case Area::Body:
+        if (!page)
+            return false;
+        break;
+    }
+    const QByteArray key = name.toByteArray();
+    if (m_pageWords.contains(key))
+        return false;
+    m_pageWords.insert(key);
     m_pageSetup += '\\';
     m_pageSetup += name;
-    if (hasParam)
-        m_pageSetup += QByteArray::number(param);
-    return true;
+    if (hasParam) {
+        const QByteArray number = QByteArray::number(param);
+        if (namesFont)
+            m_fontWords.append({m_pageSetup.size(), number.size(), param});
+        m_pageSetup += number;
+    }
+    return page;
 }
 
 void KeptGroups::sectionBreak()
@@ -77,7 +118,10 @@ void KeptGroups::sectionBreak()
         return;
     ++m_sections;
     m_sectionHeaders.clear();
+    m_sectionWords.clear();
+    m_sectionNames.clear();
     m_sectionStarts = true;
+    m_area = Area::Section;
 }
 
 std::optional<std::pair<int, QByteArray>> KeptGroups::sectionStart()
@@ -85,7 +129,7 @@ std::optional<std::pair<int, QByteArray>> KeptGroups::sectionStart()
     if (!m_sectionStarts)
         return std::nullopt;
     m_sectionStarts = false;
-    return std::make_pair(m_sections, QByteArray("\\sectd") + m_sectionHeaders);
+    return std::make_pair(m_sections, QByteArray("\\sectd") + m_sectionWords + m_sectionHeaders);
 }
 
 int KeptGroups::fontParam(const QString &name)
@@ -97,10 +141,26 @@ int KeptGroups::fontParam(const QString &name)
     return keptFontParam(name);
 }
 
-void KeptGroups::store(DocumentBuilder &builder) const
+void KeptGroups::store(DocumentBuilder &builder, const std::function<int(int font)> &fontParam)
 {
     builder.keep(DocumentGroupsProperty, m_document);
-    builder.keep(PageSetupProperty, m_pageSetup);
+    // The fonts the settings name, by the parameters kept groups name them
+    // by; a setting naming a font the table lacks goes.
+    QByteArray settings;
+    qsizetype from = 0;
+    for (const FontWord &w : m_fontWords) {
+        const int param = fontParam(w.font);
+        const qsizetype wordStart = m_pageSetup.lastIndexOf('\\', w.at);
+        if (param >= 0) {
+            settings += QByteArrayView(m_pageSetup).sliced(from, w.at - from);
+            settings += QByteArray::number(param);
+        } else {
+            settings += QByteArrayView(m_pageSetup).sliced(from, wordStart - from);
+        }
+        from = w.at + w.size;
+    }
+    settings += QByteArrayView(m_pageSetup).sliced(from);
+    builder.keep(PageSetupProperty, settings);
     builder.keep(HeaderFooterProperty, m_headers);
     if (!m_fonts.isEmpty())
         builder.keep(KeptFontsProperty, QVariant(m_fonts));

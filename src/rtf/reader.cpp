@@ -88,7 +88,7 @@ private:
     void destinationEnds(const State &closed, State &outer);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
-    void keepPageWord(const Token &t);
+    void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w);
     void groupWord(State &s, const ControlWord &w, int value);
@@ -449,7 +449,10 @@ Result Reader::run()
     endDocument();
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
-    m_kept.store(m_builder);
+    m_kept.store(m_builder, [this](int font) {
+        const QString name = m_fonts.name(font);
+        return name.isEmpty() ? -1 : m_kept.fontParam(name);
+    });
     m_builder.end();
     if (!m_sawRtf)
         return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
@@ -490,8 +493,8 @@ void Reader::word(const Token &t)
         return;
     if (opensKeptGroup(s, w))
         return;
-    if (w.id == W::Unknown && !star && s.dest == Dest::Text) {
-        keepPageWord(t);
+    if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
+        keepBodyWord(t, w.group == Group::Setting);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -538,12 +541,17 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
     case Group::Document: documentWord(s, w, value); return;
     case Group::Character: characterWord(s, w, value); return;
     case Group::Paragraph:
-        if (s.dest == Dest::Text)
+        if (s.dest == Dest::Text) {
             m_heldPara.reset();
+            if (w.id == W::pard)
+                m_kept.paragraphBegins();
+        }
         paragraphWord(s, w, value);
         return;
     case Group::Break: breakWord(s, w); return;
     case Group::Table:
+        if (w.id == W::trowd && s.dest == Dest::Text)
+            m_kept.paragraphBegins();
         if (w.id == W::nestrow)
             rowEnd(true);
         else if (!m_rows.word(w, value, s.para))
@@ -1196,6 +1204,8 @@ void Reader::paraBorderWord(ParaProps &p, W id, int value)
 void Reader::breakWord(State &s, const ControlWord &w)
 {
     const bool body = s.dest == Dest::Text;
+    if (body)
+        m_kept.paragraphBegins();
     switch (w.id) {
     case W::par:
         if (body)
@@ -1382,6 +1392,7 @@ void Reader::unicode(int value)
 void Reader::prepareText(State &s)
 {
     m_fields.bodyText();
+    m_kept.paragraphBegins();
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1398,6 +1409,7 @@ void Reader::text(QStringView text)
     switch (s.dest) {
     case Dest::Text:
         if (s.chars.hidden) {
+            m_kept.paragraphBegins();
             if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
                 flush();
             if (m_hidden.isEmpty()) {
@@ -1762,9 +1774,9 @@ void Reader::pageNumber(const State &s)
     m_builder.insertObjectRun(f);
 }
 
-void Reader::keepPageWord(const Token &t)
+void Reader::keepBodyWord(const Token &t, bool namesFont)
 {
-    if (m_kept.pageWord(QByteArrayView(t.data, t.size), t.hasParam, t.param))
+    if (m_kept.bodyWord(QByteArrayView(t.data, t.size), t.hasParam, t.param, namesFont))
         m_builder.setTextWidth(textWidthTwips(m_kept.pageSetup()));
 }
 

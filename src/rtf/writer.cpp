@@ -88,7 +88,7 @@ public:
         header(m_body);
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         const QByteArray pageSetup = root.property(PageSetupProperty).toByteArray();
-        m_body += pageSetup;
+        m_body += kept(pageSetup);   // the document's settings: fonts some name
         m_body += "\\uc1";
         m_text.needDelimiter();
         m_text.newline();
@@ -133,6 +133,7 @@ private:
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         kept(root.property(HeaderFooterProperty).toByteArray());
         kept(root.property(DocumentGroupsProperty).toByteArray());
+        kept(root.property(PageSetupProperty).toByteArray());
     }
 
     void tableColorsIn(const QTextFrame *frame)
