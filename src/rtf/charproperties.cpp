@@ -124,6 +124,87 @@ void showFont(const CharProps &p, QTextCharFormat &f, const ShowContext &c)
         f.setProperty(FormatKeyProperty, int(qHash(f.fontFamilies().toStringList()) & 0x7fffffff));
 }
 
+// What Qt does not show but a save keeps, as its words on the format (a
+// string, which Qt's hash of a format sees, so that runs of two languages
+// stay two), in the order Word writes them; each word's parameter that
+// takes back what a style gives (a switch's is 0): no language (1024), the
+// associated text's size of 12 points, no kerning.
+struct KeptWord {
+    const char *name;
+    bool value;   // it takes a number (else it is a switch)
+    int none;
+};
+const KeptWord KeptWords[] = {
+    {"ab", false, 0}, {"ai", false, 0}, {"afs", true, 24}, {"alang", true, 1024}, {"lang", true, 1024},
+    {"langfe", true, 1024}, {"langnp", true, 1024}, {"langfenp", true, 1024}, {"kerning", true, 0},
+    {"cgrid", false, 0}, {"noproof", false, 0},
+};
+constexpr int KeptWordCount = int(std::size(KeptWords));
+
+void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
+{
+    const int values[KeptWordCount] = {
+        p.assoc & 1 ? 1 : -1, p.assoc & 2 ? 1 : -1, p.afs, p.alang, p.lang, p.langfe, p.langnp, p.langfenp,
+        p.kerning, p.cgrid ? 1 : -1, p.noproof ? 1 : -1,
+    };
+    QString words;
+    for (int i = 0; i < KeptWordCount; ++i) {
+        if (values[i] < 0)
+            continue;
+        words += QLatin1Char('\\') + QLatin1String(KeptWords[i].name);
+        if (KeptWords[i].value)
+            words += QString::number(values[i]);
+    }
+    if (!words.isEmpty())
+        f.setProperty(CharKeptWordsProperty, words);
+}
+
+// The kept words of a format, each at its place in KeptWords (empty: none).
+void keptWordsOf(const QTextCharFormat &f, QByteArray (&out)[KeptWordCount])
+{
+    if (!f.hasProperty(CharKeptWordsProperty))
+        return;
+    const QByteArray words = f.stringProperty(CharKeptWordsProperty).toLatin1();
+    for (const QByteArray &word : words.split('\\')) {
+        qsizetype letters = 0;
+        while (letters < word.size() && std::isalpha(uchar(word[letters])))
+            ++letters;
+        const QByteArrayView name = QByteArrayView(word).first(letters);
+        for (int i = 0; i < KeptWordCount; ++i) {
+            if (name == QByteArrayView(KeptWords[i].name)) {
+                out[i] = '\\' + word;
+                break;
+            }
+        }
+    }
+}
+
+unsigned keptWordsGiven(const QTextCharFormat &style)
+{
+    QByteArray words[KeptWordCount];
+    keptWordsOf(style, words);
+    unsigned given = 0;
+    for (int i = 0; i < KeptWordCount; ++i)
+        given |= words[i].isEmpty() ? 0u : 1u << i;
+    return given;
+}
+
+// A run's own words, and in their places the words that take back what a
+// style gives and the run has not (at the same place, so that a save of
+// the file read back writes them the same).
+void writeKeptWords(const QTextCharFormat &f, WordsContext &, unsigned given, QByteArray &w)
+{
+    if (!given && !f.hasProperty(CharKeptWordsProperty))
+        return;
+    QByteArray words[KeptWordCount];
+    keptWordsOf(f, words);
+    for (int i = 0; i < KeptWordCount; ++i) {
+        if (!words[i].isEmpty())
+            w += words[i];
+        else if (given & (1u << i))
+            w += '\\' + QByteArray(KeptWords[i].name) + QByteArray::number(KeptWords[i].none);
+    }
+}
 
 } // namespace
 
@@ -299,6 +380,8 @@ const CharProperty CharProperties[] = {
              w += "\\charscalex" + number(qMin(f.fontStretch(), 1000));
      },
      givenIf<hasScale>, TAKE_BACK(hasScale(f), "\\charscalex100")},
+    // What a style gives and a run has not is taken back by its writer, in place.
+    {"kept words", showKeptWords, writeKeptWords, keptWordsGiven, nullptr},
     {"link",
      [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
          if (p.link >= 0 && p.link < c.links.size()) {

@@ -89,9 +89,11 @@ enum class W : unsigned short {
     plain, fs, b, i, ul, ulnone, uld, uldash, uldashd, uldashdd, uldb, ulw, ulwave, ulth, ulthd,
     ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, ulc, strike, striked, cf, cb, highlight, chcbpat, super, sub,
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
+    lang, langfe, langnp, langfenp, alang, afs, ab, ai, kerning, noproof, cgrid,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
+    widctlpar, nowidctlpar, hyphpar, outlinelevel, faauto, keep, keepn, aspalpha, aspnum, adjustright, nooverflow,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,

@@ -21,6 +21,7 @@
 #include "rtf/picture.h"
 #include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
+#include "rtf/paraflow.h"
 #include "rtf/props.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
@@ -1118,6 +1119,16 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
+    case W::lang: c.lang = qBound(0, value, 0xffff); return;
+    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
+    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
+    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
+    case W::alang: c.alang = qBound(0, value, 0xffff); return;
+    case W::afs: c.afs = qBound(0, value, 3276); return;
+    case W::kerning: c.kerning = qBound(0, value, 3276); return;
+    case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
+    case W::noproof: c.noproof = value; return;
+    case W::cgrid: c.cgrid = value; return;
     default: return;
     }
 }
@@ -1179,7 +1190,9 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
         if (w.id != W::brdrbtw && w.id != W::brdrbar)
             m_builder.rowDefinition(m_rows.inNestProps()).side = -1;   // the words after it are the paragraph's
         return;
-    default: return;
+    default:
+        flowWord(p, w.id, w.datum, value);
+        return;
     }
 }
 
@@ -1610,6 +1623,8 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         f.setTabPositions(p.tabs);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (const int flow = flowProperty(p))
+        f.setProperty(ParagraphFlowProperty, flow);
     paragraphLook(p, f);
     if (!inList) {
         m_blockProps = p;

@@ -3,6 +3,7 @@
 // tables, which are then written in front of it. Formats are turned into
 // control words once per format index and reused.
 #include "rtf/rtf.h"
+#include "rtf/paraflow.h"
 #include "rtf/fields.h"
 #include "rtf/writer_picture.h"
 #include "rtf/writer_table.h"
@@ -55,6 +56,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
+    CharKeptWordsProperty, ParagraphFlowProperty,
 };
 constexpr bool eachOnce()
 {
@@ -228,6 +230,7 @@ private:
         bool any = false;
         std::vector<unsigned> chars = std::vector<unsigned>(CharPropertyCount);   // per row of CharProperties
         bool left = false, right = false, first = false, before = false, after = false, line = false;
+        unsigned flow = 0;   // flowGiven() of the styles' blocks, or-ed
     };
 
     // The sheet the document was read with, its fonts and colours put in
@@ -253,6 +256,7 @@ private:
             g.before |= twips(b.topMargin()) != 0;
             g.after |= twips(b.bottomMargin()) != 0;
             g.line |= b.lineHeightType() != QTextBlockFormat::SingleHeight;
+            g.flow |= flowGiven(b.intProperty(ParagraphFlowProperty));
 
             m_styleSheet += "\r\n{";
             m_styleSheet += k.character ? "\\*\\cs" : "\\s";
@@ -357,6 +361,7 @@ private:
         }
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
+        flowWords(f.intProperty(ParagraphFlowProperty), m_styleGives.flow, w);
         paragraphLookWords(f, w);
         if (m_styleGives.any) {
             // What a style gives that the paragraph has not (see charNegations).

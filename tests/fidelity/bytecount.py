@@ -80,6 +80,13 @@ EQUIVALENT = {
     'ltrpar': r'nothing: left to right is the default',
     'ltrsect': r'nothing: left to right is the default',
     'ltrrow': r'nothing: left to right is the default',
+    'upr': r'the header table it wraps, written with its characters as \u (its \ud twin is what is read)',
+    'ud': r'as \upr',
+    'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written after \plain, where they '
+           r'format the complex-script text as \fcs1 says',
+    'rtlch': r'nothing where the run ends left to right (Word\'s \rtlch ... \ltrch before a run\'s associated '
+             r'text words): the direction of text is its characters\' (Unicode), as Qt lays it out',
+    'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
     'mac': r'\ansi, every character past ASCII as \u',
     'pc': r'\ansi, every character past ASCII as \u',
     'pca': r'\ansi, every character past ASCII as \u',
@@ -114,6 +121,7 @@ def count(data):
     picture = None           # the \pict being read: [depth, kind], None outside one
     alternative = 0          # depth of the \nonshppict being read, 0 none
     quiet = 0                # depth of a \pnseclvl being read (its words are its own), 0 none
+    upr = 0                  # depth of a header's \upr (a table and its Unicode twin \ud), 0 none
     pos, n = 0, len(data)
     while pos < n:
         m = TOKEN.match(data, pos)
@@ -144,6 +152,8 @@ def count(data):
                 skipped = 0
             if quiet == depth:
                 quiet = 0
+            if upr == depth:
+                upr = 0
             if depth == 1 and frame and text:
                 out.counts['frame'] += 1   # the last paragraph, without its \\par
                 text = False
@@ -160,7 +170,9 @@ def count(data):
                 continue
             if skipped:
                 continue
-            if opens and w in HEADER and depth <= 2:
+            if opens and w == 'upr' and depth == 2:
+                upr = depth
+            if opens and w in HEADER and (depth <= 2 or (upr and depth <= upr + 2)):
                 skipped = depth
                 continue
             if quiet:
