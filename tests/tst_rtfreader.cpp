@@ -18,6 +18,7 @@
 #include "rtf/picture.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
+#include "rtf/paraflow.h"
 #include "testutil.h"
 
 namespace {
@@ -209,6 +210,7 @@ private slots:
     void hiddenText();
     void keptGroups_data();
     void keptGroups();
+    void languagesKeepRunsApart();
     void notes_data();
     void notes();
     void paragraphMark_data();
@@ -366,6 +368,26 @@ void TstRtfReader::text_data()
         expected += QStringLiteral(u"вг");
         QTest::newRow(qPrintable(QStringLiteral("long escaped text, shifted %1").arg(shift))) << rtf << expected;
     }
+}
+
+// A run's language is no format Qt shows, but runs of two languages stay two
+// (a save writes each with its own), runs of one are one; a style keeps its
+// language and its paragraph flow, and gives the flow to its paragraphs.
+void TstRtfReader::languagesKeepRunsApart()
+{
+    QTextDocument doc;
+    QVERIFY(rtf::read("{\\rtf1{\\stylesheet{\\s1\\lang1049\\keepn Russian;}}"
+                      "\\pard\\s1\\lang1049 a\\lang1033 b\\noproof\\noproof0 c\\langfe1041 d\\par}", doc));
+    QStringList runs;
+    for (QTextBlock::iterator it = doc.begin().begin(); !it.atEnd(); ++it)
+        runs << it.fragment().text() + QLatin1Char('=') + it.fragment().charFormat().stringProperty(rtf::CharKeptWordsProperty);
+    QCOMPARE(runs, (QStringList{"a=\\lang1049", "bc=\\lang1033", "d=\\lang1033\\langfe1041"}));
+    const QVector<rtf::KeptStyle> styles = rtf::keptStyles(doc.rootFrame()->frameFormat().property(rtf::StyleSheetProperty));
+    QCOMPARE(styles.size(), 1);
+    QCOMPARE(styles[0].words, QByteArray("\\lang1049\\keepn"));
+    QByteArray flow;
+    rtf::flowWords(doc.begin().blockFormat().intProperty(rtf::ParagraphFlowProperty), 0, flow);
+    QCOMPARE(flow, QByteArray("\\keepn"));
 }
 
 // What the document cannot show is kept as its RTF, on the root frame.

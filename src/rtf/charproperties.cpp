@@ -126,18 +126,14 @@ void showFont(const CharProps &p, QTextCharFormat &f, const ShowContext &c)
 
 // What Qt does not show but a save keeps, as its words on the format (a
 // string, which Qt's hash of a format sees, so that runs of two languages
-// stay two), in the order Word writes them; each word's parameter that
-// takes back what a style gives (a switch's is 0): no language (1024), the
-// associated text's size of 12 points, no kerning.
+// stay two), in the order Word writes them.
 struct KeptWord {
     const char *name;
     bool value;   // it takes a number (else it is a switch)
-    int none;
 };
 const KeptWord KeptWords[] = {
-    {"ab", false, 0}, {"ai", false, 0}, {"afs", true, 24}, {"alang", true, 1024}, {"lang", true, 1024},
-    {"langfe", true, 1024}, {"langnp", true, 1024}, {"langfenp", true, 1024}, {"kerning", true, 0},
-    {"cgrid", false, 0}, {"noproof", false, 0},
+    {"ab", false}, {"ai", false}, {"afs", true}, {"alang", true}, {"lang", true}, {"langfe", true},
+    {"langnp", true}, {"langfenp", true}, {"kerning", true}, {"cgrid", false}, {"noproof", false},
 };
 constexpr int KeptWordCount = int(std::size(KeptWords));
 
@@ -157,53 +153,6 @@ void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
     }
     if (!words.isEmpty())
         f.setProperty(CharKeptWordsProperty, words);
-}
-
-// The kept words of a format, each at its place in KeptWords (empty: none).
-void keptWordsOf(const QTextCharFormat &f, QByteArray (&out)[KeptWordCount])
-{
-    if (!f.hasProperty(CharKeptWordsProperty))
-        return;
-    const QByteArray words = f.stringProperty(CharKeptWordsProperty).toLatin1();
-    for (const QByteArray &word : words.split('\\')) {
-        qsizetype letters = 0;
-        while (letters < word.size() && std::isalpha(uchar(word[letters])))
-            ++letters;
-        const QByteArrayView name = QByteArrayView(word).first(letters);
-        for (int i = 0; i < KeptWordCount; ++i) {
-            if (name == QByteArrayView(KeptWords[i].name)) {
-                out[i] = '\\' + word;
-                break;
-            }
-        }
-    }
-}
-
-unsigned keptWordsGiven(const QTextCharFormat &style)
-{
-    QByteArray words[KeptWordCount];
-    keptWordsOf(style, words);
-    unsigned given = 0;
-    for (int i = 0; i < KeptWordCount; ++i)
-        given |= words[i].isEmpty() ? 0u : 1u << i;
-    return given;
-}
-
-// A run's own words, and in their places the words that take back what a
-// style gives and the run has not (at the same place, so that a save of
-// the file read back writes them the same).
-void writeKeptWords(const QTextCharFormat &f, WordsContext &, unsigned given, QByteArray &w)
-{
-    if (!given && !f.hasProperty(CharKeptWordsProperty))
-        return;
-    QByteArray words[KeptWordCount];
-    keptWordsOf(f, words);
-    for (int i = 0; i < KeptWordCount; ++i) {
-        if (!words[i].isEmpty())
-            w += words[i];
-        else if (given & (1u << i))
-            w += '\\' + QByteArray(KeptWords[i].name) + QByteArray::number(KeptWords[i].none);
-    }
 }
 
 } // namespace
@@ -380,8 +329,15 @@ const CharProperty CharProperties[] = {
              w += "\\charscalex" + number(qMin(f.fontStretch(), 1000));
      },
      givenIf<hasScale>, TAKE_BACK(hasScale(f), "\\charscalex100")},
-    // What a style gives and a run has not is taken back by its writer, in place.
-    {"kept words", showKeptWords, writeKeptWords, keptWordsGiven, nullptr},
+    // Nothing a style gives of these is taken back: the reader gives a run
+    // none of its style's own (\\plain returns to its bases'), and other
+    // readers give a run the language of its style, as they read the file.
+    {"kept words", showKeptWords,
+     [](const QTextCharFormat &f, WordsContext &, unsigned, QByteArray &w) {
+         if (f.hasProperty(CharKeptWordsProperty))
+             w += f.stringProperty(CharKeptWordsProperty).toLatin1();
+     },
+     nullptr, nullptr},
     {"link",
      [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
          if (p.link >= 0 && p.link < c.links.size()) {

@@ -45,6 +45,19 @@ unsigned flowGiven(int property)
     return given;
 }
 
+int flowUnder(int property, unsigned given)
+{
+    const auto takeBack = [&](unsigned bit, int shift, int bits, int off) {
+        if ((given & bit) && field(property, shift, bits) < 0)
+            property = (property & ~(((1 << bits) - 1) << shift)) | (off + 1) << shift;
+    };
+    takeBack(1, WidowShift, 2, 0);
+    takeBack(2, HyphenShift, 2, 0);
+    takeBack(4, FontAlignShift, 3, 0);
+    takeBack(8, OutlineShift, 4, 9);
+    return property;
+}
+
 void flowWords(int property, unsigned given, QByteArray &w)
 {
     if (property == 0 && given == 0)

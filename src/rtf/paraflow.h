@@ -26,6 +26,11 @@ bool flowWord(ParaProps &p, W word, int datum, int value);
 int flowProperty(const ParaProps &p);
 // Which of a flow's parts it gives (bits for flowWords' `given`).
 unsigned flowGiven(int property);
+// A paragraph's flow under styles that give the parts `given`: each of
+// those it gives not is the one flowWords takes it back to (widow control
+// off, no hyphenation, fonts aligned automatically, body text), as a save
+// of it read back has it.
+int flowUnder(int property, unsigned given);
 // The words of a block's flow (its ParagraphFlowProperty); in the places of
 // the parts it has not that a style gives (`given`), the words that take
 // them back (so that a save of the file read back writes them the same).

@@ -207,6 +207,9 @@ private:
     std::optional<ParaProps> m_heldPara;
     ParaProps m_blockProps;          // the last paragraph outside lists, and its format
     bool m_blockPropsValid = false;
+    unsigned stylesFlow();
+    unsigned m_stylesFlow = 0;            // stylesFlow() of the sheet as it was with
+    qsizetype m_stylesFlowCount = 0;      // ... this many styles
     QTextBlockFormat m_blockFormat;
 };
 
@@ -1623,7 +1626,7 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         f.setTabPositions(p.tabs);
     if (p.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    if (const int flow = flowProperty(p))
+    if (const int flow = flowUnder(flowProperty(p), m_styles.isEmpty() ? 0 : stylesFlow()))
         f.setProperty(ParagraphFlowProperty, flow);
     paragraphLook(p, f);
     if (!inList) {
@@ -1632,6 +1635,26 @@ QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
         m_blockFormat = f;
     }
     return f;
+}
+
+// What the paragraph styles give of a paragraph's flow, any of them
+// (flowGiven, or-ed), as the writer takes back what they give.
+unsigned Reader::stylesFlow()
+{
+    const qsizetype count = m_styles.order().size();
+    if (count == m_stylesFlowCount)
+        return m_stylesFlow;
+    m_stylesFlowCount = count;
+    m_stylesFlow = 0;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph)
+            continue;
+        State s;
+        applyStyle(s, style.kind, style.number, Group::Paragraph);
+        m_stylesFlow |= flowGiven(flowProperty(s.para));
+    }
+    return m_stylesFlow;
 }
 
 // The paragraph's shading and its border (see paraborders.h).
