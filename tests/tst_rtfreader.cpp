@@ -407,6 +407,11 @@ void TstRtfReader::keptGroups_data()
                       "\\pgwsxn11906\\pard\\newword3 x\\margl1\\margr9\\viewscale5\\sect\\pgwsxn5\\margt7 y}")
         << int(rtf::PageSetupProperty)
         << QByteArray("\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\landscape\\sectd\\pgwsxn11906\\margr9");
+    // Word writes {\\mmathPr ...} without \\*: its words are the group's,
+    // which other readers take for a destination.
+    QTest::newRow("the words of a group inside the document's are no settings")
+        << QByteArray("{\\rtf1\\viewkind4{\\mmathPr\\mmathFont34}{\\unknownword3}\\deftab709 x}") << int(rtf::PageSetupProperty)
+        << QByteArray("\\viewkind4\\deftab709");
     QTest::newRow("a setting naming a font, by the font's name")
         << QByteArray("{\\rtf1\\stshfdbch3\\adeff9{\\fonttbl{\\f3 MS Mincho;}}\\deflang1049 x}") << int(rtf::PageSetupProperty)
         << "\\stshfdbch" + QByteArray::number(rtf::keptFontParam(QStringLiteral("MS Mincho"))) + "\\deflang1049";

@@ -212,7 +212,7 @@ void TstRtfRoundTrip::keptWords_data()
     QTest::newRow("a run's languages, proofing and associated text")
         << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a"
                       "\\plain\\lang1033\\kerning0 b\\par}")
-        << QByteArrayList{"\\ab\\afs20\\alang1025\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
+        << QByteArrayList{"\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")

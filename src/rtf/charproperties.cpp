@@ -126,7 +126,9 @@ void showFont(const CharProps &p, QTextCharFormat &f, const ShowContext &c)
 
 // What Qt does not show but a save keeps, as its words on the format (a
 // string, which Qt's hash of a format sees, so that runs of two languages
-// stay two), in the order Word writes them.
+// stay two), in the order Word writes them. The associated text's (the first
+// four) are written between \\rtlch and \\ltrch, as Word does: other
+// readers take them for the complex-script text there only.
 struct KeptWord {
     const char *name;
     bool value;   // it takes a number (else it is a switch)
@@ -143,14 +145,26 @@ void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
         p.assoc & 1 ? 1 : -1, p.assoc & 2 ? 1 : -1, p.afs, p.alang, p.lang, p.langfe, p.langnp, p.langfenp,
         p.kerning, p.cgrid ? 1 : -1, p.noproof ? 1 : -1,
     };
+    constexpr int Associated = 4;
     QString words;
+    bool rtl = false;   // in \\rtlch
     for (int i = 0; i < KeptWordCount; ++i) {
         if (values[i] < 0)
             continue;
+        if (i < Associated && !rtl) {
+            words += QLatin1String("\\rtlch");
+            rtl = true;
+        }
+        if (i >= Associated && rtl) {
+            words += QLatin1String("\\ltrch");
+            rtl = false;
+        }
         words += QLatin1Char('\\') + QLatin1String(KeptWords[i].name);
         if (KeptWords[i].value)
             words += QString::number(values[i]);
     }
+    if (rtl)
+        words += QLatin1String("\\ltrch");
     if (!words.isEmpty())
         f.setProperty(CharKeptWordsProperty, words);
 }

@@ -74,10 +74,10 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
     return std::nullopt;
 }
 
-bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool namesFont)
+bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool topLevel, bool namesFont)
 {
     const bool page = isPageSetupWord(name);
-    switch (m_area) {
+    switch (topLevel ? m_area : Area::Body) {
     case Area::Section:
         // The section's start writes its \sectd.
         if (name == "sectd" || m_sectionNames.size() >= MaxSettings || m_sectionNames.contains(name.toByteArray()))

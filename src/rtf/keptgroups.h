@@ -47,7 +47,10 @@ public:
     // or of a section (after its \sect, before its first paragraph), once
     // of each name there, or a page set-up word whose name is not kept yet;
     // true where it is a page set-up word (the page's width may have changed).
-    bool bodyWord(QByteArrayView name, bool hasParam, int param, bool namesFont = false);
+    // A setting stands in the document's own group (`topLevel`): the words
+    // of a group inside it are that group's ({\mmathPr ...}, which Word
+    // writes without \*), and are no settings.
+    bool bodyWord(QByteArrayView name, bool hasParam, int param, bool topLevel, bool namesFont = false);
     // The first paragraph of the document or of a section has begun (its
     // \pard, its text, a break): the settings before it end.
     void paragraphBegins() { m_area = Area::Body; }

@@ -1814,7 +1814,7 @@ void Reader::pageNumber(const State &s)
 
 void Reader::keepBodyWord(const Token &t, bool namesFont)
 {
-    if (m_kept.bodyWord(QByteArrayView(t.data, t.size), t.hasParam, t.param, namesFont))
+    if (m_kept.bodyWord(QByteArrayView(t.data, t.size), t.hasParam, t.param, m_stack.size() == 2, namesFont))
         m_builder.setTextWidth(textWidthTwips(m_kept.pageSetup()));
 }
 

@@ -82,10 +82,8 @@ EQUIVALENT = {
     'ltrrow': r'nothing: left to right is the default',
     'upr': r'the header table it wraps, written with its characters as \u (its \ud twin is what is read)',
     'ud': r'as \upr',
-    'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written after \plain, where they '
-           r'format the complex-script text as \fcs1 says',
-    'rtlch': r'nothing where the run ends left to right (Word\'s \rtlch ... \ltrch before a run\'s associated '
-             r'text words): the direction of text is its characters\' (Unicode), as Qt lays it out',
+    'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
+           r'\ltrch, where they format the complex-script text as \fcs1 says',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
     'mac': r'\ansi, every character past ASCII as \u',
     'pc': r'\ansi, every character past ASCII as \u',
