@@ -109,6 +109,8 @@ const ControlWord Words[] = {
     {"falt", W::falt, D, G::Destination, Skip},
     // a section's outline numbering: kept with the section's words
     {"pnseclvl", W::pnseclvl, D, G::Destination, Skip},
+    // the document's settings of equations (Word writes it without \\*): kept
+    {"mmathPr", W::mmathPr, D, G::Destination, Skip},
     // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},

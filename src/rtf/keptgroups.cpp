@@ -15,7 +15,7 @@ constexpr qsizetype MaxSectionBytes = 1 << 20;
 Kept KeptGroups::kind(W w)
 {
     switch (w) {
-    case W::info: case W::userprops: case W::docvar: return Kept::Document;
+    case W::info: case W::userprops: case W::docvar: case W::mmathPr: return Kept::Document;
     case W::header: case W::headerl: case W::headerr: case W::headerf:
     case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;

@@ -70,6 +70,8 @@ EQUIVALENT = {
     'lin': r'\li (no right-to-left paragraph is kept, so the two are one)',
     'rin': r'\ri',
     'ul0': r'\ulnone',
+    'ulnone': r'nothing: no underline is what \plain gives, before every run we write (\ulnone where a style '
+              r'underlines)',
     'cb': r'\chcbpat with \highlight',
     'nosupersub': r'no \super or \sub after \plain',
     'hich': r'\f alone, but for a run with a Far-East font (\hich\af\dbch\af\loch\f)',
@@ -96,6 +98,12 @@ EQUIVALENT = {
         'pncf', 'pnstart', 'pnindent', 'pnhang', 'pnsp', 'pndec', 'pnucrm', 'pnlcrm', 'pnucltr', 'pnlcltr',
         'pnord', 'pnordt', 'pncard', 'pnprev', 'pnqc', 'pnql', 'pnqr')},
 }
+
+# Words whose parameter 0 is what \pard or \plain already gives, which our
+# save writes before every paragraph and run: "\li0" after \pard says
+# nothing, and is left out of the report (a word with another parameter
+# counts as ever).
+ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw'}
 
 TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)|([{}])|([^\\{}]+)', re.S)
 
@@ -175,7 +183,8 @@ def count(data):
                 continue
             if quiet:
                 continue
-            out.words.add(w)
+            if not (w in ZERO_IS_RESET and param is not None and int(param) == 0):
+                out.words.add(w)
             if opens and w == 'pnseclvl':
                 quiet = depth   # a section's outline numbering: not the \\pn of a paragraph
             if opens:
