@@ -401,12 +401,14 @@ void TstRtfReader::keptGroups_data()
     QTest::newRow("info") << "{\\rtf1" + info + "x}" << int(rtf::DocumentGroupsProperty) << info;
     // Before the first paragraph every setting the reader takes no meaning
     // from, once each, in the order read; after it the page set-up words
-    // not kept yet; a later section's are its own.
+    // and the document's own (\\deftab, \\viewscale ...) not kept yet, and
+    // nothing else; a later section's are its own.
     QTest::newRow("the document's settings, once each, in order")
         << QByteArray("{\\rtf1\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\viewkind1\\landscape\\sectd"
-                      "\\pgwsxn11906\\pard\\newword3 x\\margl1\\margr9\\viewscale5\\sect\\pgwsxn5\\margt7 y}")
+                      "\\pgwsxn11906\\pard\\newword3 x\\margl1\\margr9\\deftab1\\viewscale5\\sect\\pgwsxn5\\margt7 y}")
         << int(rtf::PageSetupProperty)
-        << QByteArray("\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\landscape\\sectd\\pgwsxn11906\\margr9");
+        << QByteArray("\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\landscape\\sectd\\pgwsxn11906\\margr9"
+                      "\\viewscale5");
     // Word writes {\\mmathPr ...} without \\*: its words are the group's,
     // which other readers take for a destination.
     QTest::newRow("the words of a group inside the document's are no settings")

@@ -10,6 +10,13 @@ namespace {
 // document's settings, and bytes of a section's groups.
 constexpr int MaxSettings = 4096;
 constexpr qsizetype MaxSectionBytes = 1 << 20;
+
+// Settings of the whole document that writers put in the body too (after a
+// \\pard, say): kept as the page set-up words are, the first of each.
+bool isDocumentWord(QByteArrayView name)
+{
+    return name == "deftab" || name == "viewkind" || name == "viewscale" || name == "viewzk" || name == "fet";
+}
 } // namespace
 
 Kept KeptGroups::kind(W w)
@@ -93,7 +100,7 @@ bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool to
             return false;
         break;
     case Area::Body:
-        if (!page)
+        if (!page && !isDocumentWord(name))
             return false;
         break;
     }
