@@ -87,6 +87,11 @@ EQUIVALENT = {
     'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
            r'\ltrch, where they format the complex-script text as \fcs1 says',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
+    # The document's settings whose value the writer gives itself (every
+    # other setting before the first paragraph is kept as read).
+    'deff': r'\deff0: the saved font table\'s own default font',
+    'ansicpg': r'\ansicpg1251, every character past ASCII as \u',
+    'uc': r'\uc1: one fallback character after each \u',
     'mac': r'\ansi, every character past ASCII as \u',
     'pc': r'\ansi, every character past ASCII as \u',
     'pca': r'\ansi, every character past ASCII as \u',
