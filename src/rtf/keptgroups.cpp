@@ -7,7 +7,8 @@ namespace rtf {
 
 namespace {
 // Bounds of what a file's settings may keep: names of a section's or the
-// document's settings, and bytes of a section's groups.
+// document's settings, and bytes of a section's groups (there or in the
+// document's settings).
 constexpr int MaxSettings = 4096;
 constexpr qsizetype MaxSectionBytes = 1 << 20;
 
@@ -70,7 +71,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
     }
     case Kept::Section:
         // With the words of the section it is in; none past its first paragraph.
-        if (m_area == Area::Document)
+        if (m_area == Area::Document && m_pageSetup.size() < MaxSectionBytes)
             m_pageSetup += bytes;
         else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
             m_sectionWords += bytes;
