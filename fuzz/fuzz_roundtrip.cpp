@@ -1,6 +1,9 @@
-// Whatever the reader makes of the bytes, writing it and reading that back
-// must give the same text in the same number of paragraphs.
+// Whatever the reader makes of the bytes, a save is a fixed point: writing
+// it and reading that back gives the same document (the same text in the
+// same number of paragraphs, and the same round-trip dump), which writes the
+// same bytes again.
 #include "fuzzcommon.h"
+#include "docdump.h"
 #include "rtf/rtf.h"
 
 #include <QTextDocument>
@@ -43,5 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("text", a, b);
     if (first.blockCount() != second.blockCount())
         fail("block count", QString::number(first.blockCount()), QString::number(second.blockCount()));
+    const QString dumpA = docdump::dump(first), dumpB = docdump::dump(second);
+    if (dumpA != dumpB)
+        fail("document", dumpA, dumpB);
+    const QByteArray rewritten = rtf::write(second);
+    if (rewritten != written)
+        fail("saved bytes", QString::fromLatin1(written), QString::fromLatin1(rewritten));
     return 0;
 }

@@ -422,7 +422,7 @@ void TEditForm::Save1Click(QObject *)
 void TEditForm::Saveas1Click(QObject *)
 {
     SaveFileDialog->selectFile(DocFileName);
-    if (SaveFileDialog->exec() != QDialog::Accepted)
+    if (platform::execFileDialog(SaveFileDialog) != QDialog::Accepted)
         return;
     DocFileName = SaveFileDialog->selectedFiles().value(0);
     setWindowTitle(fileNamePart(DocFileName));

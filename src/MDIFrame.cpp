@@ -123,7 +123,7 @@ void TFrameForm::New1Click(QObject *)
 void TFrameForm::Open1Click(QObject *)
 {
     createDialogs();
-    if (OpenFileDialog->exec() != QDialog::Accepted)
+    if (platform::execFileDialog(OpenFileDialog) != QDialog::Accepted)
         return;
     const QString path = OpenFileDialog->selectedFiles().value(0);
     OpenFileDialog->selectFile(path);   // proposed again next time
@@ -142,7 +142,7 @@ void TFrameForm::Tile1Click(QObject *)
 
 void TFrameForm::Cascade1Click(QObject *)
 {
-    ClientArea->cascadeSubWindows();
+    platform::cascade(ClientArea);
 }
 
 void TFrameForm::Arrangeicons1Click(QObject *)
@@ -154,10 +154,17 @@ bool TFrameForm::QueryCloseDocuments()
 {
     QList<QMdiSubWindow *> windows = ClientArea->subWindowList(QMdiArea::ActivationHistoryOrder);
     std::reverse(windows.begin(), windows.end());
-    for (QMdiSubWindow *window : windows)
-        if (auto *form = qobject_cast<TEditForm *>(window->widget()))
-            if (!form->FormCloseQuery())
-                return false;
+    for (QMdiSubWindow *window : windows) {
+        auto *form = qobject_cast<TEditForm *>(window->widget());
+        if (!form)
+            continue;
+        // The question shows over the document it is about.
+        if (window->isMinimized())
+            window->showNormal();
+        ClientArea->setActiveSubWindow(window);
+        if (!form->FormCloseQuery())
+            return false;
+    }
     return true;
 }
 

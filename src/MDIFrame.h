@@ -36,7 +36,8 @@ public:
     QMdiArea *ClientArea;
 
     // Asks the document windows, most recently active first, whether they may
-    // close; the first refusal ends the asking. True when all agree.
+    // close, each brought forward and made active before it asks; the first
+    // refusal ends the asking. True when all agree.
     bool QueryCloseDocuments();
 
     // The document window created last by New1Click or Open1Click, or

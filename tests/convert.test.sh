@@ -194,6 +194,57 @@ if [ "$(id -u)" = 0 ]; then
     [ "$rc" = 0 ] && [ -c nulldev ] || fail "device output: exit $rc, $(stat -c %F nulldev): $err"
 fi
 
+# A name of one of the converter's own descriptors (a standard stream named
+# /dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one) is written as
+# that stream: at its end where it was opened for appending, at its offset
+# otherwise, and never replaced by a new file (which would lose the log's
+# earlier lines and leave the shell writing into a file nobody can see).
+ln -s /dev/stdout link-to-stdout
+for alias in /dev/stdout /proc/self/fd/1 /dev/fd/1 link-to-stdout /dev/stderr; do
+    echo "earlier line" >log.txt
+    inode=$(stat -c %i log.txt)
+    case "$alias" in
+        /dev/stderr) timeout 20 "$CONVERT" --to txt in.rtf "$alias" 2>>log.txt >out.bin; rc=$? ;;
+        *) timeout 20 "$CONVERT" --to txt in.rtf "$alias" >>log.txt 2>err.txt; rc=$? ;;
+    esac
+    [ "$rc" = 0 ] && [ "$(cat log.txt)" = "earlier line"$'\n'"$want_txt" ] \
+        || fail "$alias appended to: exit $rc, log: $(cat log.txt)"
+    [ "$(stat -c %i log.txt)" = "$inode" ] || fail "$alias appended to: the log was replaced by a new file"
+done
+{ echo first; timeout 20 "$CONVERT" --to txt in.rtf /dev/stdout; echo last; } >log.txt 2>err.txt
+[ "$(cat log.txt)" = "first"$'\n'"$want_txt"$'\n'"last" ] || fail "/dev/stdout at the stream's offset: $(cat log.txt)"
+expect_failure "/dev/stdin read-only" --to txt in.rtf /dev/stdin <in.rtf
+head -c 6 in.rtf | grep -q '^{\\rtf1' || fail "/dev/stdin: the input was replaced"
+
+# A reader that goes away early (head) ends the converter with one line and
+# exit 1, not a signal: SIGPIPE at its default, as most shells hand it down.
+for output in - /dev/stdout; do
+    env --default-signal=PIPE timeout 20 "$CONVERT" --to txt big.rtf "$output" 2>err.txt | head -c 10 >/dev/null
+    rc=${PIPESTATUS[0]}; err=$(cat err.txt)
+    [ "$rc" = 1 ] && [ "$(wc -l <err.txt)" = 1 ] || fail "reader gone, $output: exit $rc, stderr: $err"
+    case "$err" in pelinor-convert:\ *Broken\ pipe) ;; *) fail "reader gone, $output: $err" ;; esac
+done
+timeout 20 head -c 10 outfifo >/dev/null &
+reader=$!
+env --default-signal=PIPE timeout 20 "$CONVERT" --to txt big.rtf outfifo 2>err.txt
+rc=$?; wait "$reader"
+[ "$rc" = 1 ] && [ "$(wc -l <err.txt)" = 1 ] || fail "fifo reader gone: exit $rc, stderr: $(cat err.txt)"
+
+# As root, a save keeps the target's mode (a read-only file stays read-only,
+# though root may write it) and its owner and group, as the editor's does.
+if [ "$(id -u)" = 0 ]; then
+    for spec in 444:0:0 444:65534:65534 640:65534:0 4750:65534:65534 600:0:65534; do
+        IFS=: read -r mode owner group <<<"$spec"
+        echo old >kept.txt
+        chown "$owner:$group" kept.txt && chmod "$mode" kept.txt
+        run --to txt in.rtf kept.txt
+        [ "$rc" = 0 ] && [ "$(cat kept.txt)" = "$want_txt" ] || fail "mode $spec: exit $rc: $err"
+        [ "$(stat -c %a:%u:%g kept.txt)" = "$spec" ] || fail "mode $spec: became $(stat -c %a:%u:%g kept.txt)"
+    done
+else
+    skipped="${skipped:+$skipped; }mode and owner as root: needs root"
+fi
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -459,6 +459,7 @@ inline void keptGroups(State &s)
                      .arg(QLatin1String(k.character ? "cs" : "s")).arg(k.number).arg(k.basedOn).arg(k.next)
                      .arg(QLatin1String(k.additive ? " additive" : ""), k.name, QString::fromLatin1(k.words), k.font,
                           colour(k.foreground), colour(k.background))
+            + (k.hidden ? QStringLiteral(" hidden") : QString())
             + QStringLiteral(" chars={") + charFormat(k.chars, s.doc) + QStringLiteral("}\n");
     }
 }

@@ -50,7 +50,8 @@ parallel=$(( $(nproc) / 2 )); [ "$parallel" -lt 1 ] && parallel=1
 # also laid out and printed, where a document model would load images.
 {
     ls -S "$work/in"
-    for f in includepicture-local includepicture-network ole-objects pictures-absurd; do echo "$f:pdf"; done
+    for f in includepicture-local includepicture-network ole-objects pictures-absurd \
+             metafile-extent-100k metafile-record-loop metafile-truncated metafile-objects-huge; do echo "$f:pdf"; done
 } >"$work/jobs"
 xargs -P "$parallel" -I{} bash -c 'run_case "$1"' _ {} <"$work/jobs"
 

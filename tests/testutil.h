@@ -21,6 +21,7 @@
 #if __has_include(<QApplication>)
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include "platform/command.h"
@@ -39,23 +40,50 @@ inline bool underCi()
 
 #ifdef PELINOR_TESTUTIL_WIDGETS
 
+// Parent of the running test's dialog watchers: made by beginWatchers() from
+// a suite's init() and deleted by endWatchers() from its cleanup(), so that a
+// watcher whose dialog never came dies with its test.
+inline QObject *watcherScope = nullptr;
+
+inline void endWatchers()
+{
+    delete watcherScope;
+    watcherScope = nullptr;
+}
+
+inline void beginWatchers()
+{
+    endWatchers();
+    watcherScope = new QObject;
+}
+
+// The running test function and data row.
+inline QByteArray runningTest()
+{
+    return QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
+}
+
 // Runs `answer` on the next modal widget that appears (polling every 20 ms, up
-// to `timeoutMs`). Use before the call that opens the dialog. A watcher
-// parented to `scope` dies with it, so one whose dialog never came cannot
-// answer a later test's; the watcher is returned so a caller may stop it early.
+// to `timeoutMs`). Use before the call that opens the dialog. The watcher is a
+// child of `scope`, or else of the running test's watcherScope, and dies with
+// it; it also ends, answering nothing, once its deadline has passed or its
+// test is no longer the one running (both looked at before any dialog), so a
+// watcher whose dialog never came cannot take a later one. The watcher is
+// returned so a caller may stop it early.
 inline QTimer *whenModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000,
                          QObject *scope = nullptr)
 {
-    auto *timer = new QTimer(scope);
-    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
+    auto *timer = new QTimer(scope ? scope : watcherScope);
+    const QDeadlineTimer deadline(timeoutMs);
+    const QByteArray test = runningTest();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, deadline, test] {
+        if (deadline.hasExpired() || runningTest() != test) {
+            timer->stop();
+            timer->deleteLater();
+        } else if (QWidget *w = QApplication::activeModalWidget()) {
             timer->stop();
             timer->deleteLater();
             answer(w);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
         }
     });
     timer->start(20);
@@ -116,17 +144,6 @@ inline QString documentText(const QTextDocument &doc)
 
 namespace testutil {
 
-// Parent of the running test's dialog watchers, made and deleted around each
-// test by AppFixture: a watcher whose dialog never came cannot answer the
-// next test's.
-inline QObject *watcherScope = nullptr;
-
-// whenModal scoped to the running test.
-inline QTimer *onModal(std::function<void(QWidget *)> answer, int timeoutMs = 5000)
-{
-    return whenModal(std::move(answer), timeoutMs, watcherScope);
-}
-
 // A frame window of its own for every test. The test object derives from it
 // (beside QObject) and calls startFrame() from init() and stopFrame() from
 // cleanup().
@@ -139,7 +156,7 @@ protected:
     void startFrame(QSize size = QSize())
     {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("escaped its command")));
-        watcherScope = new QObject;
+        beginWatchers();
         frame = new TFrameForm;
         FrameForm = frame;
         if (size.isValid())
@@ -158,8 +175,7 @@ protected:
                 form->Editor->setModified(false);
         delete frame;
         FrameForm = frame = nullptr;
-        delete watcherScope;
-        watcherScope = nullptr;
+        endWatchers();
     }
 
     QList<QMdiSubWindow *> windows() const { return frame->ClientArea->subWindowList(); }

@@ -41,7 +41,7 @@
 
 namespace {
 
-using testutil::onModal;
+using testutil::whenModal;
 using testutil::watcherScope;
 
 // Runs `fn`, closing every modal window that comes up meanwhile; returns
@@ -441,7 +441,7 @@ private slots:
     {
         TEditForm *form = formWith(QStringLiteral("abc def"));
         select(form->Editor, 0, 7);
-        onModal([](QWidget *box) {
+        whenModal([](QWidget *box) {
             // The keys go where the user's keys go: into the modal box. The
             // application's focus may not have moved there yet.
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
@@ -473,8 +473,8 @@ private slots:
         const QString missing = tmp.filePath(QStringLiteral("absent.rtf"));
         TEditForm *form = formWith(QStringLiteral("first"));
         QStringList boxes;
-        onModal([&](QWidget *w) {
-            onModal([&](QWidget *box) {
+        whenModal([&](QWidget *w) {
+            whenModal([&](QWidget *box) {
                 if (auto *message = qobject_cast<QMessageBox *>(box))
                     boxes << message->text();
                 box->close();
@@ -505,7 +505,7 @@ private slots:
         file.write("opened text");
         file.close();
         TEditForm *form = formWith(QStringLiteral("first"));
-        onModal([path](QWidget *w) {
+        whenModal([path](QWidget *w) {
             auto *dialog = qobject_cast<QFileDialog *>(w);
             QVERIFY(dialog);
             QCOMPARE(dialog, FrameForm->OpenFileDialog);
@@ -759,7 +759,7 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("modal");
         QTest::addColumn<int>("windows");
-        QTest::newRow("open") << "SpeedButton12" << "QFileDialog" << 1;
+        QTest::newRow("open") << "SpeedButton12" << "platform::FileDialog" << 1;
         QTest::newRow("new") << "SpeedButton1" << "" << 2;
         QTest::newRow("close") << "SpeedButton2" << "" << 0;
         QTest::newRow("save a new document") << "SpeedButton8" << "platform::SaveDialog" << 1;
@@ -806,7 +806,7 @@ private slots:
         red.setFontPointSize(30);
         form->Editor->mergeCurrentCharFormat(red);
         QFont opened;
-        onModal([&opened](QWidget *w) {
+        whenModal([&opened](QWidget *w) {
             auto *dialog = qobject_cast<platform::FontDialog *>(w);
             QVERIFY(dialog);
             opened = dialog->currentFont();
@@ -947,7 +947,7 @@ private slots:
         type(QStringLiteral("20"));
         QTest::qWait(20);
         select(form->Editor, 17, 22);
-        onModal([](QWidget *w) {
+        whenModal([](QWidget *w) {
             auto *dialog = qobject_cast<platform::FontDialog *>(w);
             QVERIFY(dialog);
             dialog->setCurrentFont(QFont(QStringLiteral("DejaVu Serif"), 12));

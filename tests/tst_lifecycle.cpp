@@ -32,7 +32,7 @@
 
 namespace {
 
-using testutil::onModal;
+using testutil::whenModal;
 using testutil::runCommand;
 
 QStringList titles(const QList<QAction *> &actions)
@@ -120,7 +120,7 @@ struct Boxes {
     {
         if (answers.isEmpty())
             return;
-        onModal([this, answers, area](QWidget *w) mutable {
+        whenModal([this, answers, area](QWidget *w) mutable {
             if (auto *box = qobject_cast<QMessageBox *>(w))
                 seen << describe(box, area);
             const QString next = answers.takeFirst();
@@ -145,7 +145,7 @@ QStringList shownFilters(QFileDialog *dialog)
 void answerFileDialog(const QString &path, std::function<void(QFileDialog *)> inspect = {},
                       std::function<void()> after = {})
 {
-    onModal([=](QWidget *w) {
+    whenModal([=](QWidget *w) {
         auto *dialog = qobject_cast<QFileDialog *>(w);
         if (!dialog) {
             w->close();
@@ -170,7 +170,7 @@ void answerFileDialog(const QString &path, std::function<void(QFileDialog *)> in
 bool anyModalDuring(const std::function<void()> &fn)
 {
     auto appeared = std::make_shared<bool>(false);
-    QPointer<QTimer> watcher = onModal([appeared](QWidget *w) { *appeared = true; w->close(); });
+    QPointer<QTimer> watcher = whenModal([appeared](QWidget *w) { *appeared = true; w->close(); });
     fn();
     QTest::qWait(100);
     delete watcher;
@@ -478,7 +478,7 @@ private slots:
         form->Editor->insertPlainText(QStringLiteral("fresh"));
         bool asked = false;
         answerFileDialog(file, {}, [&] {
-            onModal([&](QWidget *w) { asked = true; w->close(); }, 300);
+            whenModal([&](QWidget *w) { asked = true; w->close(); }, 300);
         });
         form->Saveas1Click(nullptr);
         QTest::qWait(100);
@@ -554,8 +554,9 @@ private slots:
         QCOMPARE(boxes.seen[0].parent, newer);
         if (answers.size() > 1)
             QCOMPARE(boxes.seen[1].parent, older);
+        // Each question is up over its own document, brought forward and active.
         for (const Seen &s : boxes.seen)
-            QCOMPARE(s.activeWindow, active);   // asked without activating
+            QCOMPARE(s.activeWindow, qobject_cast<QMdiSubWindow *>(s.parent->parentWidget()));
         QCOMPARE(frame->isVisible(), !ends);
         QCOMPARE(QFile::exists(newer->DocFileName), answers.first() == QLatin1String("yes"));
         QVERIFY(!QFile::exists(older->DocFileName));
@@ -609,7 +610,7 @@ private slots:
         QFETCH(bool, exit);
         QPointer<TEditForm> form = newForm();
         form->Editor->insertPlainText(QStringLiteral("work"));
-        onModal([](QWidget *box) {
+        whenModal([](QWidget *box) {
             answerBox(box, QStringLiteral("yes"));
             answerFileDialog(QString());
         });

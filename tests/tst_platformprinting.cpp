@@ -66,10 +66,10 @@ void answerNextDialog(bool accept, int timeoutMs = 5000)
 }
 
 // Runs `action` once, at the first turn of the event loop with no dialog up:
-// during a print that is inside the page loop.
+// during a print that is inside the page loop. Ends with the test.
 void duringJob(std::function<void()> action)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(testutil::watcherScope);
     QObject::connect(timer, &QTimer::timeout, [timer, action] {
         if (QApplication::activeModalWidget())
             return;
@@ -98,6 +98,8 @@ class PlatformPrinting : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void jobCarriesTitle_data();
     void jobCarriesTitle();
@@ -107,13 +109,18 @@ private slots:
     void setupChoicesStay();
     void pdfPageCount_data();
     void pdfPageCount();
+    void pdfEndsWithLastContent_data();
+    void pdfEndsWithLastContent();
     void pdfFillsWholePage();
     void pdfShowsSmallCaps();
     void pageNumbersOnTheirPages();
+    void notesPrintedAfterTheBody();
     void firstLineIntoTheMarginIsPrinted();
     void pdfUnwritablePath();
     void serverGoneDuringJob();
     void noDefaultPrinter();
+    void staleWatchersAnswerNothing_data();
+    void staleWatchersAnswerNothing();
 
 private:
     QList<Job> jobs();
@@ -143,6 +150,17 @@ void PlatformPrinting::initTestCase()
         QVERIFY2(m_server.error().isEmpty(), m_server.error().constData());
         m_noServer = m_server.missing();
     }
+}
+
+// Each test's dialog watchers end with it.
+void PlatformPrinting::init()
+{
+    testutil::beginWatchers();
+}
+
+void PlatformPrinting::cleanup()
+{
+    testutil::endWatchers();
 }
 
 void PlatformPrinting::stopServer()
@@ -401,6 +419,38 @@ void PlatformPrinting::pdfPageCount()
     QVERIFY2(pages >= minPages && pages <= maxPages, qPrintable(QString::number(pages)));
 }
 
+// The last page printed is the last one that shows something: what follows
+// the last text (empty paragraphs, as LibreOffice ends a document, a page
+// break before them) starts no page of its own.
+void PlatformPrinting::pdfEndsWithLastContent_data()
+{
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("nothing after") << QByteArray() << 2;
+    QTest::newRow("empty paragraphs past the page's end") << QByteArray("\\par").repeated(90) << 2;
+    QTest::newRow("a page break before an empty paragraph") << QByteArray("\\page\\par ") << 2;
+    QTest::newRow("LibreOffice's closing paragraph")
+        << QByteArray("\\par \\pard\\plain \\s42\\sl288\\slmult1\\qc\\widctlpar\\sb0\\sa225\\loch\\f0\\fs24 \\par ") << 2;
+    QTest::newRow("a blank line of spaces") << QByteArray("\\page\\par    \\par ") << 2;
+    QTest::newRow("text on a third page") << QByteArray("\\page\\par Three") << 3;
+    QTest::newRow("a table on a third page")
+        << QByteArray("\\page\\par Three\\par\\trowd\\cellx2000\\intbl Cell\\cell\\row \\pard\\par\\par ") << 3;
+}
+
+void PlatformPrinting::pdfEndsWithLastContent()
+{
+    QFETCH(QByteArray, tail);
+    QFETCH(int, pages);
+    // Two pages of text, the second full to its end.
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 One\\page ";
+    for (int i = 0; i < 45; ++i)
+        rtf += "Two\\par ";
+    rtf += tail + "}";
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QCOMPARE(pagesInPdf(platform::pdfOf(doc, QStringLiteral("tail"))), pages);
+}
+
 // The page is the whole A4 sheet: the text starts at its top left corner, with
 // no margin of the program's own, and nothing of the text is lost.
 void PlatformPrinting::pdfFillsWholePage()
@@ -505,6 +555,48 @@ void PlatformPrinting::pageNumbersOnTheirPages()
         QVERIFY2(out.contains(QStringLiteral("#%1 Страница %1").arg(page)), qPrintable(out));
 }
 
+// The marks print as the notes' numbers, and the notes' texts follow the
+// body, each after its mark, footnotes and endnotes in the order of the
+// text, on the last page; an annotation is not printed.
+void PlatformPrinting::notesPrintedAfterTheBody()
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        SKIP_OR_FAIL_IN_CI("pdftotext (poppler-utils) is not installed");
+    QTextDocument doc;
+    QVERIFY(rtf::read(QByteArray("{\\rtf1\\ansi\\aftnnalc{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs24 "
+                                 "Alpha{\\super\\chftn}{\\footnote \\pard{\\super\\chftn} First footnote.} "
+                                 "beta{\\super\\chftn}{\\footnote\\ftnalt \\pard{\\super\\chftn} An endnote.}"
+                                 "{\\*\\atnid AB}\\chatn{\\*\\annotation A comment.}\\page "
+                                 "Gamma{\\super\\'86}{\\footnote \\pard{\\super\\'86} Spelled out.} "
+                                 "delta{\\super\\chftn}{\\footnote \\pard{\\super\\chftn} Second footnote.}\\par}"),
+                      doc));
+    const QString pdf = m_dir.filePath(QStringLiteral("notes.pdf"));
+    platform::printToPdf(doc, pdf, QStringLiteral("notes"));
+    QCOMPARE(pagesInPdf(testutil::readAll(pdf)), 2);
+    auto pageText = [&](int page) {
+        QProcess text;
+        text.start(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                               QString::number(page), pdf, QStringLiteral("-")});
+        text.waitForFinished(60000);
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    };
+    const QString first = pageText(1), last = pageText(2);
+    QVERIFY2(first.contains(QStringLiteral("Alpha1 beta")) && first.contains(QStringLiteral("betaa")), qPrintable(first));
+    QVERIFY2(!first.contains(QStringLiteral("footnote")), qPrintable(first));
+    QVERIFY2(last.startsWith(QStringLiteral("Gamma\u2020 delta2 ")), qPrintable(last));
+    // In the order of the text, after the body (pdftotext may give a raised
+    // mark of a line apart from it, so the endnote's is looked for alone).
+    int at = 0;
+    for (const char *note : {"1 First footnote.", "An endnote.", "\u2020 Spelled out.", "2 Second footnote."}) {
+        const int found = int(last.indexOf(QString::fromUtf8(note), at));
+        QVERIFY2(found > at, qPrintable(QStringLiteral("%1 in: %2").arg(QString::fromUtf8(note), last)));
+        at = found;
+    }
+    QVERIFY2(last.split(QLatin1Char(' ')).contains(QStringLiteral("a")), qPrintable(last));
+    QVERIFY2(!last.contains(QStringLiteral("comment")), qPrintable(last));
+}
+
 // A first line a file starts in the page's margin is printed from the edge
 // of the printable area, none of it cut off.
 void PlatformPrinting::firstLineIntoTheMarginIsPrinted()
@@ -551,13 +643,12 @@ void PlatformPrinting::noDefaultPrinter()
 {
     stopServer();
     bool dialogShown = false;
-    QObject watchers;   // the watchers end with the test
-    const auto noteDialog = [&dialogShown, &watchers] {
+    const auto noteDialog = [&dialogShown] {
         testutil::whenModal([&dialogShown](QWidget *w) {
             dialogShown = true;
             if (auto *dialog = qobject_cast<QDialog *>(w))
                 dialog->reject();
-        }, 1000, &watchers);
+        }, 1000);
     };
     QTextDocument doc(QStringLiteral("текст"));
     noteDialog();
@@ -568,6 +659,38 @@ void PlatformPrinting::noDefaultPrinter()
              QStringLiteral("There is no default printer currently selected"));
     QTest::qWait(100);
     QVERIFY(!dialogShown);
+}
+
+// A dialog watcher answers only a dialog of its own test, within its time:
+// one armed by an earlier row whose dialog never came, or one whose deadline
+// passed while no event loop ran, takes nothing. The rows run in order.
+void PlatformPrinting::staleWatchersAnswerNothing_data()
+{
+    QTest::addColumn<bool>("armOnly");
+    QTest::newRow("a watcher whose dialog never comes") << true;
+    QTest::newRow("a later dialog") << false;
+}
+
+void PlatformPrinting::staleWatchersAnswerNothing()
+{
+    QFETCH(bool, armOnly);
+    static QString answeredBy;
+    const auto answer = [](const QString &who, bool accept) {
+        return [who, accept](QWidget *w) {
+            answeredBy = who;
+            accept ? qobject_cast<QDialog *>(w)->accept() : qobject_cast<QDialog *>(w)->reject();
+        };
+    };
+    if (armOnly) {
+        testutil::whenModal(answer(QStringLiteral("the earlier row's"), false));
+        return;
+    }
+    testutil::whenModal(answer(QStringLiteral("the expired one"), false), 1);
+    QThread::msleep(30);
+    testutil::whenModal(answer(QStringLiteral("its own"), true));
+    QDialog dialog;
+    QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+    QCOMPARE(answeredBy, QStringLiteral("its own"));
 }
 
 QTEST_MAIN(PlatformPrinting)

@@ -1,14 +1,19 @@
-// The rich-edit control's own behaviour: focus keys, the hidden selection,
-// the change notification, and its files.
+// The rich-edit control's own behaviour: note marks and their tooltips,
+// focus keys, the hidden selection, the change notification, and its files.
 #include "platform/error.h"
+#include "platform/notes.h"
 #include "platform/richedit.h"
+#include "rtf/rtf.h"
 #include "testutil.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +21,21 @@
 
 class TestRichEdit : public QObject {
     Q_OBJECT
+
+    // Shows `edit` at 400 x 200 with `rtf` opened in it as a file.
+    static void showLoaded(platform::RichEdit &edit, const QByteArray &rtf)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shown.rtf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(rtf), rtf.size());
+        file.close();
+        edit.resize(400, 200);
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(edit.loadFromFile(path));
+    }
 
 private slots:
     // A note's mark shows the note's text as its tooltip, in the editor's
@@ -30,17 +50,10 @@ private slots:
     void noteMarkShowsTheNoteAsTooltip()
     {
         QFETCH(QByteArray, rtf);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("note.rtf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(rtf);
-        file.close();
         platform::RichEdit edit;
-        edit.resize(400, 200);
-        edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QVERIFY(edit.loadFromFile(path));
+        showLoaded(edit, rtf);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(50);
         QTextCursor at(edit.document());
         at.setPosition(3);   // before the mark
@@ -53,6 +66,101 @@ private slots:
         QHelpEvent offIt(QEvent::ToolTip, onText, edit.viewport()->mapToGlobal(onText));
         QApplication::sendEvent(edit.viewport(), &offIt);
         QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
+    // Each note's mark is the number the file gives it: automatic references
+    // counted in order, footnotes and endnotes apart, in the document's
+    // styles from its start numbers; a mark the file spells out is left to
+    // its text. A save keeps the numbering.
+    void noteMarksNumberTheNotes_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("notes");
+        QTest::addColumn<QStringList>("marks");
+        const QByteArray foot = "x{\\super\\chftn}{\\footnote \\chftn f}";
+        const QByteArray end = "x{\\super\\chftn}{\\footnote\\ftnalt \\chftn e}";
+        QTest::newRow("footnotes in Arabic numerals") << QByteArray() << foot.repeated(3)
+                                                      << QStringList{"1", "2", "3"};
+        QTest::newRow("lower Roman") << QByteArray("\\ftnnrlc") << foot.repeated(4)
+                                     << QStringList{"i", "ii", "iii", "iv"};
+        QTest::newRow("upper letters from 26") << QByteArray("\\ftnnauc\\ftnstart26") << foot.repeated(2)
+                                               << QStringList{"Z", "AA"};
+        QTest::newRow("Chicago") << QByteArray("\\ftnnchi") << foot.repeated(5)
+                                 << QStringList{"*", "\u2020", "\u2021", "\u00a7", "**"};
+        QTest::newRow("endnotes apart, lower Roman unless said")
+            << QByteArray() << foot + end + foot + end << QStringList{"1", "i", "2", "ii"};
+        QTest::newRow("endnotes in their own style and start")
+            << QByteArray("\\ftnnalc\\aftnnar\\aftnstart5") << end + foot << QStringList{"5", "a"};
+        QTest::newRow("a mark spelled out is not counted")
+            << QByteArray() << foot + "x{\\super a}{\\footnote {\\super a} s}" + foot << QStringList{"1", "", "2"};
+        QTest::newRow("an annotation") << QByteArray() << QByteArray("x{\\*\\atnid AB}\\chatn{\\*\\annotation a}") + foot
+                                       << QStringList{"*", "1"};
+        QTest::newRow("letters far beyond the alphabet") << QByteArray("\\ftnnalc\\ftnstart100000") << foot
+                                                         << QStringList{"100000"};
+    }
+    void noteMarksNumberTheNotes()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, notes);
+        QFETCH(QStringList, marks);
+        QTextDocument doc;
+        QVERIFY(rtf::read("{\\rtf1" + head + " " + notes + "}", doc));
+        auto marksOf = [](const QTextDocument &d) {
+            QStringList out;
+            for (const platform::NoteMark &note : platform::noteMarks(d)) {
+                out.append(note.mark);
+                if (platform::noteMarkAt(&d, note.position) != note.mark)
+                    out.append(QStringLiteral("(shown otherwise)"));
+            }
+            return out;
+        };
+        QCOMPARE(marksOf(doc), marks);
+        QTextDocument saved;
+        QVERIFY(rtf::read(rtf::write(doc), saved));
+        QCOMPARE(marksOf(saved), marks);
+    }
+
+    // The marks follow the text: a note added before the others renumbers them.
+    void noteMarksFollowEdits()
+    {
+        QTextDocument doc;
+        QVERIFY(rtf::read("{\\rtf1 a{\\super\\chftn}{\\footnote \\chftn one}b}", doc));
+        const int first = platform::noteMarks(doc).value(0).position;
+        QCOMPARE(platform::noteMarkAt(&doc, first), QStringLiteral("1"));
+        QTextCursor(&doc).insertFragment(QTextDocumentFragment(&doc));   // the whole text again, before it
+        const QList<platform::NoteMark> after = platform::noteMarks(doc);
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(platform::noteMarkAt(&doc, after[0].position), QStringLiteral("1"));
+        QCOMPARE(platform::noteMarkAt(&doc, after[1].position), QStringLiteral("2"));
+    }
+
+    // A first line the file starts in the page's margin is shown from the
+    // window's edge, none of it cut off, in the editor's layout and in Qt's;
+    // the document is not changed by it: nothing to save, nothing to undo,
+    // and a save keeps the indent.
+    void firstLineIntoTheMarginIsShown_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        const QByteArray outdented = "{\\rtf1\\pard\\li360\\fi-1440 Outdented\\par\\pard Next\\par";
+        QTest::newRow("our layout") << outdented + "}";
+        QTest::newRow("Qt's layout") << outdented + "\\trowd\\cellx1000\\intbl x\\cell\\row}";
+    }
+    void firstLineIntoTheMarginIsShown()
+    {
+        QFETCH(QByteArray, rtf);
+        platform::RichEdit edit;
+        showLoaded(edit, rtf);
+        if (QTest::currentTestFailed())
+            return;
+        QTextDocument *doc = edit.document();
+        const QTextBlock first = doc->begin();
+        const QRectF box = doc->documentLayout()->blockBoundingRect(first);
+        QVERIFY(first.layout()->lineCount() > 0);
+        const qreal x = box.left() + first.layout()->lineAt(0).x();
+        QVERIFY2(x >= 0, qPrintable(QString::number(x)));
+        QVERIFY(!doc->isModified());
+        QVERIFY(!doc->isUndoAvailable());
+        QVERIFY(rtf::write(*doc).contains("\\fi-1440"));
     }
 
     void tabMovesTheFocusAndTypesNothing()

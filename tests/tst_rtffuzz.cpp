@@ -1,10 +1,12 @@
 // Inputs the fuzzers once broke the engine with (tests/data/fuzz/): each must
-// load, and what we write of it must read back as the same text in the same
-// number of paragraphs.
+// load, and a save of it must be a fixed point: what we write reads back as
+// the same document (the same text in the same number of paragraphs, the
+// same round-trip dump), which writes the same bytes again.
 #include <QtTest>
 #include <QDir>
 #include <QTextDocument>
 
+#include "docdump.h"
 #include "rtf/rtf.h"
 
 class TstRtfFuzz : public QObject {
@@ -35,9 +37,13 @@ private slots:
             return;
         }
         QTextDocument second;
-        QVERIFY(bool(rtf::read(rtf::write(first), second)));
+        const QByteArray written = rtf::write(first);
+        QVERIFY(bool(rtf::read(written, second)));
         QCOMPARE(second.toPlainText(), first.toPlainText());
         QCOMPARE(second.blockCount(), first.blockCount());
+        const QString a = docdump::dump(second), e = docdump::dump(first);
+        QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+        QVERIFY(rtf::write(second) == written);
     }
 };
 

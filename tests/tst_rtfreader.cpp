@@ -417,6 +417,9 @@ void TstRtfReader::keptGroups_data()
     QTest::newRow("a setting naming a font, by the font's name")
         << QByteArray("{\\rtf1\\stshfdbch3\\adeff9{\\fonttbl{\\f3 MS Mincho;}}\\deflang1049 x}") << int(rtf::PageSetupProperty)
         << "\\stshfdbch" + QByteArray::number(rtf::keptFontParam(QStringLiteral("MS Mincho"))) + "\\deflang1049";
+    QTest::newRow("the numbering of the notes")
+        << QByteArray("{\\rtf1\\fet2\\ftnstart3\\ftnnalc\\aftnnruc\\aftnstart2 x{\\footnote\\ftnalt y}}")
+        << int(rtf::PageSetupProperty) << QByteArray("\\fet2\\ftnstart3\\ftnnalc\\aftnnruc\\aftnstart2");
     QTest::newRow("headers and footers, one of each kind")
         << QByteArray("{\\rtf1{\\header \\pard H\\par}{\\footerl {\\b F}}x\\sect{\\header later}y}")
         << int(rtf::HeaderFooterProperty) << QByteArray("{\\header \\pard H\\par}{\\footerl {\\b F}}");
@@ -437,6 +440,14 @@ void TstRtfReader::keptGroups_data()
         << QByteArray("{\\rtf1{\\*\\pgdsctbl{\\header H}\\paperw5}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
     QTest::newRow("a group cut off by the end is not kept")
         << QByteArray("{\\rtf1 x{\\header H") << int(rtf::HeaderFooterProperty) << QByteArray();
+    // A kept destination counts where it opens its group (after a \\* that does),
+    // nowhere else: the text before it is the body's.
+    QTest::newRow("info after text in its group is not kept")
+        << QByteArray("{\\rtf1{\\b Body \\info{\\title T}}x}") << int(rtf::DocumentGroupsProperty) << QByteArray();
+    QTest::newRow("a header after a word in its group is not kept")
+        << QByteArray("{\\rtf1{\\b\\header H}x}") << int(rtf::HeaderFooterProperty) << QByteArray();
+    QTest::newRow("info after a star of its own is kept")
+        << QByteArray("{\\rtf1{\\*\\info{\\title T}}x}") << int(rtf::DocumentGroupsProperty) << QByteArray("{\\*\\info{\\title T}}");
 }
 
 void TstRtfReader::keptGroups()
@@ -1573,6 +1584,17 @@ void TstRtfReader::hostile_data()
     QTest::newRow("itap far too deep") << QByteArray("{\\rtf1\\intbl\\itap100000 a\\nestcell\\nestrow}") << QStringLiteral("a");
     QTest::newRow("ilvl and ls far out") << QByteArray("{\\rtf1\\ls999999\\ilvl999999 a\\par}") << QStringLiteral("a");
     QTest::newRow("cell and row outside tables") << QByteArray("{\\rtf1 \\row a\\nestrow\\nestcell b}") << QStringLiteral("a\nb");
+    // Numbers at the ends of int for every table a file numbers its entries
+    // in: nothing done with them overflows (the sanitizer build checks).
+    const QByteArray limits = "{\\rtf1\\deff2147483647{\\fonttbl{\\f2147483647 A;}{\\f-2147483648 B;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                              "{\\stylesheet{\\s2147483647\\sbasedon2147483647\\snext-2147483648 S;}{\\*\\cs2147483647\\sbasedon-1 C;}"
+                              "{\\*\\cs-2147483648 D;}{\\s-2147483648 E;}}"
+                              "{\\*\\listtable{\\list{\\listlevel\\levelnfc2147483647\\levelstartat2147483647{\\leveltext\\'02\\'00.;}"
+                              "{\\levelnumbers\\'01;}}\\listid2147483647}}{\\*\\listoverridetable{\\listoverride\\listid2147483647"
+                              "\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat2147483647}\\ls2147483647}}"
+                              "\\pard\\s2147483647\\ls2147483647\\ilvl2147483647\\f2147483647\\cf2147483647\\highlight-2147483648 x\\par"
+                              "{\\cs2147483647\\cf-1 y}{\\cs-2147483648 z}\\par{\\listtext 2147483647.\\tab}\\pard\\ls7 w\\par}";
+    QTest::newRow("style, list, font and colour numbers at the limits") << limits << QStringLiteral("x\nyz\nw");
 
     // Found by fuzzing: the merge deletes the list of the covered cell's
     // only item, which the next item must not use.

@@ -1,5 +1,7 @@
-// Every corpus file, read, written and read again, gives the same document;
-// and every picture of a file leaves in our copy as it came.
+// A save is a fixed point: every corpus file, and every input of the table
+// below, read, written and read again, gives the same document, and that
+// document writes the same bytes as the first save. Every picture of a file
+// leaves in our copy as it came.
 #include <QtTest>
 #include <QDirIterator>
 #include <QTextDocument>
@@ -101,24 +103,49 @@ QStringList picturesIn(const QByteArray &rtf)
 class TstRtfRoundTrip : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void corpus_data();
     void corpus();
+    void fixedPoint_data();
+    void fixedPoint();
     void pictures_data();
     void pictures();
     void keptWords_data();
     void keptWords();
 };
 
-void TstRtfRoundTrip::initTestCase()
+namespace {
+
+// Read, save, read, save: the two documents equal by their dumps, the two
+// saves byte for byte. The first document is left in `first`.
+void checkFixedPoint(const QByteArray &input, QTextDocument &first)
 {
-    if (!QFileInfo(testutil::corpusDir()).isDir())
-        SKIP_OR_FAIL_IN_CI("the RTF corpus is not beside this checkout");
+    const rtf::Result read = rtf::read(input, first);
+    // The reader takes every input here: a refusal is a fault, not a row to
+    // pass over.
+    QVERIFY2(bool(read), qPrintable(QStringLiteral("the reader refuses this input: ") + read.message));
+
+    const QByteArray written = rtf::write(first);
+    QVERIFY(std::all_of(written.begin(), written.end(), [](char c) { return uchar(c) < 0x80; }));
+
+    QTextDocument second;
+    const rtf::Result again = rtf::read(written, second);
+    QVERIFY2(bool(again), qPrintable(again.message));
+    const QString a = docdump::dump(second), e = docdump::dump(first);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+
+    const QByteArray rewritten = rtf::write(second);
+    QVERIFY2(rewritten == written,
+             qPrintable(docdump::firstDifference(QString::fromLatin1(rewritten).replace("\r\n", "\n"),
+                                                 QString::fromLatin1(written).replace("\r\n", "\n"))));
 }
+
+} // namespace
 
 void TstRtfRoundTrip::corpus_data()
 {
     QTest::addColumn<QString>("path");
+    if (!QFileInfo(testutil::corpusDir()).isDir())
+        return;
     const QString root = testutil::corpusDir();
     QStringList files;
     QDirIterator it(root, {QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files, QDirIterator::Subdirectories);
@@ -131,21 +158,90 @@ void TstRtfRoundTrip::corpus_data()
 
 void TstRtfRoundTrip::corpus()
 {
+    if (!QFileInfo(testutil::corpusDir()).isDir())
+        SKIP_OR_FAIL_IN_CI("the RTF corpus is not beside this checkout");
     QFETCH(QString, path);
     QTextDocument first;
-    const rtf::Result read = rtf::read(testutil::readAll(path), first);
-    // The reader takes every file of the corpus: a refusal is a fault here,
-    // not a row to pass over.
-    QVERIFY2(bool(read), qPrintable(QStringLiteral("the reader refuses this file: ") + read.message));
+    checkFixedPoint(testutil::readAll(path), first);
+}
 
-    const QByteArray written = rtf::write(first);
-    QVERIFY(std::all_of(written.begin(), written.end(), [](char c) { return uchar(c) < 0x80; }));
+// Inputs of the shapes that once changed at each save, with the text the
+// first read shows (hidden text, kept groups and notes are not in it).
+void TstRtfRoundTrip::fixedPoint_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text");
 
-    QTextDocument second;
-    const rtf::Result again = rtf::read(written, second);
-    QVERIFY2(bool(again), qPrintable(again.message));
-    const QString a = docdump::dump(second), e = docdump::dump(first);
-    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+    // A kept destination that does not open its group: its group's text is
+    // the body's, not kept (and written) a second time.
+    QTest::newRow("info after text") << QByteArray("{\\rtf1\\ansi{\\b Body text \\info}\\par}") << u"Body text \n"_qs;
+    QTest::newRow("header after text") << QByteArray("{\\rtf1 a{\\i b\\header c}d\\par}") << u"abcd\n"_qs;
+    QTest::newRow("footnote after text") << QByteArray("{\\rtf1 a{\\super 1\\footnote n}\\par}") << u"a1n\n"_qs;
+    QTest::newRow("annotation after a word") << QByteArray("{\\rtf1 a{\\b\\*\\annotation n}b\\par}") << u"anb\n"_qs;
+    // A style that hides its text: its runs show unless they say \\v themselves
+    // (a style's own words are no base under its runs), and a save keeps that.
+    QTest::newRow("a Normal style that hides") << QByteArray("{\\rtf1{\\stylesheet{\\v Normal;}}Body\\par}") << u"Body\n"_qs;
+    QTest::newRow("a paragraph style that hides")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\v Hidden;}}\\pard\\s1 a\\v0 b\\par\\pard c\\par}")
+        << u"ab\nc\n"_qs;
+    QTest::newRow("a character style that hides")
+        << QByteArray("{\\rtf1{\\stylesheet{\\*\\cs1\\v H;}}a{\\cs1 b\\v0 c}\\par}") << u"abc\n"_qs;
+    // Hidden runs that read alike (the font f1 is none of the file's) stay
+    // apart: each hidden group is a run of its own.
+    QTest::newRow("hidden runs that read alike") << QByteArray("{\\rtf1 a\\v x\\f1 y\\v0 b\\par}") << u"a\uFFFC\uFFFCb\n"_qs;
+    QTest::newRow("hidden groups side by side") << QByteArray("{\\rtf1 a{\\v x}{\\v y{\\b0 z}}b\\par}")
+                                                << u"a\uFFFC\uFFFCb\n"_qs;
+    // A row whose cells come before its \\cellx, and a row after it of more
+    // cells: the columns it adds have no width of the first one's (which,
+    // thirteen times over, made the table wider than a row may be, and a
+    // save lost a cell of each row).
+    QTest::newRow("cells before their cellx, then more cells")
+        << QByteArray("{\\rtf1\\trowd a\\cellx11006\\row\\cellx10653\\cellx11163\\cell\\row}") << u"\na\n\n\n\n\n\n"_qs;
+    QTest::newRow("cells before their cellx, then thirteen cells")
+        << "{\\rtf1\\trowd a\\cellx11006\\row" + QByteArray("\\cellx11100").repeated(12) + "\\cell\\row}"
+        << u"\na"_qs + QString(26, QLatin1Char('\n'));
+    // Blocks that name no style (a paragraph ended before the style sheet,
+    // the block after a table the document ends in) are in the default one,
+    // as a save's \\pard puts them.
+    QTest::newRow("a paragraph before the style sheet") << QByteArray("{\\rtf1\\par{\\stylesheet{\\s0\\qc N;}}x}") << u"\nx"_qs;
+    QTest::newRow("a document that ends in a table")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\trowd\\cellx1000\\intbl a\\cell x}") << u"\na\nx\n"_qs;
+    // A row the input ends in, never ended by \\row, has the look its
+    // definition gives (the table's border is its first cell's).
+    QTest::newRow("a row the input ends in") << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x") << u"\n\nx\n"_qs;
+    QTest::newRow("a row the input ends in, then a row definition")
+        << QByteArray("{\\rtf1\\trowd\\clbrdrt\\brdrw10\\cellx453\\par x\\trowd") << u"\n\nx\n"_qs;
+    QTest::newRow("a nested row the input ends in")
+        << QByteArray("{\\rtf1\\itap2\\nesttableprops\\clbrdrt\\cellx1815 c") << u"\n\nc\n\n"_qs;
+    // A cell whose edge is the one before shares that cell, and none of its look.
+    QTest::newRow("a cell at the edge before")
+        << QByteArray("{\\rtf1\\trowd\\cellx2880\\clbrdrt\\brdrs\\cellx2880\\intbl a\\cell b\\cell\\row}") << u"\na\nb\n"_qs;
+    // The last paragraph's mark is written with no \\par: a link the input
+    // ends in is not round it.
+    QTest::newRow("a link the input ends in") << QByteArray("{\\rtf1 a{\\fldinst HYPERLINK \"http://x.test\"") << u"a"_qs;
+    QTest::newRow("a link a cell ends in")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\field{\\*\\fldinst HYPERLINK \"http://x.test\"}{\\fldrslt a\\par\\cell}}\\row}")
+        << u"\na\n\n"_qs;
+    QTest::newRow("a link the input ends in, in a cell")
+        << QByteArray("{\\rtf1{{\\fldinst{HYPERLINK \"http://x.test\"}}\\intbl\\par") << u"\n\n\n"_qs;
+    // A tab in a label of the file's own is what follows it, not its text.
+    QTest::newRow("a tab before a label's number") << QByteArray("{\\rtf1\\ls1{\\listtext\\tab 1.}x\\par}") << u"x\n"_qs;
+    // A name has no control characters: a save cannot write them.
+    QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
+    // A negative base or next style is none.
+    QTest::newRow("a negative base style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
+}
+
+void TstRtfRoundTrip::fixedPoint()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    QTextDocument first;
+    checkFixedPoint(input, first);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(first.toPlainText(), text);
 }
 
 // The files with pictures: our fixtures (one way of giving a picture each)

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "rtf/lookahead.h"
 #include "rtf/tablegrid.h"
 
 namespace {
@@ -47,6 +48,8 @@ private slots:
     void autoColumns_data();
     void autoColumns();
     void columnLimit();
+    void rowsAhead_data();
+    void rowsAhead();
 };
 
 void TstRtfTableGrid::grid_data()
@@ -164,6 +167,45 @@ void TstRtfTableGrid::columnLimit()
     QCOMPARE(g.row(0).last().first, 63);
     for (const rtf::TableGrid::Cell &c : g.row(0))
         QVERIFY2(c.first >= 0 && c.first + c.span <= 64, qPrintable(QStringLiteral("%1+%2").arg(c.first).arg(c.span)));
+}
+
+// The rows a table is made with before they are read: every row that is
+// sure to follow, and never one the reader does not make (each would be made
+// and removed again, at a cost of a pass over the table).
+void TstRtfTableGrid::rowsAhead_data()
+{
+    QTest::addColumn<QByteArray>("rest");   // from just inside the first row's first cell
+    QTest::addColumn<int>("most");
+    QTest::addColumn<int>("rows");
+    const QByteArray row = "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row\n";
+    QTest::newRow("as we write rows") << QByteArray("a\\cell b\\cell\\row\n") + row.repeated(4) + "\\pard after\\par}" << 100 << 5;
+    QTest::newRow("no more than asked") << QByteArray("a\\cell\\row\n") + row.repeated(9) << 4 << 4;
+    QTest::newRow("Word: text in groups, the row's end in a group")
+        << QByteArray("{x}{\\cell }\\pard\\plain\\intbl{\\trowd\\cellx1000\\row }"
+                      "\\pard\\plain\\intbl{y}{\\cell }\\pard\\intbl{\\trowd\\cellx1000\\row }"
+                      "\\pard\\plain{after}\\par}") << 100 << 2;
+    QTest::newRow("a row with nothing in it is none") << QByteArray("a\\cell\\row\\row\\row") + row << 100 << 2;
+    QTest::newRow("text after the table ends it")
+        << QByteArray("a\\cell\\row\\pard text\\par") + row.repeated(3) << 100 << 1;
+    QTest::newRow("a picture between tables ends the first")
+        << QByteArray("a\\cell\\row\\pard{\\pict\\pngblip 00}") + row.repeated(3) << 100 << 1;
+    QTest::newRow("a section break ends the count") << QByteArray("a\\cell\\row\\sect") + row << 100 << 1;
+    QTest::newRow("\\itap0 is outside") << QByteArray("a\\cell\\row\\pard\\intbl\\itap0 t\\par") + row << 100 << 1;
+    QTest::newRow("nested rows are not the table's")
+        << QByteArray("a\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}"
+                      "\\itap1\\cell\\row") << 100 << 1;
+    QTest::newRow("a kept destination inside is skipped")
+        << QByteArray("a{\\*\\bkmkstart x}\\cell\\row") + row << 100 << 2;
+    QTest::newRow("the group the place is in closes on the document") << QByteArray("a\\cell\\row}") + row << 100 << 1;
+}
+
+void TstRtfTableGrid::rowsAhead()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(int, most);
+    QFETCH(int, rows);
+    // The place: in the document's group, in a paragraph with \intbl.
+    QCOMPARE(rtf::rowsAhead(rest, {rtf::TableState{true, -1}}, most), rows);
 }
 
 QTEST_MAIN(TstRtfTableGrid)

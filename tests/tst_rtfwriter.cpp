@@ -12,6 +12,7 @@
 #include "docdump.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
+#include "rtf/tablegrid.h"
 
 using Builder = std::function<void(QTextCursor &)>;
 Q_DECLARE_METATYPE(Builder)
@@ -98,6 +99,7 @@ private slots:
     void picturesAsRead_data();
     void picturesAsRead();
     void resizedPictureKeepsItsBytes();
+    void tableWiderThanARow();
 };
 
 void TstRtfWriter::roundTrip_data()
@@ -885,6 +887,36 @@ void TstRtfWriter::tableLeadBlocks()
     QTextDocument back;
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(docdump::dump(back), docdump::dump(doc));
+}
+
+// A table whose columns' shares of the page add up to more than a row may
+// be wide is narrowed to fit: past the farthest edge a reader takes, its last
+// columns would run into one and lose their cells at each save.
+void TstRtfWriter::tableWiderThanARow()
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTableFormat tf;
+    tf.setColumnWidthConstraints(QList<QTextLength>(4, QTextLength(QTextLength::PercentageLength, 1000)));
+    QTextTable *t = c.insertTable(1, 4, tf);
+    for (int i = 0; i < 4; ++i)
+        t->cellAt(0, i).firstCursorPosition().insertText(QString::number(i));
+    const QByteArray rtf = rtf::write(doc);
+    static const QRegularExpression cellx(QStringLiteral("\\\\cellx(-?\\d+)"));
+    QList<int> edges;
+    for (const QRegularExpressionMatch &m : cellx.globalMatch(QString::fromLatin1(rtf)))
+        edges << m.captured(1).toInt();
+    QCOMPARE(edges.size(), 4);
+    for (int i = 0; i < edges.size(); ++i) {
+        QVERIFY2(edges[i] <= rtf::TableGrid::MaxEdge, rtf.constData());
+        QVERIFY2(i == 0 || edges[i] - edges[i - 1] > rtf::TableGrid::Tolerance, rtf.constData());
+    }
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(rtf, back)));
+    QTextTable *read = QTextCursor(back.find(QStringLiteral("0"))).currentTable();
+    QVERIFY(read);
+    QCOMPARE(read->columns(), 4);
+    QCOMPARE(read->cellAt(0, 3).firstCursorPosition().block().text(), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TstRtfWriter)

@@ -463,35 +463,47 @@ private slots:
     }
 
     // The saved file has the old one's permissions; as root it also keeps
-    // someone else's owner and group.
+    // someone else's owner and group, and a read-only file of its own stays
+    // read-only (to root every file is writable, so the mode must not be
+    // taken from what root may do with it).
     void permissionsAndOwnerKept_data()
     {
         QTest::addColumn<uint>("mode");
         QTest::addColumn<bool>("otherOwner");
-        QTest::newRow("private") << 0600u << false;
-        QTest::newRow("group may read") << 0640u << false;
-        QTest::newRow("everyone may write") << 0666u << false;
-        QTest::newRow("executable") << 0750u << false;
-        QTest::newRow("another user's file, root saves") << 0664u << true;
+        QTest::addColumn<bool>("rootsOwn");
+        QTest::newRow("private") << 0600u << false << false;
+        QTest::newRow("group may read") << 0640u << false << false;
+        QTest::newRow("everyone may write") << 0666u << false << false;
+        QTest::newRow("executable") << 0750u << false << false;
+        QTest::newRow("another user's file, root saves") << 0664u << true << false;
+        QTest::newRow("another user's read-only file, root saves") << 0444u << true << false;
+        QTest::newRow("root's read-only file, root saves") << 0444u << false << true;
     }
 
     void permissionsAndOwnerKept()
     {
         QFETCH(uint, mode);
         QFETCH(bool, otherOwner);
-        if (otherOwner && !isRoot())
-            SKIP_OR_FAIL_IN_CI("only root may give a file to another user");
+        QFETCH(bool, rootsOwn);
+        if ((otherOwner || rootsOwn) && !isRoot())
+            SKIP_OR_FAIL_IN_CI("only root may save another user's file or a read-only one");
         const QString file = path(QStringLiteral("doc.rtf"));
         writeFile(file, rtfOf(QStringLiteral("old")));
+        if (rootsOwn)
+            QCOMPARE(::lchown(native(file).constData(), 0, 0), 0);
         QCOMPARE(::chmod(native(file).constData(), mode), 0);
         TEditForm *form = formEditing(file, QStringLiteral("new"));
-        const QString shown = otherOwner ? runShowingError([form] { form->Save1->trigger(); }) : save(form);
+        const bool asRoot = otherOwner || rootsOwn;
+        const QString shown = asRoot ? runShowingError([form] { form->Save1->trigger(); }) : save(form);
         QCOMPARE(shown, QString());
         QCOMPARE(textOf(testutil::readAll(file)), QStringLiteral("new"));
         QCOMPARE(modeOf(file), mode_t(mode));
         struct stat st {};
         QCOMPARE(::stat(native(file).constData(), &st), 0);
-        if (isRoot()) {
+        if (rootsOwn) {
+            QCOMPARE(st.st_uid, uid_t(0));
+            QCOMPARE(st.st_gid, gid_t(0));
+        } else if (isRoot()) {
             QCOMPARE(st.st_uid, Nobody);
             QCOMPARE(st.st_gid, gid_t(Nobody));
         } else {

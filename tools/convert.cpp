@@ -25,6 +25,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -44,13 +46,14 @@ QByteArray plainText(const QTextDocument &doc)
 }
 
 // Every byte or a failure: standard output is checked as a file is (a
-// short count, a failed flush), and a file is written whole or not at all.
+// short count, a reader that has gone), and a file is written whole or not
+// at all.
 void writeOutput(const QString &path, const QByteArray &bytes)
 {
     if (path == QLatin1String("-")) {
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-            || std::fflush(stdout) != 0)
-            throw platform::Error(QStringLiteral("Cannot write to standard output"));
+        if (const int error = platform::writeToDescriptor(STDOUT_FILENO, bytes))
+            throw platform::Error(QStringLiteral("Cannot write to standard output: %1")
+                                      .arg(QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
     platform::writeWholeFile(path, bytes);
@@ -140,9 +143,11 @@ int runConverter(int argc, char **argv)
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
-    // Over a file size limit a write fails with EFBIG, reported as any other
-    // failed write, rather than the signal killing us half-way.
+    // Over a file size limit a write fails with EFBIG, and into a pipe whose
+    // reader has gone with EPIPE, each reported as any other failed write,
+    // rather than the signal killing us half-way without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

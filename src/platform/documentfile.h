@@ -31,23 +31,13 @@ using LoadProgress = std::function<bool(qint64 done, qint64 total)>;
 bool loadDocument(const QString &path, QTextDocument &doc, const LoadProgress &progress,
                   bool *binary = nullptr);
 
-// Writes `doc` as RTF to `path`. A failure never leaves the old file part
-// written:
-// - The content goes to a temporary file in the same folder (an unnamed one
-//   where the file system allows), flushed to disk and renamed over the old
-//   file; a crash part-way leaves the old file whole and nothing beside it.
-// - The new file keeps the old one's permissions and, where we may give them,
-//   its owner and group. A symbolic link stays a link; its target is written.
-//   A file with several hard links becomes a file of its own under `path`:
-//   the other names keep the previous content.
-// - In a folder where no file can be made, a writable file is written over
-//   in place, with its space reserved first and the old content put back if
-//   writing fails.
+// Writes `doc` as RTF to `path` through replaceFile (platform/savewrite.h):
+// a failure never leaves the old file part written, and the new file keeps
+// the old one's mode, owner and group.
 // Throws "Cannot create file <path>" where the file cannot be written (a
 // read-only file, a folder in its place, a missing or unwritable folder) and
 // "Failed to Save Stream" where writing fails (disk full, file size limit,
-// no memory left for the RTF). A file size limit fails the save instead of
-// ending the program.
+// no memory left for the RTF).
 void saveDocument(const QTextDocument &doc, const QString &path);
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/filedialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -37,7 +39,7 @@ void setFileFilters(QFileDialog *dialog, std::initializer_list<FileFilter> filte
 
 QFileDialog *createOpenDialog(QWidget *parent, std::initializer_list<FileFilter> filters)
 {
-    auto *dialog = new QFileDialog(parent);
+    auto *dialog = new FileDialog(parent);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);   // a name typed that does not exist is returned too
@@ -45,7 +47,25 @@ QFileDialog *createOpenDialog(QWidget *parent, std::initializer_list<FileFilter>
     return dialog;
 }
 
-SaveDialog::SaveDialog(QWidget *parent, std::initializer_list<FileFilter> filters) : QFileDialog(parent)
+void FileDialog::done(int result)
+{
+    for (QCompleter *completer : findChildren<QCompleter *>())
+        if (QAbstractItemView *list = completer->popup(); list && list->isVisible())
+            list->hide();
+    QFileDialog::done(result);
+}
+
+int execFileDialog(QFileDialog *dialog)
+{
+    const int result = dialog->exec();
+    if (QWidget *owner = dialog->parentWidget()) {
+        owner->window()->raise();
+        owner->window()->activateWindow();
+    }
+    return result;
+}
+
+SaveDialog::SaveDialog(QWidget *parent, std::initializer_list<FileFilter> filters) : FileDialog(parent)
 {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::DontConfirmOverwrite);
@@ -80,7 +100,7 @@ void SaveDialog::accept()
             return;
         }
     }
-    QFileDialog::accept();   // a folder is entered, a file taken
+    FileDialog::accept();   // a folder is entered, a file taken
 }
 
 // The size the dialog first takes is the one it keeps.

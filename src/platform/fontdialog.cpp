@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -28,6 +29,26 @@ namespace {
 QString qtText(const char *text)
 {
     return QCoreApplication::translate("QFontDialog", text);
+}
+
+// Texts of the dialog that Qt's catalogue has not (its font dialog has no
+// colours): the platform's own, in Russian where the system's language is.
+QString platformText(const char *text)
+{
+    static const struct {
+        const char *english, *russian;
+    } russian[] = {
+        {"&Color", "&Цвет"},
+        {"Black", "Черный"}, {"Maroon", "Бордовый"}, {"Green", "Зеленый"}, {"Olive", "Оливковый"},
+        {"Navy", "Темно-синий"}, {"Purple", "Фиолетовый"}, {"Teal", "Сине-зеленый"}, {"Gray", "Серый"},
+        {"Silver", "Серебристый"}, {"Red", "Красный"}, {"Lime", "Ярко-зеленый"}, {"Yellow", "Желтый"},
+        {"Blue", "Синий"}, {"Fuchsia", "Фуксия"}, {"Aqua", "Голубой"}, {"White", "Белый"},
+    };
+    if (QLocale::system().language() == QLocale::Russian)
+        for (const auto &entry : russian)
+            if (qstrcmp(entry.english, text) == 0)
+                return QString::fromUtf8(entry.russian);
+    return QString::fromUtf8(text);
 }
 
 QString withoutAccessKey(QString text)
@@ -94,7 +115,7 @@ void FontDialog::createControls()
     m_underline = new QCheckBox(qtText("&Underline"), this);
     m_colors = new QComboBox(this);
     for (const NamedColor &c : basicColors())
-        m_colors->addItem(swatch(c.color), c.name, c.color);
+        m_colors->addItem(swatch(c.color), platformText(c.name.toUtf8().constData()), c.color);
     m_scripts = new QComboBox(this);
     m_sample = new QLabel(this);
     m_sample->setAlignment(Qt::AlignCenter);
@@ -151,7 +172,7 @@ void FontDialog::createLayout()
     auto *effectsLayout = new QVBoxLayout(effects);
     effectsLayout->addWidget(m_strikeOut);
     effectsLayout->addWidget(m_underline);
-    auto *colorLabel = new QLabel(qtText("&Color"), effects);
+    auto *colorLabel = new QLabel(platformText("&Color"), effects);
     colorLabel->setBuddy(m_colors);
     m_colors->setAccessibleName(withoutAccessKey(colorLabel->text()));
     effectsLayout->addWidget(colorLabel);

@@ -3,7 +3,11 @@
 #include "platform/textobjects.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -31,9 +35,38 @@ void installReadingLayout(QTextDocument *doc)
     doc->setDocumentLayout(new NoLayout(doc));
 }
 
+namespace {
+
+bool shownByOurLayout(const QTextDocument *doc)
+{
+    return DocumentLayout::canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
+}
+
+} // namespace
+
+void keepFirstLinesInView(QTextDocument *doc)
+{
+    if (shownByOurLayout(doc))
+        return;
+    qreal outdent = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat f = block.blockFormat();
+        if (block.textDirection() == Qt::RightToLeft)
+            continue;
+        outdent = std::max(outdent, -(f.leftMargin() + f.indent() * doc->indentWidth() + f.textIndent()));
+    }
+    if (outdent <= 0)
+        return;
+    QTextFrameFormat root = doc->rootFrame()->frameFormat();
+    root.setLeftMargin(root.leftMargin() + outdent);
+    doc->rootFrame()->setFrameFormat(root);
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
+}
+
 DocumentLayout *installEditorLayout(QTextDocument *doc, QScrollBar *anchor)
 {
-    const bool ours = DocumentLayout::canLayout(doc) && qgetenv("PELINOR_TEXT_LAYOUT") != "qt";
+    const bool ours = shownByOurLayout(doc);
     QAbstractTextDocumentLayout *current = doc->documentLayout();
     auto *editors = qobject_cast<DocumentLayout *>(current);
     const bool reading = dynamic_cast<NoLayout *>(current) != nullptr;

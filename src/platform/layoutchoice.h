@@ -29,6 +29,15 @@ void installReadingLayout(QTextDocument *doc);
 // above the view while their heights converge.
 DocumentLayout *installEditorLayout(QTextDocument *doc, QScrollBar *anchor);
 
+// For a document just read that Qt's layout is to show (one with tables):
+// widens the root frame's left margin by the farthest a first line starts
+// left of the text's edge (a first-line indent out into the page's margin,
+// which the window has not), so that Qt's layout draws that line from the
+// window's edge instead of cutting it off, as the editor's layout and the
+// printed page do. The margin is no part of the file, and the change is no
+// edit: the document stays unmodified, with nothing to undo.
+void keepFirstLinesInView(QTextDocument *doc);
+
 inline DocumentLayout *installEditorLayout(QTextEdit *edit)
 {
     return installEditorLayout(edit->document(), edit->verticalScrollBar());

@@ -134,6 +134,29 @@ void tileHorizontally(QMdiArea *area)
     }
 }
 
+void cascade(QMdiArea *area)
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *w : area->subWindowList(QMdiArea::StackingOrder))
+        if (!w->isHidden() && !w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    for (QMdiSubWindow *w : windows)
+        if (w->isMaximized())
+            w->showNormal();
+    const QRect space = area->viewport()->rect();
+    const QSize size = (space.size() * 2 / 3).expandedTo(windows.first()->minimumSizeHint());
+    const int step = captionHeight(windows.first());
+    QPoint at = space.topLeft();
+    for (QMdiSubWindow *w : windows) {
+        if (at != space.topLeft() && !space.contains(QRect(at, size)))
+            at = space.topLeft();
+        w->setGeometry(QRect(at, size));
+        at += QPoint(step, step);
+    }
+}
+
 void arrangeIcons(QMdiArea *area)
 {
     int x = 0;

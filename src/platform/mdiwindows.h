@@ -28,6 +28,13 @@ void placeNewSubWindow(QMdiArea *area, QMdiSubWindow *window);
 // bottom edge, and the row they take is left free.
 void tileHorizontally(QMdiArea *area);
 
+// Cascades the sub-windows that are not minimised: each two thirds of the
+// area's width and height, the first at the top-left corner, every next one
+// a caption height down and right of the one before, back at the corner
+// where it would leave the area. They go in their stacking order, so the
+// active window ends up in front; minimised windows keep their place.
+void cascade(QMdiArea *area);
+
 // Lines the minimised sub-windows up along the bottom edge of the area, left
 // to right in creation order.
 void arrangeIcons(QMdiArea *area);

@@ -10,6 +10,7 @@
 #include "platform/paragraphborders.h"
 #include "platform/error.h"
 #include "platform/listlabels.h"
+#include "platform/notes.h"
 #include "platform/textobjects.h"
 #include "platform/wholefile.h"
 #include "rtf/listlabels.h"
@@ -36,6 +37,8 @@
 #include <QUrl>
 
 #include <dlfcn.h>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -243,6 +246,30 @@ void spellSmallCaps(QTextDocument &doc)
     }
 }
 
+// The number of pages up to the last one that shows something: empty
+// paragraphs (and a page break before them) after the last text, table or
+// picture start no page of their own, as the layout would give them.
+int pagesWithContent(QTextDocument &doc, qreal pageHeight)
+{
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    const int laidOut = layout->pageCount();   // lays the whole document out
+    qreal bottom = 0;
+    for (QTextFrame *frame : doc.rootFrame()->childFrames())
+        bottom = std::max(bottom, layout->frameBoundingRect(frame).bottom());
+    for (QTextBlock block = doc.lastBlock(); block.isValid(); block = block.previous()) {
+        if (block.text().trimmed().isEmpty())
+            continue;
+        const QRectF box = layout->blockBoundingRect(block);
+        if (block.layout()->lineCount() == 0)
+            continue;
+        const QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);
+        bottom = std::max(bottom, box.top() + last.rect().bottom());
+        break;
+    }
+    const int pages = int(std::ceil((bottom - 0.5) / pageHeight));
+    return std::clamp(pages, 1, std::max(1, laidOut));
+}
+
 void drawPage(QPainter &painter, QTextDocument &doc, const QRectF &page, rtf::ListNumbering *numbering)
 {
     painter.save();
@@ -267,6 +294,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
                const std::function<void()> &abortJob)
 {
     const std::unique_ptr<QTextDocument> doc = copyForPrinting(source);
+    appendNotes(*doc);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -286,7 +314,7 @@ bool drawPages(QPagedPaintDevice &device, const QTextDocument &source, const QSi
     // The layout has split the text into pages of exactly `area`; each step
     // moves one page height down, so the loop always ends, even where a
     // picture taller than a page overflows its page.
-    const int pages = doc->pageCount();
+    const int pages = pagesWithContent(*doc, area.height());
     for (int index = 0; index < pages; ++index) {
         if (index > 0 && !device.newPage()) {
             abortJob();

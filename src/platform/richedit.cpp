@@ -97,6 +97,7 @@ std::unique_ptr<QTextDocument> RichEdit::readDocument(const QString &path, LoadP
     installReadingLayout(next.get());
     if (!loadDocument(path, *next, progress.reporter(), &m_loadedBinary) || !progress.betweenSteps())
         return nullptr;
+    keepFirstLinesInView(next.get());
     // A new layout is announced as a change of the whole content, which the
     // reader has announced already: it is not handled over again. Ours is
     // held until the control has given the document its width (it asks where

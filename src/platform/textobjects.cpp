@@ -1,4 +1,7 @@
 #include "platform/textobjects.h"
+#include "platform/notes.h"
+
+#include "platform/metafilepictures.h"
 
 #include "rtf/rtf.h"
 
@@ -17,7 +20,7 @@ namespace {
 
 // Inline pictures: the document's image resource at the format's size (a
 // missing width or height keeps the picture's proportions), less what the
-// format says is cropped.
+// format says is cropped; a metafile is drawn by the metafile player.
 class ImageHandler : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
@@ -54,6 +57,8 @@ public:
                     const QTextFormat &format) override
     {
         const QTextImageFormat f = format.toImageFormat();
+        if (drawMetafilePicture(painter, rect, f, shownPart(f, screenSize(doc, 0, f), QRectF(0, 0, 1, 1))))
+            return;
         const QImage image = picture(doc, f);
         if (image.isNull())
             painter->fillRect(rect, Qt::lightGray);
@@ -90,8 +95,6 @@ private:
     }
 };
 
-const QString NoteMark = QStringLiteral("*");
-
 QFont markFont(QTextDocument *doc, const QTextFormat &format)
 {
     QFont font = format.toCharFormat().font().resolve(doc->defaultFont());
@@ -105,23 +108,28 @@ class NoteMarkHandler : public QObject, public QTextObjectInterface {
 public:
     using QObject::QObject;
 
-    // As high as the text's ascent, so the mark sits raised at its top.
-    QSizeF intrinsicSize(QTextDocument *doc, int, const QTextFormat &format) override
+    // As high as the text's ascent, so the mark sits raised at its top; as
+    // wide as the mark (notes.h), none where the text spells the mark out.
+    QSizeF intrinsicSize(QTextDocument *doc, int position, const QTextFormat &format) override
     {
+        const QString mark = noteMarkAt(doc, position);
         const QFontMetricsF small(markFont(doc, format), doc->documentLayout()->paintDevice());
         const QFontMetricsF text(format.toCharFormat().font().resolve(doc->defaultFont()),
                                  doc->documentLayout()->paintDevice());
-        return {small.horizontalAdvance(NoteMark) + 1, text.ascent()};
+        return {mark.isEmpty() ? 0 : small.horizontalAdvance(mark) + 1, text.ascent()};
     }
 
-    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int,
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int position,
                     const QTextFormat &format) override
     {
+        const QString mark = noteMarkAt(doc, position);
+        if (mark.isEmpty())
+            return;
         const QFont font = markFont(doc, format);
         painter->save();
         painter->setFont(font);
         const QFontMetricsF small(font, painter->device());
-        painter->drawText(QPointF(rect.left(), rect.top() + small.ascent()), NoteMark);
+        painter->drawText(QPointF(rect.left(), rect.top() + small.ascent()), mark);
         painter->restore();
     }
 };

@@ -2,12 +2,15 @@
 #include "platform/error.h"
 #include "platform/savewrite.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +23,44 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A device or a pipe is written to as it is: renaming a new file over it
-// would put a plain file in the place of /dev/null, say. A pipe nobody reads
+Error cannotWrite(const QString &path, int error)
+{
+    return Error(QStringLiteral("Cannot write file %1: %2").arg(path, systemReason(error)));
+}
+
+// Where `path` (itself or through symbolic links) is a /proc/PID/fd/N name
+// of this process's descriptor N (/dev/stdout, /dev/fd/1, /proc/self/fd/1),
+// N; else -1. Only the names are followed, never a descriptor's target: a
+// regular file that is also open as standard output but named by its own
+// path is a file like any other.
+int descriptorNamedBy(const QString &path)
+{
+    static const QRegularExpression fdFolder(QStringLiteral("^/proc/(%1|%1/task/\\d+)/fd$").arg(::getpid()));
+    static const QRegularExpression number(QStringLiteral("^\\d{1,9}$"));
+    QString name = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (int links = 0; links < 40; ++links) {
+        const QFileInfo at(name);
+        const QString folder = QFileInfo(at.absolutePath()).canonicalFilePath();
+        if (fdFolder.match(folder).hasMatch() && number.match(at.fileName()).hasMatch())
+            return at.fileName().toInt();
+        const QString target = at.isSymLink() ? at.symLinkTarget() : QString();   // absolute
+        if (target.isEmpty())
+            return -1;
+        name = QDir::cleanPath(target);
+    }
+    return -1;
+}
+
+// A descriptor that is not a regular file (a pipe, a device) cannot be
+// replaced: a rename over /dev/null would put a plain file in its place.
+bool isSpecialFile(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)
+        && !S_ISDIR(st.st_mode);
+}
+
+// A device or a pipe is opened and written to as it is. A pipe nobody reads
 // fails at once instead of waiting for a reader.
 void writeToSpecialFile(const QString &path, const QByteArray &bytes)
 {
@@ -31,53 +70,57 @@ void writeToSpecialFile(const QString &path, const QByteArray &bytes)
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int error = writeToDescriptor(fd, bytes);
+    if (error) {
+        ::close(fd);
+        throw cannotWrite(path, error);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        throw cannotWrite(path, errno);
+}
+
+} // namespace
+
+int writeToDescriptor(int fd, const QByteArray &bytes)
+{
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, systemReason(error)));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {   // a stream handed down non-blocking
+            pollfd ready {fd, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) >= 0 || errno == EINTR)
+                continue;
         }
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
         p += n;
         left -= n;
     }
-    if (::close(fd) != 0 && errno != EINTR)
-        throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, systemReason(errno)));
+    return 0;
 }
-
-bool isSpecialFile(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)
-        && !S_ISDIR(st.st_mode);
-}
-
-} // namespace
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     const SaveInterruption stop = takeSaveInterruption();
+    const int fd = descriptorNamedBy(path);
+    if (fd >= 0) {
+        if (const int error = writeToDescriptor(fd, bytes))
+            throw cannotWrite(path, error);
+        return;
+    }
     if (isSpecialFile(path)) {
         writeToSpecialFile(path, bytes);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create file %1: %2").arg(path, file.errorString()));
-    // Written through the descriptor, every count checked (a full disk or a
-    // file size limit gives a short count, not an error, through QFileDevice);
-    // commit() then flushes nothing of its own, syncs and renames.
-    if (!writeContent(int(file.handle()), bytes, stop)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        // Not committed: the file object removes its temporary file.
-        throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, reason));
-    }
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot write file %1: %2").arg(path, file.errorString()));
+    const Replacement done = replaceFile(path, bytes, stop);
+    if (done.status == Replacement::CannotCreate)
+        throw Error(QStringLiteral("Cannot create file %1: %2")
+                        .arg(path, systemReason(done.error ? done.error : EACCES)));
+    if (!done)
+        throw cannotWrite(path, done.error ? done.error : EIO);
 }
 
 } // namespace platform

@@ -120,6 +120,34 @@ void DocumentBuilder::keep(int property, const QVariant &value)
     m_doc.rootFrame()->setFrameFormat(root);
 }
 
+void DocumentBuilder::setBlockPropertyWhereMissing(int property, const QVariant &value)
+{
+    QTextBlockFormat f;
+    f.setProperty(property, value);
+    for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().hasProperty(property))
+            QTextCursor(b).mergeBlockFormat(f);
+    }
+}
+
+void DocumentBuilder::unlinkLastMarks()
+{
+    for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+        QTextCharFormat mark = b.charFormat();
+        if (!mark.hasProperty(QTextFormat::AnchorHref) && !mark.isAnchor())
+            continue;
+        QTextCursor at(b);
+        const QTextTable *table = at.currentTable();
+        const bool last = table ? table->cellAt(b.position()).lastPosition() == b.position() + b.length() - 1
+                                : !b.next().isValid();
+        if (!last)
+            continue;
+        mark.clearProperty(QTextFormat::AnchorHref);
+        mark.clearProperty(QTextFormat::IsAnchor);
+        at.setBlockCharFormat(mark);
+    }
+}
+
 void DocumentBuilder::insertImage(const QImage &image, QTextImageFormat format)
 {
     materialize();
@@ -382,7 +410,13 @@ void DocumentBuilder::openTable()
     tf.setCellPadding(2);
     tf.setCellSpacing(0);
     tf.setBorderCollapse(true);
-    t.table = m_cursor.insertTable(1, columns, tf);
+    // A table made with its rows costs time linear in them, while adding
+    // rows to it later costs, each time, a pass over the whole table and the
+    // square of the rows added (QTextTable::insertRows): a table that is
+    // not nested starts with all the rows the reader sees ahead.
+    const int rows = m_tables.empty() && m_rowsAhead ? qMax(1, m_rowsAhead(MaxCellsAhead / columns)) : 1;
+    t.table = m_cursor.insertTable(rows, columns, tf);
+    t.rows = rows;
     if (lead) {
         QTextBlockFormat f;
         f.setProperty(TableLeadBlockProperty, true);
@@ -402,6 +436,16 @@ void DocumentBuilder::closeTable()
     if (m_tables.empty())
         return;
     OpenTable &t = m_tables.back();
+    // A row the file did not end (the input ends before its \row) has what
+    // its definition gives, as if it had ended: the look of its cells, and
+    // the table's where it is the first.
+    if (t.rowOpen) {
+        const bool nested = &t != &m_tables.front();
+        const RowDef &def = nested ? m_nestDef : t.gridded && t.row == 0 ? m_firstRow : m_rowDef;
+        if (nested && t.gridded && t.row == 0)
+            t.first = def;
+        applyRow(t, def);
+    }
     if (t.gridded) {
         for (const TableGrid::Span &g : t.grid.spans()) {
             if (g.row > t.row)
@@ -543,6 +587,22 @@ void DocumentBuilder::addGridRow(OpenTable &t, const RowDef &def)
     }
 }
 
+// Columns for cells past the last: Qt gives each the width of the last
+// column, where the table has widths; no row has given them one.
+void DocumentBuilder::appendColumns(OpenTable &t, int more)
+{
+    t.table->appendColumns(more);
+    t.columns += more;
+    QTextTableFormat tf = t.table->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    if (widths.size() != t.columns)
+        return;
+    for (int c = t.columns - more; c < t.columns; ++c)
+        widths[c] = QTextLength(QTextLength::VariableLength, 0);
+    tf.setColumnWidthConstraints(widths);
+    t.table->setFormat(tf);
+}
+
 // The grid column cell `cell` of the current row starts at; -1 where the row
 // has no room for it.
 int DocumentBuilder::columnFor(const OpenTable &t, int cell) const
@@ -573,11 +633,8 @@ void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars
         return;
     }
     if (t.col >= t.columns) {
-        if (t.columns < MaxColumns) {
-            const int more = qMin(t.col + 1, MaxColumns) - t.columns;
-            t.table->appendColumns(more);
-            t.columns += more;
-        }
+        if (t.columns < MaxColumns)
+            appendColumns(t, qMin(t.col + 1, MaxColumns) - t.columns);
     }
     // Cells past the last column a table may have go on in its last cell,
     // each as a paragraph of its own there.
@@ -605,11 +662,8 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
     }
     QTextTable *table = t.table;
     const int cells = int(def.cellx.size());
-    if (cells > t.columns && t.columns < MaxColumns) {
-        const int more = qMin(cells, MaxColumns) - t.columns;
-        table->appendColumns(more);
-        t.columns += more;
-    }
+    if (cells > t.columns && t.columns < MaxColumns)
+        appendColumns(t, qMin(cells, MaxColumns) - t.columns);
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
         // As a table whose rows are defined before their cells has them
@@ -703,6 +757,11 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
             continue;
         const int column = columnFor(t, k);
         if (column < 0 || column >= t.columns || t.row >= t.rows)
+            continue;
+        // A cell with no room of its own (its edge is the one before) shares
+        // the cell before, and takes none of its look: the table's border is
+        // the first cell's, and a save writes the cell once.
+        if (t.gridded && t.row < t.grid.rows() && k < t.grid.row(t.row).size() && t.grid.row(t.row)[k].span == 0)
             continue;
         QTextTableCell cell = t.table->cellAt(t.row, column);
         QTextTableCellFormat f = cell.format().toTableCellFormat();

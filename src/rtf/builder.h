@@ -22,6 +22,7 @@
 #include <QTextListFormat>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,7 @@ constexpr int MaxRunsPerParagraph = 65536;
 // document we have seen goes.
 constexpr int MaxTableDepth = 5;
 constexpr int MaxColumns = 64;
+constexpr int MaxCellsAhead = 1 << 24;   // cells a table is made with at most before its rows are read
 
 // How a paragraph ends: its block format and, for a list item, its list.
 struct Paragraph {
@@ -127,6 +129,10 @@ public:
     // about to start (found ahead of its cells): a nested table starting
     // with it takes its columns from its rows' cell edges.
     void setNestedRowAhead(bool found) { m_nestAhead = found; }
+    // How many rows of a table that is not nested, the one starting
+    // included, the reader sees ahead (at most `most`): the table is made
+    // with that many rows at once.
+    void setRowsAhead(std::function<int(int most)> count) { m_rowsAhead = std::move(count); }
     // A row has been defined (\trowd) and not yet ended.
     bool rowPending() const { return m_rowPending; }
     // Whether the cursor stands where content at table depth `depth` goes.
@@ -169,6 +175,10 @@ public:
     // Sets a property of the root frame's format, where `value` is not empty.
     void keep(int property, const QByteArray &value);
     void keep(int property, const QVariant &value);
+    void setBlockPropertyWhereMissing(int property, const QVariant &value);   // on every block without it
+    // The marks of the last paragraphs of the document and of each cell,
+    // which end with no \par, so with no link round them: no link.
+    void unlinkLastMarks();
     // The width of the page's text, in twips: tables laid out for the page
     // take their share of the editor's width.
     void setTextWidth(int twips) { m_textWidth = twips; }
@@ -234,6 +244,7 @@ private:
     void applyBlockFormat(const QTextBlockFormat &format, const QTextCharFormat &mark);
     void applyMark(const QTextCharFormat &mark);
     void openTable();
+    void appendColumns(OpenTable &t, int more);
     void closeTable();
     void removeSpareRows(OpenTable &t, int used);
     void openRow(OpenTable &t);
@@ -274,6 +285,7 @@ private:
     std::vector<OpenTable> m_tables;
     RowDef m_rowDef;        // from \trowd in the body: the top-level row
     RowDef m_nestDef;       // from \trowd in \nesttableprops
+    std::function<int(int)> m_rowsAhead;   // see setRowsAhead
     bool m_nestAhead = false;   // m_nestDef is the next nested row's, found ahead
     bool m_rowPending = false;
     int m_textWidth = 8640;

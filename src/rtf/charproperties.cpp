@@ -64,7 +64,7 @@ bool isRaisedOrLowered(const QTextCharFormat &f)
 
 // A property whose style gift is taken back by a fixed word.
 template<bool (*Has)(const QTextCharFormat &)>
-unsigned givenIf(const QTextCharFormat &style) { return Has(style) ? 1 : 0; }
+unsigned givenIf(const KeptStyle &style) { return Has(style.chars) ? 1 : 0; }
 
 bool isBold(const QTextCharFormat &f) { return f.fontWeight() >= QFont::DemiBold; }
 bool isItalic(const QTextCharFormat &f) { return f.fontItalic(); }
@@ -292,7 +292,7 @@ const CharProperty CharProperties[] = {
          else if (caps == 2)
              w += given & 1 ? "\\caps0\\scaps" : "\\scaps";
      },
-     capsOf,
+     [](const KeptStyle &style) { return capsOf(style.chars); },
      [](const QTextCharFormat &f, const WordsContext &, unsigned given, QByteArray &w) {
          if (capsOf(f) == 0) {
              if (given & 1)
@@ -360,6 +360,10 @@ const CharProperty CharProperties[] = {
          }
      },
      nullptr, nullptr, nullptr},
+    // Hidden text is a run of its own (HiddenTextProperty), written as a
+    // group with \v in it: text shown is not hidden, under a hidden style too.
+    {"hidden", [](const CharProps &, QTextCharFormat &, const ShowContext &) {}, nullptr,
+     [](const KeptStyle &style) { return unsigned(style.hidden); }, TAKE_BACK(false, "\\v0")},
 };
 
 const int CharPropertyCount = int(std::size(CharProperties));

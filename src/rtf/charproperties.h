@@ -10,6 +10,7 @@
 // table (controlwords.cpp) and the reader's characterWord, and a row here.
 #pragma once
 
+#include "rtf/keptstyles.h"
 #include "rtf/props.h"
 
 #include <QByteArray>
@@ -54,9 +55,10 @@ struct CharProperty {
     // The words of the property, `given` what the styles give of it (see
     // below); null where it has no words of its own (a link is a field).
     void (*write)(const QTextCharFormat &f, WordsContext &c, unsigned given, QByteArray &w);
-    // Bits of what a style's format gives of the property, 0 none; null
-    // where the run always says it (its font, its size).
-    unsigned (*given)(const QTextCharFormat &style);
+    // Bits of what a style gives of the property (its format, kept from the
+    // file it was read from), 0 none; null where the run always says it (its
+    // font, its size).
+    unsigned (*given)(const KeptStyle &style);
     // The words that take back what the styles give (`given`, their bits
     // together) where `f` has it not.
     void (*takeBack)(const QTextCharFormat &f, const WordsContext &c, unsigned given, QByteArray &w);

@@ -18,6 +18,9 @@ bool isPageSetupWord(QByteArrayView name)
         "paperw", "paperh", "margl", "margr", "margt", "margb", "gutter", "landscape", "margmirror",
         "pgwsxn", "pghsxn", "marglsxn", "margrsxn", "margtsxn", "margbsxn", "guttersxn", "lndscpsxn",
         "headery", "footery", "titlepg", "facingp",
+        // How the notes are numbered: where each kind starts, and in what style.
+        "fet", "ftnstart", "aftnstart", "ftnnar", "ftnnalc", "ftnnauc", "ftnnrlc", "ftnnruc", "ftnnchi",
+        "aftnnar", "aftnnalc", "aftnnauc", "aftnnrlc", "aftnnruc", "aftnnchi",
     };
     return std::any_of(std::begin(words), std::end(words), [&](const char *w) { return name == QByteArrayView(w); });
 }

@@ -13,7 +13,8 @@
 namespace rtf {
 
 // The words of the page set-up that are kept, document and section ones:
-// \paperw, \margl, \landscape, \pgwsxn ...
+// \paperw, \margl, \landscape, \pgwsxn ..., and the document's numbering
+// of its notes (\ftnstart, \ftnnrlc, \aftnnar ...).
 bool isPageSetupWord(QByteArrayView name);
 
 // The text of a note's group ("{\*\footnote ...}", "{\annotation ...}") as

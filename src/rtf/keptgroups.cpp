@@ -16,7 +16,7 @@ constexpr qsizetype MaxSectionBytes = 1 << 20;
 // \\pard, say): kept as the page set-up words are, the first of each.
 bool isDocumentWord(QByteArrayView name)
 {
-    return name == "deftab" || name == "viewkind" || name == "viewscale" || name == "viewzk" || name == "fet";
+    return name == "deftab" || name == "viewkind" || name == "viewscale" || name == "viewzk";
 }
 } // namespace
 

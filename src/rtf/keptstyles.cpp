@@ -40,6 +40,7 @@ QVariant toVariant(const QVector<KeptStyle> &styles)
         m.insert(QStringLiteral("foreground"), colour(s.foreground));
         m.insert(QStringLiteral("background"), colour(s.background));
         m.insert(QStringLiteral("chars"), QVariant::fromValue(QTextFormat(s.chars)));
+        m.insert(QStringLiteral("hidden"), s.hidden);
         m.insert(QStringLiteral("block"), QVariant::fromValue(QTextFormat(s.block)));
         list.append(m);
     }
@@ -66,6 +67,7 @@ QVector<KeptStyle> keptStyles(const QVariant &v)
         s.foreground = colour(m.value(QStringLiteral("foreground")));
         s.background = colour(m.value(QStringLiteral("background")));
         s.chars = m.value(QStringLiteral("chars")).value<QTextFormat>().toCharFormat();
+        s.hidden = m.value(QStringLiteral("hidden")).toBool();
         s.block = m.value(QStringLiteral("block")).value<QTextFormat>().toBlockFormat();
         out.append(s);
     }

@@ -30,6 +30,7 @@ struct KeptStyle {
     QString rtlFont;           // the font it names for right-to-left text (\\rtlch\\af); empty: none
     std::optional<QColor> foreground, background;   // named ones; an invalid colour is "automatic"
     QTextCharFormat chars;     // what it gives its text, its bases' included
+    bool hidden = false;       // and whether it hides it (\v: hidden text is no format of Qt's)
     QTextBlockFormat block;
 };
 

@@ -145,6 +145,8 @@ bool labelLevel(const QString &text, int level, ListLevelDef &def, int *number)
     QString label = text;
     while (!label.isEmpty() && (label.back() == QLatin1Char('\t') || label.back() == QLatin1Char(' ')))
         label.chop(1);
+    // A tab is what follows a label, no part of it (a save writes none there).
+    label.remove(QLatin1Char('\t'));
     if (label.isEmpty())
         return false;
     def.follow = text.endsWith(QLatin1Char('\t')) ? FollowTab : text.endsWith(QLatin1Char(' ')) ? FollowSpace : FollowNothing;

@@ -12,17 +12,20 @@
 #include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/hiddenrun.h"
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
 #include "rtf/keptstyles.h"
 #include "rtf/listitems.h"
 #include "rtf/listtable.h"
+#include "rtf/lookahead.h"
 #include "rtf/memoryguard.h"
 #include "rtf/picture.h"
 #include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
 #include "rtf/paraflow.h"
 #include "rtf/props.h"
+#include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
 #include "rtf/stylesheet.h"
 #include "rtf/rows.h"
@@ -44,8 +47,6 @@ namespace {
 
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
-// Tab stops every half inch where the document gives none.
-constexpr qreal DefaultTabStop = 720 / TwipsPerUnit;
 
 struct State {
     Dest dest = Dest::Text;
@@ -66,7 +67,8 @@ class Reader : private TextSink {
 public:
     Reader(QByteArrayView bytes, QTextDocument &doc, const ReadOptions &options)
         : m_tok(bytes), m_builder(doc), m_options(options), m_text(*this), m_rows(m_builder, m_colors, bytes),
-          m_listItems(m_lists, m_fonts, m_colors), m_twins(bytes), m_input(bytes)
+          m_listItems(m_lists, m_fonts, m_colors), m_twins(bytes), m_input(bytes),
+          m_formats(m_fonts, m_colors, m_styles, m_fields, m_defaultFont)
     {
         m_ansiPage = CodePage::forNumber(1252);
         m_stack.reserve(64);
@@ -74,6 +76,7 @@ public:
         root.dest = Dest::Skip;   // nothing counts before the first {
         root.page = m_ansiPage;
         m_stack.push_back(root);
+        m_builder.setRowsAhead([this](int most) { return tableRowsAhead(most); });
     }
 
     Result run();
@@ -82,6 +85,8 @@ private:
     State &top() { return m_stack.back(); }
 
     // ---- tokens
+    void token(const Token &t);
+    void finish();
     void open(qsizetype offset);
     void close(qsizetype end = -1);
     void groupEnds(const State &closed, QByteArrayView group, qsizetype end);
@@ -91,7 +96,7 @@ private:
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
-    bool opensKeptGroup(State &s, const ControlWord &w);
+    bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
     void groupWord(State &s, const ControlWord &w, int value);
     void overflowWord(const Token &t);
     void symbol(const Token &t);
@@ -109,6 +114,7 @@ private:
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
     void destinationWord(State &s, const ControlWord &w);
+    void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
     void listWord(State &s, const ControlWord &w, int value);
     void pnWord(State &s, const ControlWord &w, int value);
@@ -116,10 +122,10 @@ private:
     const CodePage *pnPage(const State &s);
     void documentWord(State &s, const ControlWord &w, int value);
     void characterWord(State &s, const ControlWord &w, int value);
+    void fontWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
     void paraBorderWord(ParaProps &p, W id, int value);
-    void paragraphLook(const ParaProps &p, QTextBlockFormat &f) const;
 
     // ---- text
     bool bodyTextFollows();
@@ -131,13 +137,18 @@ private:
     void flush();
     void formatChanges();
     void updatePage();
-    const QTextCharFormat &charFormat(const CharProps &p);
+    const QTextCharFormat &charFormat(const CharProps &p) { return m_formats.chars(p); }
 
     // ---- structure
     void place(int depth);
+    int tableRowsAhead(int most) const;
     Paragraph paragraph(const ParaProps &p, bool last);
-    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item);
+    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item)
+    {
+        return m_formats.block(p, item, m_styles.isEmpty() ? 0 : stylesFlow());
+    }
     QVariant keptStyleSheet();
+    void keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const;
     QByteArray portable(QByteArrayView group, int font, int uc);
     void finishBlock(bool last = false);
     void startBlock();
@@ -196,21 +207,16 @@ private:
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
 
     // formats
-    QString m_hidden;                // the hidden run being gathered
-    CharProps m_hiddenProps;         // and its format
-    int m_hiddenDepth = 0;           // and the table depth it is at
+    HiddenRun m_hidden;              // the hidden run being gathered
     CharProps m_textProps;           // the format of the run being gathered
-    QHash<CharProps, QTextCharFormat> m_charFormats;
+    QtFormats m_formats;             // the Qt formats of the properties read
     // The paragraph formats of a group that closed after some of the
     // paragraph's text: the paragraph keeps them (as Word and LibreOffice
     // read it), until a paragraph word of its own or its end.
     std::optional<ParaProps> m_heldPara;
-    ParaProps m_blockProps;          // the last paragraph outside lists, and its format
-    bool m_blockPropsValid = false;
     unsigned stylesFlow();
     unsigned m_stylesFlow = 0;            // stylesFlow() of the sheet as it was with
     qsizetype m_stylesFlowCount = 0;      // ... this many styles
-    QTextBlockFormat m_blockFormat;
 };
 
 // ---------------------------------------------------------------- groups
@@ -320,6 +326,11 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     }
     if (m_fields.symbolFieldEnds(depth) && closed.dest == Dest::Text)
         symbolFieldEnd(closed);
+    // A hidden run ends with its group: hidden runs of different formats
+    // that happen to read alike (a font the file does not have, say) are
+    // written each as a group of its own, and read back as the same runs.
+    if (closed.dest == Dest::Text && closed.chars.hidden && !m_hidden.isEmpty())
+        flush();
     const State &outer = top();
     if (closed.kept != Kept::None && !group.isEmpty())
         keep(closed, portable(group, outer.chars.font < 0 ? m_defaultFont : outer.chars.font, outer.uc));
@@ -342,7 +353,7 @@ void Reader::destinationEnds(const State &closed, State &outer)
     case Dest::FontTable:
         updatePage();
         m_plainChars.clear();   // a style's \f may now name a font of another code page
-        m_charFormats.clear();  // and the fonts have their names
+        m_formats.clear();  // and the fonts have their names
         return;
     case Dest::FieldInst:
         if (const int link = m_fields.endInstruction(int(m_stack.size()), outer.dest == Dest::Text); link >= 0)
@@ -400,50 +411,67 @@ Result Reader::run()
                 return {Status::Cancelled, t.offset, QStringLiteral("Loading cancelled")};
             }
         }
-        switch (t.kind) {
-        case Token::Open:
-            open(t.offset);
-            break;
-        case Token::Close:
-            close(t.offset);
-            break;
-        case Token::Word:
-            if (m_overflow == 0)
-                word(t);
-            else
-                overflowWord(t);
-            break;
-        case Token::Symbol:
-            if (m_overflow == 0) {
-                symbol(t);
-            } else if (m_overflowSkip == 0) {
-                if (t.hex == '*' && m_overflowFresh)
-                    m_overflowSkip = m_overflow;
-                else if (t.hex != '*')
-                    symbol(t);
-                m_overflowFresh = false;
-            }
-            break;
-        case Token::Hex:
-            if (m_overflowSkip == 0)
-                hexByte(t.hex, t.badHex);
-            m_overflowFresh = false;
-            break;
-        case Token::Text:
-            if (m_overflowSkip == 0)
-                bytes(t.data, t.size);
-            m_overflowFresh = false;
-            break;
-        case Token::Bin:
-            if (m_text.skipUnit())
-                ;   // the payload counts as one fallback character
-            else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
-                m_picture.binary(t.data, t.size);
-            break;
-        case Token::End:
-            break;
-        }
+        token(t);
     }
+    finish();
+    if (!m_sawRtf)
+        return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
+    return {};
+}
+
+// One token, by its kind; past the depth limit a group's words go to
+// overflowWord.
+void Reader::token(const Token &t)
+{
+    switch (t.kind) {
+    case Token::Open:
+        open(t.offset);
+        break;
+    case Token::Close:
+        close(t.offset);
+        break;
+    case Token::Word:
+        if (m_overflow == 0)
+            word(t);
+        else
+            overflowWord(t);
+        break;
+    case Token::Symbol:
+        if (m_overflow == 0) {
+            symbol(t);
+        } else if (m_overflowSkip == 0) {
+            if (t.hex == '*' && m_overflowFresh)
+                m_overflowSkip = m_overflow;
+            else if (t.hex != '*')
+                symbol(t);
+            m_overflowFresh = false;
+        }
+        break;
+    case Token::Hex:
+        if (m_overflowSkip == 0)
+            hexByte(t.hex, t.badHex);
+        m_overflowFresh = false;
+        break;
+    case Token::Text:
+        if (m_overflowSkip == 0)
+            bytes(t.data, t.size);
+        m_overflowFresh = false;
+        break;
+    case Token::Bin:
+        if (m_text.skipUnit())
+            ;   // the payload counts as one fallback character
+        else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
+            m_picture.binary(t.data, t.size);
+        break;
+    case Token::End:
+        break;
+    }
+}
+
+// The input has ended: what is open closes (a truncated file's last picture
+// or field counts), and what was kept goes on the document.
+void Reader::finish()
+{
     m_text.cut();
     // A truncated file: close what is open, so its last picture or field counts.
     m_overflow = 0;
@@ -453,14 +481,19 @@ Result Reader::run()
     endDocument();
     m_builder.keep(FontCharsetsProperty, m_fonts.charsets());
     m_builder.keep(StyleSheetProperty, keptStyleSheet());
+    // Paragraphs that ended before the style sheet came, and the blocks Qt
+    // makes around tables, are in the default style too, as a save's \pard
+    // puts them.
+    if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
+        m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
     m_kept.store(m_builder, [this](int font) {
         const QString name = m_fonts.name(font);
         return name.isEmpty() ? -1 : m_kept.fontParam(name);
     });
     m_builder.end();
-    if (!m_sawRtf)
-        return {Status::Malformed, 0, QStringLiteral("Not an RTF document")};
-    return {};
+    // After the edit block: the tables' cells know where they end.
+    if (!m_fields.links().isEmpty())
+        m_builder.unlinkLastMarks();
 }
 
 // ---------------------------------------------------------------- words
@@ -495,7 +528,7 @@ void Reader::word(const Token &t)
 
     if (s.dest != Dest::Skip && m_text.skipUnit())
         return;
-    if (opensKeptGroup(s, w))
+    if (opensKeptGroup(s, w, star, t.offset))
         return;
     if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
         keepBodyWord(t, w.group == Group::Setting);
@@ -576,13 +609,21 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
 }
 
 // A destination the document keeps as its RTF (keptgroups.h) that opens a
-// group of the body: the group is skipped, and kept where it closes.
-bool Reader::opensKeptGroup(State &s, const ControlWord &w)
+// group of the body: the group is skipped, and kept where it closes. True
+// where the word is done with.
+bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset)
 {
     if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
         return false;
     const Kept kind = KeptGroups::kind(w.id);
-    if (kind == Kept::None || s.start == 0)
+    if (kind == Kept::None)
+        return false;
+    // A kept destination counts only where it opens its group (after a \*
+    // that does): elsewhere the group's text before it is the body's, and
+    // keeping the whole group would write that text twice.
+    if (!star && !m_tok.opensGroup(offset))
+        return true;
+    if (s.start == 0)
         return false;
     s.kept = kind;
     s.keptWord = w.id;
@@ -712,7 +753,9 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | quint32(characterStyle + 1);
+    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
+    // numbered 2147483647 does not overflow.
+    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
     const auto it = m_plainChars.constFind(key);
     if (it != m_plainChars.constEnd())
         return *it;
@@ -772,48 +815,7 @@ QVariant Reader::keptStyleSheet()
         k.next = style.next;
         k.additive = style.additive;
         k.name = style.name;
-        int font = -1, rtlFont = -1;
-        bool rtl = false;   // the \\af words name the right-to-left text's font
-        std::optional<int> fg, bg;
-        for (const StyleSheet::Word &w : style.words) {
-            switch (w.word->id) {
-            case W::f: font = w.value; continue;
-            case W::af:
-                if (rtl)
-                    rtlFont = w.value;
-                continue;
-            case W::rtlch: rtl = true; continue;
-            case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
-            case W::cf: fg = w.value; continue;
-            case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
-            // The paragraphs state their shading and borders themselves.
-            case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
-            case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
-                continue;
-            default:
-                if (borderWord(w.word->id))
-                    continue;
-                break;
-            }
-            k.words += '\\';
-            k.words += w.word->name;
-            if (w.word->names == Names::Colour) {
-                // The colour itself, as kept groups name it (kept.h).
-                const QColor colour = m_colors.at(w.value);
-                k.words += QByteArray::number(colour.isValid() ? keptColourParam(colour.rgb()) : 0);
-            } else if (w.word->kind == Kind::Value)
-                k.words += QByteArray::number(w.value);
-            else if (w.word->kind == Kind::Toggle && w.value == 0)
-                k.words += '0';
-        }
-        if (font >= 0)
-            k.font = m_fonts.name(font);
-        if (rtlFont >= 0)
-            k.rtlFont = m_fonts.name(rtlFont);
-        if (fg)
-            k.foreground = m_colors.at(*fg);
-        if (bg)
-            k.background = m_colors.at(*bg);
+        keptStyleWords(style, k);
         State s;
         s.chars.font = m_defaultFont;
         s.para.style = -1;
@@ -822,6 +824,7 @@ QVariant Reader::keptStyleSheet()
             applyStyle(s, style.kind, style.number, Group::Paragraph);
         s.para.style = -1;
         k.chars = charFormat(s.chars);
+        k.hidden = s.chars.hidden;
         // Its font is the one it names; the rest is the document's default.
         k.chars.clearProperty(QTextFormat::FontFamilies);
         k.chars.clearProperty(QTextFormat::FontFamily);
@@ -831,17 +834,72 @@ QVariant Reader::keptStyleSheet()
     return out.isEmpty() ? QVariant() : toVariant(out);
 }
 
+// A kept style's own words, but its fonts and colours (kept as the font's
+// name and the colour itself, since the saved file has tables of its own),
+// and the shading and borders the paragraphs state themselves.
+void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
+{
+    int font = -1, rtlFont = -1;
+    bool rtl = false;   // the \\af words name the right-to-left text's font
+    std::optional<int> fg, bg;
+    for (const StyleSheet::Word &w : style.words) {
+        switch (w.word->id) {
+        case W::f: font = w.value; continue;
+        case W::af:
+            if (rtl)
+                rtlFont = w.value;
+            continue;
+        case W::rtlch: rtl = true; continue;
+        case W::loch: case W::hich: case W::dbch: case W::ltrch: rtl = false; continue;
+        case W::cf: fg = w.value; continue;
+        case W::cb: case W::highlight: case W::chcbpat: bg = w.value; continue;
+        // The paragraphs state their shading and borders themselves.
+        case W::cbpat: case W::cfpat: case W::shading: case W::brdrt: case W::brdrl: case W::brdrb:
+        case W::brdrr: case W::box: case W::brdrbtw: case W::brdrbar:
+            continue;
+        default:
+            if (borderWord(w.word->id))
+                continue;
+            break;
+        }
+        k.words += '\\';
+        k.words += w.word->name;
+        if (w.word->names == Names::Colour) {
+            // The colour itself, as kept groups name it (kept.h).
+            const QColor colour = m_colors.at(w.value);
+            k.words += QByteArray::number(colour.isValid() ? keptColourParam(colour.rgb()) : 0);
+        } else if (w.word->kind == Kind::Value)
+            k.words += QByteArray::number(w.value);
+        else if (w.word->kind == Kind::Toggle && w.value == 0)
+            k.words += '0';
+    }
+    if (font >= 0)
+        k.font = m_fonts.name(font);
+    if (rtlFont >= 0)
+        k.rtlFont = m_fonts.name(rtlFont);
+    if (fg)
+        k.foreground = m_colors.at(*fg);
+    if (bg)
+        k.background = m_colors.at(*bg);
+}
+
+// A destination of \listpicture: its pictures are read, and kept as they
+// are, each as its group.
+void Reader::listPictureWord(State &s, const ControlWord &w)
+{
+    if (w.id == W::pict) {
+        m_listPictureStart = s.start;
+        m_picture.begin(m_input, s.start);
+        s.dest = Dest::Picture;
+    } else if (w.id != W::shppict) {
+        s.dest = Dest::Skip;
+    }
+}
+
 void Reader::destinationWord(State &s, const ControlWord &w)
 {
     if (s.dest == Dest::ListPicture) {
-        // Its pictures are read, and kept as they are, each as its group.
-        if (w.id == W::pict) {
-            m_listPictureStart = s.start;
-            m_picture.begin(m_input, s.start);
-            s.dest = Dest::Picture;
-        } else if (w.id != W::shppict) {
-            s.dest = Dest::Skip;
-        }
+        listPictureWord(s, w);
         return;
     }
     switch (w.id) {
@@ -852,7 +910,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::fonttbl:
         // Text before the table names fonts it does not have yet.
         flush();
-        m_charFormats.clear();
+        m_formats.clear();
         m_fonts.begin();
         break;
     case W::colortbl:
@@ -1050,7 +1108,7 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
     case W::deff:
         // Text before it is in no font; text after it in the default font.
         flush();
-        m_charFormats.clear();
+        m_formats.clear();
         m_defaultFont = value;
         m_plainChars.clear();
         return;
@@ -1075,24 +1133,8 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
         updatePage();
         return;
     }
-    case W::f:
-        // After \dbch, \f is the font of the double-byte text only.
-        (s.script == 2 ? c.feFont : c.font) = value;
-        updatePage();
-        return;
-    case W::af:
-        // The font of the kind of text named last: one font for the
-        // single-byte kinds, one for double-byte text; the right-to-left
-        // scripts' is not shown.
-        if (s.script == 1)
-            c.font = value;
-        else if (s.script == 2)
-            c.feFont = value;
-        updatePage();
-        return;
-    case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
-        s.script = w.datum;
-        updatePage();
+    case W::f: case W::af: case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
+        fontWord(s, w, value);
         return;
     case W::fs: c.halfPoints = value > 0 ? qBound(2, value, 3276) : 24; return;
     case W::b: c.bold = value; return;
@@ -1133,6 +1175,35 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::noproof: c.noproof = value; return;
     case W::cgrid: c.cgrid = value; return;
     default: return;
+    }
+}
+
+// The fonts of the kinds of text: \f, \af and the words that name the kind.
+void Reader::fontWord(State &s, const ControlWord &w, int value)
+{
+    CharProps &c = s.chars;
+    switch (w.id) {
+    case W::f:
+        // After \dbch, \f is the font of the double-byte text only.
+        (s.script == 2 ? c.feFont : c.font) = value;
+        updatePage();
+        return;
+    case W::af:
+        // The font of the kind of text named last: one font for the
+        // single-byte kinds, one for double-byte text; the right-to-left
+        // scripts' is not shown.
+        if (s.script == 1)
+            c.font = value;
+        else if (s.script == 2)
+            c.feFont = value;
+        updatePage();
+        return;
+    case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
+        s.script = w.datum;
+        updatePage();
+        return;
+    default:
+        return;
     }
 }
 
@@ -1426,13 +1497,9 @@ void Reader::text(QStringView text)
     case Dest::Text:
         if (s.chars.hidden) {
             m_kept.paragraphBegins();
-            if (!m_hidden.isEmpty() && m_hiddenProps != s.chars)
+            if (!m_hidden.takes(s.chars))
                 flush();
-            if (m_hidden.isEmpty()) {
-                m_hiddenProps = s.chars;
-                m_hiddenDepth = s.para.tableDepth();
-            }
-            m_hidden += text;
+            m_hidden.append(text, s.chars, s.para.tableDepth());
             return;
         }
         prepareText(s);
@@ -1470,17 +1537,6 @@ void Reader::updatePage()
     s.page = m_fonts.page(font >= 0 ? font : m_defaultFont, m_ansiPage);
 }
 
-const QTextCharFormat &Reader::charFormat(const CharProps &p)
-{
-    auto it = m_charFormats.constFind(p);
-    if (it != m_charFormats.constEnd())
-        return *it;
-    if (m_charFormats.size() >= 4096)
-        m_charFormats.clear();   // a file of ever new formats: keep the cache small
-    const QTextCharFormat f = showChars(p, {m_fonts, m_colors, m_styles, m_fields.links(), m_defaultFont});
-    return *m_charFormats.insert(p, f);
-}
-
 void Reader::flush()
 {
     if (!m_builder.text().isEmpty())
@@ -1489,11 +1545,8 @@ void Reader::flush()
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
         if (m_builder.runs() < MaxRunsPerParagraph) {
-            QTextCharFormat f = charFormat(m_hiddenProps);
-            f.setObjectType(HiddenObject);
-            f.setProperty(HiddenTextProperty, m_hidden);
-            place(m_hiddenDepth);
-            m_builder.insertObjectRun(f);
+            place(m_hidden.depth());
+            m_builder.insertObjectRun(m_hidden.take(charFormat(m_hidden.props())));
         }
         m_hidden.clear();
     }
@@ -1567,76 +1620,6 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
     return out;
 }
 
-QTextBlockFormat Reader::blockFormat(const ParaProps &p, const ListItem *item)
-{
-    const bool inList = item;
-    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style)
-        return m_blockFormat;
-    QTextBlockFormat f;
-    // A style the sheet does not define is its default one, as readers show it.
-    if (m_styles.has(StyleSheet::Kind::Paragraph, p.style))
-        f.setProperty(ParagraphStyleProperty, p.style);
-    else if (p.style >= 0 && m_styles.has(StyleSheet::Kind::Paragraph, 0))
-        f.setProperty(ParagraphStyleProperty, 0);
-    switch (p.align) {
-    case 1: f.setAlignment(Qt::AlignRight); break;
-    case 2: f.setAlignment(Qt::AlignHCenter); break;
-    case 3: f.setAlignment(Qt::AlignJustify); break;
-    default: break;
-    }
-    if (!inList) {
-        if (p.li)
-            f.setLeftMargin(p.li / TwipsPerUnit);
-        if (p.fi)
-            f.setTextIndent(p.fi / TwipsPerUnit);
-    } else {
-        // An item keeps its own indents (its level's where it gives none; a
-        // left indent given as \lin alone leaves the first line the level's):
-        // the label starts at the first-line indent, the text after it.
-        const unsigned char given = p.indentsGiven;
-        const bool some = p.li != 0 || p.fi != 0 || !item->indents;
-        const bool ownLi = some || given != 0;
-        const bool ownFi = p.fi != 0 || !item->indents || (given & (ParaProps::LiGiven | ParaProps::FiGiven))
-            || (some && !(given & ParaProps::LinGiven));
-        const qreal li = (ownLi ? p.li : item->li) / TwipsPerUnit;
-        const qreal fi = (ownFi ? p.fi : item->fi) / TwipsPerUnit;
-        if (li)
-            f.setLeftMargin(li);
-        f.setProperty(ListLabelIndentProperty, fi);
-        if (!ownLi && !ownFi)
-            f.setProperty(ListLevelIndentsProperty, true);
-        f.setTextIndent(placeText(li, fi, 0, item->def.follow, p.tabs, DefaultTabStop, 0));
-        f.setProperty(QTextFormat::ListStyle, int(QTextListFormat::ListStyleUndefined));
-    }
-    if (p.ri)
-        f.setRightMargin(p.ri / TwipsPerUnit);
-    if (p.sb)
-        f.setTopMargin(p.sb / TwipsPerUnit);
-    if (p.sa)
-        f.setBottomMargin(p.sa / TwipsPerUnit);
-    if (p.sl != 0) {
-        if (p.lineMultiple && p.sl > 0)
-            f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (p.sl > 0)
-            f.setLineHeight(p.sl / TwipsPerUnit, QTextBlockFormat::MinimumHeight);
-        else
-            f.setLineHeight(-p.sl / TwipsPerUnit, QTextBlockFormat::FixedHeight);
-    }
-    if (!p.tabs.isEmpty())
-        f.setTabPositions(p.tabs);
-    if (p.pageBreakBefore)
-        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    if (const int flow = flowUnder(flowProperty(p), m_styles.isEmpty() ? 0 : stylesFlow()))
-        f.setProperty(ParagraphFlowProperty, flow);
-    paragraphLook(p, f);
-    if (!inList) {
-        m_blockProps = p;
-        m_blockPropsValid = true;
-        m_blockFormat = f;
-    }
-    return f;
-}
-
 // What the paragraph styles give of a paragraph's flow, any of them
 // (flowGiven, or-ed), as the writer takes back what they give.
 unsigned Reader::stylesFlow()
@@ -1655,33 +1638,6 @@ unsigned Reader::stylesFlow()
         m_stylesFlow |= flowGiven(flowProperty(s.para));
     }
     return m_stylesFlow;
-}
-
-// The paragraph's shading and its border (see paraborders.h).
-void Reader::paragraphLook(const ParaProps &p, QTextBlockFormat &f) const
-{
-    const QColor back = m_colors.at(p.cbpat);
-    if (p.shading > 0) {
-        const QColor pattern = m_colors.at(p.cfpat);
-        f.setBackground(shadingColor(p.shading, pattern, back));
-        f.setProperty(ParagraphShadingProperty, QVariantList{p.shading, pattern, back});
-    } else if (back.isValid()) {
-        f.setBackground(back);
-    }
-    ParagraphBorders borders;
-    for (int i = 0; i < 4; ++i) {
-        const ParaBorder &b = p.borders[i];
-        if (b.style < 0 || b.style == QTextFrameFormat::BorderStyle_None)
-            continue;
-        BorderSide &side = borders.sides[i];
-        side.present = true;
-        side.width = b.width / TwipsPerUnit;
-        side.style = b.style;
-        side.color = m_colors.at(b.color);
-        side.space = b.space / TwipsPerUnit;
-    }
-    if (borders.any())
-        f.setProperty(ParagraphBordersProperty, borderProperty(borders));
 }
 
 // Gives the current block its paragraph format and list, from the state
@@ -1744,7 +1700,11 @@ void Reader::cellEnd(bool nested)
     }
     flush();
     place(nested ? qMax(2, top().para.tableDepth()) : 1);
+    // A cell's last mark is written with no \par, so with no link round it.
+    const int link = top().chars.link;
+    top().chars.link = -1;
     finishBlock();
+    top().chars.link = link;
     m_builder.endCell();
 }
 
@@ -1754,6 +1714,20 @@ void Reader::rowEnd(bool nested)
     m_builder.endRow(nested);
     if (!nested)
         m_rows.rowEnded();
+}
+
+// The rows of the table being read that are sure to follow (rtf::rowsAhead),
+// the one the place is in included; none where groups beyond the depth
+// limit have made the stack and the braces part.
+int Reader::tableRowsAhead(int most) const
+{
+    if (m_overflow > 0)
+        return 0;
+    std::vector<TableState> groups;
+    groups.reserve(m_stack.size());
+    for (const State &s : m_stack)
+        groups.push_back({s.para.inTable, s.para.itap});
+    return rowsAhead(m_input.sliced(m_tok.position()), std::move(groups), most);
 }
 
 // ---------------------------------------------------------------- kept as RTF
@@ -1918,6 +1892,9 @@ void Reader::endDocument()
     m_ended = true;
     m_text.resolveHigh();
     flush();
+    // The last paragraph's mark is written with no \par, so with no link
+    // round it: a link left open at the end (a field cut off) is not its.
+    top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
     if (!m_builder.isPlaced(top().para.tableDepth()))

@@ -1,5 +1,6 @@
 #include "rtf/rows.h"
 #include "rtf/colortable.h"
+#include "rtf/lookahead.h"
 #include "rtf/paraborders.h"
 #include "rtf/tablegrid.h"
 #include "rtf/tokenizer.h"
@@ -8,25 +9,6 @@
 #include <vector>
 
 namespace rtf {
-namespace {
-
-// Whether the group a look ahead has just opened (`ahead` is past its "{")
-// is a destination: it starts with \* or a destination's word;
-// `nestProps`: the word is \nesttableprops.
-bool opensDestination(const Tokenizer &ahead, bool &nestProps)
-{
-    Tokenizer peek = ahead;
-    Token first = peek.next();
-    const bool star = first.kind == Token::Symbol && first.hex == '*';
-    if (star)
-        first = peek.next();
-    const bool word = first.kind == Token::Word;
-    nestProps = word && lookup(first).id == W::nesttableprops;
-    return star || (word && lookup(first).kind == Kind::Destination);
-}
-
-} // namespace
-
 bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
 {
     RowDef &def = m_builder.rowDefinition(m_inNestProps);
@@ -41,7 +23,7 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return true;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
-            def.cellx.append(qBound(-31680, value, 31680 * 4));
+            def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
             def.merge.append(def.pendingMerge);
             def.cells.append(def.pending);
         }

@@ -86,7 +86,7 @@ constexpr int PictureShapeProperty = QTextFormat::UserProperty + 0x109;
 // as, written back where it stood. On the root frame's format (it goes with
 // QTextDocument::clone):
 constexpr int DocumentGroupsProperty = QTextFormat::UserProperty + 0x150; // QByteArray: {\info ...} and the like, after the tables
-constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x151;      // QByteArray: \paperw, \margl, \landscape ... words
+constexpr int PageSetupProperty = QTextFormat::UserProperty + 0x151;      // QByteArray: \paperw, \margl, \landscape ... words, and the notes' numbering (\ftnnar ...)
 constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x152;   // QByteArray: {\header ...}{\footer ...} groups, before the body
 // On the block format of the first paragraph of each section after the first:
 constexpr int SectionProperty = QTextFormat::UserProperty + 0x155;        // int: the section's number, from 1 after the first

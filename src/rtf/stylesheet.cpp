@@ -30,12 +30,17 @@ void StyleSheet::word(const ControlWord &w, int value)
 
 void StyleSheet::endEntry()
 {
-    // 222 is the number writers give for "based on nothing".
-    if (m_entry.basedOn == 222 || m_entry.basedOn == m_entry.number)
+    // 222 is the number writers give for "based on nothing"; a negative
+    // one is none either.
+    if (m_entry.basedOn == 222 || m_entry.basedOn == m_entry.number || m_entry.basedOn < 0)
         m_entry.basedOn = -1;
+    if (m_entry.next < 0)
+        m_entry.next = -1;
     const qsizetype semicolon = m_entry.name.indexOf(QLatin1Char(';'));
     if (semicolon >= 0)
         m_entry.name.truncate(semicolon);
+    // Control characters are no part of a name (a save has no way to write them).
+    m_entry.name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     m_entry.name = m_entry.name.trimmed();
     const quint64 k = key(m_entry.kind, m_entry.number);
     if (m_styles.size() < MaxStyles) {

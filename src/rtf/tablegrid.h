@@ -15,6 +15,8 @@ public:
     // Edges closer than this (twips) are one: writers round each row's
     // positions on their own.
     static constexpr int Tolerance = 20;
+    // The farthest cell edge (\cellx, twips) a row may have.
+    static constexpr int MaxEdge = 31680 * 4;
 
     // A cell's merge words (\clmgf, \clmrg, \clvmgf, \clvmrg), and whether
     // its width is the automatic one (\clftsWidth0 or 1: its \cellx is

@@ -111,7 +111,7 @@ private:
     {
         styleSheet();
         for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
-            m_lists.collect(b, twips(itemLeft(b)), twips(itemFirst(b)));
+            m_lists.collect(b, [&] { return std::make_pair(twips(itemLeft(b)), twips(itemFirst(b))); });
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
                 blockColors(b.blockFormat());
@@ -130,7 +130,7 @@ private:
                         kept(f.property(property).toByteArray());
             }
         }
-        m_lists.collect(QTextBlock(), 0, 0);
+        m_lists.collect(QTextBlock(), {});
         tableColorsIn(m_doc.rootFrame());
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         kept(root.property(HeaderFooterProperty).toByteArray());
@@ -247,7 +247,7 @@ private:
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
             for (int i = 0; i < CharPropertyCount; ++i) {
                 if (CharProperties[i].given)
-                    g.chars[i] |= CharProperties[i].given(k.chars);
+                    g.chars[i] |= CharProperties[i].given(k);
             }
             const QTextBlockFormat &b = k.block;
             g.left |= twips(b.leftMargin()) != 0;

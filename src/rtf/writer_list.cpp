@@ -163,7 +163,7 @@ int ListTableWriter::index(const QTextList *list)
 }
 
 
-void ListTableWriter::collect(const QTextBlock &b, int itemLeft, int itemFirst)
+void ListTableWriter::collect(const QTextBlock &b, const std::function<std::pair<int, int>()> &itemIndents)
 {
     QTextList *list = b.isValid() ? b.textList() : nullptr;
     if (!list) {
@@ -178,8 +178,9 @@ void ListTableWriter::collect(const QTextBlock &b, int itemLeft, int itemFirst)
     // The level's indents: those it was read with, else its first item's.
     const ListLevelDef def = groupLevel(group, level);
     group.indentsSeen[level] = true;
-    group.li[level] = def.indents ? twips(def.left) : itemLeft;
-    group.fi[level] = def.indents ? twips(def.first) : itemFirst;
+    const std::pair<int, int> item = def.indents ? std::make_pair(0, 0) : itemIndents();
+    group.li[level] = def.indents ? twips(def.left) : item.first;
+    group.fi[level] = def.indents ? twips(def.first) : item.second;
     // Its label's fonts and colours go into the tables now.
     group.labelWords[level] = labelWords(def.labelFormat, keepsSource(def) ? def.sourceFont : QString());
     m_kept(def.picture);

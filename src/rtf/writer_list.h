@@ -29,11 +29,12 @@ public:
     {
     }
 
-    // While the tables are collected, each block in document order, its
-    // item's indents in twips (an invalid block ends the collecting): its
-    // list gets its \ls, its level its indents and label format, and their
-    // fonts and colours go into the tables.
-    void collect(const QTextBlock &b, int itemLeft, int itemFirst);
+    // While the tables are collected, each block in document order (an
+    // invalid block ends the collecting), `itemIndents` its item's left and
+    // first-line indents in twips, asked for where needed: its list gets
+    // its \ls, its level its indents and label format, and their fonts and
+    // colours go into the tables.
+    void collect(const QTextBlock &b, const std::function<std::pair<int, int>()> &itemIndents);
     // The \ls of a list, from 1.
     int index(const QTextList *list);
     // The \ilvl of a list.

@@ -130,6 +130,20 @@ QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
         at += qMax(widths[c] > 0 ? widths[c] : share, narrowest);
         edges[c + 1] = qMax(edges[c] + 1, int(qRound64(at)));
     }
+    // A table wider than a row may be (its columns' shares of the page add
+    // up to more) is narrowed to fit: past the farthest edge a reader takes,
+    // its last columns would run into one, and lose their cells.
+    if (edges[columns] > TableGrid::MaxEdge && edges[0] < TableGrid::MaxEdge - columns * narrowest) {
+        // Room for each column's least width on top of its share: the last
+        // edge stays at or before the farthest.
+        const double scale = (TableGrid::MaxEdge - edges[0] - columns * narrowest) / (edges[columns] - edges[0]);
+        const QVector<int> wide = edges;
+        at = edges[0];
+        for (int c = 0; c < columns; ++c) {
+            at += qMax(narrowest, (wide[c + 1] - wide[c]) * scale);
+            edges[c + 1] = qMin(TableGrid::MaxEdge, qMax(edges[c] + 1, int(qRound64(at))));
+        }
+    }
     return edges;
 }
 

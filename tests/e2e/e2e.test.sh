@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests: the real pelinor under Xvfb, looked at through its
-# accessibility tree. Runs every tests/e2e/test_*.py (or the scripts named
+# accessibility tree, under a window manager (openbox) as users run it: it
+# frames the windows, and gives the focus and activation back as a desktop
+# does when a dialog closes. Runs every tests/e2e/test_*.py (or the scripts named
 # after BUILD_DIR) inside one display, session bus and accessibility bus.
 # Usage: e2e.test.sh BUILD_DIR [test_x.py ...]
 # Exit 77 (skipped) only when Xvfb or pyatspi are not installed, and not under CI.
@@ -19,7 +21,7 @@ python=/usr/bin/python3
 
 command -v Xvfb >/dev/null || skip_or_fail "Xvfb is not installed"
 "$python" -c 'import pyatspi' 2>/dev/null || skip_or_fail "python3-pyatspi is not installed"
-for tool in dbus-run-session xdotool; do
+for tool in dbus-run-session xdotool openbox xprop; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
 done
 launcher=/usr/libexec/at-spi-bus-launcher
@@ -36,9 +38,10 @@ mkdir -p "$HOME" "$TMPDIR"
 
 # Everything started below dies with the script, also when it is killed:
 # the session bus and what runs on it form one process group of their own.
-xvfb="" session=""
+xvfb="" wm="" session=""
 cleanup() {
   [ -n "$session" ] && kill -- -"$session" 2>/dev/null
+  [ -n "$wm" ] && { kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; }
   [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
   rm -rf "$work"
 }
@@ -49,6 +52,18 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# The window manager manages windows once it has named itself on the root
+# window (_NET_SUPPORTING_WM_CHECK); its configuration is the system's.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  kill -0 "$wm" 2>/dev/null || break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+  || { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
 
 export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_LAUNCHER="$launcher"
@@ -72,6 +87,10 @@ status=$?
 if ! kill -0 "$xvfb" 2>/dev/null; then
   echo "FAIL: Xvfb (display $DISPLAY) ended during the run:"
   cat "$work/xvfb.log"
+  status=1
+elif ! kill -0 "$wm" 2>/dev/null; then
+  echo "FAIL: openbox ended during the run:"
+  cat "$work/openbox.log"
   status=1
 fi
 exit "$status"

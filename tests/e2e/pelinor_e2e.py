@@ -315,20 +315,22 @@ def toplevel(acc):
     return acc
 
 
+def has_focus(acc):
+    """acc has the keyboard focus, in the active top-level window."""
+    return has_state(toplevel(acc), pyatspi.STATE_ACTIVE) and has_state(acc, pyatspi.STATE_FOCUSED)
+
+
 def focus(acc):
     """Gives acc the keyboard focus with a real click where it does not have
-    it. (Without a window manager nobody hands the focus back to the frame
-    when a dialog closes; a user clicks into the window.)"""
-    def has_focus():
-        return has_state(toplevel(acc), pyatspi.STATE_ACTIVE) and has_state(acc, pyatspi.STATE_FOCUSED)
+    it, as a user clicks into a window."""
     what = "the keyboard focus in %r" % (acc.name or acc.getRoleName())
     end = time.monotonic() + TIMEOUT
     try:
-        while not has_focus():
+        while not has_focus(acc):
             check(time.monotonic() < end, what)
             click(acc)   # again if a click came while a closing dialog still held the pointer
             try:
-                wait_for(has_focus, timeout=2, what=what)
+                wait_for(lambda: has_focus(acc), timeout=2, what=what)
             except Failure:
                 pass
     except Failure:
@@ -369,6 +371,27 @@ def choose(node, name):
     item = wait_for(lambda: entry(node, name), what="menu entry %r" % name)
     wait_for(lambda: showing(item), what="menu entry %r to show" % name)
     click(item)
+
+
+def colour_at(x, y, width, height):
+    """The mean colour of a rectangle of the screen, as (red, green, blue)
+    from 0 to 255."""
+    shot = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                           "png:-"], capture_output=True, timeout=60, check=True).stdout
+    out = subprocess.run(["convert", "png:-", "-scale", "1x1!", "-type", "TrueColor", "-depth", "8", "txt:-"],
+                         input=shot, capture_output=True, timeout=60, check=True).stdout.decode()
+    m = re.search(r"\((\d+(?:\.\d+)?),(\d+(?:\.\d+)?),(\d+(?:\.\d+)?)", out.splitlines()[-1])
+    check(m, "no colour in %r" % out)
+    return tuple(round(float(v)) for v in m.groups())
+
+
+def caption_active(window):
+    """True where a document window's caption is drawn as the active one's
+    (in the style's highlight, blue, the others grey): a strip of its title
+    bar left of the centred title."""
+    x, y, w, _ = extents(window)
+    red, _, blue = colour_at(x + 30, y + 3, max(10, w // 2 - 100), 6)
+    return blue > red + 60
 
 
 def screenshot(path, acc=None):
@@ -476,17 +499,55 @@ class App:
         wait_for(lambda: not alive_and_showing(box), what="the Confirm box to go")
         return box
 
-    def file_dialog(self, title, path, accept):
+    def file_dialog(self, title, path, accept, how="action"):
         """Answers an open or save dialog: types path into its file-name field
-        with real key presses and presses the accept button ("Open", "Save")."""
+        with real key presses and ends the dialog with its accept button
+        ("Open", "Save"): pressed through AT-SPI (how="action"), clicked
+        ("click") or by Enter in the field ("Return"); or ("double click")
+        double-clicks path's entry in the list of its folder."""
         dialog = self.dialog(title)
         field = wait_for(lambda: find(dialog, role="text", name="File name:"), what="the file-name field")
         wait_for(lambda: has_state(field, pyatspi.STATE_FOCUSED), what="the file-name field's focus")
         key("ctrl+a")
-        type_text(path)
-        wait_for(lambda: text_of(field) == path, what="%r in the file-name field" % path)
-        do_action(button(dialog, accept))
+        if how == "double click":
+            type_text(os.path.dirname(path) + "/")   # the list shows that folder
+            key("Return")
+            name = os.path.basename(path)
+            item = wait_for(lambda: find(dialog, role="table cell", name=name, showing=True),
+                            what="%r in the dialog's list" % name)
+            hover(item)
+            ends = lambda: xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        else:
+            type_text(path)
+            wait_for(lambda: text_of(field) == path, what="%r in the file-name field" % path)
+            if how == "Return":
+                key("Return")
+            elif how == "click":
+                ends = lambda: click(button(dialog, accept))
+            else:
+                do_action(button(dialog, accept))
+        if how in ("click", "double click"):
+            # The first click may only close the completion list, as it does
+            # for a user, who clicks again.
+            end = time.monotonic() + TIMEOUT
+            while alive_and_showing(dialog):
+                check(time.monotonic() < end, "the dialog %r stayed after the %s" % (title, how))
+                ends()
+                try:
+                    wait_for(lambda: not alive_and_showing(dialog), timeout=2)
+                except Failure:
+                    pass
         self.gone(title)
+
+    def frame_place(self, caption, acc):
+        """Where the window manager's frame of a top-level window begins on
+        the screen: its client area (acc's place) less the frame's left and
+        top edges (_NET_FRAME_EXTENTS)."""
+        out = subprocess.run(["xprop", "-id", self.x_window(caption), "_NET_FRAME_EXTENTS"],
+                             capture_output=True, text=True, timeout=20).stdout
+        edges = [int(n) for n in re.findall(r"-?\d+", out.split("=", 1)[-1])] if "=" in out else [0, 0, 0, 0]
+        x, y, _, _ = extents(acc)
+        return (x - edges[0], y - edges[2])
 
     def x_window(self, caption):
         """The X window id of a top-level window, by its caption."""
@@ -497,7 +558,7 @@ class App:
         return ids[0]
 
     def move(self, caption, x, y):
-        """Moves a top-level window (there is no window manager to ask)."""
+        """Moves a top-level window, as a user drags it."""
         xdotool("windowmove", "--sync", self.x_window(caption), str(x), str(y))
 
     def resize(self, caption, width, height):

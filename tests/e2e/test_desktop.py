@@ -12,7 +12,7 @@ import sys
 import pyatspi
 
 from pelinor_e2e import (Failure, button, check, checked, click, document_windows, editor,
-                         entry_name, equal, expect, extents, find, focus, has_state, key, main,
+                         entry_name, equal, expect, extents, find, find_all, focus, has_state, key, main,
                          menu_items, menus, mouse_to, names, open_file, open_menu, scratch_dir, screenshot,
                          shots_dir, showing, start, text_attributes, text_of, type_text, wait_for,
                          xdotool)
@@ -78,6 +78,36 @@ def test_new_windows_step_down_and_tile_in_rows(app):
     equal(found[-1][1] + found[-1][3], area[1] + area[3] - edge, "the last row's bottom")
 
 
+def test_cascade(app):
+    """"Каскадом" with one and with three windows: each window two thirds of the client area's width and height, the
+    first at its top-left corner, each next one a caption height down and
+    right of the one before, the active one in front."""
+    frame = app.frame()
+    app.resize(frame.name, 1100, 800)
+    expect(lambda: extents(frame)[2:], (1100, 800), "the frame's size")
+    area = extents(client_area(frame))
+    for count in (1, 3):
+        while len(document_windows(frame)) < count:
+            app.new_document(frame)
+        app.do_menu(frame, "Окно", "Каскадом")
+        windows = document_windows(frame)
+        def first():
+            x, y, w, h = extents(windows[0])
+            edge = x - area[0]   # the client area's own sunken edge
+            return (edge, y - area[1], w, h, (area[2] - 2 * edge) * 2 // 3, (area[3] - 2 * edge) * 2 // 3)
+        expect(lambda: first()[1:4] == first()[:1] + first()[4:] and first()[0] <= 2, True,
+               "the first window at the corner, two thirds of the area (%d windows): %r in %r"
+               % (count, first(), area))
+        boxes = [extents(w) for w in windows]
+        for before, after in zip(boxes, boxes[1:]):
+            equal(after[2:], before[2:], "the cascaded windows' sizes")
+            step = after[0] - before[0]
+            check(15 <= step <= 40 and after[1] - before[1] == step,
+                  "the offset from the window before: %r after %r" % (after, before))
+        if shots_dir() and count == 3:
+            screenshot(os.path.join(shots_dir(), "cascade.png"), frame)
+
+
 def check_column(item):
     """The pixels of a menu entry's left end, where a check box is drawn."""
     x, y, w, h = extents(item)
@@ -126,8 +156,8 @@ def russian():
 
 
 def test_russian_desktop():
-    """With a Russian locale the open dialog speaks Russian (Qt's own
-    translation); the program's menus and the close question stay as they are."""
+    """With a Russian locale the open and font dialogs speak Russian (Qt's own
+    translation, and the platform's colour names); the program's menus and the close question stay as they are."""
     app = russian()
     try:
         folder = os.readlink("/proc/%d/cwd" % app.process.pid)   # where the dialog opens
@@ -156,6 +186,19 @@ def test_russian_desktop():
         equal([i.name for i in menu_items(open_menu(frame, "Правка"))],
               ["%s\t%s" % e for e in zip(EDIT_ENTRIES, SHORTCUTS)], "the Edit menu with its shortcut texts")
         key("Escape", "Escape")
+        focus(editor(window))
+        # The font dialog's colours in Russian too, as the rest of it.
+        click(button(window, "Выбрать шрифт..."))
+        dialog = app.dialog("Выбор шрифта")
+        colours = wait_for(lambda: find(dialog, role="combo box", name="Черный", showing=True),
+                           what="the colour list showing Черный")
+        check(find(dialog, role="label", name="Цвет") is not None, "no label Цвет in the font dialog")
+        equal([c.name for c in find_all(colours, role="list item")],
+              ["Черный", "Бордовый", "Зеленый", "Оливковый", "Темно-синий", "Фиолетовый", "Сине-зеленый",
+               "Серый", "Серебристый", "Красный", "Ярко-зеленый", "Желтый", "Синий", "Фуксия", "Голубой",
+               "Белый"], "the font dialog's colours")
+        key("Escape")
+        app.gone("Выбор шрифта")
         focus(editor(window))
         type_text("x")
         expect(lambda: text_of(editor(window)), "x", "the typed text")
@@ -285,7 +328,7 @@ def test_no_settings_files():
 
 
 if __name__ == "__main__":
-    sys.exit(main(test_new_windows_step_down_and_tile_in_rows,
+    sys.exit(main(test_new_windows_step_down_and_tile_in_rows, test_cascade,
                   test_window_list_marks_only_the_active_window,
                   test_scroll_bars_reach_a_window_outside_the_client_area, test_russian_desktop,
                   test_font_dialog_applies_a_chosen_colour, test_save_dialog_refuses_a_read_only_file,

@@ -1,16 +1,18 @@
 """Documents and their files as a user meets them: open through the dialog,
-edit, format, close with the question; new, save as; exit with two changed
-documents."""
+edit, format, close with the question; the opened window ready for typing
+however the dialog ended; new, save as; exit with changed documents, each
+question over its own document."""
 
 import os
 import re
 import sys
 
-from pelinor_e2e import (Failure, button, check, choose, click, close_menu, convert,
+from pelinor_e2e import (Failure, button, caption_active, check, choose, click, close_menu, convert,
                          document_windows, editor, entry_name, equal, expect, extents, find, focus,
-                         hover, key, libreoffice_available, libreoffice_bold_words, libreoffice_text,
-                         main, menu_items, names, open_menu, scratch_dir, screenshot, selections,
-                         shots_dir, status_text, text_attributes, text_of, type_text, wait_for)
+                         has_focus, hover, key, libreoffice_available, libreoffice_bold_words,
+                         libreoffice_text, main, menu_items, names, open_menu, scratch_dir, screenshot,
+                         selections, shots_dir, showing, status_text, text_attributes, text_of, type_text,
+                         wait_for)
 
 
 def write(path, data):
@@ -70,6 +72,33 @@ def test_typical_road(app):
         return
     equal(libreoffice_text(path).rstrip("\n"), "Hello world", "the saved file's text as LibreOffice reads it")
     equal(libreoffice_bold_words(path), ["world"], "the saved file's bold text as LibreOffice reads it")
+
+
+def test_opened_window_takes_the_keys(app):
+    """However the open dialog ends (Enter in the file-name field, a double
+    click on the file, a click on Open), the opened window is the active one
+    with its editor focused and the dialog's completion list gone: with no
+    click into the window, every key typed arrives, and Ctrl+A selects."""
+    folder = scratch_dir()
+    frame = app.frame()
+    for how in ("Return", "double click", "click"):
+        name = "opened-%s.rtf" % how.replace(" ", "-")
+        path = write(os.path.join(folder, name), rb"{\rtf1\ansi Hello}")
+        before = len(document_windows(frame))
+        app.do_menu(frame, "Файл", "Открыть..." if before else "Открыть")
+        app.file_dialog("Open", path, "Open", how)
+        window = wait_for(lambda: next((w for w in document_windows(frame) if w.name == name), None),
+                          what="the window of %s (%s)" % (name, how))
+        edit = editor(window)
+        expect(lambda: text_of(edit).rstrip("\n"), "Hello", "the opened file's text (%s)" % how)
+        wait_for(lambda: has_focus(edit), what="the opened editor's focus (%s)" % how)
+        equal([w.name for w in app.windows() if w.getRoleName() != "frame" and showing(w)], [],
+              "windows left on the screen by the dialog (%s)" % how)
+        key("ctrl+End")
+        type_text("QQQ")
+        expect(lambda: text_of(edit).rstrip("\n"), "HelloQQQ", "the text typed after Open (%s)" % how)
+        key("ctrl+a")
+        expect(lambda: selections(edit), [(0, len(text_of(edit)))], "Ctrl+A after Open (%s)" % how)
 
 
 def test_open_error_is_shown(app):
@@ -196,6 +225,30 @@ def test_exit_with_two_changed_documents(app):
     equal(convert(path).rstrip("\n"), "one", "the document saved on the way out")
 
 
+def test_each_exit_question_over_its_document(app):
+    """Three changed documents and, active, an unchanged one: Exit asks about
+    each changed one, most recently active first, with that window brought
+    forward and made active while its question is up."""
+    frame = app.frame()
+    for word in ("one", "two", "three"):
+        app.new_document(frame)
+        type_text(word)
+        expect(lambda: text_of(editor(document_windows(frame)[-1])), word, "the text of %r" % word)
+    app.new_document(frame)   # unchanged, active at the Exit: it asks nothing
+    windows = document_windows(frame)
+    app.do_menu(frame, "Файл", "Выход")
+    for asked in (2, 1, 0):
+        app.dialog("Confirm")
+        expect(lambda: [caption_active(w) for w in windows], [i == asked for i in range(4)],
+               "the active document window at the question about %r" % text_of(editor(windows[asked])))
+        app.answer_confirm("No")
+    try:
+        app.process.wait(20)
+    except Exception:
+        raise Failure("the program did not end after the last answer")
+
+
 if __name__ == "__main__":
-    sys.exit(main(test_typical_road, test_open_error_is_shown, test_new_then_save_as, test_two_documents_tiled,
-                  test_exit_with_two_changed_documents))
+    sys.exit(main(test_typical_road, test_opened_window_takes_the_keys, test_open_error_is_shown,
+                  test_new_then_save_as, test_two_documents_tiled, test_exit_with_two_changed_documents,
+                  test_each_exit_question_over_its_document))

@@ -79,8 +79,9 @@ def test_about_window(app):
     for close_with in ("click", "Return"):
         app.do_menu(frame, "Помощь", "О программе")
         about = app.dialog("About")
-        x, y, _, _ = extents(about)
-        equal((x, y), (204, 128), "the About window's place on the screen")
+        # The place is the window's outer corner: the window manager's frame
+        # included.
+        equal(app.frame_place("About", about), (204, 128), "the About window's place on the screen")
         labels = [c.name for c in find_all(about, role="label")]
         check("О Pelinor 6" in labels, "the About window's title line is missing: %r" % labels)
         close = button(about, "Выход")

@@ -38,6 +38,27 @@ def jpeg(width, height, payload):
             + b"\xff\xda\x00\x0c\x03\x01\x00\x02\x11\x03\x11\x00\x3f\x00" + payload + b"\xff\xd9")
 
 
+def wmf(records, objects=16):
+    """A Windows metafile without a placeable header; records are
+    (function, parameter bytes) pairs."""
+    body = b"".join(struct.pack("<IH", 3 + (len(p) + 1) // 2, fn) + p + b"\0" * (len(p) % 2)
+                    for fn, p in records) + struct.pack("<IH", 3, 0)
+    return struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(body) // 2, objects, 0, 0) + body
+
+
+def wmf_window(w, h):
+    return [(0x0103, struct.pack("<H", 8)), (0x020B, struct.pack("<hh", 0, 0)), (0x020C, struct.pack("<hh", h, w))]
+
+
+def emf(records, frame=(0, 0, 10000, 10000)):
+    """An enhanced metafile: (type, parameter bytes) records after the header."""
+    body = b"".join(struct.pack("<II", t, 8 + len(p)) + p for t, p in records) + struct.pack("<IIIII", 14, 20, 0, 0, 20)
+    header = (struct.pack("<II", 1, 88) + struct.pack("<4i", *(v // 10 for v in frame)) + struct.pack("<4i", *frame)
+              + struct.pack("<IIIIHH", 0x464D4520, 0x10000, 88 + len(body), len(records) + 2, 16, 0)
+              + struct.pack("<III", 0, 0, 0) + struct.pack("<4i", 1000, 1000, 100, 100))
+    return header + body
+
+
 def pict(kind, data, extra=b""):
     return b"{\\pict\\" + kind + extra + b" " + data.hex().encode() + b"}"
 
@@ -95,6 +116,36 @@ def cases(fifo, port):
         + b"{\\pict\\dibitmap0\\picw100000\\pich100000\\wbmbitspixel32 " + garbage.hex().encode() + b"}"
         + b"{\\*\\shppict{\\pict\\pngblip\\picw0\\pich0 }}"
         + b"{\\pict\\pngblip 89504e47")                       # never closed
+    # Metafiles that ask the player for much: each picture is drawn when the
+    # document is printed or shown (the ":pdf" jobs of hostile.test.sh).
+    goal = b"\\picwgoal4000\\pichgoal4000"
+    huge_extent = emf([(17, struct.pack("<I", 8)), (9, struct.pack("<ii", 1, 1)), (11, struct.pack("<ii", 100_000, 100_000)),
+                       (39, struct.pack("<IIII", 1, 0, 0xFF, 0)), (37, struct.pack("<I", 1))]
+                      + [(42, struct.pack("<4i", -100_000, -100_000, 100_000, 100_000))] * 20_000,
+                      frame=(0, 0, 100_000, 100_000))
+    wide_pen = wmf(wmf_window(32767, 32767) + [(0x02FA, struct.pack("<HhhI", 1, 32767, 0, 0xFF))] + [(0x012D, struct.pack("<H", 0))]
+                   + [(0x0214, struct.pack("<hh", -32768, -32768)), (0x0213, struct.pack("<hh", 32767, 32767))] * 20_000)
+    yield "metafile-extent-100k", rtf(pict(b"emfblip", huge_extent, goal) + pict(b"wmetafile8", wide_pen, goal))
+    fill = wmf(wmf_window(100, 100) + [(0x02FC, struct.pack("<HIH", 0, 0xFF, 0)), (0x012D, struct.pack("<H", 0))]
+               + [(0x041B, struct.pack("<4h", 100, 100, 0, 0))] * 1_000_000)
+    saves = wmf(wmf_window(100, 100) + [(0x001E, b"")] * 300_000 + [(0x0127, struct.pack("<h", -32768))] * 1000)
+    loop = bytearray(wmf(wmf_window(100, 100) + [(0x041B, struct.pack("<4h", 100, 100, 0, 0))]))
+    struct.pack_into("<I", loop, 18 + 3 * 8 + 6 + 4, 0)   # a record of size 0 would play itself for ever
+    yield "metafile-record-loop", rtf(pict(b"wmetafile8", fill, goal) + pict(b"wmetafile8", saves, goal)
+                                      + pict(b"wmetafile8", bytes(loop), goal))
+    whole_wmf = wmf(wmf_window(1000, 1000) + [(0x02FC, struct.pack("<HIH", 0, 0xFF, 0)), (0x012D, struct.pack("<H", 0)),
+                                               (0x0324, struct.pack("<H", 3) + struct.pack("<6h", 0, 0, 1000, 0, 500, 1000)),
+                                               (0x0A32, struct.pack("<hhHH", 10, 10, 5, 0) + b"Hello\0" + struct.pack("<5h", 9, 9, 9, 9, 9))])
+    whole_emf = emf([(39, struct.pack("<IIII", 1, 0, 0xFF, 0)), (37, struct.pack("<I", 1)),
+                     (86, struct.pack("<4iI", 0, 0, 0, 0, 3) + struct.pack("<6h", 0, 0, 1000, 0, 500, 1000))])
+    yield "metafile-truncated", rtf(b"".join(pict(b"wmetafile8", whole_wmf[:n], goal) for n in range(0, len(whole_wmf), 3))
+                                    + b"".join(pict(b"emfblip", whole_emf[:n], goal) for n in range(0, len(whole_emf), 3)))
+    objects = wmf(wmf_window(100, 100) + [(0x02FC, struct.pack("<HIH", 0, 0xFF, 0))] * 100_000
+                  + [(0x012D, struct.pack("<H", i)) for i in range(65535, 0, -7)] + [(0x041B, struct.pack("<4h", 50, 50, 0, 0))],
+                  objects=65535)
+    handles = emf([(39, struct.pack("<IIII", 0xFFFFFFFF - i * 7919, 0, 0xFF, 0)) for i in range(50_000)]
+                  + [(37, struct.pack("<I", 0x7FFFFFFF - i)) for i in range(50_000)])
+    yield "metafile-objects-huge", rtf(pict(b"wmetafile8", objects, goal) + pict(b"emfblip", handles, goal))
     yield "table-5000-columns", rtf(b"".join(
         b"\\trowd" + b"".join(b"\\cellx%d" % (i * 20) for i in range(1, 5001))
         + b"".join(b"\\pard\\intbl c%d\\cell" % i for i in range(5000)) + b"\\row" for _ in range(3)))
