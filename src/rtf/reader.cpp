@@ -486,6 +486,10 @@ void Reader::finish()
     // puts them.
     if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
         m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
+    // Those blocks have the flow a save gives them under the styles (what
+    // they give taken back, paraflow.h), as the paragraphs read have it.
+    if (const int flow = m_styles.isEmpty() ? 0 : flowUnder(0, stylesFlow()))
+        m_builder.setBlockPropertyWhereMissing(ParagraphFlowProperty, flow);
     m_kept.store(m_builder, [this](int font) {
         const QString name = m_fonts.name(font);
         return name.isEmpty() ? -1 : m_kept.fontParam(name);
