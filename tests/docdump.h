@@ -126,6 +126,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
         p << QStringLiteral("spacing=") + num(f.fontLetterSpacing());
     if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() != 100)
         p << QStringLiteral("stretch=%1").arg(f.fontStretch());
+    if (f.hasProperty(rtf::CharKeptWordsProperty))
+        p << QStringLiteral("kept-words=") + f.stringProperty(rtf::CharKeptWordsProperty);
     if (f.isAnchor() || !f.anchorHref().isEmpty())
         p << QStringLiteral("href=") + f.anchorHref();
     if (f.objectType() == rtf::NoteObject)
@@ -291,6 +293,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("tab=%1:%2").arg(int(t.type)).arg(num(t.position));
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         p << QStringLiteral("pagebreak");
+    if (f.hasProperty(rtf::ParagraphFlowProperty))
+        p << QStringLiteral("flow=%1").arg(f.intProperty(rtf::ParagraphFlowProperty));
     if (f.background().style() != Qt::NoBrush)
         p << QStringLiteral("shade=") + color(f.background());
     if (f.hasProperty(rtf::ParagraphShadingProperty)) {

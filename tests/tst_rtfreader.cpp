@@ -19,6 +19,7 @@
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
 #include "rtf/fields.h"
+#include "rtf/paraflow.h"
 #include "testutil.h"
 
 namespace {
@@ -217,6 +218,7 @@ private slots:
     void hiddenText();
     void keptGroups_data();
     void keptGroups();
+    void languagesKeepRunsApart();
     void notes_data();
     void notes();
     void paragraphMark_data();
@@ -383,6 +385,26 @@ void TstRtfReader::text_data()
     }
 }
 
+// A run's language is no format Qt shows, but runs of two languages stay two
+// (a save writes each with its own), runs of one are one; a style keeps its
+// language and its paragraph flow, and gives the flow to its paragraphs.
+void TstRtfReader::languagesKeepRunsApart()
+{
+    QTextDocument doc;
+    QVERIFY(rtf::read("{\\rtf1{\\stylesheet{\\s1\\lang1049\\keepn Russian;}}"
+                      "\\pard\\s1\\lang1049 a\\lang1033 b\\noproof\\noproof0 c\\langfe1041 d\\par}", doc));
+    QStringList runs;
+    for (QTextBlock::iterator it = doc.begin().begin(); !it.atEnd(); ++it)
+        runs << it.fragment().text() + QLatin1Char('=') + it.fragment().charFormat().stringProperty(rtf::CharKeptWordsProperty);
+    QCOMPARE(runs, (QStringList{"a=\\lang1049", "bc=\\lang1033", "d=\\lang1033\\langfe1041"}));
+    const QVector<rtf::KeptStyle> styles = rtf::keptStyles(doc.rootFrame()->frameFormat().property(rtf::StyleSheetProperty));
+    QCOMPARE(styles.size(), 1);
+    QCOMPARE(styles[0].words, QByteArray("\\lang1049\\keepn"));
+    QByteArray flow;
+    rtf::flowWords(doc.begin().blockFormat().intProperty(rtf::ParagraphFlowProperty), 0, flow);
+    QCOMPARE(flow, QByteArray("\\keepn"));
+}
+
 // What the document cannot show is kept as its RTF, on the root frame.
 void TstRtfReader::keptGroups_data()
 {
@@ -392,9 +414,24 @@ void TstRtfReader::keptGroups_data()
 
     const QByteArray info = "{\\info{\\title T}{\\author \\u1048?}}";
     QTest::newRow("info") << "{\\rtf1" + info + "x}" << int(rtf::DocumentGroupsProperty) << info;
-    QTest::newRow("page set-up, the first of each word")
-        << QByteArray("{\\rtf1\\paperw11906\\paperh16838\\margl1417\\landscape\\sectd\\pgwsxn11906\\margl1 x\\sect\\pgwsxn5 y}")
-        << int(rtf::PageSetupProperty) << QByteArray("\\paperw11906\\paperh16838\\margl1417\\landscape\\pgwsxn11906");
+    // Before the first paragraph every setting the reader takes no meaning
+    // from, once each, in the order read; after it the page set-up words
+    // and the document's own (\\deftab, \\viewscale ...) not kept yet, and
+    // nothing else; a later section's are its own.
+    QTest::newRow("the document's settings, once each, in order")
+        << QByteArray("{\\rtf1\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\viewkind1\\landscape\\sectd"
+                      "\\pgwsxn11906\\pard\\newword3 x\\margl1\\margr9\\deftab1\\viewscale5\\sect\\pgwsxn5\\margt7 y}")
+        << int(rtf::PageSetupProperty)
+        << QByteArray("\\viewkind4\\paperw11906\\paperh16838\\deftab709\\margl1417\\landscape\\sectd\\pgwsxn11906\\margr9"
+                      "\\viewscale5");
+    // Word writes {\\mmathPr ...} without \\*: its words are the group's,
+    // which other readers take for a destination.
+    QTest::newRow("the words of a group inside the document's are no settings")
+        << QByteArray("{\\rtf1\\viewkind4{\\mmathPr\\mmathFont34}{\\unknownword3}\\deftab709 x}") << int(rtf::PageSetupProperty)
+        << QByteArray("\\viewkind4\\deftab709");
+    QTest::newRow("a setting naming a font, by the font's name")
+        << QByteArray("{\\rtf1\\stshfdbch3\\adeff9{\\fonttbl{\\f3 MS Mincho;}}\\deflang1049 x}") << int(rtf::PageSetupProperty)
+        << "\\stshfdbch" + QByteArray::number(rtf::keptFontParam(QStringLiteral("MS Mincho"))) + "\\deflang1049";
     QTest::newRow("the numbering of the notes")
         << QByteArray("{\\rtf1\\fet2\\ftnstart3\\ftnnalc\\aftnnruc\\aftnstart2 x{\\footnote\\ftnalt y}}")
         << int(rtf::PageSetupProperty) << QByteArray("\\fet2\\ftnstart3\\ftnnalc\\aftnnruc\\aftnstart2");

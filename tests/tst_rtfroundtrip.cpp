@@ -156,6 +156,8 @@ private slots:
     void fields();
     void editedTextBoxes_data();
     void editedTextBoxes();
+    void keptWords_data();
+    void keptWords();
 };
 
 namespace {
@@ -453,6 +455,67 @@ void TstRtfRoundTrip::fields()
     QVERIFY(bool(rtf::read(ours, back)));
     QCOMPARE(testutil::fieldRuns(back), testutil::fieldRuns(doc));
     QVERIFY2(rtf::write(back) == ours, "a save of our save differs");
+}
+
+// What Qt does not show is written back: the document's settings once each
+// and in the order read, a section's words after its \\sect, a run's
+// languages, a paragraph's flow, and in their places the words that take
+// back what a style gives and the text has not. Each piece is in the save
+// once, in this order, and the save is a fixed point.
+void TstRtfRoundTrip::keptWords_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("inOrder");
+
+    QTest::newRow("the document's settings, once each, in order")
+        << QByteArray("{\\rtf1\\ansi\\deflang1049\\viewkind4{\\fonttbl{\\f0 Arial;}}\\viewscale90\\deftab708\\viewkind1"
+                      "\\sectd\\linex0\\endnhere\\pard x\\par}")
+        << QByteArrayList{"\\deflang1049\\viewkind4\\viewscale90\\deftab708\\sectd\\linex0\\endnhere", "x"};
+    QTest::newRow("a setting naming a font, by the saved table's number")
+        << QByteArray("{\\rtf1\\stshfdbch5{\\fonttbl{\\f0 Arial;}{\\f5 Tahoma;}}\\f0 x}")
+        << QByteArrayList{"{\\f2\\fswiss\\fcharset204 Tahoma;}", "\\stshfdbch2", "x"};
+    QTest::newRow("a section's words and outline numbering after its \\sect")
+        << QByteArray("{\\rtf1 a\\par\\sect\\sectd\\sbknone\\pgnrestart\\cols2\\sectd"
+                      "{\\*\\pnseclvl1\\pnucrm\\pnstart1{\\pntxta .}}\\pard b\\par}")
+        << QByteArrayList{"a\\par", "\\sect\\sectd\\sbknone\\pgnrestart\\cols2{\\*\\pnseclvl1\\pnucrm\\pnstart1{\\pntxta .}}", "b"};
+    QTest::newRow("a run's languages, proofing and associated text")
+        << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a"
+                      "\\plain\\lang1033\\kerning0 b\\par}")
+        << QByteArrayList{"\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
+    QTest::newRow("a paragraph's flow")
+        << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
+                      "\\pard\\nowidctlpar y}")
+        << QByteArrayList{"\\widctlpar\\keepn\\aspalpha\\hyphpar0\\fahang\\outlinelevel1", "x\\par", "\\nowidctlpar", "y"};
+    // A paragraph before any \\pard is in the default style but has none of
+    // its paragraph words: a save that names the style takes them back. A
+    // style's language is the style's (\\plain gives a run its bases' only).
+    QTest::newRow("a style's language and flow; its flow taken back where a paragraph has it not")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\lang1049\\keepn\\widctlpar Normal;}{\\s1\\sbasedon0\\langfe1041 Sub;}}"
+                      "x\\par\\pard\\plain y\\par\\pard\\plain\\s1 z}")
+        << QByteArrayList{"{\\s0\\lang1049\\keepn\\widctlpar Normal;}", "{\\s1\\langfe1041\\sbasedon0 Sub;}",
+                          "\\nowidctlpar\\keepn0\\plain\\f0\\fs24 x\\par", "\\widctlpar\\keepn\\plain\\f0\\fs24 y",
+                          "\\plain\\f0\\fs24\\lang1049 z"};
+}
+
+void TstRtfRoundTrip::keptWords()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, inOrder);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    const QByteArray ours = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = ours.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
+        QVERIFY2(ours.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + ours).constData());
+        at = found + piece.size();
+    }
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(ours, back)));
+    const QString a = docdump::dump(back), e = docdump::dump(doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+    QCOMPARE(rtf::write(back), ours);
 }
 
 QTEST_MAIN(TstRtfRoundTrip)

@@ -124,6 +124,50 @@ void showFont(const CharProps &p, QTextCharFormat &f, const ShowContext &c)
         f.setProperty(FormatKeyProperty, int(qHash(f.fontFamilies().toStringList()) & 0x7fffffff));
 }
 
+// What Qt does not show but a save keeps, as its words on the format (a
+// string, which Qt's hash of a format sees, so that runs of two languages
+// stay two), in the order Word writes them. The associated text's (the first
+// four) are written between \\rtlch and \\ltrch, as Word does: other
+// readers take them for the complex-script text there only.
+struct KeptWord {
+    const char *name;
+    bool value;   // it takes a number (else it is a switch)
+};
+const KeptWord KeptWords[] = {
+    {"ab", false}, {"ai", false}, {"afs", true}, {"alang", true}, {"lang", true}, {"langfe", true},
+    {"langnp", true}, {"langfenp", true}, {"kerning", true}, {"cgrid", false}, {"noproof", false},
+};
+constexpr int KeptWordCount = int(std::size(KeptWords));
+
+void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
+{
+    const int values[KeptWordCount] = {
+        p.assoc & 1 ? 1 : -1, p.assoc & 2 ? 1 : -1, p.afs, p.alang, p.lang, p.langfe, p.langnp, p.langfenp,
+        p.kerning, p.cgrid ? 1 : -1, p.noproof ? 1 : -1,
+    };
+    constexpr int Associated = 4;
+    QString words;
+    bool rtl = false;   // in \\rtlch
+    for (int i = 0; i < KeptWordCount; ++i) {
+        if (values[i] < 0)
+            continue;
+        if (i < Associated && !rtl) {
+            words += QLatin1String("\\rtlch");
+            rtl = true;
+        }
+        if (i >= Associated && rtl) {
+            words += QLatin1String("\\ltrch");
+            rtl = false;
+        }
+        words += QLatin1Char('\\') + QLatin1String(KeptWords[i].name);
+        if (KeptWords[i].value)
+            words += QString::number(values[i]);
+    }
+    if (rtl)
+        words += QLatin1String("\\ltrch");
+    if (!words.isEmpty())
+        f.setProperty(CharKeptWordsProperty, words);
+}
 
 } // namespace
 
@@ -299,6 +343,15 @@ const CharProperty CharProperties[] = {
              w += "\\charscalex" + number(qMin(f.fontStretch(), 1000));
      },
      givenIf<hasScale>, TAKE_BACK(hasScale(f), "\\charscalex100")},
+    // Nothing a style gives of these is taken back: the reader gives a run
+    // none of its style's own (\\plain returns to its bases'), and other
+    // readers give a run the language of its style, as they read the file.
+    {"kept words", showKeptWords,
+     [](const QTextCharFormat &f, WordsContext &, unsigned, QByteArray &w) {
+         if (f.hasProperty(CharKeptWordsProperty))
+             w += f.stringProperty(CharKeptWordsProperty).toLatin1();
+     },
+     nullptr, nullptr},
     {"link",
      [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
          if (p.link >= 0 && p.link < c.links.size()) {

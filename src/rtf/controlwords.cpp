@@ -111,6 +111,10 @@ const ControlWord Words[] = {
     // \* or without
     {"panose", W::panose, D, G::Destination, Skip},
     {"falt", W::falt, D, G::Destination, Skip},
+    // a section's outline numbering: kept with the section's words
+    {"pnseclvl", W::pnseclvl, D, G::Destination, Skip},
+    // the document's settings of equations (Word writes it without \\*): kept
+    {"mmathPr", W::mmathPr, D, G::Destination, Skip},
     // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},
@@ -120,6 +124,12 @@ const ControlWord Words[] = {
     {"deff", W::deff, V, G::Document, 0},
     {"uc", W::uc, V, G::Document, 0},
     {"u", W::u, V, G::Document, 0},
+    // the default fonts of the other kinds of text and of the style sheet
+    {"adeff", W::adeff, V, G::Setting, 0, Names::Font},
+    {"stshfdbch", W::stshfdbch, V, G::Setting, 0, Names::Font},
+    {"stshfloch", W::stshfloch, V, G::Setting, 0, Names::Font},
+    {"stshfhich", W::stshfhich, V, G::Setting, 0, Names::Font},
+    {"stshfbi", W::stshfbi, V, G::Setting, 0, Names::Font},
     // font and colour tables
     {"fcharset", W::fcharset, V, G::Font, 0},
     {"cpg", W::cpg, V, G::Font, 0},
@@ -185,6 +195,19 @@ const ControlWord Words[] = {
     {"expnd", W::expnd, V, G::Character, 0},
     {"expndtw", W::expndtw, V, G::Character, 0},
     {"charscalex", W::charscalex, V, G::Character, 0},
+    // what Qt does not show, kept: languages, the associated text's size,
+    // weight and slant, kerning, proofing, the character grid
+    {"lang", W::lang, V, G::Character, 0},
+    {"langfe", W::langfe, V, G::Character, 0},
+    {"langnp", W::langnp, V, G::Character, 0},
+    {"langfenp", W::langfenp, V, G::Character, 0},
+    {"alang", W::alang, V, G::Character, 0},
+    {"afs", W::afs, V, G::Character, 0},
+    {"ab", W::ab, T, G::Character, 1},
+    {"ai", W::ai, T, G::Character, 2},
+    {"kerning", W::kerning, V, G::Character, 0},
+    {"noproof", W::noproof, T, G::Character, 0},
+    {"cgrid", W::cgrid, T, G::Character, 0},
     // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
     {"pard", W::pard, F, G::Paragraph, 0},
     {"ql", W::ql, F, G::Paragraph, 0},
@@ -208,6 +231,24 @@ const ControlWord Words[] = {
     {"intbl", W::intbl, T, G::Paragraph, 0},
     {"itap", W::itap, V, G::Paragraph, 0},
     {"ls", W::ls, V, G::Paragraph, 0, Names::List},
+    // how the paragraph flows, kept (paraflow.h); datum of the font
+    // alignments: their number, of the flags: their ParaFlow bit
+    {"widctlpar", W::widctlpar, F, G::Paragraph, 0},
+    {"nowidctlpar", W::nowidctlpar, F, G::Paragraph, 0},
+    {"hyphpar", W::hyphpar, T, G::Paragraph, 0},
+    {"outlinelevel", W::outlinelevel, V, G::Paragraph, 0},
+    {"faauto", W::faauto, F, G::Paragraph, 0},
+    {"fahang", W::faauto, F, G::Paragraph, 1},
+    {"facenter", W::faauto, F, G::Paragraph, 2},
+    {"faroman", W::faauto, F, G::Paragraph, 3},
+    {"favar", W::faauto, F, G::Paragraph, 4},
+    {"fafixed", W::faauto, F, G::Paragraph, 5},
+    {"keep", W::keep, T, G::Paragraph, 1},
+    {"keepn", W::keepn, T, G::Paragraph, 2},
+    {"aspalpha", W::aspalpha, T, G::Paragraph, 4},
+    {"aspnum", W::aspnum, T, G::Paragraph, 8},
+    {"adjustright", W::adjustright, T, G::Paragraph, 16},
+    {"nooverflow", W::nooverflow, T, G::Paragraph, 32},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // A paragraph's frame: kept as words (paraframe.h).
     {"posx", W::posx, V, G::Paragraph, 0},
@@ -276,7 +317,7 @@ const ControlWord Words[] = {
     {"pnstart", W::pnstart, V, G::Pn, 0},
     {"pntxtb", W::pntxtb, D, G::Pn, int(Dest::PnTextBefore)},
     {"pntxta", W::pntxta, D, G::Pn, int(Dest::PnTextAfter)},
-    {"pnf", W::pnf, V, G::Pn, 0},
+    {"pnf", W::pnf, V, G::Pn, 0, Names::Font},
     {"pnfs", W::pnfs, V, G::Pn, 0},
     {"pnb", W::pnb, T, G::Pn, 0},
     {"pni", W::pni, T, G::Pn, 0},

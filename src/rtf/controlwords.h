@@ -54,6 +54,7 @@ enum class Group : unsigned char {
     None,
     Destination,
     Document,      // code pages, default font, \uc, \u
+    Setting,       // a document's setting the reader takes no meaning from but the font it names: kept as it is
     Font,          // font table entries
     Color,         // colour table entries
     Style,         // style sheet entries and the styles of the body
@@ -78,9 +79,9 @@ enum class W : unsigned short {
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
     listpicture, datafield, themedata, colorschememapping, datastore, latentstyles, xmlnstbl,
     rsidtbl, generator, userprops, docvar, fldtype, objdata, objclass, objname, private_,
-    panose, falt, background,
+    panose, falt, background, pnseclvl, mmathPr,
     // document
-    ansi, mac, pc, pca, ansicpg, deff, uc, u,
+    ansi, mac, pc, pca, ansicpg, deff, uc, u, adeff, stshfdbch, stshfloch, stshfhich, stshfbi,
     // fonts and colours
     f, fcharset, cpg, red, green, blue,
     // styles
@@ -89,6 +90,7 @@ enum class W : unsigned short {
     plain, fs, b, i, ul, ulnone, uld, uldash, uldashd, uldashdd, uldb, ulw, ulwave, ulth, ulthd,
     ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, ulc, strike, striked, cf, cb, highlight, chcbpat, super, sub,
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
+    lang, langfe, langnp, langfenp, alang, afs, ab, ai, kerning, noproof, cgrid,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
     tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
@@ -97,6 +99,7 @@ enum class W : unsigned short {
     posyout, posnegy, absw, absh, phmrg, phpg, phcol, pvmrg, pvpg, pvpara, dxfrtext, dfrmtxtx,
     dfrmtxty, abslock, absnoovrlp, nowrap, wraparound, wrapdefault, wraptight, wrapthrough,
     frmtxlrtb, frmtxtbrl, frmtxbtlr, frmtxlrtbv, frmtxtbrlv, dropcapli, dropcapt,
+    widctlpar, nowidctlpar, hyphpar, outlinelevel, faauto, keep, keepn, aspalpha, aspnum, adjustright, nooverflow,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,

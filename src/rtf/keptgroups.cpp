@@ -5,16 +5,32 @@
 
 namespace rtf {
 
+namespace {
+// Bounds of what a file's settings may keep: names of a section's or the
+// document's settings, and bytes of a section's groups (there or in the
+// document's settings).
+constexpr int MaxSettings = 4096;
+constexpr qsizetype MaxSectionBytes = 1 << 20;
+
+// Settings of the whole document that writers put in the body too (after a
+// \\pard, say): kept as the page set-up words are, the first of each.
+bool isDocumentWord(QByteArrayView name)
+{
+    return name == "deftab" || name == "viewkind" || name == "viewscale" || name == "viewzk";
+}
+} // namespace
+
 Kept KeptGroups::kind(W w)
 {
     switch (w) {
-    case W::info: case W::userprops: case W::docvar: case W::background: return Kept::Document;
+    case W::info: case W::userprops: case W::docvar: case W::background: case W::mmathPr: return Kept::Document;
     case W::header: case W::headerl: case W::headerr: case W::headerf:
     case W::footer: case W::footerl: case W::footerr: case W::footerf: return Kept::HeaderFooter;
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
     case W::shpgrp: return Kept::Shape;
+    case W::pnseclvl: return Kept::Section;
     default: return Kept::None;
     }
 }
@@ -56,22 +72,55 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
     }
     case Kept::Shape:
         return bytes.toByteArray();
+    case Kept::Section:
+        // With the words of the section it is in; none past its first paragraph.
+        if (m_area == Area::Document && m_pageSetup.size() < MaxSectionBytes)
+            m_pageSetup += bytes;
+        else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
+            m_sectionWords += bytes;
+        return std::nullopt;
     case Kept::None:
         break;
     }
     return std::nullopt;
 }
 
-bool KeptGroups::pageWord(QByteArrayView name, bool hasParam, int param)
+bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool topLevel, bool namesFont)
 {
-    if (!isPageSetupWord(name) || m_pageWords.contains(name))
+    const bool page = isPageSetupWord(name);
+    switch (topLevel ? m_area : Area::Body) {
+    case Area::Section:
+        // The section's start writes its \sectd.
+        if (name == "sectd" || m_sectionNames.size() >= MaxSettings || m_sectionNames.contains(name.toByteArray()))
+            return false;
+        m_sectionNames.insert(name.toByteArray());
+        m_sectionWords += '\\';
+        m_sectionWords += name;
+        if (hasParam)
+            m_sectionWords += QByteArray::number(param);
         return false;
-    m_pageWords.append(name.toByteArray());
+    case Area::Document:
+        if (m_pageWords.size() >= MaxSettings)
+            return false;
+        break;
+    case Area::Body:
+        if (!page && !isDocumentWord(name))
+            return false;
+        break;
+    }
+    const QByteArray key = name.toByteArray();
+    if (m_pageWords.contains(key))
+        return false;
+    m_pageWords.insert(key);
     m_pageSetup += '\\';
     m_pageSetup += name;
-    if (hasParam)
-        m_pageSetup += QByteArray::number(param);
-    return true;
+    if (hasParam) {
+        const QByteArray number = QByteArray::number(param);
+        if (namesFont)
+            m_fontWords.append({m_pageSetup.size(), number.size(), param});
+        m_pageSetup += number;
+    }
+    return page;
 }
 
 void KeptGroups::sectionBreak()
@@ -80,7 +129,10 @@ void KeptGroups::sectionBreak()
         return;
     ++m_sections;
     m_sectionHeaders.clear();
+    m_sectionWords.clear();
+    m_sectionNames.clear();
     m_sectionStarts = true;
+    m_area = Area::Section;
 }
 
 std::optional<std::pair<int, QByteArray>> KeptGroups::sectionStart()
@@ -88,7 +140,7 @@ std::optional<std::pair<int, QByteArray>> KeptGroups::sectionStart()
     if (!m_sectionStarts)
         return std::nullopt;
     m_sectionStarts = false;
-    return std::make_pair(m_sections, QByteArray("\\sectd") + m_sectionHeaders);
+    return std::make_pair(m_sections, QByteArray("\\sectd") + m_sectionWords + m_sectionHeaders);
 }
 
 int KeptGroups::fontParam(const QString &name)
@@ -100,10 +152,26 @@ int KeptGroups::fontParam(const QString &name)
     return keptFontParam(name);
 }
 
-void KeptGroups::store(DocumentBuilder &builder) const
+void KeptGroups::store(DocumentBuilder &builder, const std::function<int(int font)> &fontParam)
 {
     builder.keep(DocumentGroupsProperty, m_document);
-    builder.keep(PageSetupProperty, m_pageSetup);
+    // The fonts the settings name, by the parameters kept groups name them
+    // by; a setting naming a font the table lacks goes.
+    QByteArray settings;
+    qsizetype from = 0;
+    for (const FontWord &w : m_fontWords) {
+        const int param = fontParam(w.font);
+        const qsizetype wordStart = m_pageSetup.lastIndexOf('\\', w.at);
+        if (param >= 0) {
+            settings += QByteArrayView(m_pageSetup).sliced(from, w.at - from);
+            settings += QByteArray::number(param);
+        } else {
+            settings += QByteArrayView(m_pageSetup).sliced(from, wordStart - from);
+        }
+        from = w.at + w.size;
+    }
+    settings += QByteArrayView(m_pageSetup).sliced(from);
+    builder.keep(PageSetupProperty, settings);
     builder.keep(HeaderFooterProperty, m_headers);
     if (!m_fonts.isEmpty())
         builder.keep(KeptFontsProperty, QVariant(m_fonts));

@@ -1,9 +1,11 @@
 // What the reader keeps as RTF for the writer to put back (rtf.h): the
 // document's groups ({\info}, {\*\userprops}, the page's {\*\background}...), the first section's
-// headers and footers (one of each kind), each later section's \sectd and
-// headers for its first paragraph, the page set-up words (the first of
-// each), the parts of an annotation that come before it, and the names of
-// the fonts kept groups name (kept.h).
+// headers and footers (one of each kind), each later section's \sectd, its
+// words and headers for its first paragraph, the document's settings (the
+// words before its first paragraph, once each, in the order read; page
+// set-up words later in the body where the first of their name), the parts
+// of an annotation that come before it, and the names of the fonts kept
+// groups name (kept.h).
 //
 // Owns all of that until the read ends (store()). Promises: a group counts
 // where its destination word opens it; a note's RTF comes back to the reader,
@@ -19,6 +21,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -28,7 +31,8 @@ class DocumentBuilder;
 
 // Groups kept as their RTF: the destination that starts such a group, and
 // where its bytes go when it closes.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape };
+// Section: a section's own group ({\*\pnseclvl}), kept with its words.
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section };
 
 class KeptGroups {
 public:
@@ -38,10 +42,21 @@ public:
     // word: the RTF of the note or the group of shapes it is, to insert where
     // it stands, if it is one.
     std::optional<QByteArray> keep(Kept kind, W word, QByteArrayView bytes);
-    // A control word the reader does not know, in the body: kept where it is
-    // a page set-up word not kept yet; true then (the page's width may have
-    // changed).
-    bool pageWord(QByteArrayView name, bool hasParam, int param);
+    // A control word of the body that the reader takes no meaning from (one
+    // it does not know, or a setting that names a font, `namesFont`): kept
+    // where it is a setting of the document (before its first paragraph)
+    // or of a section (after its \sect, before its first paragraph), once
+    // of each name there, or a page set-up word whose name is not kept yet;
+    // true where it is a page set-up word (the page's width may have changed).
+    // A setting stands in the document's own group (`topLevel`): the words
+    // of a group inside it are that group's ({\mmathPr ...}, which Word
+    // writes without \*), and are no settings.
+    bool bodyWord(QByteArrayView name, bool hasParam, int param, bool topLevel, bool namesFont = false);
+    // The first paragraph of the document or of a section has begun (its
+    // \pard, its text, a break): the settings before it end.
+    void paragraphBegins() { m_area = Area::Body; }
+    // The document's settings and page set-up words as read (the fonts named
+    // by the numbers of the file's table).
     const QByteArray &pageSetup() const { return m_pageSetup; }
 
     // \sect: a section begins with the next paragraph.
@@ -53,8 +68,9 @@ public:
     // The parameter a kept group names a font by (its name kept, kept.h).
     int fontParam(const QString &name);
 
-    // The read ends: everything kept goes on the document.
-    void store(DocumentBuilder &builder) const;
+    // The read ends: everything kept goes on the document; `fontParam` gives
+    // the parameter a font of the file's table is kept by (-1: none).
+    void store(DocumentBuilder &builder, const std::function<int(int font)> &fontParam);
 
 private:
     QByteArray m_document;           // {\info}...
@@ -65,8 +81,18 @@ private:
     int m_sections = 0;
     QByteArray m_sectionHeaders;
     bool m_sectionStarts = false;
-    QByteArray m_pageSetup;          // \paperw... words, the first of each
-    QList<QByteArray> m_pageWords;
+    // Where the words of the body are: before the first paragraph of the
+    // document, of a section, or past it.
+    enum class Area : unsigned char { Document, Section, Body };
+    Area m_area = Area::Document;
+    QByteArray m_sectionWords;       // the last section's own words
+    QSet<QByteArray> m_sectionNames;
+    QByteArray m_pageSetup;          // the document's settings, \paperw...
+    QSet<QByteArray> m_pageWords;
+    // The settings in m_pageSetup that name a font: where its number is
+    // (offset, length), and the number.
+    struct FontWord { qsizetype at, size; int font; };
+    QList<FontWord> m_fontWords;
     QByteArray m_noteParts;          // {\*\atnid}{\*\atnauthor} before an annotation
     QStringList m_fonts;             // the fonts kept groups name
     QSet<QString> m_fontSet;

@@ -38,7 +38,18 @@ constexpr int MaxTabStops = 64;
     X(bool, bold, false, true)                                                                     \
     X(bool, italic, false, true)                                                                   \
     X(unsigned char, strike, 0, true) /* 1 single, 2 double */                                     \
-    X(bool, hidden, false, true)
+    X(bool, hidden, false, true)                                                                   \
+    /* What Qt does not show, kept for a save (the row "kept words"): */                           \
+    X(int, lang, -1, true)            /* \lang: a Windows language number, -1 none given */         \
+    X(int, langfe, -1, true)          /* \langfe: of the Far-East text */                          \
+    X(int, langnp, -1, true)          /* \langnp: \lang where proofing is off */                   \
+    X(int, langfenp, -1, true)        /* \langfenp: \langfe where proofing is off */               \
+    X(int, alang, -1, true)           /* \alang: of the associated (complex-script) text */        \
+    X(int, afs, -1, true)             /* \afs: the associated text's size, half-points */          \
+    X(int, kerning, -1, true)         /* \kerning: pairs kerned from this size, half-points */     \
+    X(unsigned char, assoc, 0, true)  /* the associated text 1 bold (\ab), 2 italic (\ai) */       \
+    X(bool, noproof, false, true)     /* \noproof */                                               \
+    X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */
 
 struct CharProps {
 #define RTF_FIELD(type, name, init, styled) type name = init;
@@ -141,6 +152,13 @@ struct ParaProps {
     ParaBorder borders[4];            // top, left, bottom, right
     signed char borderSide = -1;      // the side the \brdr words go to: 0..3, 4 all (\box), 5 one we do not keep
     QByteArray frame;                 // its frame's words, as kept (paraframe.h)
+    // How the paragraph flows and is laid out where Qt does not show it,
+    // kept for a save (paraflow.h); -1 where not given.
+    signed char widow = -1;           // \widctlpar 1, \nowidctlpar 0
+    signed char hyphenate = -1;       // \hyphparN
+    signed char outline = -1;         // \outlinelevelN, 0..9
+    signed char fontAlign = -1;       // \faauto 0, \fahang 1, \facenter 2, \faroman 3, \favar 4, \fafixed 5
+    unsigned char flow = 0;           // ParaFlow bits: \keep, \keepn, \aspalpha, \aspnum, \adjustright, \nooverflow
 
     bool sameLook(const ParaProps &o) const
     {
@@ -151,7 +169,8 @@ struct ParaProps {
     {
         return align == o.align && pageBreakBefore == o.pageBreakBefore && lineMultiple == o.lineMultiple
             && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa && sl == o.sl
-            && tabs == o.tabs && frame == o.frame && sameLook(o);
+            && tabs == o.tabs && frame == o.frame && sameLook(o) && widow == o.widow && hyphenate == o.hyphenate
+            && outline == o.outline && fontAlign == o.fontAlign && flow == o.flow;
     }
     int tableDepth() const
     {

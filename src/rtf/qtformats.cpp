@@ -6,6 +6,7 @@
 #include "rtf/listitems.h"
 #include "rtf/paraborders.h"
 #include "rtf/paraframe.h"
+#include "rtf/paraflow.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
 
@@ -30,10 +31,11 @@ const QTextCharFormat &QtFormats::chars(const CharProps &p)
     return *m_chars.insert(p, f);
 }
 
-QTextBlockFormat QtFormats::block(const ParaProps &p, const ListItem *item)
+QTextBlockFormat QtFormats::block(const ParaProps &p, const ListItem *item, unsigned stylesFlow)
 {
     const bool inList = item;
-    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style)
+    if (m_blockPropsValid && !inList && p.sameBlock(m_blockProps) && p.style == m_blockProps.style
+        && stylesFlow == m_blockStylesFlow)
         return m_blockFormat;
     QTextBlockFormat f;
     // A style the sheet does not define is its default one, as readers show it.
@@ -91,9 +93,12 @@ QTextBlockFormat QtFormats::block(const ParaProps &p, const ListItem *item)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (!p.frame.isEmpty() && isFrame(p.frame))
         f.setProperty(ParagraphFrameProperty, p.frame);
+    if (const int flow = flowUnder(flowProperty(p), stylesFlow))
+        f.setProperty(ParagraphFlowProperty, flow);
     paragraphLook(p, f);
     if (!inList) {
         m_blockProps = p;
+        m_blockStylesFlow = stylesFlow;
         m_blockPropsValid = true;
         m_blockFormat = f;
     }

@@ -33,8 +33,9 @@ public:
     }
 
     const QTextCharFormat &chars(const CharProps &p);
-    // `item`: the paragraph's list level, where it is a list item.
-    QTextBlockFormat block(const ParaProps &p, const ListItem *item);
+    // `item`: the paragraph's list level, where it is a list item;
+    // `stylesFlow`: what the styles give of a paragraph's flow (paraflow.h).
+    QTextBlockFormat block(const ParaProps &p, const ListItem *item, unsigned stylesFlow);
     void clear() { m_chars.clear(); }
 
 private:
@@ -49,6 +50,7 @@ private:
     QHash<CharProps, QTextCharFormat> m_chars;
     ParaProps m_blockProps;          // the last paragraph outside lists, and its format
     bool m_blockPropsValid = false;
+    unsigned m_blockStylesFlow = 0;
     QTextBlockFormat m_blockFormat;
 };
 

@@ -24,6 +24,7 @@
 #include "rtf/picturetwins.h"
 #include "rtf/paraborders.h"
 #include "rtf/paraframe.h"
+#include "rtf/paraflow.h"
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
@@ -96,7 +97,7 @@ private:
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void insertShape(const State &closed, const QByteArray &rtf);
-    void keepPageWord(const Token &t);
+    void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
     void groupWord(State &s, const ControlWord &w, int value);
@@ -145,7 +146,10 @@ private:
     void place(int depth);
     int tableRowsAhead(int most) const;
     Paragraph paragraph(const ParaProps &p, bool last);
-    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item) { return m_formats.block(p, item); }
+    QTextBlockFormat blockFormat(const ParaProps &p, const ListItem *item)
+    {
+        return m_formats.block(p, item, m_styles.isEmpty() ? 0 : stylesFlow());
+    }
     QVariant keptStyleSheet();
     void keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const;
     QByteArray portable(QByteArrayView group, int font, int uc);
@@ -227,6 +231,9 @@ private:
     // paragraph's text: the paragraph keeps them (as Word and LibreOffice
     // read it), until a paragraph word of its own or its end.
     std::optional<ParaProps> m_heldPara;
+    unsigned stylesFlow();
+    unsigned m_stylesFlow = 0;            // stylesFlow() of the sheet as it was with
+    qsizetype m_stylesFlowCount = 0;      // ... this many styles
 };
 
 // ---------------------------------------------------------------- groups
@@ -519,7 +526,14 @@ void Reader::finish()
     // puts them.
     if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
         m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
-    m_kept.store(m_builder);
+    // Those blocks have the flow a save gives them under the styles (what
+    // they give taken back, paraflow.h), as the paragraphs read have it.
+    if (const int flow = m_styles.isEmpty() ? 0 : flowUnder(0, stylesFlow()))
+        m_builder.setBlockPropertyWhereMissing(ParagraphFlowProperty, flow);
+    m_kept.store(m_builder, [this](int font) {
+        const QString name = m_fonts.name(font);
+        return name.isEmpty() ? -1 : m_kept.fontParam(name);
+    });
     m_builder.end();
     // After the edit block: the tables' cells know where they end.
     if (!m_fields.links().isEmpty())
@@ -561,8 +575,8 @@ void Reader::word(const Token &t)
         return;
     if (opensKeptGroup(s, w, star, t.offset))
         return;
-    if (w.id == W::Unknown && !star && s.dest == Dest::Text) {
-        keepPageWord(t);
+    if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
+        keepBodyWord(t, w.group == Group::Setting);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -609,12 +623,17 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
     case Group::Document: documentWord(s, w, value); return;
     case Group::Character: characterWord(s, w, value); return;
     case Group::Paragraph:
-        if (s.dest == Dest::Text)
+        if (s.dest == Dest::Text) {
             m_heldPara.reset();
+            if (w.id == W::pard)
+                m_kept.paragraphBegins();
+        }
         paragraphWord(s, w, value);
         return;
     case Group::Break: breakWord(s, w); return;
     case Group::Table:
+        if (w.id == W::trowd && s.dest == Dest::Text)
+            m_kept.paragraphBegins();
         if (w.id == W::nestrow)
             rowEnd(true);
         else if (!m_rows.word(w, value, s.para))
@@ -1209,6 +1228,16 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
+    case W::lang: c.lang = qBound(0, value, 0xffff); return;
+    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
+    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
+    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
+    case W::alang: c.alang = qBound(0, value, 0xffff); return;
+    case W::afs: c.afs = qBound(0, value, 3276); return;
+    case W::kerning: c.kerning = qBound(0, value, 3276); return;
+    case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
+    case W::noproof: c.noproof = value; return;
+    case W::cgrid: c.cgrid = value; return;
     default: return;
     }
 }
@@ -1302,6 +1331,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     default:
         if (isFrameWord(w.id))
             addFrameWord(p.frame, w, value);
+        flowWord(p, w.id, w.datum, value);
         return;
     }
 }
@@ -1327,6 +1357,8 @@ void Reader::paraBorderWord(ParaProps &p, W id, int value)
 void Reader::breakWord(State &s, const ControlWord &w)
 {
     const bool body = s.dest == Dest::Text;
+    if (body)
+        m_kept.paragraphBegins();
     switch (w.id) {
     case W::par:
         if (body)
@@ -1512,6 +1544,7 @@ void Reader::unicode(int value)
 // Body text is about to come in the group's format and place.
 void Reader::prepareText(State &s)
 {
+    m_kept.paragraphBegins();
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1528,6 +1561,7 @@ void Reader::text(QStringView text)
     switch (s.dest) {
     case Dest::Text:
         if (s.chars.hidden) {
+            m_kept.paragraphBegins();
             if (!m_hidden.takes(s.chars))
                 flush();
             m_hidden.append(text, s.chars, s.para.tableDepth());
@@ -1650,6 +1684,26 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
         }
     }
     return out;
+}
+
+// What the paragraph styles give of a paragraph's flow, any of them
+// (flowGiven, or-ed), as the writer takes back what they give.
+unsigned Reader::stylesFlow()
+{
+    const qsizetype count = m_styles.order().size();
+    if (count == m_stylesFlowCount)
+        return m_stylesFlow;
+    m_stylesFlowCount = count;
+    m_stylesFlow = 0;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph)
+            continue;
+        State s;
+        applyStyle(s, style.kind, style.number, Group::Paragraph);
+        m_stylesFlow |= flowGiven(flowProperty(s.para));
+    }
+    return m_stylesFlow;
 }
 
 // Gives the current block its paragraph format and list, from the state
@@ -1888,9 +1942,9 @@ void Reader::pageNumber(const State &s)
     m_builder.insertObjectRun(f);
 }
 
-void Reader::keepPageWord(const Token &t)
+void Reader::keepBodyWord(const Token &t, bool namesFont)
 {
-    if (m_kept.pageWord(QByteArrayView(t.data, t.size), t.hasParam, t.param))
+    if (m_kept.bodyWord(QByteArrayView(t.data, t.size), t.hasParam, t.param, m_stack.size() == 2, namesFont))
         m_builder.setTextWidth(textWidthTwips(m_kept.pageSetup()));
 }
 

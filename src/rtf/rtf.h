@@ -174,6 +174,12 @@ constexpr int KeptFontsProperty = QTextFormat::UserProperty + 0x15a;
 constexpr int ParagraphFrameProperty = QTextFormat::UserProperty + 0x180;
 constexpr int ParagraphStyleProperty = QTextFormat::UserProperty + 0x158; // int, block format: \s
 constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int, character format: \cs
+// What a run and a paragraph say that Qt does not show, kept for a save: a
+// run's languages, proofing, kerning... as their words (charproperties.h;
+// a string, which Qt's hash of a format sees), a paragraph's flow as one
+// number (paraflow.h).
+constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QString: "\\lang1049\\langfe1033..."
+constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has

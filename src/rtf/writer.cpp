@@ -3,6 +3,7 @@
 // tables, which are then written in front of it. Formats are turned into
 // control words once per format index and reused.
 #include "rtf/rtf.h"
+#include "rtf/paraflow.h"
 #include "rtf/fields.h"
 #include "rtf/writer_picture.h"
 #include "rtf/writer_table.h"
@@ -58,6 +59,7 @@ constexpr int KeptProperties[] = {
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
     FieldProperty, FieldShownProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
+    CharKeptWordsProperty, ParagraphFlowProperty,
 };
 constexpr bool eachOnce()
 {
@@ -91,7 +93,7 @@ public:
         header(m_body);
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         const QByteArray pageSetup = root.property(PageSetupProperty).toByteArray();
-        m_body += pageSetup;
+        m_body += kept(pageSetup);   // the document's settings: fonts some name
         m_body += "\\uc1";
         m_text.needDelimiter();
         m_text.newline();
@@ -143,6 +145,7 @@ private:
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         kept(root.property(HeaderFooterProperty).toByteArray());
         kept(root.property(DocumentGroupsProperty).toByteArray());
+        kept(root.property(PageSetupProperty).toByteArray());
     }
 
     void tableColorsIn(const QTextFrame *frame)
@@ -253,6 +256,7 @@ private:
         bool any = false;
         std::vector<unsigned> chars = std::vector<unsigned>(CharPropertyCount);   // per row of CharProperties
         bool left = false, right = false, first = false, before = false, after = false, line = false;
+        unsigned flow = 0;   // flowGiven() of the styles' blocks, or-ed
     };
 
     // The sheet the document was read with, its fonts and colours put in
@@ -278,6 +282,7 @@ private:
             g.before |= twips(b.topMargin()) != 0;
             g.after |= twips(b.bottomMargin()) != 0;
             g.line |= b.lineHeightType() != QTextBlockFormat::SingleHeight;
+            g.flow |= flowGiven(b.intProperty(ParagraphFlowProperty));
 
             m_styleSheet += "\r\n{";
             m_styleSheet += k.character ? "\\*\\cs" : "\\s";
@@ -382,6 +387,7 @@ private:
         }
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             w += "\\pagebb";
+        flowWords(f.intProperty(ParagraphFlowProperty), m_styleGives.flow, w);
         paragraphLookWords(f, w);
         w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
         if (m_styleGives.any) {

@@ -70,6 +70,8 @@ EQUIVALENT = {
     'lin': r'\li (no right-to-left paragraph is kept, so the two are one)',
     'rin': r'\ri',
     'ul0': r'\ulnone',
+    'ulnone': r'nothing: no underline is what \plain gives, before every run we write (\ulnone where a style '
+              r'underlines)',
     'cb': r'\chcbpat with \highlight',
     'nosupersub': r'no \super or \sub after \plain',
     'hich': r'\f alone, but for a run with a Far-East font (\hich\af\dbch\af\loch\f)',
@@ -80,6 +82,16 @@ EQUIVALENT = {
     'ltrpar': r'nothing: left to right is the default',
     'ltrsect': r'nothing: left to right is the default',
     'ltrrow': r'nothing: left to right is the default',
+    'upr': r'the header table it wraps, written with its characters as \u (its \ud twin is what is read)',
+    'ud': r'as \upr',
+    'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
+           r'\ltrch, where they format the complex-script text as \fcs1 says',
+    'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
+    # The document's settings whose value the writer gives itself (every
+    # other setting before the first paragraph is kept as read).
+    'deff': r'\deff0: the saved font table\'s own default font',
+    'ansicpg': r'\ansicpg1251, every character past ASCII as \u',
+    'uc': r'\uc1: one fallback character after each \u',
     'mac': r'\ansi, every character past ASCII as \u',
     'pc': r'\ansi, every character past ASCII as \u',
     'pca': r'\ansi, every character past ASCII as \u',
@@ -91,6 +103,12 @@ EQUIVALENT = {
         'pncf', 'pnstart', 'pnindent', 'pnhang', 'pnsp', 'pndec', 'pnucrm', 'pnlcrm', 'pnucltr', 'pnlcltr',
         'pnord', 'pnordt', 'pncard', 'pnprev', 'pnqc', 'pnql', 'pnqr')},
 }
+
+# Words whose parameter 0 is what \pard or \plain already gives, which our
+# save writes before every paragraph and run: "\li0" after \pard says
+# nothing, and is left out of the report (a word with another parameter
+# counts as ever).
+ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw'}
 
 TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)|([{}])|([^\\{}]+)', re.S)
 
@@ -114,6 +132,7 @@ def count(data):
     picture = None           # the \pict being read: [depth, kind], None outside one
     alternative = 0          # depth of the \nonshppict being read, 0 none
     quiet = 0                # depth of a \pnseclvl being read (its words are its own), 0 none
+    upr = 0                  # depth of a header's \upr (a table and its Unicode twin \ud), 0 none
     pos, n = 0, len(data)
     while pos < n:
         m = TOKEN.match(data, pos)
@@ -144,6 +163,8 @@ def count(data):
                 skipped = 0
             if quiet == depth:
                 quiet = 0
+            if upr == depth:
+                upr = 0
             if depth == 1 and frame and text:
                 out.counts['frame'] += 1   # the last paragraph, without its \\par
                 text = False
@@ -162,12 +183,15 @@ def count(data):
                 continue
             if skipped:
                 continue
-            if opens and w in HEADER and depth <= 2:
+            if opens and w == 'upr' and depth == 2:
+                upr = depth
+            if opens and w in HEADER and (depth <= 2 or (upr and depth <= upr + 2)):
                 skipped = depth
                 continue
             if quiet:
                 continue
-            out.words.add(w)
+            if not (w in ZERO_IS_RESET and param is not None and int(param) == 0):
+                out.words.add(w)
             if opens and w == 'pnseclvl':
                 quiet = depth   # a section's outline numbering: not the \\pn of a paragraph
             if opens:
