@@ -233,13 +233,13 @@ rc=$?; wait "$reader"
 # As root, a save keeps the target's mode (a read-only file stays read-only,
 # though root may write it) and its owner and group, as the editor's does.
 if [ "$(id -u)" = 0 ]; then
-    for spec in 444:0:0 444:65534:65534 640:65534:0 4750:65534:65534 600:0:65534; do
-        IFS=: read -r mode owner group <<<"$spec"
+    for wanted in 444:0:0 444:65534:65534 640:65534:0 4750:65534:65534 600:0:65534; do
+        IFS=: read -r mode owner group <<<"$wanted"
         echo old >kept.txt
         chown "$owner:$group" kept.txt && chmod "$mode" kept.txt
         run --to txt in.rtf kept.txt
-        [ "$rc" = 0 ] && [ "$(cat kept.txt)" = "$want_txt" ] || fail "mode $spec: exit $rc: $err"
-        [ "$(stat -c %a:%u:%g kept.txt)" = "$spec" ] || fail "mode $spec: became $(stat -c %a:%u:%g kept.txt)"
+        [ "$rc" = 0 ] && [ "$(cat kept.txt)" = "$want_txt" ] || fail "mode $wanted: exit $rc: $err"
+        [ "$(stat -c %a:%u:%g kept.txt)" = "$wanted" ] || fail "mode $wanted: became $(stat -c %a:%u:%g kept.txt)"
     done
 else
     skipped="${skipped:+$skipped; }mode and owner as root: needs root"
