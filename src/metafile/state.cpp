@@ -467,11 +467,21 @@ void Player::polyBezier(const QPolygonF &points, bool fromCurrent)
         path.moveTo(points.first());
         i = 1;
     }
-    for (; i + 2 < points.size() + 0 && i + 2 <= points.size() - 1; i += 3)
+    for (; i + 2 < points.size(); i += 3)
         path.cubicTo(points[i], points[i + 1], points[i + 2]);
     if (fromCurrent)
         dc.position = path.currentPosition();
     if (!m_inPath)
+        stroke(path);
+}
+
+void Player::draw(const QPainterPath &path, Outline outline)
+{
+    if (m_inPath)
+        m_path.addPath(path);
+    else if (outline == Filled)
+        fillAndStroke(path);
+    else
         stroke(path);
 }
 
@@ -482,10 +492,7 @@ void Player::polygon(const QPolygonF &points)
     QPainterPath path;
     path.addPolygon(points);
     path.closeSubpath();
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        fillAndStroke(path);
+    draw(path, Filled);
 }
 
 void Player::polyPolygon(const std::vector<QPolygonF> &polygons)
@@ -497,10 +504,7 @@ void Player::polyPolygon(const std::vector<QPolygonF> &polygons)
         path.addPolygon(points);
         path.closeSubpath();
     }
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        fillAndStroke(path);
+    draw(path, Filled);
 }
 
 void Player::polyPolyline(const std::vector<QPolygonF> &polylines)
@@ -511,40 +515,28 @@ void Player::polyPolyline(const std::vector<QPolygonF> &polylines)
             return;
         path.addPolygon(points);
     }
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        stroke(path);
+    draw(path, Stroked);
 }
 
 void Player::rectangle(const QRectF &r)
 {
     QPainterPath path;
     path.addRect(r.normalized());
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        fillAndStroke(path);
+    draw(path, Filled);
 }
 
 void Player::roundRect(const QRectF &r, QSizeF corner)
 {
     QPainterPath path;
     path.addRoundedRect(r.normalized(), std::abs(corner.width()) / 2, std::abs(corner.height()) / 2);
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        fillAndStroke(path);
+    draw(path, Filled);
 }
 
 void Player::ellipse(const QRectF &r)
 {
     QPainterPath path;
     path.addEllipse(r.normalized());
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        fillAndStroke(path);
+    draw(path, Filled);
 }
 
 void Player::arc(const QRectF &box, QPointF start, QPointF end, int kind)
@@ -589,17 +581,11 @@ void Player::arc(const QRectF &box, QPointF start, QPointF end, int kind)
         return;
     }
     if (kind == 0) {
-        if (m_inPath)
-            m_path.addPath(path);
-        else
-            stroke(path);
+        draw(path, Stroked);
         return;
     }
     path.closeSubpath();
-    if (m_inPath)
-        m_path.addPath(path);
-    else
-        fillAndStroke(path);
+    draw(path, Filled);
 }
 
 void Player::setPixel(QPointF p, const QColor &c)

@@ -155,6 +155,10 @@ private:
     void stroke(const QPainterPath &path);
     void fill(const QPainterPath &path);
     void fillAndStroke(const QPainterPath &path);
+    // A figure: added to the path being recorded, or drawn now (an outline
+    // stroked only, or filled and stroked).
+    enum Outline { Stroked, Filled };
+    void draw(const QPainterPath &path, Outline outline);
     bool reasonable(const QPainterPath &path) const;
     bool reasonable(const QRectF &device) const;
     // The text's glyphs drawn as outlines where Qt's glyph cache would be
