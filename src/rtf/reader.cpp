@@ -255,14 +255,6 @@ static int borderValue(const ControlWord &w, int value)
     return w.id == W::brdrw || w.id == W::brdrcf || w.id == W::brsp ? value : w.datum;
 }
 
-// Whether two groups give a paragraph the same formats, list and place.
-bool samePara(const ParaProps &a, const ParaProps &b)
-{
-    return a.sameBlock(b) && a.ls == b.ls && a.ilvl == b.ilvl && a.pn == b.pn && a.inTable == b.inTable
-        && a.itap == b.itap;
-}
-
-
 void Reader::open(qsizetype offset)
 {
     m_text.groupBoundary();
@@ -315,7 +307,7 @@ void Reader::close(qsizetype end)
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
-        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        && !closed.para.samePara(outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);

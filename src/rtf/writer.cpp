@@ -3,7 +3,7 @@
 // tables, which are then written in front of it. Formats are turned into
 // control words once per format index and reused.
 #include "rtf/rtf.h"
-#include "rtf/paraflow.h"
+#include "rtf/paraproperties.h"
 #include "rtf/fields.h"
 #include "rtf/writer_picture.h"
 #include "rtf/writer_table.h"
@@ -74,7 +74,7 @@ constexpr bool eachOnce()
 }
 static_assert(eachOnce(), "two kept properties share a number");
 
-class Writer : private WordsContext {
+class Writer : private WordsContext, private ParaWordsContext {
 public:
     explicit Writer(const QTextDocument &doc)
         : m_doc(doc), m_text(m_body),
@@ -119,7 +119,7 @@ private:
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
                 const QTextBlockFormat f = b.blockFormat();
-                blockColors(f);
+                paraColours(f, *this);
                 if (const QVariantList shape = f.property(ShapeTextProperty).toList(); shape.size() == 4) {
                     m_hasTextBoxes = true;
                     kept(shape[1].toByteArray());
@@ -255,8 +255,7 @@ private:
     struct StyleGives {
         bool any = false;
         std::vector<unsigned> chars = std::vector<unsigned>(CharPropertyCount);   // per row of CharProperties
-        bool left = false, right = false, first = false, before = false, after = false, line = false;
-        unsigned flow = 0;   // flowGiven() of the styles' blocks, or-ed
+        std::vector<unsigned> para = std::vector<unsigned>(ParaPropertyCount);   // per row of ParaProperties
     };
 
     // The sheet the document was read with, its fonts and colours put in
@@ -275,14 +274,10 @@ private:
                 if (CharProperties[i].given)
                     g.chars[i] |= CharProperties[i].given(k);
             }
-            const QTextBlockFormat &b = k.block;
-            g.left |= twips(b.leftMargin()) != 0;
-            g.right |= twips(b.rightMargin()) != 0;
-            g.first |= twips(b.textIndent()) != 0;
-            g.before |= twips(b.topMargin()) != 0;
-            g.after |= twips(b.bottomMargin()) != 0;
-            g.line |= b.lineHeightType() != QTextBlockFormat::SingleHeight;
-            g.flow |= flowGiven(b.intProperty(ParagraphFlowProperty));
+            for (int i = 0; i < ParaPropertyCount; ++i) {
+                if (ParaProperties[i].given)
+                    g.para[i] |= ParaProperties[i].given(k.block);
+            }
 
             m_styleSheet += "\r\n{";
             m_styleSheet += k.character ? "\\*\\cs" : "\\s";
@@ -323,157 +318,19 @@ private:
         auto it = m_blockCache.constFind(index);
         if (it != m_blockCache.constEnd())
             return *it;
-        QByteArray w;
-        if (f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(f.intProperty(ParagraphStyleProperty)))
-            w += "\\s" + QByteArray::number(f.intProperty(ParagraphStyleProperty));
-        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-        if (a & Qt::AlignJustify)
-            w += "\\qj";
-        else if (a & Qt::AlignHCenter)
-            w += "\\qc";
-        else if (a & (Qt::AlignRight | Qt::AlignTrailing))
-            w += "\\qr";
-        else
-            w += "\\ql";
-        auto length = [&w](const char *word, qreal v) {
-            const int t = twips(v);
-            if (t != 0)
-                w += word + QByteArray::number(t);
-        };
-        // A list item's indents are where its text and its label start.
-        const bool item = block.textList();
-        const bool levelIndents = item && levelsIndents(block);
-        if (!levelIndents)
-            length("\\li", item ? itemLeft(block) : f.leftMargin());
-        length("\\ri", f.rightMargin());
-        // An item's own indents come with its right indent even where that
-        // is 0: LibreOffice otherwise takes a left indent equal to the
-        // level's for none given, and lays out the item from 0.
-        if (item && !levelIndents && twips(f.rightMargin()) == 0)
-            w += "\\ri0";
-        // An item's own left indent of 0 is named, or it would be read as
-        // giving none, and take its level's.
-        if (item && !levelIndents && twips(itemLeft(block)) == 0)
-            w += "\\li0";
-        if (!levelIndents)
-            length("\\fi", item ? itemFirst(block) : f.textIndent());
-        length("\\sb", f.topMargin());
-        length("\\sa", f.bottomMargin());
-        switch (f.lineHeightType()) {
-        case QTextBlockFormat::ProportionalHeight:
-            w += "\\sl" + QByteArray::number(qRound(f.lineHeight() * 2.4)) + "\\slmult1";
-            break;
-        case QTextBlockFormat::FixedHeight:
-            w += "\\sl-" + QByteArray::number(qAbs(twips(f.lineHeight()))) + "\\slmult0";
-            break;
-        case QTextBlockFormat::MinimumHeight:
-            w += "\\sl" + QByteArray::number(qAbs(twips(f.lineHeight()))) + "\\slmult0";
-            break;
-        default:
-            break;
-        }
-        const QList<QTextOption::Tab> tabs = f.tabPositions();
-        for (int i = 0; i < tabs.size(); ++i) {
-            const QTextOption::Tab &t = tabs[i];
-            if (i % 8 == 7)
-                w += "\r\n";   // many tab stops make a long line otherwise
-            switch (t.type) {
-            case QTextOption::RightTab: w += "\\tqr"; break;
-            case QTextOption::CenterTab: w += "\\tqc"; break;
-            case QTextOption::DelimiterTab: w += "\\tqdec"; break;
-            default: break;
-            }
-            w += "\\tx" + QByteArray::number(twips(t.position));
-        }
-        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-            w += "\\pagebb";
-        flowWords(f.intProperty(ParagraphFlowProperty), m_styleGives.flow, w);
-        paragraphLookWords(f, w);
-        w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
-        if (m_styleGives.any) {
-            // What a style gives that the paragraph has not (see charNegations).
-            const StyleGives &g = m_styleGives;
-            if (g.left && !item && twips(f.leftMargin()) == 0)
-                w += "\\li0";
-            if (g.right && twips(f.rightMargin()) == 0 && !(item && !levelIndents))
-                w += "\\ri0";
-            if (g.first && !levelIndents && twips(item ? itemFirst(block) : f.textIndent()) == 0)
-                w += "\\fi0";
-            if (g.before && twips(f.topMargin()) == 0)
-                w += "\\sb0";
-            if (g.after && twips(f.bottomMargin()) == 0)
-                w += "\\sa0";
-            if (g.line && f.lineHeightType() == QTextBlockFormat::SingleHeight)
-                w += "\\sl0\\slmult0";
-        }
-        return *m_blockCache.insert(index, w);
+        return *m_blockCache.insert(index, paraWords(paraBlock(f, block), *this, m_styleGives.any));
     }
 
-    // Whether the share of a pattern colour the paragraph was read with is
-    // still what its background shows.
-    static bool keepsShading(const QTextBlockFormat &f, const QVariantList &shading)
+    ParaBlock paraBlock(const QTextBlockFormat &f, const QTextBlock &block) const
     {
-        return shading.size() == 3
-            && shadingColor(shading[0].toInt(), shading[1].value<QColor>(), shading[2].value<QColor>())
-            == f.background().color();
+        if (!block.textList())
+            return {f, false, false, f.leftMargin(), f.textIndent()};
+        return {f, true, levelsIndents(block), itemLeft(block), itemFirst(block)};
     }
 
-    // The colours of a paragraph's shading and border, for the colour table.
-    void blockColors(const QTextBlockFormat &f)
-    {
-        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
-            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
-            if (keepsShading(f, shading)) {
-                for (int i : {2, 1})
-                    if (shading[i].value<QColor>().isValid())
-                        colorIndex(shading[i].value<QColor>());
-            } else {
-                colorIndex(f.background().color());
-            }
-        }
-        if (!f.hasProperty(ParagraphBordersProperty))
-            return;
-        const ParagraphBorders borders = paragraphBorders(f);
-        for (const BorderSide &b : borders.sides)
-            if (b.present && b.color.isValid())
-                colorIndex(b.color);
-    }
-
-    // The paragraph's shading and border.
-    void paragraphLookWords(const QTextBlockFormat &f, QByteArray &w)
-    {
-        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
-            // A share of a pattern colour as the file gave it, while the
-            // background is still what it shows.
-            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
-            if (keepsShading(f, shading)) {
-                if (shading[2].value<QColor>().isValid())
-                    w += "\\cbpat" + QByteArray::number(colorIndex(shading[2].value<QColor>()));
-                if (shading[1].value<QColor>().isValid())
-                    w += "\\cfpat" + QByteArray::number(colorIndex(shading[1].value<QColor>()));
-                w += "\\shading" + QByteArray::number(qBound(0, shading[0].toInt(), 10000));
-            } else {
-                w += "\\cbpat" + QByteArray::number(colorIndex(f.background().color()));
-            }
-        }
-        if (!f.hasProperty(ParagraphBordersProperty))
-            return;
-        const ParagraphBorders borders = paragraphBorders(f);
-        static const char *const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
-        for (int i = 0; i < 4; ++i) {
-            const BorderSide &b = borders.sides[i];
-            if (!b.present)
-                continue;
-            w += sides[i];
-            w += b.style == BorderStyleSmallDash ? "\\brdrdashsm" : borderStyleWord(QTextFrameFormat::BorderStyle(b.style));
-            if (const int width = qBound(0, twips(b.width), 255))
-                w += "\\brdrw" + QByteArray::number(width);
-            if (const int space = qBound(0, twips(b.space), 1440))
-                w += "\\brsp" + QByteArray::number(space);
-            if (b.color.isValid())
-                w += "\\brdrcf" + QByteArray::number(colorIndex(b.color));
-        }
-    }
+    // What the paragraph properties' rows ask of the writer (paraproperties.h).
+    bool hasParaStyle(int number) const override { return m_paraStyles.contains(number); }
+    unsigned paraStyleGives(int row) const override { return m_styleGives.para[row]; }
 
     // Where an item's lines start, and its first line (its label) relative
     // to that: a numbered item's own indents; an item of Qt's own list has
