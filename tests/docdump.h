@@ -321,6 +321,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("section=") + QString::fromLatin1(f.property(rtf::SectionRtfProperty).toByteArray());
     if (f.hasProperty(rtf::ParagraphFrameProperty))
         p << QStringLiteral("frame=") + QString::fromLatin1(f.property(rtf::ParagraphFrameProperty).toByteArray());
+    if (f.hasProperty(rtf::ParagraphKeptWordsProperty))
+        p << QStringLiteral("kept-words=") + f.stringProperty(rtf::ParagraphKeptWordsProperty);
     if (const QVariantList shape = f.property(rtf::ShapeTextProperty).toList(); shape.size() == 4)
         p << QStringLiteral("text-box=%1:%2|%3").arg(shape[0].toInt())
                  .arg(QString::fromLatin1(shape[1].toByteArray()), QString::fromLatin1(shape[2].toByteArray()));

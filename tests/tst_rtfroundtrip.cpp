@@ -459,9 +459,9 @@ void TstRtfRoundTrip::fields()
 
 // What Qt does not show is written back: the document's settings once each
 // and in the order read, a section's words after its \\sect, a run's
-// languages, a paragraph's flow, and in their places the words that take
-// back what a style gives and the text has not. Each piece is in the save
-// once, in this order, and the save is a fixed point.
+// languages, a paragraph's flow and its other words, and in their places
+// the words that take back what a style gives and the text has not. Each
+// piece is in the save once, in this order, and the save is a fixed point.
 void TstRtfRoundTrip::keptWords_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -495,6 +495,17 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"{\\s0\\lang1049\\keepn\\widctlpar Normal;}", "{\\s1\\langfe1041\\sbasedon0 Sub;}",
                           "\\nowidctlpar\\keepn0\\plain\\f0\\fs24 x\\par", "\\widctlpar\\keepn\\plain\\f0\\fs24 y",
                           "\\plain\\f0\\fs24\\lang1049 z"};
+    QTest::newRow("a paragraph's words Qt does not show, after its own, the last of each, gone at \\pard")
+        << QByteArray("{\\rtf1\\pard\\qc\\pararsid5\\jclisttab\\li100\\pararsid7\\pardirnatural\\partightenfactor0 x\\par"
+                      "\\pard y}")
+        << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 y"};
+    QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
+        << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
+    QTest::newRow("a paragraph's word before the first paragraph is a setting")
+        << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
+        << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};
 }
 
 void TstRtfRoundTrip::keptWords()

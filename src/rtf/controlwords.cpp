@@ -249,6 +249,16 @@ const ControlWord Words[] = {
     {"aspnum", W::aspnum, T, G::Paragraph, 8},
     {"adjustright", W::adjustright, T, G::Paragraph, 16},
     {"nooverflow", W::nooverflow, T, G::Paragraph, 32},
+    // What Qt does not show of a paragraph, kept as read (paraproperties.h).
+    {"pararsid", W::pararsid, V, G::Paragraph, 0},
+    {"partightenfactor", W::partightenfactor, V, G::Paragraph, 0},
+    {"jclisttab", W::jclisttab, F, G::Paragraph, 0},
+    {"pardirnatural", W::pardirnatural, F, G::Paragraph, 0},
+    {"qnatural", W::qnatural, F, G::Paragraph, 0},
+    {"contextualspace", W::contextualspace, F, G::Paragraph, 0},
+    {"noline", W::noline, F, G::Paragraph, 0},
+    {"spltpgpar", W::spltpgpar, F, G::Paragraph, 0},
+    {"snaptogridincell", W::snaptogridincell, F, G::Paragraph, 0},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // A paragraph's frame: kept as words (paraframe.h).
     {"posx", W::posx, V, G::Paragraph, 0},

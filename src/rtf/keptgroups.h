@@ -55,6 +55,7 @@ public:
     // The first paragraph of the document or of a section has begun (its
     // \pard, its text, a break): the settings before it end.
     void paragraphBegins() { m_area = Area::Body; }
+    bool beforeParagraph() const { return m_area != Area::Body; }
     // The document's settings and page set-up words as read (the fonts named
     // by the numbers of the file's table).
     const QByteArray &pageSetup() const { return m_pageSetup; }

@@ -7,6 +7,7 @@
 #include "rtf/paraframe.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
+#include "rtf/tokenizer.h"
 #include "rtf/writer_table.h"
 
 #include <QTextListFormat>
@@ -317,9 +318,40 @@ const ParaProperty ParaProperties[] = {
          w += b.f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
      },
      nullptr, nullptr},
+    // As a string, which Qt's hash of a format sees. Nothing a style gives
+    // of them is taken back: a paragraph under it is read with none of them.
+    {"kept words",
+     [](const ParaProps &p, QTextBlockFormat &f, const BlockContext &) {
+         if (!p.kept.isEmpty())
+             f.setProperty(ParagraphKeptWordsProperty, QString::fromLatin1(p.kept));
+     },
+     [](const ParaBlock &b, ParaWordsContext &, unsigned, QByteArray &w) {
+         if (b.f.hasProperty(ParagraphKeptWordsProperty))
+             w += b.f.stringProperty(ParagraphKeptWordsProperty).toLatin1();
+     },
+     nullptr, nullptr},
 };
 
 const int ParaPropertyCount = int(std::size(ParaProperties));
+
+void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given))
+{
+    QByteArray out;
+    Tokenizer tok(words);
+    for (Token t = tok.next(); t.kind == Token::Word; t = tok.next()) {
+        if (replaces(lookup(t).id, w.id))
+            continue;
+        out += '\\';
+        out.append(t.data, t.size);
+        if (t.hasParam)
+            out += number(t.param);
+    }
+    out += '\\';
+    out += w.name;
+    if (w.kind == Kind::Value)
+        out += number(value);
+    words = out;
+}
 
 QTextBlockFormat showPara(const ParaProps &p, const BlockContext &c)
 {

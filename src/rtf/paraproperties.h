@@ -11,6 +11,7 @@
 // here.
 #pragma once
 
+#include "rtf/controlwords.h"
 #include "rtf/props.h"
 
 #include <QByteArray>
@@ -64,6 +65,17 @@ struct ParaProperty {
     // together) where the block has it not.
     void (*takeBack)(const ParaBlock &b, unsigned given, QByteArray &w);
 };
+
+// The words of a paragraph Qt does not show (its revision's number, Cocoa's
+// natural alignment and direction, the tightening of its letters, its list
+// tab, contextual spacing, no line numbers, page splitting, the cell's grid):
+// kept as read, one of each, and written back after the paragraph's own
+// words (the row "kept words"). A style keeps its own in the style sheet.
+inline bool isKeptParaWord(W id) { return id >= W::pararsid && id <= W::snaptogridincell; }
+
+// `words` with the word `w` (its parameter `value` where it takes one) in
+// place of those words of them that `replaces` says it replaces.
+void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given));
 
 extern const ParaProperty ParaProperties[];
 extern const int ParaPropertyCount;

@@ -25,6 +25,7 @@
 #include "rtf/paraborders.h"
 #include "rtf/paraframe.h"
 #include "rtf/paraflow.h"
+#include "rtf/paraproperties.h"
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
@@ -567,7 +568,10 @@ void Reader::word(const Token &t)
         return;
     if (opensKeptGroup(s, w, star, t.offset))
         return;
-    if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
+    // A word of a paragraph's that is a setting too (\snaptogridincell,
+    // \spltpgpar) is the document's or the section's before their first paragraph.
+    const bool setting = w.group == Group::Setting || (isKeptParaWord(w.id) && m_kept.beforeParagraph());
+    if ((w.id == W::Unknown || setting) && !star && s.dest == Dest::Text) {
         keepBodyWord(t, w.group == Group::Setting);
         return;
     }
@@ -765,6 +769,8 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
     const auto apply = [&](const StyleSheet::Word &w) {
+        if (isKeptParaWord(w.word->id))
+            return;   // the style's own, kept in the sheet
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
                 paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
@@ -1323,6 +1329,8 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     default:
         if (isFrameWord(w.id))
             addFrameWord(p.frame, w, value);
+        else if (isKeptParaWord(w.id))
+            replaceWord(p.kept, w, value, [](W had, W given) { return had == given; });
         flowWord(p, w.id, w.datum, value);
         return;
     }

@@ -177,9 +177,10 @@ constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int
 // What a run and a paragraph say that Qt does not show, kept for a save: a
 // run's languages, proofing, kerning... as their words (charproperties.h;
 // a string, which Qt's hash of a format sees), a paragraph's flow as one
-// number (paraflow.h).
+// number (paraflow.h), a paragraph's other words as read (paraproperties.h).
 constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QString: "\\lang1049\\langfe1033..."
 constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
+constexpr int ParagraphKeptWordsProperty = QTextFormat::UserProperty + 0x200;  // QString: "\\pararsid4660\\jclisttab..."
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has

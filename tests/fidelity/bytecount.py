@@ -86,6 +86,8 @@ EQUIVALENT = {
     'ud': r'as \upr',
     'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
            r'\ltrch, where they format the complex-script text as \fcs1 says',
+    'wrapdefault': r'nothing: the wrap a frame has where none is given, as its absence says (kept among a '
+                   r'frame\'s words once they have begun)',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
     # The document's settings whose value the writer gives itself (every
     # other setting before the first paragraph is kept as read).
