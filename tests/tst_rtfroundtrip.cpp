@@ -503,6 +503,11 @@ void TstRtfRoundTrip::keptWords_data()
     QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
         << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
+    QTest::newRow("tab leaders with their stops, bar tabs after the stops; a stop restated has its last leader")
+        << QByteArray("{\\rtf1\\pard\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000 x\\par"
+                      "\\pard\\tldot\\tx1000\\tlul\\tx2000\\tx1000\\tlhyph\\tx2000 y}")
+        << QByteArrayList{"\\pard\\ql\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\tx1000\\tlhyph\\tx2000\\plain\\f0\\fs24 y"};
     QTest::newRow("a paragraph's word before the first paragraph is a setting")
         << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
         << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};

@@ -227,6 +227,14 @@ const ControlWord Words[] = {
     {"tqr", W::tqr, F, G::Paragraph, QTextOption::RightTab},
     {"tqc", W::tqc, F, G::Paragraph, QTextOption::CenterTab},
     {"tqdec", W::tqdec, F, G::Paragraph, QTextOption::DelimiterTab},
+    // A tab stop's leader, kept (paraproperties.h); datum: its place in TabLeaders.
+    {"tldot", W::tldot, F, G::Paragraph, 1},
+    {"tlhyph", W::tldot, F, G::Paragraph, 2},
+    {"tlul", W::tldot, F, G::Paragraph, 3},
+    {"tlth", W::tldot, F, G::Paragraph, 4},
+    {"tleq", W::tldot, F, G::Paragraph, 5},
+    {"tlmdot", W::tldot, F, G::Paragraph, 6},
+    {"tb", W::tb, V, G::Paragraph, 0},   // a bar tab, kept
     {"pagebb", W::pagebb, T, G::Paragraph, 0},
     {"intbl", W::intbl, T, G::Paragraph, 0},
     {"itap", W::itap, V, G::Paragraph, 0},

@@ -93,7 +93,7 @@ enum class W : unsigned short {
     lang, langfe, langnp, langfenp, alang, afs, ab, ai, kerning, noproof, cgrid,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
-    tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
+    tqc, tqdec, tldot, tb, pagebb, intbl, itap, ls, ilvl, lin, rin,
     // a paragraph's frame (paraframe.h), from posx to dropcapt
     posx, posxc, posxi, posxo, posxl, posxr, posnegx, posy, posyc, posyt, posyb, posyil, posyin,
     posyout, posnegy, absw, absh, phmrg, phpg, phcol, pvmrg, pvpg, pvpara, dxfrtext, dfrmtxtx,

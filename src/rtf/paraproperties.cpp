@@ -12,6 +12,8 @@
 
 #include <QTextListFormat>
 
+#include <algorithm>
+
 namespace rtf {
 namespace {
 
@@ -137,8 +139,41 @@ void writeLineHeight(const ParaBlock &b, ParaWordsContext &, unsigned, QByteArra
     }
 }
 
+// The leaders of tab stops, by their words' datum (controlwords.cpp).
+const char *const TabLeaders[] = {"", "\\tldot", "\\tlhyph", "\\tlul", "\\tlth", "\\tleq", "\\tlmdot"};
+
+// One kept tab of ParaProps::leaders: a stop's leader, or a bar tab.
+struct KeptTab {
+    bool bar;
+    int at;        // twips
+    int leader;    // its place in TabLeaders
+};
+
+QList<KeptTab> keptTabs(QByteArrayView words)
+{
+    QList<KeptTab> tabs;
+    int leader = 0;
+    Tokenizer tok(words);
+    for (Token t = tok.next(); t.kind == Token::Word; t = tok.next()) {
+        const ControlWord &w = lookup(t);
+        if (w.id == W::tldot) {
+            leader = w.datum;
+        } else {
+            tabs.append({w.id == W::tb, t.param, leader});
+            leader = 0;
+        }
+    }
+    return tabs;
+}
+
+QByteArray keptTabWords(const KeptTab &t)
+{
+    return TabLeaders[t.leader] + QByteArray(t.bar ? "\\tb" : "\\tx") + number(t.at);
+}
+
 void writeTabs(const ParaBlock &b, ParaWordsContext &, unsigned, QByteArray &w)
 {
+    const QList<KeptTab> kept = keptTabs(b.f.stringProperty(ParagraphTabLeadersProperty).toLatin1());
     const QList<QTextOption::Tab> tabs = b.f.tabPositions();
     for (int i = 0; i < tabs.size(); ++i) {
         const QTextOption::Tab &t = tabs[i];
@@ -150,8 +185,15 @@ void writeTabs(const ParaBlock &b, ParaWordsContext &, unsigned, QByteArray &w)
         case QTextOption::DelimiterTab: w += "\\tqdec"; break;
         default: break;
         }
-        w += "\\tx" + number(twips(t.position));
+        const int at = twips(t.position);
+        for (const KeptTab &k : kept)
+            if (!k.bar && k.at == at)
+                w += TabLeaders[k.leader];
+        w += "\\tx" + number(at);
     }
+    for (const KeptTab &k : kept)
+        if (k.bar)
+            w += keptTabWords(k);
 }
 
 void showLook(const ParaProps &p, QTextBlockFormat &f, const BlockContext &c)
@@ -285,6 +327,8 @@ const ParaProperty ParaProperties[] = {
      [](const ParaProps &p, QTextBlockFormat &f, const BlockContext &) {
          if (!p.tabs.isEmpty())
              f.setTabPositions(p.tabs);
+         if (!p.leaders.isEmpty())
+             f.setProperty(ParagraphTabLeadersProperty, QString::fromLatin1(p.leaders));
      },
      writeTabs, nullptr, nullptr},
     {"page break before",
@@ -333,6 +377,47 @@ const ParaProperty ParaProperties[] = {
 };
 
 const int ParaPropertyCount = int(std::size(ParaProperties));
+
+void addTab(ParaProps &p, W word, int value)
+{
+    const int leader = p.nextTabLeader;
+    p.nextTabLeader = 0;
+    if (word == W::tx) {
+        const unsigned char type = p.nextTabType;
+        p.nextTabType = 0;
+        if (value < 0 || value > 31680)
+            return;
+        QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(type));
+        if (type == QTextOption::DelimiterTab)
+            tab.delimiter = QLatin1Char('.');
+        // A paragraph restates its style's stops: one place, one stop.
+        const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
+                                       [&](const QTextOption::Tab &t) { return t.position == tab.position; });
+        if (same != p.tabs.end())
+            *same = tab;
+        else if (p.tabs.size() < MaxTabStops)
+            p.tabs.append(tab);
+        else
+            return;
+    } else if (value < 0 || value > 31680) {
+        return;
+    }
+    if (leader == 0 && word == W::tx && p.leaders.isEmpty())
+        return;   // the common stop: no leader, none kept
+    // One kept tab at a place: of a stop, its leader; a bar tab.
+    const KeptTab added = {word == W::tb, value, leader};
+    QByteArray words;
+    int bars = 0;
+    for (const KeptTab &k : keptTabs(p.leaders)) {
+        if (k.bar == added.bar && k.at == added.at)
+            continue;
+        bars += k.bar;
+        words += keptTabWords(k);
+    }
+    if ((added.bar && bars < MaxTabStops) || leader != 0)
+        words += keptTabWords(added);
+    p.leaders = words;
+}
 
 void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given))
 {

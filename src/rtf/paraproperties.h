@@ -77,6 +77,14 @@ inline bool isKeptParaWord(W id) { return id >= W::pararsid && id <= W::snaptogr
 // place of those words of them that `replaces` says it replaces.
 void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given));
 
+// A tab stop (\tx) or a bar tab (\tb) at `value` twips, of the kind and
+// with the leader the words before it gave (a stop at a place of one
+// replaces it). Qt shows neither a leader nor a bar tab: they are kept as
+// their words ("\tldot\tx720\tb5040", ParagraphTabLeadersProperty), and a
+// save writes a stop's leader before it where the block still has it, and
+// the bar tabs after the stops.
+void addTab(ParaProps &p, W word, int value);
+
 extern const ParaProperty ParaProperties[];
 extern const int ParaPropertyCount;
 

@@ -156,6 +156,7 @@ enum class ParaRole : unsigned char {
     X(int, sl, 0, Block)                    /* \sl */                                              \
     X(bool, lineMultiple, false, Block)     /* \slmult */                                          \
     X(QList<QTextOption::Tab>, tabs, {}, Block)                                                    \
+    X(QByteArray, leaders, {}, Block)       /* its tab stops' leaders and its bar tabs, as read (paraproperties.h) */ \
     X(bool, pageBreakBefore, false, Block)  /* \pagebb */                                          \
     /* How the paragraph flows and is laid out where Qt does not show it, */                       \
     /* kept for a save (paraflow.h); -1 where not given. */                                        \
@@ -183,6 +184,7 @@ enum class ParaRole : unsigned char {
     /* the left one (the first line stays its level's): IndentsGiven bits. */                     \
     X(unsigned char, indentsGiven, 0, Read)                                                        \
     X(unsigned char, nextTabType, 0, Read)  /* QTextOption::TabType for the next \tx */            \
+    X(unsigned char, nextTabLeader, 0, Read) /* its leader (\tldot ...), TabLeaders in paraproperties.cpp */ \
     X(signed char, borderSide, -1, Read)    /* the side the \brdr words go to: 0..3, 4 all (\box), 5 one we do not keep */
 
 struct ParaProps {

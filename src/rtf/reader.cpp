@@ -1293,21 +1293,8 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::sl: p.sl = qBound(-31680, value, 31680); return;
     case W::slmult: p.lineMultiple = value; return;
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
-    case W::tx:
-        if (value >= 0 && value <= 31680) {
-            QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(p.nextTabType));
-            if (p.nextTabType == QTextOption::DelimiterTab)
-                tab.delimiter = QLatin1Char('.');
-            // A paragraph restates its style's stops: one place, one stop.
-            const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
-                                           [&](const QTextOption::Tab &t) { return t.position == tab.position; });
-            if (same != p.tabs.end())
-                *same = tab;
-            else if (p.tabs.size() < MaxTabStops)
-                p.tabs.append(tab);
-        }
-        p.nextTabType = 0;
-        return;
+    case W::tldot: p.nextTabLeader = w.datum; return;
+    case W::tx: case W::tb: addTab(p, w.id, value); return;
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;

@@ -181,6 +181,7 @@ constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int
 constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QString: "\\lang1049\\langfe1033..."
 constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
 constexpr int ParagraphKeptWordsProperty = QTextFormat::UserProperty + 0x200;  // QString: "\\pararsid4660\\jclisttab..."
+constexpr int ParagraphTabLeadersProperty = QTextFormat::UserProperty + 0x201;  // QString: "\\tldot\\tx720\\tb5040"
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has

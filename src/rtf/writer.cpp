@@ -59,7 +59,7 @@ constexpr int KeptProperties[] = {
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
     FieldProperty, FieldShownProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
-    CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty,
+    CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
 };
 constexpr bool eachOnce()
 {
