@@ -508,6 +508,9 @@ void TstRtfRoundTrip::keptWords_data()
                       "\\pard\\tldot\\tx1000\\tlul\\tx2000\\tx1000\\tlhyph\\tx2000 y}")
         << QByteArrayList{"\\pard\\ql\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000\\plain\\f0\\fs24 x\\par",
                           "\\pard\\ql\\tx1000\\tlhyph\\tx2000\\plain\\f0\\fs24 y"};
+    QTest::newRow("a paragraph border's style words as read: hairline, shadowed, wavy")
+        << QByteArray("{\\rtf1\\pard\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15 x}")
+        << QByteArrayList{"\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15\\plain\\f0\\fs24 x}"};
     QTest::newRow("a paragraph's word before the first paragraph is a setting")
         << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
         << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};

@@ -417,6 +417,21 @@ const ControlWord Words[] = {
     {"brdremboss", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Ridge},
     {"brdrinset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Inset},
     {"brdroutset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Outset},
+    // Paragraph borders of lines Qt does not draw, shown as a plain line and
+    // kept as their words (paraproperties.h); a cell knows none of them (the
+    // words of a cell's border are the row's, whatever they set).
+    {"brdrwavy", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrwavydb", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrdashdotstr", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrthtnsg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthsg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthtnsg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrthtnmg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthmg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthtnmg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrthtnlg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthlg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthtnlg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
     // The unit of a cell's preferred width: 0 none, 1 automatic, 2 per cent, 3 twips.
     {"clftsWidth", W::clftsWidth, V, G::Table, 0},
     {"brdrt", W::brdrt, F, G::Paragraph, 0},

@@ -116,6 +116,7 @@ enum class W : unsigned short {
     brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt,
     brdrt, brdrl, brdrb, brdrr, box, brdrbtw, brdrbar, brsp, cbpat, cfpat, shading, clvertalc, clvertalb,
     clftsWidth,
+    brdrkept,   // a paragraph border's style Qt does not draw, kept as its word (a line of the text's colour)
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
     shpleft, shptop, shpright, shpbottom, pngblip, jpegblip, emfblip, wmetafile,

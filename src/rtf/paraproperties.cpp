@@ -217,6 +217,7 @@ void showLook(const ParaProps &p, QTextBlockFormat &f, const BlockContext &c)
         side.style = b.style;
         side.color = c.colors.at(b.color);
         side.space = b.space / TwipsPerUnit;
+        side.words = b.styleWords;
     }
     if (borders.any())
         f.setProperty(ParagraphBordersProperty, borderProperty(borders));
@@ -229,6 +230,13 @@ bool keepsShading(const QTextBlockFormat &f, const QVariantList &shading)
     return shading.size() == 3
         && shadingColor(shading[0].toInt(), shading[1].value<QColor>(), shading[2].value<QColor>())
         == f.background().color();
+}
+
+// The style a border's style words give (the last one's).
+int styleOfWords(QByteArrayView words)
+{
+    const qsizetype last = words.lastIndexOf('\\');
+    return lookup(words.sliced(last + 1)).datum;
 }
 
 // The paragraph's shading and border (the colours they name go into the
@@ -259,7 +267,10 @@ void writeLook(const ParaBlock &b, ParaWordsContext &c, unsigned, QByteArray &w)
         if (!s.present)
             continue;
         w += sides[i];
-        w += s.style == BorderStyleSmallDash ? "\\brdrdashsm" : borderStyleWord(QTextFrameFormat::BorderStyle(s.style));
+        if (!s.words.isEmpty() && styleOfWords(s.words) == s.style)
+            w += s.words;   // as read, while it is the style they give
+        else
+            w += s.style == BorderStyleSmallDash ? "\\brdrdashsm" : borderStyleWord(QTextFrameFormat::BorderStyle(s.style));
         if (const int width = qBound(0, twips(s.width), 255))
             w += "\\brdrw" + number(width);
         if (const int space = qBound(0, twips(s.space), 1440))
@@ -377,6 +388,38 @@ const ParaProperty ParaProperties[] = {
 };
 
 const int ParaPropertyCount = int(std::size(ParaProperties));
+
+bool borderWord(W id)
+{
+    switch (id) {
+    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
+    case W::brdrdash: case W::brdrnone: case W::brsp: case W::brdrkept:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void paraBorderWord(ParaProps &p, const ControlWord &w, int value)
+{
+    if (p.borderSide < 0 || p.borderSide > 4)
+        return;
+    for (int side = 0; side < 4; ++side) {
+        if (p.borderSide != 4 && p.borderSide != side)
+            continue;
+        ParaBorder &b = p.borders[side];
+        switch (w.id) {
+        case W::brdrw: b.width = short(qBound(0, value, 255)); break;
+        case W::brsp: b.space = short(qBound(0, value, 1440)); break;
+        case W::brdrcf: b.color = qMax(0, value); break;
+        default:
+            b.style = static_cast<signed char>(w.datum);
+            if (b.styleWords.size() < 64)
+                b.styleWords += '\\' + QByteArray(w.name);
+            break;
+        }
+    }
+}
 
 void addTab(ParaProps &p, W word, int value)
 {

@@ -77,6 +77,14 @@ inline bool isKeptParaWord(W id) { return id >= W::pararsid && id <= W::snaptogr
 // place of those words of them that `replaces` says it replaces.
 void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given));
 
+// The words that describe the border side named last, for a paragraph or a cell.
+bool borderWord(W id);
+// A word of the paragraph's border side named last (\brdrt ... or \box).
+// The words of its style are kept as read ("\brdrs\brdrwavy"): a save
+// writes them while the side has the style they give, so that the kinds of
+// line Qt does not draw (hairline, shadowed, wavy ...) stay.
+void paraBorderWord(ParaProps &p, const ControlWord &w, int value);
+
 // A tab stop (\tx) or a bar tab (\tb) at `value` twips, of the kind and
 // with the leader the words before it gave (a stop at a place of one
 // replaces it). Qt shows neither a leader nor a bar tab: they are kept as

@@ -124,9 +124,11 @@ struct ParaBorder {
     short width = 0;          // \brdrw, twips; 0 none given (a hairline)
     short space = 0;          // \brsp, twips between the border and the text
     int color = 0;            // \brdrcf, 0 = automatic
+    QByteArray styleWords;    // the words that gave its style, as read (paraBorderWord)
     bool operator==(const ParaBorder &o) const
     {
-        return style == o.style && width == o.width && space == o.space && color == o.color;
+        return style == o.style && width == o.width && space == o.space && color == o.color
+            && styleWords == o.styleWords;
     }
     bool operator!=(const ParaBorder &o) const { return !(*this == o); }
 };

@@ -129,7 +129,6 @@ private:
     void fontWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
-    void paraBorderWord(ParaProps &p, W id, int value);
 
     // ---- text
     bool bodyTextFollows();
@@ -239,22 +238,6 @@ private:
 
 // ---------------------------------------------------------------- groups
 
-// The words that describe the border side named last, for a paragraph or a cell.
-static bool borderWord(W id)
-{
-    switch (id) {
-    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: case W::brsp:
-        return true;
-    default:
-        return false;
-    }
-}
-
-static int borderValue(const ControlWord &w, int value)
-{
-    return w.id == W::brdrw || w.id == W::brdrcf || w.id == W::brsp ? value : w.datum;
-}
 
 void Reader::open(qsizetype offset)
 {
@@ -633,7 +616,7 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
         if (w.id == W::nestrow)
             rowEnd(true);
         else if (!m_rows.word(w, value, s.para))
-            paraBorderWord(s.para, w.id, borderValue(w, value));
+            paraBorderWord(s.para, w, value);
         return;
     case Group::Style:
         if (s.dest == Dest::Text)
@@ -773,7 +756,7 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
             return;   // the style's own, kept in the sheet
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
-                paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
+                paraBorderWord(s.para, *w.word, w.value);
             return;
         }
         if (group == Group::Character)
@@ -1295,6 +1278,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
     case W::tldot: p.nextTabLeader = w.datum; return;
     case W::tx: case W::tb: addTab(p, w.id, value); return;
+    case W::brdrkept: paraBorderWord(p, w, value); return;
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;
@@ -1320,24 +1304,6 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
             replaceWord(p.kept, w, value, [](W had, W given) { return had == given; });
         flowWord(p, w.id, w.datum, value);
         return;
-    }
-}
-
-// A word of the paragraph's border side named last (\brdrt ... or \box).
-void Reader::paraBorderWord(ParaProps &p, W id, int value)
-{
-    if (p.borderSide < 0 || p.borderSide > 4)
-        return;
-    for (int side = 0; side < 4; ++side) {
-        if (p.borderSide != 4 && p.borderSide != side)
-            continue;
-        ParaBorder &b = p.borders[side];
-        switch (id) {
-        case W::brdrw: b.width = short(qBound(0, value, 255)); break;
-        case W::brsp: b.space = short(qBound(0, value, 1440)); break;
-        case W::brdrcf: b.color = qMax(0, value); break;
-        default: b.style = static_cast<signed char>(value); break;
-        }
     }
 }
 
