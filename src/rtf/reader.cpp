@@ -29,6 +29,7 @@
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
+#include "rtf/stylecache.h"
 #include "rtf/stylesheet.h"
 #include "rtf/rows.h"
 #include "rtf/shapes.h"
@@ -196,11 +197,7 @@ private:
     ListTable m_lists;
     ListItems m_listItems;           // the paragraphs' list levels
     StyleSheet m_styles;
-    // The character formats of each pair of paragraph and character style
-    // (\plain returns to them), and what \pard gives.
-    QHash<quint64, CharProps> m_plainChars;
-    ParaProps m_plainPara;
-    bool m_plainParaValid = false;
+    StyleCache m_styleCache;         // what the styles give (\plain, \pard, the flow)
 
     // destinations being read
     PictureReader m_picture;
@@ -232,8 +229,6 @@ private:
     // read it), until a paragraph word of its own or its end.
     std::optional<ParaProps> m_heldPara;
     unsigned stylesFlow();
-    unsigned m_stylesFlow = 0;            // stylesFlow() of the sheet as it was with
-    qsizetype m_stylesFlowCount = 0;      // ... this many styles
 };
 
 // ---------------------------------------------------------------- groups
@@ -361,7 +356,7 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
     switch (closed.dest) {
     case Dest::FontTable:
         updatePage();
-        m_plainChars.clear();   // a style's \f may now name a font of another code page
+        m_styleCache.forgetChars();   // a style's \f may now name a font of another code page
         m_formats.clear();  // and the fonts have their names
         return;
     case Dest::FieldInst: {
@@ -395,8 +390,7 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
     case Dest::StyleEntry:
         if (outer.dest == Dest::StyleSheet) {
             m_styles.endEntry();
-            m_plainChars.clear();
-            m_plainParaValid = false;
+            m_styleCache.forget();
         }
         return;
     default:
@@ -781,19 +775,14 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
-    // numbered 2147483647 does not overflow.
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
-    const auto it = m_plainChars.constFind(key);
-    if (it != m_plainChars.constEnd())
-        return *it;
+    if (const CharProps *made = m_styleCache.chars(paragraphStyle, characterStyle))
+        return *made;
     State s;
     s.chars.font = m_defaultFont;
     applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character, true);
     if (characterStyle >= 0)
         applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character, true);
-    if (m_plainChars.size() < 1024)
-        m_plainChars.insert(key, s.chars);
+    m_styleCache.keepChars(paragraphStyle, characterStyle, s.chars);
     return s.chars;
 }
 
@@ -817,14 +806,13 @@ ParaProps Reader::plainPara()
 {
     if (m_styles.isEmpty())
         return ParaProps();
-    if (!m_plainParaValid) {
+    if (!m_styleCache.plainPara()) {
         State s;
         applyParagraphStyle(s, 0);
-        m_plainPara = s.para;
-        m_plainPara.style = 0;
-        m_plainParaValid = true;
+        s.para.style = 0;
+        m_styleCache.keepPlainPara(s.para);
     }
-    return m_plainPara;
+    return *m_styleCache.plainPara();
 }
 
 // The style sheet as a save writes it back: the paragraph and character
@@ -943,8 +931,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::colortbl:
         m_colors.begin();
-        m_plainChars.clear();   // the colours a style names are checked against the table
-        m_plainParaValid = false;
+        m_styleCache.forget();   // the colours a style names are checked against the table
         break;
     case W::pict: m_picture.begin(m_input, s.start); break;
     case W::shppict:
@@ -1153,7 +1140,7 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         flush();
         m_formats.clear();
         m_defaultFont = value;
-        m_plainChars.clear();
+        m_styleCache.forgetChars();
         return;
     default: return;
     }
@@ -1644,19 +1631,19 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
 unsigned Reader::stylesFlow()
 {
     const qsizetype count = m_styles.order().size();
-    if (count == m_stylesFlowCount)
-        return m_stylesFlow;
-    m_stylesFlowCount = count;
-    m_stylesFlow = 0;
+    if (const std::optional<unsigned> made = m_styleCache.flow(count))
+        return *made;
+    unsigned flow = 0;
     for (const quint64 key : m_styles.order()) {
         const StyleSheet::Style &style = m_styles.style(key);
         if (style.kind != StyleSheet::Kind::Paragraph)
             continue;
         State s;
         applyStyle(s, style.kind, style.number, Group::Paragraph);
-        m_stylesFlow |= flowGiven(flowProperty(s.para));
+        flow |= flowGiven(flowProperty(s.para));
     }
-    return m_stylesFlow;
+    m_styleCache.keepFlow(count, flow);
+    return flow;
 }
 
 // Gives the current block its paragraph format and list, from the state
