@@ -12,6 +12,7 @@
 #include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/groupoverflow.h"
 #include "rtf/hiddenrun.h"
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
@@ -180,9 +181,7 @@ private:
     const ReadOptions &m_options;
 
     std::vector<State> m_stack;
-    int m_overflow = 0;              // groups opened beyond MaxGroupDepth
-    int m_overflowSkip = 0;          // the overflow level of a destination being skipped there, 0 none
-    bool m_overflowFresh = false;    // an overflow group has just opened
+    GroupOverflow m_overflow;        // groups opened beyond MaxGroupDepth
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
     bool m_ended = false;            // the document group has closed
@@ -238,9 +237,8 @@ void Reader::open(qsizetype offset)
 {
     m_text.groupBoundary();
     m_star = false;
-    if (m_overflow > 0 || int(m_stack.size()) >= MaxGroupDepth) {
-        ++m_overflow;
-        m_overflowFresh = true;
+    if (m_overflow.active() || int(m_stack.size()) >= MaxGroupDepth) {
+        m_overflow.open();
         return;
     }
     State s = top();
@@ -262,13 +260,8 @@ void Reader::close(qsizetype end)
 {
     m_text.groupBoundary();
     m_star = false;
-    if (m_overflow > 0) {
-        --m_overflow;
-        if (m_overflow < m_overflowSkip)
-            m_overflowSkip = 0;
-        m_overflowFresh = false;
+    if (m_overflow.close())
         return;
-    }
     if (m_stack.size() <= 1)
         return;
     m_text.cut();
@@ -441,36 +434,35 @@ void Reader::token(const Token &t)
         close(t.offset);
         break;
     case Token::Word:
-        if (m_overflow == 0)
+        if (!m_overflow.active())
             word(t);
         else
             overflowWord(t);
         break;
     case Token::Symbol:
-        if (m_overflow == 0) {
+        if (!m_overflow.active()) {
             symbol(t);
-        } else if (m_overflowSkip == 0) {
-            if (t.hex == '*' && m_overflowFresh)
-                m_overflowSkip = m_overflow;
+        } else if (!m_overflow.skipping()) {
+            if (m_overflow.firstInGroup() && t.hex == '*')
+                m_overflow.skipGroup();
             else if (t.hex != '*')
                 symbol(t);
-            m_overflowFresh = false;
         }
         break;
     case Token::Hex:
-        if (m_overflowSkip == 0)
+        if (!m_overflow.skipping())
             hexByte(t.hex, t.badHex);
-        m_overflowFresh = false;
+        m_overflow.firstInGroup();
         break;
     case Token::Text:
-        if (m_overflowSkip == 0)
+        if (!m_overflow.skipping())
             bytes(t.data, t.size);
-        m_overflowFresh = false;
+        m_overflow.firstInGroup();
         break;
     case Token::Bin:
         if (m_text.skipUnit())
             ;   // the payload counts as one fallback character
-        else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
+        else if (!m_overflow.skipping() && top().dest == Dest::Picture)
             m_picture.binary(t.data, t.size);
         break;
     case Token::End:
@@ -484,8 +476,7 @@ void Reader::finish()
 {
     m_text.cut();
     // A truncated file: close what is open, so its last picture or field counts.
-    m_overflow = 0;
-    m_overflowSkip = 0;
+    m_overflow.reset();
     while (m_stack.size() > 1)
         close();
     endDocument();
@@ -517,10 +508,9 @@ void Reader::finish()
 // would outlive the group), and destinations are skipped whole.
 void Reader::overflowWord(const Token &t)
 {
-    if (m_overflowSkip > 0)
+    if (m_overflow.skipping())
         return;
-    const bool fresh = m_overflowFresh;
-    m_overflowFresh = false;
+    const bool fresh = m_overflow.firstInGroup();
     const ControlWord &w = lookup(t);
     if (w.kind == Kind::Symbol || w.group == Group::Break || w.id == W::u) {
         word(t);
@@ -528,7 +518,7 @@ void Reader::overflowWord(const Token &t)
     }
     if (fresh && w.kind == Kind::Destination && w.group == Group::Destination && w.dest() != Dest::Same
         && w.dest() != Dest::Text && w.dest() != Dest::ShapeInst)
-        m_overflowSkip = m_overflow;
+        m_overflow.skipGroup();
 }
 
 void Reader::word(const Token &t)
@@ -1385,7 +1375,7 @@ void Reader::symbol(const Token &t)
 // into the run (Tokenizer::decodeText).
 bool Reader::bodyTextFollows()
 {
-    if (m_overflow > 0 || !m_text.idle())
+    if (m_overflow.active() || !m_text.idle())
         return false;
     const State &s = top();
     return s.dest == Dest::Text && !s.chars.hidden && !s.page->isMultiByte() && m_tok.textFollows();
@@ -1729,7 +1719,7 @@ void Reader::rowEnd(bool nested)
 // limit have made the stack and the braces part.
 int Reader::tableRowsAhead(int most) const
 {
-    if (m_overflow > 0)
+    if (m_overflow.active())
         return 0;
     std::vector<TableState> groups;
     groups.reserve(m_stack.size());
