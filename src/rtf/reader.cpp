@@ -212,12 +212,7 @@ private:
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
-    // The text box being read: whether it is, and the block of its first
-    // paragraph, once that has ended.
-    bool m_inTextBox = false;
-    QTextBlock m_textBoxFirst;
-    int m_textBoxes = 0;             // text boxes kept so far
-    qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
+    TextBoxes m_textBoxes;           // the text box being read, and those kept
 
     // formats
     HiddenRun m_hidden;              // the hidden run being gathered
@@ -310,7 +305,7 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_textBoxes.shapeMark && !group.isEmpty()
             && !group.contains(QByteArrayView("\\bin")))
             insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
     } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
@@ -960,7 +955,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
             break;
         flush();
-        m_shapeMark = m_builder.contentMark();
+        m_textBoxes.shapeMark = m_builder.contentMark();
         m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
@@ -1643,8 +1638,8 @@ void Reader::finishBlock(bool last)
     if (!m_builder.inTable())
         m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
-    if (m_inTextBox && !m_textBoxFirst.isValid())
-        m_textBoxFirst = m_builder.lastEndedBlock();
+    if (m_textBoxes.inside && !m_textBoxes.first.isValid())
+        m_textBoxes.first = m_builder.lastEndedBlock();
     m_heldPara.reset();
     m_pageBreaks = 0;
     m_listItems.paragraphEnded();
@@ -1982,8 +1977,8 @@ void Reader::textBoxStarts()
         const QTextBlock before = m_builder.lastEndedBlock();
         DocumentBuilder::setBlocksProperty(before, before, ShapeAnchorProperty, true);
     }
-    m_inTextBox = true;
-    m_textBoxFirst = QTextBlock();
+    m_textBoxes.inside = true;
+    m_textBoxes.first = QTextBlock();
 }
 
 // The text box's text ends: its last paragraph too, where no \par ended it.
@@ -1995,20 +1990,20 @@ void Reader::textBoxEnds(const State &textBox)
         m_heldPara = textBox.para;
         paragraphEnd();
     }
-    m_inTextBox = false;
+    m_textBoxes.inside = false;
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
 void Reader::textBoxShape(const State &shape, qsizetype end)
 {
-    const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
-    m_textBoxFirst = QTextBlock();
+    const QTextBlock first = m_textBoxes.first, last = m_builder.lastEndedBlock();
+    m_textBoxes.first = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
     if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
         || tail.contains(QByteArrayView("\\bin")))
         return;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
-    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
+    const QVariantList kept{++m_textBoxes.kept, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
                             DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
 }
