@@ -203,7 +203,6 @@ private:
     FieldReader m_fields;            // field instructions, links and SYMBOL fields
     ShapeReader m_shapes;            // the shape or object being read
     PictureTwins m_twins;            // a {\*\shppict} picture and its {\nonshppict}
-    qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     int m_lastParam = 0;             // the parameter of the word being read
     qsizetype m_wordOffset = 0;      // and where it starts
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
@@ -270,7 +269,7 @@ void Reader::close(qsizetype end)
         ? m_input.sliced(closed.start, end + 1 - closed.start) : QByteArrayView();
     groupEnds(closed, group, end);
     State &outer = top();
-    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
+    const bool listPicture = m_lists.isPicture(closed.start) && closed.dest == Dest::Picture;
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
@@ -331,7 +330,7 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
 // A picture bullet's picture: kept as the file wrote it, and as the picture it is.
 void Reader::listPictureEnd(QByteArrayView pict, int uc)
 {
-    m_listPictureStart = -1;
+    m_lists.endPicture();
     const PictureReader::Picture read = m_picture.take();
     const QImage image = read.shown ? read.image : QImage();   // none we cannot show
     if (!pict.isEmpty())
@@ -889,7 +888,7 @@ void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
 void Reader::listPictureWord(State &s, const ControlWord &w)
 {
     if (w.id == W::pict) {
-        m_listPictureStart = s.start;
+        m_lists.beginPicture(s.start);
         m_picture.begin(m_input, s.start);
         s.dest = Dest::Picture;
     } else if (w.id != W::shppict) {
