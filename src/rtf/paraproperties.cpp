@@ -5,6 +5,7 @@
 #include "rtf/paraborders.h"
 #include "rtf/paraflow.h"
 #include "rtf/paraframe.h"
+#include "rtf/propertyrows.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
 #include "rtf/tokenizer.h"
@@ -38,7 +39,7 @@ bool hasAfter(const QTextBlockFormat &f) { return twips(f.bottomMargin()) != 0; 
 bool hasLineHeight(const QTextBlockFormat &f) { return f.lineHeightType() != QTextBlockFormat::SingleHeight; }
 
 #define TAKE_BACK(has, words) \
-    [](const ParaBlock &b, unsigned, QByteArray &w) { if (!(has)) w += words; }
+    [](const ParaBlock &b, const ParaWordsContext &, unsigned, QByteArray &w) { if (!(has)) w += words; }
 
 // The indents' parts a style gives, and the words that take them back.
 enum : unsigned { GivesLeft = 1, GivesRight = 2, GivesFirst = 4 };
@@ -100,7 +101,7 @@ unsigned indentsGiven(const QTextBlockFormat &style)
         | (twips(style.textIndent()) != 0 ? GivesFirst : 0);
 }
 
-void takeBackIndents(const ParaBlock &b, unsigned given, QByteArray &w)
+void takeBackIndents(const ParaBlock &b, const ParaWordsContext &, unsigned given, QByteArray &w)
 {
     if ((given & GivesLeft) && !b.item && twips(b.f.leftMargin()) == 0)
         w += "\\li0";
@@ -483,24 +484,13 @@ void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*repl
 
 QTextBlockFormat showPara(const ParaProps &p, const BlockContext &c)
 {
-    QTextBlockFormat f;
-    for (const ParaProperty &row : ParaProperties)
-        row.show(p, f, c);
-    return f;
+    return showRows<QTextBlockFormat>(ParaProperties, ParaPropertyCount, p, c);
 }
 
 QByteArray paraWords(const ParaBlock &b, ParaWordsContext &c, bool styles)
 {
     QByteArray w;
-    for (int i = 0; i < ParaPropertyCount; ++i)
-        ParaProperties[i].write(b, c, styles ? c.paraStyleGives(i) : 0, w);
-    if (!styles)
-        return w;
-    for (int i = 0; i < ParaPropertyCount; ++i) {
-        const ParaProperty &row = ParaProperties[i];
-        if (const unsigned given = row.takeBack ? c.paraStyleGives(i) : 0)
-            row.takeBack(b, given, w);
-    }
+    rowWords(ParaProperties, ParaPropertyCount, b, c, styles, [&c](int row) { return c.paraStyleGives(row); }, w);
     return w;
 }
 

@@ -63,7 +63,7 @@ struct ParaProperty {
     unsigned (*given)(const QTextBlockFormat &style);
     // The words that take back what the styles give (`given`, their bits
     // together) where the block has it not.
-    void (*takeBack)(const ParaBlock &b, unsigned given, QByteArray &w);
+    void (*takeBack)(const ParaBlock &b, const ParaWordsContext &c, unsigned given, QByteArray &w);
 };
 
 // The words of a paragraph Qt does not show (its revision's number, Cocoa's
