@@ -496,9 +496,9 @@ QByteArray paraWords(const ParaBlock &b, ParaWordsContext &c, bool styles)
 
 void paraColours(const QTextBlockFormat &f, ParaWordsContext &c)
 {
+    // Of the rows, only the shading and border's words name colours.
     QByteArray words;
-    for (const ParaProperty &row : ParaProperties)
-        row.write({f, false, false, f.leftMargin(), f.textIndent()}, c, 0, words);
+    writeLook({f, false, false, 0, 0}, c, 0, words);
 }
 
 } // namespace rtf

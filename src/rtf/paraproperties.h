@@ -102,7 +102,8 @@ QTextBlockFormat showPara(const ParaProps &p, const BlockContext &c);
 // words that take back what the styles give and it has not.
 QByteArray paraWords(const ParaBlock &b, ParaWordsContext &c, bool styles);
 // Gives the colours a block's words name to the writer's table
-// (colorIndex), in the order the words name them.
+// (colorIndex), in the order the words name them. A row whose words come
+// to name colours is written here too.
 void paraColours(const QTextBlockFormat &f, ParaWordsContext &c);
 
 } // namespace rtf
