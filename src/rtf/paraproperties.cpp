@@ -218,7 +218,9 @@ void showLook(const ParaProps &p, QTextBlockFormat &f, const BlockContext &c)
         side.style = b.style;
         side.color = c.colors.at(b.color);
         side.space = b.space / TwipsPerUnit;
-        side.words = b.styleWords;
+        for (const char *word : b.styleWords)
+            if (word)
+                side.words += '\\' + QByteArray(word);
     }
     if (borders.any())
         f.setProperty(ParagraphBordersProperty, borderProperty(borders));
@@ -415,8 +417,9 @@ void paraBorderWord(ParaProps &p, const ControlWord &w, int value)
         case W::brdrcf: b.color = qMax(0, value); break;
         default:
             b.style = static_cast<signed char>(w.datum);
-            if (b.styleWords.size() < 64)
-                b.styleWords += '\\' + QByteArray(w.name);
+            if (b.styleWords[1])
+                b.styleWords[0] = b.styleWords[1];
+            (b.styleWords[0] ? b.styleWords[1] : b.styleWords[0]) = w.name;
             break;
         }
     }
