@@ -59,7 +59,7 @@ struct ParaProperty {
     // The words of the property, `given` what the styles give of it.
     void (*write)(const ParaBlock &b, ParaWordsContext &c, unsigned given, QByteArray &w);
     // Bits of what a paragraph style's format gives of the property, 0
-    // none; null where nothing it gives is taken back.
+    // none; null where what the styles give changes none of its words.
     unsigned (*given)(const QTextBlockFormat &style);
     // The words that take back what the styles give (`given`, their bits
     // together) where the block has it not.
@@ -102,8 +102,9 @@ QTextBlockFormat showPara(const ParaProps &p, const BlockContext &c);
 // words that take back what the styles give and it has not.
 QByteArray paraWords(const ParaBlock &b, ParaWordsContext &c, bool styles);
 // Gives the colours a block's words name to the writer's table
-// (colorIndex), in the order the words name them. A row whose words come
-// to name colours is written here too.
+// (colorIndex), in the order the words name them: the shading and border's
+// row is the one whose words name colours (a row that comes to name some
+// is written here too).
 void paraColours(const QTextBlockFormat &f, ParaWordsContext &c);
 
 } // namespace rtf
