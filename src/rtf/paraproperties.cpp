@@ -384,8 +384,14 @@ const ParaProperty ParaProperties[] = {
              f.setProperty(ParagraphKeptWordsProperty, QString::fromLatin1(p.kept));
      },
      [](const ParaBlock &b, ParaWordsContext &, unsigned, QByteArray &w) {
-         if (b.f.hasProperty(ParagraphKeptWordsProperty))
-             w += b.f.stringProperty(ParagraphKeptWordsProperty).toLatin1();
+         if (!b.f.hasProperty(ParagraphKeptWordsProperty))
+             return;
+         QByteArray kept = b.f.stringProperty(ParagraphKeptWordsProperty).toLatin1();
+         // Cocoa's natural alignment (left, in text that runs left to
+         // right) after the alignment word would undo one given since.
+         if (b.f.alignment() & (Qt::AlignRight | Qt::AlignTrailing | Qt::AlignHCenter | Qt::AlignJustify))
+             kept.replace("\\qnatural", "");
+         w += kept;
      },
      nullptr, nullptr},
 };
@@ -464,6 +470,13 @@ void addTab(ParaProps &p, W word, int value)
     if ((added.bar && bars < MaxTabStops) || leader != 0)
         words += keptTabWords(added);
     p.leaders = words;
+}
+
+void alignWord(ParaProps &p, int align)
+{
+    p.align = static_cast<unsigned char>(align);
+    if (align != 0 && !p.kept.isEmpty())
+        p.kept.replace("\\qnatural", "");
 }
 
 void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given))

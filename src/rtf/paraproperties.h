@@ -73,6 +73,10 @@ struct ParaProperty {
 // words (the row "kept words"). A style keeps its own in the style sheet.
 inline bool isKeptParaWord(W id) { return id >= W::pararsid && id <= W::snaptogridincell; }
 
+// \ql, \qr, \qc or \qj: one but \ql undoes Cocoa's natural alignment
+// (\qnatural, kept: left in text that runs left to right) given before it.
+void alignWord(ParaProps &p, int align);
+
 // `words` with the word `w` (its parameter `value` where it takes one) in
 // place of those words of them that `replaces` says it replaces.
 void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given));

@@ -1232,7 +1232,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
             restyle(s, 0, s.chars.charStyle);
         p = plainPara();
         return;
-    case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
+    case W::ql: case W::qr: case W::qc: case W::qj: alignWord(p, w.datum); return;
     case W::li: case W::lin:
         p.li = qBound(-31680, value, 31680);
         p.indentsGiven |= w.id == W::lin ? ParaProps::LinGiven : ParaProps::LiGiven;
