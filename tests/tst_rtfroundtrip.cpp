@@ -482,6 +482,16 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a"
                       "\\plain\\lang1033\\kerning0 b\\par}")
         << QByteArrayList{"\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
+    // Runs that differ only in the editing session that wrote them stay two
+    // runs; runs that differ in nothing are one.
+    QTest::newRow("a run's editing sessions, looks Qt does not draw, emphasis mark, protection and shading")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                      "\\pard\\plain\\insrsid5\\charrsid7 a\\insrsid6 b\\plain\\insrsid6\\charrsid7 c"
+                      "\\plain\\outl\\shad\\embo\\impr0\\accdot\\protect d\\accnone\\protect0\\chshdng2000\\chcfpat2\\chcbpat1 e"
+                      "\\plain\\delrsid3 f\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}",
+                          "\\insrsid5\\charrsid7 a", "\\insrsid6\\charrsid7 bc", "\\outl\\shad\\embo\\accdot\\protect d",
+                          "\\chcbpat1\\highlight1\\chcfpat2\\outl\\shad\\embo\\chshdng2000 e", "\\plain\\f0\\fs24\\delrsid3 f"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")

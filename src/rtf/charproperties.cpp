@@ -136,6 +136,9 @@ struct KeptWord {
 const KeptWord KeptWords[] = {
     {"ab", false}, {"ai", false}, {"afs", true}, {"alang", true}, {"lang", true}, {"langfe", true},
     {"langnp", true}, {"langfenp", true}, {"kerning", true}, {"cgrid", false}, {"noproof", false},
+    {"outl", false}, {"shad", false}, {"embo", false}, {"impr", false},
+    {"accdot", false}, {"acccomma", false}, {"acccircle", false}, {"accunderdot", false},
+    {"protect", false}, {"chshdng", true}, {"insrsid", true}, {"charrsid", true}, {"delrsid", true},
 };
 constexpr int KeptWordCount = int(std::size(KeptWords));
 
@@ -144,6 +147,10 @@ void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
     const int values[KeptWordCount] = {
         p.assoc & 1 ? 1 : -1, p.assoc & 2 ? 1 : -1, p.afs, p.alang, p.lang, p.langfe, p.langnp, p.langfenp,
         p.kerning, p.cgrid ? 1 : -1, p.noproof ? 1 : -1,
+        p.effects & EffectOutline ? 1 : -1, p.effects & EffectShadow ? 1 : -1,
+        p.effects & EffectEmboss ? 1 : -1, p.effects & EffectImprint ? 1 : -1,
+        p.accent == 1 ? 1 : -1, p.accent == 2 ? 1 : -1, p.accent == 3 ? 1 : -1, p.accent == 4 ? 1 : -1,
+        p.protect ? 1 : -1, p.shading, p.insrsid, p.charrsid, p.delrsid,
     };
     constexpr int Associated = 4;
     QString words;
@@ -262,6 +269,16 @@ const CharProperty CharProperties[] = {
          }
      },
      givenIf<hasStyleBackground>, TAKE_BACK(hasBackground(f), "\\chcbpat0\\highlight0")},
+    {"shading colour",
+     [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
+         if (const QColor color = c.colors.at(p.patternColor); color.isValid())
+             f.setProperty(CharPatternColorProperty, color);
+     },
+     [](const QTextCharFormat &f, WordsContext &c, unsigned, QByteArray &w) {
+         if (const QColor color = f.colorProperty(CharPatternColorProperty); color.isValid())
+             w += "\\chcfpat" + number(c.colorIndex(color));
+     },
+     nullptr, nullptr},
     {"superscript and subscript",
      [](const CharProps &p, QTextCharFormat &f, const ShowContext &) {
          if (p.valign == 1)

@@ -1,6 +1,7 @@
 #include "rtf/controlwords.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
+#include "rtf/props.h"
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
@@ -208,6 +209,24 @@ const ControlWord Words[] = {
     {"kerning", W::kerning, V, G::Character, 0},
     {"noproof", W::noproof, T, G::Character, 0},
     {"cgrid", W::cgrid, T, G::Character, 0},
+    // looks Qt does not draw (datum: their CharEffect bit), the emphasis
+    // marks (datum: their number), protection, the shading's share and
+    // colour, and the editing sessions that wrote the text: kept
+    {"outl", W::outl, T, G::Character, EffectOutline},
+    {"shad", W::shad, T, G::Character, EffectShadow},
+    {"embo", W::embo, T, G::Character, EffectEmboss},
+    {"impr", W::impr, T, G::Character, EffectImprint},
+    {"accnone", W::accnone, F, G::Character, 0},
+    {"accdot", W::accdot, F, G::Character, 1},
+    {"acccomma", W::acccomma, F, G::Character, 2},
+    {"acccircle", W::acccircle, F, G::Character, 3},
+    {"accunderdot", W::accunderdot, F, G::Character, 4},
+    {"protect", W::protect, T, G::Character, 0},
+    {"chshdng", W::chshdng, V, G::Character, 0},
+    {"chcfpat", W::chcfpat, V, G::Character, 0, Names::Colour},
+    {"insrsid", W::insrsid, V, G::Character, 0},
+    {"charrsid", W::charrsid, V, G::Character, 0},
+    {"delrsid", W::delrsid, V, G::Character, 0},
     // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
     {"pard", W::pard, F, G::Paragraph, 0},
     {"ql", W::ql, F, G::Paragraph, 0},
@@ -460,7 +479,6 @@ const ControlWord Words[] = {
     {"chtime", W::chtime, F, G::None, 0},
     {"chpgn", W::chpgn, F, G::None, 0},
     // colours of patterns the reader does not show, known for kept groups
-    {"chcfpat", W::chcfpat, V, G::None, 0, Names::Colour},
     {"clcfpat", W::clcfpat, V, G::None, 0, Names::Colour},
     {"trcbpat", W::trcbpat, V, G::None, 0, Names::Colour},
     {"trcfpat", W::trcfpat, V, G::None, 0, Names::Colour},

@@ -1238,6 +1238,18 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
     case W::noproof: c.noproof = value; return;
     case W::cgrid: c.cgrid = value; return;
+    case W::outl: case W::shad: case W::embo: case W::impr:
+        c.effects = value ? c.effects | w.datum : c.effects & ~w.datum;
+        return;
+    case W::accnone: case W::accdot: case W::acccomma: case W::acccircle: case W::accunderdot:
+        c.accent = (unsigned char)w.datum;
+        return;
+    case W::protect: c.protect = value; return;
+    case W::chshdng: c.shading = short(qBound(0, value, 10000)); return;
+    case W::chcfpat: c.patternColor = value > 0 && value < m_colors.size() ? value : 0; return;
+    case W::insrsid: c.insrsid = qMax(0, value); return;
+    case W::charrsid: c.charrsid = qMax(0, value); return;
+    case W::delrsid: c.delrsid = qMax(0, value); return;
     default: return;
     }
 }

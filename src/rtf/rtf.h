@@ -180,6 +180,9 @@ constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int
 // number (paraflow.h).
 constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QString: "\\lang1049\\langfe1033..."
 constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
+// The colour of a run's shading pattern (\chcfpat; QColor), kept for a save:
+// its share (\chshdng) is one of the run's kept words.
+constexpr int CharPatternColorProperty = QTextFormat::UserProperty + 0x221;
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has
