@@ -156,6 +156,8 @@ private slots:
     void fields();
     void editedTextBoxes_data();
     void editedTextBoxes();
+    void editedMarks_data();
+    void editedMarks();
     void keptWords_data();
     void keptWords();
 };
@@ -254,6 +256,57 @@ void TstRtfRoundTrip::editedTextBoxes()
     QTextDocument back;
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(textBoxBlocks(back), blocks);
+    QCOMPARE(rtf::write(back), saved);
+}
+
+// Marks that show nothing (a bookmark's start and end, an annotation's
+// range, a protected range) are written back where they stand as the text
+// around them is edited: typing before or after a mark leaves it in place,
+// deleting the text between two keeps both, deleting a range that holds a
+// mark takes it. The edited document's save reads back to the same save.
+void TstRtfRoundTrip::editedMarks_data()
+{
+    QTest::addColumn<int>("from");          // the range replaced (-1: no edit)
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QByteArray>("body");   // the saved paragraph, from its text on, its runs' words (\\plain\\f0\\fs24, \\b) left out
+    // "one [start]two[end] three", the marks at 4 and 8, the end in bold.
+    QTest::newRow("unchanged") << -1 << -1 << QString()
+                               << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed before the start") << 4 << 4 << QStringLiteral("new ")
+                                            << QByteArray("one new {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the start") << 5 << 5 << QStringLiteral("X")
+                                           << QByteArray("one {\\*\\bkmkstart R}Xtwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the end") << 9 << 9 << QStringLiteral("X")
+                                         << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R}X three\\par");
+    QTest::newRow("the text between deleted") << 5 << 8 << QString()
+                                              << QByteArray("one {\\*\\bkmkstart R}{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding the start deleted") << 2 << 6 << QString()
+                                                       << QByteArray("onwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding both deleted") << 3 << 10 << QStringLiteral(" ") << QByteArray("one three\\par");
+}
+
+void TstRtfRoundTrip::editedMarks()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, insert);
+    QFETCH(QByteArray, body);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1\\pard one {\\*\\bkmkstart R}two{\\b{\\*\\bkmkend R}} three\\par}", doc)));
+    QCOMPARE(doc.toPlainText(), u"one \uFFFCtwo\uFFFC three\n"_qs);
+    if (from >= 0) {
+        QTextCursor c(&doc);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.insertText(insert);
+    }
+    const QByteArray saved = rtf::write(doc);
+    QString text = QString::fromLatin1(saved);
+    text.replace(QRegularExpression(QStringLiteral(R"(\\plain\\f0\\fs24(\\b)? ?)")), "");
+    QVERIFY2(text.contains(QLatin1String(body)), saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(rtf::write(back), saved);
 }
 
@@ -365,6 +418,17 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // A mark (a bookmark's start, an annotation's range) stands where it
+    // was read: in a cell, in a link's result, before a paragraph's \\pard;
+    // in hidden text there is none.
+    QTest::newRow("a bookmark in a cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\bkmkstart a}x{\\*\\bkmkend a}\\cell\\row}") << u"\n\uFFFCx\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in a link's result")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test\"}{\\fldrslt {\\*\\bkmkstart a}l}}\\par}")
+        << u"\uFFFCl\n"_qs;
+    QTest::newRow("an annotation's range before a \\pard")
+        << QByteArray("{\\rtf1 a\\par{\\*\\atrfstart 1}\\pard\\qc b{\\*\\atrfend 1}\\par}") << u"a\n\uFFFCb\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in hidden text") << QByteArray("{\\rtf1 a{\\v h{\\*\\bkmkstart a}}b\\par}") << u"a\uFFFCb\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

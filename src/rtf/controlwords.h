@@ -75,7 +75,7 @@ enum class W : unsigned short {
     nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, shptxt, sn, sv,
     do_, dptxbxtext, shpgrp,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
-    atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
+    atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, atrfstart, atrfend, protstart, protend, listtag, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
     listpicture, datafield, themedata, colorschememapping, datastore, latentstyles, xmlnstbl,
     rsidtbl, generator, userprops, docvar, fldtype, objdata, objclass, objname, private_,

@@ -4,6 +4,7 @@
 // everything that goes into the document goes through the builder. Text is
 // gathered into the builder's run and inserted once per change of format.
 #include "rtf/rtf.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/charproperties.h"
 #include "rtf/codepage.h"
@@ -97,6 +98,7 @@ private:
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void insertShape(const State &closed, const QByteArray &rtf);
+    void insertMark(const State &closed, const QByteArray &rtf);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -1817,6 +1819,8 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
     if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
         if (closed.kept == Kept::Shape)
             insertShape(closed, *note);
+        else if (closed.kept == Kept::Mark)
+            insertMark(closed, *note);
         else
             insertNote(closed, *note, bytes);
     }
@@ -1846,6 +1850,17 @@ void Reader::insertShape(const State &closed, const QByteArray &rtf)
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
+}
+
+// A mark that shows nothing (bookmarks.h), where it stands; none in hidden text.
+void Reader::insertMark(const State &closed, const QByteArray &rtf)
+{
+    if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);

@@ -151,6 +151,12 @@ constexpr int FieldProperty = QTextFormat::UserProperty + 0x170;          // QBy
 // A field whose result has no text is one object character that shows
 // nothing, in the format of the result, so that it is kept and deleted as one.
 constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the format's object type
+// A mark that shows nothing (a bookmark's start or end, the ends of an
+// annotation's or a protected range; bookmarks.h) is one object character
+// in the format of the text around it, that takes no room and shows nothing;
+// it keeps its group as read, which a save writes in its place.
+constexpr int MarkObject = QTextFormat::UserObject + 0x11;                // the format's object type
+constexpr int MarkRtfProperty = QTextFormat::UserProperty + 0x220;        // QByteArray: "{\*\bkmkstart NAME}"
 // What a form field shows where its result has no text (a check box's
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.

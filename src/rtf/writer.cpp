@@ -700,8 +700,17 @@ private:
             // group has it where its result is empty.
             const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
-            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
-            if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
+            // A mark (bookmarks.h) is in the format of the text before it
+            // where that writes the same words: no format change for it, nor
+            // for text typed after it (Qt gives that the mark's format,
+            // MarkRtfProperty and all, but for the object type), nor for the
+            // text after a mark that changed the format.
+            const bool mark = f.hasProperty(MarkRtfProperty);
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f,
+                        mark || (m_lastCharFormat >= 0 && m_lastCharFormat == m_markFormat));
+            if (mark && m_lastCharFormat == frag.charFormatIndex())
+                m_markFormat = m_lastCharFormat;
+            if (f.objectType() == NoteObject || f.objectType() == ShapeObject || f.objectType() == MarkObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
@@ -968,6 +977,7 @@ private:
     void notes(const QTextCharFormat &f, int count)
     {
         const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+            : f.objectType() == MarkObject                  ? kept(f.property(MarkRtfProperty).toByteArray())
                                                             : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
@@ -1109,6 +1119,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    int m_markFormat = -1;       // the last format written that is a mark's (bookmarks.h)
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     int m_section = 0;             // the section of the last paragraph written outside tables
