@@ -556,6 +556,18 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}",
                           "\\insrsid5\\charrsid7 a", "\\insrsid6\\charrsid7 bc", "\\outl\\shad\\embo\\accdot\\protect d",
                           "\\chcbpat1\\highlight1\\chcfpat2\\outl\\shad\\embo\\chshdng2000 e", "\\plain\\f0\\fs24\\delrsid3 f"};
+    {
+        // Every line Qt draws as another goes back as the word it was read as.
+        const QByteArrayList lines{"\\uldb", "\\ululdbwave", "\\ulldash", "\\ulth", "\\ulthd", "\\ulthdash",
+                                   "\\ulthdashd", "\\ulthdashdd", "\\ulthldash", "\\ulhwave", "\\ulw"};
+        QByteArray rtf = "{\\rtf1\\pard";
+        QByteArrayList inOrder;
+        for (const QByteArray &line : lines) {
+            rtf += "\\plain" + line + " " + line.mid(1) + " ";
+            inOrder << line + " " + line.mid(1);
+        }
+        QTest::newRow("the underlines Qt draws as others") << rtf + "\\par}" << inOrder;
+    }
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")

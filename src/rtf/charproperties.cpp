@@ -78,20 +78,37 @@ bool hasUnderlineColor(const QTextCharFormat &f) { return f.underlineColor().isV
 #define TAKE_BACK(has, words) \
     [](const QTextCharFormat &f, const WordsContext &, unsigned, QByteArray &w) { if (!(has)) w += words; }
 
+// The lines Qt draws as others (UnderlineKind), each with the style it is
+// shown as and its word.
+struct UnderlineKindWord {
+    int kind;
+    int shown;
+    const char *word;
+};
+const UnderlineKindWord UnderlineKinds[] = {
+    {UnderlineDouble, QTextCharFormat::SingleUnderline, "\\uldb"},
+    {UnderlineDoubleWave, QTextCharFormat::WaveUnderline, "\\ululdbwave"},
+    {UnderlineLongDash, QTextCharFormat::DashUnderline, "\\ulldash"},
+    {UnderlineThick, QTextCharFormat::SingleUnderline, "\\ulth"},
+    {UnderlineThickDotted, QTextCharFormat::DotLine, "\\ulthd"},
+    {UnderlineThickDash, QTextCharFormat::DashUnderline, "\\ulthdash"},
+    {UnderlineThickDashDot, QTextCharFormat::DashDotLine, "\\ulthdashd"},
+    {UnderlineThickDashDotDot, QTextCharFormat::DashDotDotLine, "\\ulthdashdd"},
+    {UnderlineThickLongDash, QTextCharFormat::DashUnderline, "\\ulthldash"},
+    {UnderlineHeavyWave, QTextCharFormat::WaveUnderline, "\\ulhwave"},
+    {UnderlineWords, QTextCharFormat::SingleUnderline, "\\ulw"},
+};
+
 void writeUnderline(const QTextCharFormat &f, WordsContext &, unsigned, QByteArray &w)
 {
     const int underline = underlineOf(f);
     // The kind stands only while the line is still shown as the one it was read as.
-    int kind = f.intProperty(UnderlineKindProperty);
-    if (underline != (kind == UnderlineDoubleWave ? QTextCharFormat::WaveUnderline
-                      : kind == UnderlineLongDash ? QTextCharFormat::DashUnderline
-                                                  : QTextCharFormat::SingleUnderline))
-        kind = 0;
-    switch (kind) {
-    case UnderlineDouble: w += "\\uldb"; return;
-    case UnderlineDoubleWave: w += "\\ululdbwave"; return;
-    case UnderlineLongDash: w += "\\ulldash"; return;
-    default: break;
+    const int kind = f.intProperty(UnderlineKindProperty);
+    for (const UnderlineKindWord &k : UnderlineKinds) {
+        if (k.kind == kind && k.shown == underline) {
+            w += k.word;
+            return;
+        }
     }
     switch (underline) {
     case QTextCharFormat::NoUnderline: return;

@@ -121,7 +121,7 @@ enum class W : unsigned short {
     macpict, dibitmap, wbitmap, wbmbitspixel, wbmplanes, wbmwidthbytes,
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
-    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,
+    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn, chftn,
     // words the reader takes no meaning from, known for what they refer to
     clcfpat, trcbpat, trcfpat,
 };

@@ -223,6 +223,7 @@ private:
     bool m_inTextBox = false;
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
 
     // formats
@@ -613,6 +614,11 @@ void Reader::word(const Token &t)
     if (w.id == W::chpgn) {
         if (s.dest == Dest::Text)
             pageNumber(s);
+        return;
+    }
+    if (w.id == W::chftn) {
+        if (s.dest == Dest::Text)
+            m_footnoteNumber = m_builder.contentMark();
         return;
     }
     groupWord(s, w, value);
@@ -1816,7 +1822,12 @@ int Reader::tableRowsAhead(int most) const
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+    if (std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+        // An automatic number in the body with nothing after it but the
+        // footnote is the footnote's reference, where the note has none.
+        if (closed.kept == Kept::Footnote && m_footnoteNumber == m_builder.contentMark()
+            && !note->startsWith("{\\super\\chftn}"))
+            note->prepend("\\chftn ");
         if (closed.kept == Kept::Shape)
             insertShape(closed, *note);
         else if (closed.kept == Kept::Mark)

@@ -114,7 +114,12 @@ constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x154;       // QSt
 // writes them as read:
 constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style
 constexpr int DoubleStrikeProperty = QTextFormat::UserProperty + 0x131;   // bool: \striked1, shown as a single line
-enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3 };
+enum UnderlineKind {
+    UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3,
+    // the thick lines, the heavy wave and words only (\ulth, \ulthd ..., \ulhwave, \ulw)
+    UnderlineThick = 4, UnderlineThickDotted = 5, UnderlineThickDash = 6, UnderlineThickDashDot = 7,
+    UnderlineThickDashDotDot = 8, UnderlineThickLongDash = 9, UnderlineHeavyWave = 10, UnderlineWords = 11,
+};
 // Hidden text (\v) is one object character per run, in the run's format;
 // it takes no room and shows nothing (no handler draws it), and is written
 // back as hidden text.
