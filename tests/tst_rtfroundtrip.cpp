@@ -420,7 +420,7 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
     // A mark (a bookmark's start, an annotation's range) stands where it
     // was read: in a cell, in a link's result, before a paragraph's \\pard;
-    // in hidden text there is none.
+    // in hidden text, between its runs; a table of contents' entry.
     QTest::newRow("a bookmark in a cell")
         << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\bkmkstart a}x{\\*\\bkmkend a}\\cell\\row}") << u"\n\uFFFCx\uFFFC\n"_qs;
     QTest::newRow("a bookmark in a link's result")
@@ -428,7 +428,10 @@ void TstRtfRoundTrip::fixedPoint_data()
         << u"\uFFFCl\n"_qs;
     QTest::newRow("an annotation's range before a \\pard")
         << QByteArray("{\\rtf1 a\\par{\\*\\atrfstart 1}\\pard\\qc b{\\*\\atrfend 1}\\par}") << u"a\n\uFFFCb\uFFFC\n"_qs;
-    QTest::newRow("a bookmark in hidden text") << QByteArray("{\\rtf1 a{\\v h{\\*\\bkmkstart a}}b\\par}") << u"a\uFFFCb\n"_qs;
+    QTest::newRow("a bookmark in hidden text") << QByteArray("{\\rtf1 a{\\v h{\\*\\bkmkstart a}i}b\\par}")
+                                               << u"a\uFFFC\uFFFC\uFFFCb\n"_qs;
+    QTest::newRow("a table of contents' entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v\\f4 {\\tc {\\v {\\*\\bkmkstart _Toc1}entry{\\*\\bkmkend _Toc1}}}}b\\par}") << u"a\uFFFCb\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

@@ -7,7 +7,7 @@ bool isMark(W destination)
 {
     switch (destination) {
     case W::bkmkstart: case W::bkmkend: case W::atrfstart: case W::atrfend: case W::protstart: case W::protend:
-    case W::listtag:
+    case W::listtag: case W::tc: case W::xe:
         return true;
     default:
         return false;

@@ -1,11 +1,12 @@
 // Marks in the text that show nothing: bookmarks ({\*\bkmkstart NAME},
 // {\*\bkmkend NAME}, which REF and PAGEREF fields name), the ends of the
 // range an annotation is about ({\*\atrfstart ID}, {\*\atrfend ID}), of a
-// protected range ({\*\protstart}, {\*\protend}) and AbiWord's list tags
-// ({\*\listtag N}).
+// protected range ({\*\protstart}, {\*\protend}), AbiWord's list tags
+// ({\*\listtag N}), and the entries of a table of contents and of an index
+// that a TOC or INDEX field gathers ({\tc ...}, {\xe ...}).
 //
-// Each is one object character (MarkObject, rtf.h) where the file had it,
-// in the format of the text around it, that takes no room and shows
+// Each is one object character (MarkObject, rtf.h) where the file had it
+// (in hidden text too), in the format of the text around it, that takes no room and shows
 // nothing (no handler draws it); it keeps its group as read, made portable
 // (kept.h), which a save writes in its place. Being a character of the text,
 // a mark stays where it is as text is typed before or after it or deleted

@@ -1866,10 +1866,11 @@ void Reader::insertShape(const State &closed, const QByteArray &rtf)
     m_builder.insertObjectRun(f);
 }
 
-// A mark that shows nothing (bookmarks.h), where it stands; none in hidden text.
+// A mark that shows nothing (bookmarks.h), where it stands (the hidden text
+// before it goes in first).
 void Reader::insertMark(const State &closed, const QByteArray &rtf)
 {
-    if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
+    if (m_builder.runs() >= MaxRunsPerParagraph)
         return;
     const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
     flush();
