@@ -432,6 +432,16 @@ void TstRtfRoundTrip::fixedPoint_data()
                                                << u"a\uFFFC\uFFFC\uFFFCb\n"_qs;
     QTest::newRow("a table of contents' entry in hidden text")
         << QByteArray("{\\rtf1 a{\\v\\f4 {\\tc {\\v {\\*\\bkmkstart _Toc1}entry{\\*\\bkmkend _Toc1}}}}b\\par}") << u"a\uFFFCb\n"_qs;
+    // A run with no language in a paragraph whose style's base gives one
+    // (\\plain gives the run that language): read before the paragraph
+    // names its style, or under a character style in a group of another
+    // paragraph style.
+    QTest::newRow("a run before its paragraph's style, whose base gives a language")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}}a\\s2\\par}") << u"a\n"_qs;
+    QTest::newRow("a character style's run with no language, in a group of another paragraph style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\lang1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
+        << u"bcd\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
@@ -571,6 +581,13 @@ void TstRtfRoundTrip::keptWords_data()
         }
         QTest::newRow("the underlines Qt draws as others") << rtf + "\\par}" << inOrder;
     }
+    // \\plain gives a run the languages of its styles' bases: a run that has
+    // none says so (\\lang0), and a run of its own language says it.
+    QTest::newRow("a language the styles' bases give and the run has not")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\langfe1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\pard\\plain\\s1 a\\par\\pard\\plain\\s2 b\\lang0 c{\\cs11\\langfe0 d}\\par}")
+        << QByteArrayList{"\\s1\\ql\\plain\\f0\\fs24 a", "\\plain\\f0\\fs24\\lang1033 b", "\\plain\\f0\\fs24\\lang0 c",
+                          "\\plain\\cs11\\f0\\fs24\\lang0\\langfe0 d"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")

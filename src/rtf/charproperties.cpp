@@ -148,16 +148,59 @@ void showFont(const CharProps &p, QTextCharFormat &f, const ShowContext &c)
 // readers take them for the complex-script text there only.
 struct KeptWord {
     const char *name;
-    bool value;   // it takes a number (else it is a switch)
+    bool value;         // it takes a number (else it is a switch)
+    const char *none;   // the word that says the run has none, where the reader reads it so; null: no such word
 };
 const KeptWord KeptWords[] = {
-    {"ab", false}, {"ai", false}, {"afs", true}, {"alang", true}, {"lang", true}, {"langfe", true},
-    {"langnp", true}, {"langfenp", true}, {"kerning", true}, {"cgrid", false}, {"noproof", false},
-    {"outl", false}, {"shad", false}, {"embo", false}, {"impr", false},
-    {"accdot", false}, {"acccomma", false}, {"acccircle", false}, {"accunderdot", false},
-    {"protect", false}, {"chshdng", true}, {"insrsid", true}, {"charrsid", true}, {"delrsid", true},
+    {"ab", false, "\\ab0"}, {"ai", false, "\\ai0"}, {"afs", true, "\\afs0"}, {"alang", true, "\\alang0"},
+    {"lang", true, "\\lang0"}, {"langfe", true, "\\langfe0"}, {"langnp", true, "\\langnp0"},
+    {"langfenp", true, "\\langfenp0"}, {"kerning", true, nullptr}, {"cgrid", false, "\\cgrid0"},
+    {"noproof", false, "\\noproof0"}, {"outl", false, "\\outl0"}, {"shad", false, "\\shad0"},
+    {"embo", false, "\\embo0"}, {"impr", false, "\\impr0"}, {"accdot", false, "\\accnone"},
+    {"acccomma", false, "\\accnone"}, {"acccircle", false, "\\accnone"}, {"accunderdot", false, "\\accnone"},
+    {"protect", false, "\\protect0"}, {"chshdng", true, "\\chshdng0"},
+    // no style gives these
+    {"insrsid", true, nullptr}, {"charrsid", true, nullptr}, {"delrsid", true, nullptr},
 };
 constexpr int KeptWordCount = int(std::size(KeptWords));
+
+} // namespace
+
+// The kept words (bits by their index in KeptWords) a format's words hold.
+unsigned keptWordsIn(const QTextCharFormat &f)
+{
+    const QString words = f.stringProperty(CharKeptWordsProperty);
+    unsigned bits = 0;
+    for (qsizetype at = words.indexOf(QLatin1Char('\\')); at >= 0;) {
+        qsizetype end = at + 1;
+        while (end < words.size() && words.at(end).isLetter())
+            ++end;
+        const QStringView name = QStringView(words).sliced(at + 1, end - at - 1);
+        for (int i = 0; i < KeptWordCount; ++i) {
+            if (name == QLatin1String(KeptWords[i].name))
+                bits |= 1u << i;
+        }
+        at = words.indexOf(QLatin1Char('\\'), end);
+    }
+    return bits;
+}
+
+QByteArray keptWordsTakenBack(const QTextCharFormat &f, unsigned given)
+{
+    QByteArray w;
+    const unsigned missing = given ? given & ~keptWordsIn(f) : 0;
+    const char *last = nullptr;
+    for (int i = 0; i < KeptWordCount; ++i) {
+        const char *none = KeptWords[i].none;
+        if ((missing & (1u << i)) && none && !(last && qstrcmp(last, none) == 0)) {
+            w += none;
+            last = none;   // the emphasis marks' one word once
+        }
+    }
+    return w;
+}
+
+namespace {
 
 void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
 {
@@ -377,9 +420,11 @@ const CharProperty CharProperties[] = {
              w += "\\charscalex" + number(qMin(f.fontStretch(), 1000));
      },
      givenIf<hasScale>, TAKE_BACK(hasScale(f), "\\charscalex100")},
-    // Nothing a style gives of these is taken back: the reader gives a run
-    // none of its style's own (\\plain returns to its bases'), and other
-    // readers give a run the language of its style, as they read the file.
+    // A style's own languages are no base under its runs (the reader gives
+    // a run its bases' only, after \\plain), and other readers give a run
+    // the language of its style, as they read the file: where a style's
+    // bases give one the run has not, the writer takes it back for the
+    // paragraph's style (keptWordsTakenBack).
     {"kept words", showKeptWords,
      [](const QTextCharFormat &f, WordsContext &, unsigned, QByteArray &w) {
          if (f.hasProperty(CharKeptWordsProperty))

@@ -1236,12 +1236,14 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
-    case W::lang: c.lang = qBound(0, value, 0xffff); return;
-    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
-    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
-    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
-    case W::alang: c.alang = qBound(0, value, 0xffff); return;
-    case W::afs: c.afs = qBound(0, value, 3276); return;
+    // A language, size or shading of 0 is none (the writer's word for a
+    // run that has none under a style that gives one).
+    case W::lang: c.lang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfe: c.langfe = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langnp: c.langnp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfenp: c.langfenp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::alang: c.alang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::afs: c.afs = value > 0 ? qMin(value, 3276) : -1; return;
     case W::kerning: c.kerning = qBound(0, value, 3276); return;
     case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
     case W::noproof: c.noproof = value; return;
@@ -1253,7 +1255,7 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
         c.accent = (unsigned char)w.datum;
         return;
     case W::protect: c.protect = value; return;
-    case W::chshdng: c.shading = short(qBound(0, value, 10000)); return;
+    case W::chshdng: c.shading = short(value > 0 ? qMin(value, 10000) : -1); return;
     case W::chcfpat: c.patternColor = value > 0 && value < m_colors.size() ? value : 0; return;
     case W::insrsid: c.insrsid = qMax(0, value); return;
     case W::charrsid: c.charrsid = qMax(0, value); return;

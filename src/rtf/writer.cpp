@@ -269,6 +269,15 @@ private:
         StyleGives &g = m_styleGives;
         g.any = true;
         m_styleSheet = "{\\stylesheet";
+        // What \\plain gives a run of each style of its kept words (its
+        // bases' format: keptWordsTakenBack).
+        QHash<int, unsigned> paraKept, charKept;
+        for (const KeptStyle &k : styles)
+            (k.character ? charKept : paraKept).insert(k.number, keptWordsIn(k.chars));
+        for (const KeptStyle &k : styles) {
+            if (k.basedOn >= 0)
+                (k.character ? m_charKeptBase : m_paraKeptBase).insert(k.number, (k.character ? charKept : paraKept).value(k.basedOn));
+        }
         for (const KeptStyle &k : styles) {
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
             for (int i = 0; i < CharPropertyCount; ++i) {
@@ -661,6 +670,7 @@ private:
             m_body += listWords;
             listText(block, list, tableWords);
         }
+        m_keptBase = keptBase(block.blockFormat());
         runs(block);
         paragraphMark(block, par);
     }
@@ -774,6 +784,15 @@ private:
         }
     }
 
+    // What \\plain gives the runs of a paragraph of its kept words: its
+    // style's bases' (a paragraph that names none, or one the sheet has
+    // not, is in style 0, as \\pard puts it).
+    unsigned keptBase(const QTextBlockFormat &f) const
+    {
+        const int style = f.intProperty(ParagraphStyleProperty);
+        return m_paraKeptBase.value(f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(style) ? style : 0);
+    }
+
     // The text from here on is in format `index`.
     void formatChange(int index, const QTextCharFormat &f)
     {
@@ -783,6 +802,10 @@ private:
         if (m_script)
             m_body += "\\nosupersub";
         m_body += charFormatWords(index, f);
+        if (m_styleGives.any) {
+            const int cs = f.intProperty(CharStyleProperty);
+            m_body += keptWordsTakenBack(f, m_keptBase | (f.hasProperty(CharStyleProperty) ? m_charKeptBase.value(cs) : 0));
+        }
         // pandoc takes \plain for a reset of table and list membership too.
         m_body += m_paragraphWords;
         m_text.needDelimiter();
@@ -1108,6 +1131,10 @@ private:
     bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
+    // The kept words the bases of each style give (bits of keptWordsIn), and
+    // those of the paragraph being written.
+    QHash<int, unsigned> m_paraKeptBase, m_charKeptBase;
+    unsigned m_keptBase = 0;
     StyleGives m_styleGives;
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;

@@ -87,6 +87,8 @@ EQUIVALENT = {
     'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
            r'\ltrch, where they format the complex-script text as \fcs1 says',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
+    'page': r'\pagebb on the paragraph after the break (a break inside a paragraph\'s text ends the paragraph '
+            r'there), as LibreOffice reads a \page',
     # Special characters, written as the characters themselves (\u8217 ...:
     # the plain text of the original and of the copy is the same).
     **{w: r'the character itself, as \u' for w in (
