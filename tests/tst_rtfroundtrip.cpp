@@ -442,6 +442,7 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\lang1049 E;}"
                       "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
         << u"bcd\n"_qs;
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

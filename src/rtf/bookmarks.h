@@ -3,7 +3,9 @@
 // range an annotation is about ({\*\atrfstart ID}, {\*\atrfend ID}), of a
 // protected range ({\*\protstart}, {\*\protend}), AbiWord's list tags
 // ({\*\listtag N}), and the entries of a table of contents and of an index
-// that a TOC or INDEX field gathers ({\tc ...}, {\xe ...}).
+// that a TOC or INDEX field gathers ({\tc ...}, {\xe ...}); and the current
+// date and time (\chdate, \chtime), which the editor does not show, kept
+// as {\chdate} and {\chtime}.
 //
 // Each is one object character (MarkObject, rtf.h) where the file had it
 // (in hidden text too), in the format of the text around it, that takes no room and shows

@@ -616,6 +616,12 @@ void Reader::word(const Token &t)
             pageNumber(s);
         return;
     }
+    if (w.id == W::chdate || w.id == W::chtime) {
+        // The date and time a reader shows where it shows them: a mark here.
+        if (s.dest == Dest::Text)
+            insertMark(s, w.id == W::chdate ? "{\\chdate}" : "{\\chtime}");
+        return;
+    }
     if (w.id == W::chftn) {
         if (s.dest == Dest::Text)
             m_footnoteNumber = m_builder.contentMark();

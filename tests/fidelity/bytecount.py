@@ -117,7 +117,9 @@ EQUIVALENT = {
 ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw',
                  # the switches of a run (\b0 is no bold) and its colours' automatic 0
                  'b', 'i', 'ul', 'strike', 'striked', 'caps', 'scaps', 'v', 'super', 'sub', 'ab', 'ai',
-                 'outl', 'shad', 'embo', 'impr', 'protect', 'noproof', 'ulc', 'chcbpat', 'chcfpat', 'highlight'}
+                 'outl', 'shad', 'embo', 'impr', 'protect', 'noproof', 'ulc', 'chcbpat', 'chcfpat', 'highlight',
+                 # no language, size or shading
+                 'lang', 'langfe', 'langnp', 'langfenp', 'alang', 'afs', 'chshdng'}
 
 TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)|([{}])|([^\\{}]+)', re.S)
 
