@@ -118,8 +118,8 @@ ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 
                  # the switches of a run (\b0 is no bold) and its colours' automatic 0
                  'b', 'i', 'ul', 'strike', 'striked', 'caps', 'scaps', 'v', 'super', 'sub', 'ab', 'ai',
                  'outl', 'shad', 'embo', 'impr', 'protect', 'noproof', 'ulc', 'chcbpat', 'chcfpat', 'highlight',
-                 # no language, size or shading
-                 'lang', 'langfe', 'langnp', 'langfenp', 'alang', 'afs', 'chshdng'}
+                 # no language, size, shading or kerning
+                 'lang', 'langfe', 'langnp', 'langfenp', 'alang', 'afs', 'chshdng', 'kerning'}
 
 TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)|([{}])|([^\\{}]+)', re.S)
 
