@@ -158,6 +158,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
             openings << QString::fromLatin1(rtf::fieldOpening(entry).toByteArray());
         p << QStringLiteral("fields=") + openings.join(QStringLiteral(" > "));
     }
+    if (f.objectType() == rtf::MarkObject)
+        p << QStringLiteral("mark=") + QString::fromLatin1(f.property(rtf::MarkRtfProperty).toByteArray());
     if (f.objectType() == rtf::FieldMarkObject)
         p << QStringLiteral("empty-result");
     if (f.hasProperty(rtf::FieldShownProperty))

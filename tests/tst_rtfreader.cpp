@@ -631,9 +631,14 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("double underline") << head + "\\uldb x}" << "x" << "Arial 12pt u1 kind1";
     QTest::newRow("double wave") << head + "\\ululdbwave x}" << "x" << "Arial 12pt u6 kind2";
     QTest::newRow("long dashes") << head + "\\ulldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4";
-    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5";
+    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind9";
+    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4 kind7";
+    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5 kind8";
+    QTest::newRow("thick") << head + "\\ulth x}" << "x" << "Arial 12pt u1 kind4";
+    QTest::newRow("thick dotted") << head + "\\ulthd x}" << "x" << "Arial 12pt u3 kind5";
+    QTest::newRow("thick dashes") << head + "\\ulthdash x}" << "x" << "Arial 12pt u2 kind6";
+    QTest::newRow("heavy wave") << head + "\\ulhwave x}" << "x" << "Arial 12pt u6 kind10";
+    QTest::newRow("words only") << head + "\\ulw x}" << "x" << "Arial 12pt u1 kind11";
     QTest::newRow("ul after uldb") << head + "\\uldb y\\ul x}" << "x" << "Arial 12pt u1";
     QTest::newRow("double strike") << head + "\\striked1 x}" << "x" << "Arial 12pt s2";
     QTest::newRow("striked0") << head + "\\striked1 y\\striked0 x}" << "x" << "Arial 12pt";

@@ -1,6 +1,7 @@
 #include "rtf/controlwords.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
+#include "rtf/props.h"
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
@@ -79,6 +80,11 @@ const ControlWord Words[] = {
     {"rxe", W::rxe, D, G::Destination, Skip},
     {"bkmkstart", W::bkmkstart, D, G::Destination, Skip},
     {"bkmkend", W::bkmkend, D, G::Destination, Skip},
+    {"atrfstart", W::atrfstart, D, G::Destination, Skip},
+    {"atrfend", W::atrfend, D, G::Destination, Skip},
+    {"protstart", W::protstart, D, G::Destination, Skip},
+    {"protend", W::protend, D, G::Destination, Skip},
+    {"listtag", W::listtag, D, G::Destination, Skip},
     {"mmath", W::mmath, D, G::Destination, Skip},
     {"comment", W::comment, D, G::Destination, Skip},
     {"template", W::template_, D, G::Destination, Skip},
@@ -160,23 +166,23 @@ const ControlWord Words[] = {
     {"b", W::b, T, G::Character, 0},
     {"i", W::i, T, G::Character, 0},
     {"ul", W::ul, T, G::Character, QTextCharFormat::SingleUnderline},
-    {"ulw", W::ulw, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulw", W::ulw, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineWords << 8},
     {"uldb", W::uldb, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineDouble << 8},
-    {"ulth", W::ulth, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulth", W::ulth, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineThick << 8},
     {"ulnone", W::ulnone, F, G::Character, QTextCharFormat::NoUnderline},
     {"uld", W::uld, T, G::Character, QTextCharFormat::DotLine},
-    {"ulthd", W::ulthd, T, G::Character, QTextCharFormat::DotLine},
+    {"ulthd", W::ulthd, T, G::Character, QTextCharFormat::DotLine | UnderlineThickDotted << 8},
     {"uldash", W::uldash, T, G::Character, QTextCharFormat::DashUnderline},
-    {"ulthdash", W::ulthdash, T, G::Character, QTextCharFormat::DashUnderline},
+    {"ulthdash", W::ulthdash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineThickDash << 8},
     {"uldashd", W::uldashd, T, G::Character, QTextCharFormat::DashDotLine},
     {"uldashdd", W::uldashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
     {"ulwave", W::ulwave, T, G::Character, QTextCharFormat::WaveUnderline},
-    {"ulhwave", W::ulhwave, T, G::Character, QTextCharFormat::WaveUnderline},
+    {"ulhwave", W::ulhwave, T, G::Character, QTextCharFormat::WaveUnderline | UnderlineHeavyWave << 8},
     {"ululdbwave", W::ululdbwave, T, G::Character, QTextCharFormat::WaveUnderline | UnderlineDoubleWave << 8},
     {"ulldash", W::ulldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
-    {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
-    {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine},
-    {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
+    {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineThickLongDash << 8},
+    {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine | UnderlineThickDashDot << 8},
+    {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine | UnderlineThickDashDotDot << 8},
     {"ulc", W::ulc, V, G::Character, 0, Names::Colour},
     {"strike", W::strike, T, G::Character, 0},
     {"striked", W::striked, T, G::Character, 0},
@@ -208,6 +214,24 @@ const ControlWord Words[] = {
     {"kerning", W::kerning, V, G::Character, 0},
     {"noproof", W::noproof, T, G::Character, 0},
     {"cgrid", W::cgrid, T, G::Character, 0},
+    // looks Qt does not draw (datum: their CharEffect bit), the emphasis
+    // marks (datum: their number), protection, the shading's share and
+    // colour, and the editing sessions that wrote the text: kept
+    {"outl", W::outl, T, G::Character, EffectOutline},
+    {"shad", W::shad, T, G::Character, EffectShadow},
+    {"embo", W::embo, T, G::Character, EffectEmboss},
+    {"impr", W::impr, T, G::Character, EffectImprint},
+    {"accnone", W::accnone, F, G::Character, 0},
+    {"accdot", W::accdot, F, G::Character, 1},
+    {"acccomma", W::acccomma, F, G::Character, 2},
+    {"acccircle", W::acccircle, F, G::Character, 3},
+    {"accunderdot", W::accunderdot, F, G::Character, 4},
+    {"protect", W::protect, T, G::Character, 0},
+    {"chshdng", W::chshdng, V, G::Character, 0},
+    {"chcfpat", W::chcfpat, V, G::Character, 0, Names::Colour},
+    {"insrsid", W::insrsid, V, G::Character, 0},
+    {"charrsid", W::charrsid, V, G::Character, 0},
+    {"delrsid", W::delrsid, V, G::Character, 0},
     // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
     {"pard", W::pard, F, G::Paragraph, 0},
     {"ql", W::ql, F, G::Paragraph, 0},
@@ -492,8 +516,9 @@ const ControlWord Words[] = {
     {"chdate", W::chdate, F, G::None, 0},
     {"chtime", W::chtime, F, G::None, 0},
     {"chpgn", W::chpgn, F, G::None, 0},
+    // a footnote's automatic number: in the body, the reference of the footnote that follows
+    {"chftn", W::chftn, F, G::None, 0},
     // colours of patterns the reader does not show, known for kept groups
-    {"chcfpat", W::chcfpat, V, G::None, 0, Names::Colour},
     {"clcfpat", W::clcfpat, V, G::None, 0, Names::Colour},
     {"trcbpat", W::trcbpat, V, G::None, 0, Names::Colour},
     {"trcfpat", W::trcfpat, V, G::None, 0, Names::Colour},

@@ -1,4 +1,5 @@
 #include "rtf/keptgroups.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/kept.h"
 #include "rtf/rtf.h"
@@ -31,7 +32,7 @@ Kept KeptGroups::kind(W w)
     case W::annotation: return Kept::Annotation;
     case W::shpgrp: return Kept::Shape;
     case W::pnseclvl: return Kept::Section;
-    default: return Kept::None;
+    default: return isMark(w) ? Kept::Mark : Kept::None;
     }
 }
 
@@ -71,6 +72,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         return rtf;
     }
     case Kept::Shape:
+    case Kept::Mark:
         return bytes.toByteArray();
     case Kept::Section:
         // With the words of the section it is in; none past its first paragraph.

@@ -4,6 +4,7 @@
 // everything that goes into the document goes through the builder. Text is
 // gathered into the builder's run and inserted once per change of format.
 #include "rtf/rtf.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/charproperties.h"
 #include "rtf/codepage.h"
@@ -98,6 +99,7 @@ private:
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     void insertShape(const State &closed, const QByteArray &rtf);
+    void insertMark(const State &closed, const QByteArray &rtf);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -221,6 +223,7 @@ private:
     bool m_inTextBox = false;
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
 
     // formats
@@ -590,6 +593,17 @@ void Reader::word(const Token &t)
     if (w.id == W::chpgn) {
         if (s.dest == Dest::Text)
             pageNumber(s);
+        return;
+    }
+    if (w.id == W::chdate || w.id == W::chtime) {
+        // The date and time a reader shows where it shows them: a mark here.
+        if (s.dest == Dest::Text)
+            insertMark(s, w.id == W::chdate ? "{\\chdate}" : "{\\chtime}");
+        return;
+    }
+    if (w.id == W::chftn) {
+        if (s.dest == Dest::Text)
+            m_footnoteNumber = m_builder.contentMark();
         return;
     }
     groupWord(s, w, value);
@@ -1209,16 +1223,30 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
-    case W::lang: c.lang = qBound(0, value, 0xffff); return;
-    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
-    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
-    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
-    case W::alang: c.alang = qBound(0, value, 0xffff); return;
-    case W::afs: c.afs = qBound(0, value, 3276); return;
+    // A language, size or shading of 0 is none (the writer's word for a
+    // run that has none under a style that gives one).
+    case W::lang: c.lang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfe: c.langfe = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langnp: c.langnp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfenp: c.langfenp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::alang: c.alang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::afs: c.afs = value > 0 ? qMin(value, 3276) : -1; return;
     case W::kerning: c.kerning = qBound(0, value, 3276); return;
     case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
     case W::noproof: c.noproof = value; return;
     case W::cgrid: c.cgrid = value; return;
+    case W::outl: case W::shad: case W::embo: case W::impr:
+        c.effects = value ? c.effects | w.datum : c.effects & ~w.datum;
+        return;
+    case W::accnone: case W::accdot: case W::acccomma: case W::acccircle: case W::accunderdot:
+        c.accent = (unsigned char)w.datum;
+        return;
+    case W::protect: c.protect = value; return;
+    case W::chshdng: c.shading = short(value > 0 ? qMin(value, 10000) : -1); return;
+    case W::chcfpat: c.patternColor = value > 0 && value < m_colors.size() ? value : 0; return;
+    case W::insrsid: c.insrsid = qMax(0, value); return;
+    case W::charrsid: c.charrsid = qMax(0, value); return;
+    case W::delrsid: c.delrsid = qMax(0, value); return;
     default: return;
     }
 }
@@ -1755,9 +1783,16 @@ int Reader::tableRowsAhead(int most) const
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+    if (std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+        // An automatic number in the body with nothing after it but the
+        // footnote is the footnote's reference, where the note has none.
+        if (closed.kept == Kept::Footnote && m_footnoteNumber == m_builder.contentMark()
+            && !note->startsWith("{\\super\\chftn}"))
+            note->prepend("\\chftn ");
         if (closed.kept == Kept::Shape)
             insertShape(closed, *note);
+        else if (closed.kept == Kept::Mark)
+            insertMark(closed, *note);
         else
             insertNote(closed, *note, bytes);
     }
@@ -1787,6 +1822,18 @@ void Reader::insertShape(const State &closed, const QByteArray &rtf)
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
+}
+
+// A mark that shows nothing (bookmarks.h), where it stands (the hidden text
+// before it goes in first).
+void Reader::insertMark(const State &closed, const QByteArray &rtf)
+{
+    if (m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);

@@ -114,7 +114,12 @@ constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x154;       // QSt
 // writes them as read:
 constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style
 constexpr int DoubleStrikeProperty = QTextFormat::UserProperty + 0x131;   // bool: \striked1, shown as a single line
-enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3 };
+enum UnderlineKind {
+    UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3,
+    // the thick lines, the heavy wave and words only (\ulth, \ulthd ..., \ulhwave, \ulw)
+    UnderlineThick = 4, UnderlineThickDotted = 5, UnderlineThickDash = 6, UnderlineThickDashDot = 7,
+    UnderlineThickDashDotDot = 8, UnderlineThickLongDash = 9, UnderlineHeavyWave = 10, UnderlineWords = 11,
+};
 // Hidden text (\v) is one object character per run, in the run's format;
 // it takes no room and shows nothing (no handler draws it), and is written
 // back as hidden text.
@@ -151,6 +156,12 @@ constexpr int FieldProperty = QTextFormat::UserProperty + 0x170;          // QBy
 // A field whose result has no text is one object character that shows
 // nothing, in the format of the result, so that it is kept and deleted as one.
 constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the format's object type
+// A mark that shows nothing (a bookmark's start or end, the ends of an
+// annotation's or a protected range; bookmarks.h) is one object character
+// in the format of the text around it, that takes no room and shows nothing;
+// it keeps its group as read, which a save writes in its place.
+constexpr int MarkObject = QTextFormat::UserObject + 0x11;                // the format's object type
+constexpr int MarkRtfProperty = QTextFormat::UserProperty + 0x220;        // QByteArray: "{\*\bkmkstart NAME}"
 // What a form field shows where its result has no text (a check box's
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.
@@ -182,6 +193,9 @@ constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QSt
 constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
 constexpr int ParagraphKeptWordsProperty = QTextFormat::UserProperty + 0x200;  // QString: "\\pararsid4660\\jclisttab..."
 constexpr int ParagraphTabLeadersProperty = QTextFormat::UserProperty + 0x201;  // QString: "\\tldot\\tx720\\tb5040"
+// The colour of a run's shading pattern (\chcfpat; QColor), kept for a save:
+// its share (\chshdng) is one of the run's kept words.
+constexpr int CharPatternColorProperty = QTextFormat::UserProperty + 0x221;
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has

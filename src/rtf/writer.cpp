@@ -268,6 +268,15 @@ private:
         StyleGives &g = m_styleGives;
         g.any = true;
         m_styleSheet = "{\\stylesheet";
+        // What \\plain gives a run of each style of its kept words (its
+        // bases' format: keptWordsTakenBack).
+        QHash<int, unsigned> paraKept, charKept;
+        for (const KeptStyle &k : styles)
+            (k.character ? charKept : paraKept).insert(k.number, keptWordsIn(k.chars));
+        for (const KeptStyle &k : styles) {
+            if (k.basedOn >= 0)
+                (k.character ? m_charKeptBase : m_paraKeptBase).insert(k.number, (k.character ? charKept : paraKept).value(k.basedOn));
+        }
         for (const KeptStyle &k : styles) {
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
             for (int i = 0; i < CharPropertyCount; ++i) {
@@ -518,6 +527,7 @@ private:
             m_body += listWords;
             listText(block, list, tableWords);
         }
+        m_keptBase = keptBase(block.blockFormat());
         runs(block);
         paragraphMark(block, par);
     }
@@ -557,8 +567,17 @@ private:
             // group has it where its result is empty.
             const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
-            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
-            if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
+            // A mark (bookmarks.h) is in the format of the text before it
+            // where that writes the same words: no format change for it, nor
+            // for text typed after it (Qt gives that the mark's format,
+            // MarkRtfProperty and all, but for the object type), nor for the
+            // text after a mark that changed the format.
+            const bool mark = f.hasProperty(MarkRtfProperty);
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f,
+                        mark || (m_lastCharFormat >= 0 && m_lastCharFormat == m_markFormat));
+            if (mark && m_lastCharFormat == frag.charFormatIndex())
+                m_markFormat = m_lastCharFormat;
+            if (f.objectType() == NoteObject || f.objectType() == ShapeObject || f.objectType() == MarkObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
@@ -622,6 +641,15 @@ private:
         }
     }
 
+    // What \\plain gives the runs of a paragraph of its kept words: its
+    // style's bases' (a paragraph that names none, or one the sheet has
+    // not, is in style 0, as \\pard puts it).
+    unsigned keptBase(const QTextBlockFormat &f) const
+    {
+        const int style = f.intProperty(ParagraphStyleProperty);
+        return m_paraKeptBase.value(f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(style) ? style : 0);
+    }
+
     // The text from here on is in format `index`.
     void formatChange(int index, const QTextCharFormat &f)
     {
@@ -631,6 +659,10 @@ private:
         if (m_script)
             m_body += "\\nosupersub";
         m_body += charFormatWords(index, f);
+        if (m_styleGives.any) {
+            const int cs = f.intProperty(CharStyleProperty);
+            m_body += keptWordsTakenBack(f, m_keptBase | (f.hasProperty(CharStyleProperty) ? m_charKeptBase.value(cs) : 0));
+        }
         // pandoc takes \plain for a reset of table and list membership too.
         m_body += m_paragraphWords;
         m_text.needDelimiter();
@@ -825,6 +857,7 @@ private:
     void notes(const QTextCharFormat &f, int count)
     {
         const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+            : f.objectType() == MarkObject                  ? kept(f.property(MarkRtfProperty).toByteArray())
                                                             : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
@@ -955,6 +988,10 @@ private:
     bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
+    // The kept words the bases of each style give (bits of keptWordsIn), and
+    // those of the paragraph being written.
+    QHash<int, unsigned> m_paraKeptBase, m_charKeptBase;
+    unsigned m_keptBase = 0;
     StyleGives m_styleGives;
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
@@ -966,6 +1003,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    int m_markFormat = -1;       // the last format written that is a mark's (bookmarks.h)
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     int m_section = 0;             // the section of the last paragraph written outside tables
