@@ -158,6 +158,8 @@ private slots:
     void editedTextBoxes();
     void keptWords_data();
     void keptWords();
+    void keptInPlace_data();
+    void keptInPlace();
 };
 
 namespace {
@@ -520,3 +522,62 @@ void TstRtfRoundTrip::keptWords()
 
 QTEST_MAIN(TstRtfRoundTrip)
 #include "tst_rtfroundtrip.moc"
+
+// Groups the document shows nothing or only the text of (a TOC entry, a
+// math zone, a frame's anchor words, an object's placeholder, a field's
+// title) are kept where they stand: the text shows as given, the save has
+// each group once, in its place, and is a fixed point.
+void TstRtfRoundTrip::keptInPlace_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("inOrder");
+
+    QTest::newRow("a TOC entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v h{\\tc {\\v entry}\\tcl2\\tcn}}b\\par}") << u"a\uFFFC\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\v h}", "{\\tc {\\v entry}\\tcl2\\tcn}", "b"};
+    QTest::newRow("a TOC entry in shown text")
+        << QByteArray("{\\rtf1 a{\\tc x}b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "{\\tc x}", "b"};
+    QTest::newRow("a math zone shows its runs' text")
+        << QByteArray("{\\rtf1 a{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}b\\par}")
+        << u"a\uFFFCx2b\n"_qs
+        << QByteArrayList{"a", "{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}", "b"};
+    QTest::newRow("a math zone without \\mmath")
+        << QByteArray("{\\rtf1 a{\\*\\moMath{\\mr y\\u8800?z}}b\\par}") << u"a\uFFFCy\u2260zb\n"_qs
+        << QByteArrayList{"a", "{\\*\\moMath{\\mr y\\u8800?z}}", "b"};
+    QTest::newRow("a frame's anchor words")
+        << QByteArray("{\\rtf1 a{\\*\\flymaincnt5\\flyanchor0\\flycntnt}b\\par}") << u"a\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\*\\flymaincnt5\\flyanchor0\\flycntnt}", "b"};
+    QTest::newRow("an object's placeholder")
+        << QByteArray("{\\rtf1 a\\objattph b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "\\objattph", "b"};
+    QTest::newRow("a link's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt{a}}}\\par}")
+        << u"a\n"_qs << QByteArrayList{"{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt", "a"};
+    QTest::newRow("a kept field's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt{3}}}\\par}")
+        << u"3\n"_qs << QByteArrayList{"{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt", "3"};
+}
+
+void TstRtfRoundTrip::keptInPlace()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, inOrder);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(doc.toPlainText(), text);
+    const QByteArray ours = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = ours.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
+        at = found + piece.size();
+    }
+    for (const QByteArray &group : {QByteArray("\\tc"), QByteArray("\\mmath"), QByteArray("\\moMath"),
+                                    QByteArray("\\flymaincnt"), QByteArray("\\fldtitle"), QByteArray("\\objattph")})
+        QVERIFY2(rtf.count(group) == ours.count(group), (group + " not once as read in:\n" + ours).constData());
+    QTextDocument back;
+    checkFixedPoint(ours, back);
+    const QString a = docdump::dump(back), e = docdump::dump(doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+}

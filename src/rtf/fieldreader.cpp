@@ -20,6 +20,14 @@ int FieldReader::keep(QByteArray opening, QByteArrayView instruction, int enclos
     return field;
 }
 
+void FieldReader::keepWithInstruction(int field, int depth, QByteArrayView group)
+{
+    if (m_open.isEmpty() || m_open.last().field != field || m_open.last().depth != depth || field < 0
+        || field >= m_chains.size() || m_open.last().texts != m_bodyTexts)
+        return;
+    m_chains[field].last() += group;
+}
+
 FieldReader::EmptyResult FieldReader::keptFieldEnds(int depth)
 {
     EmptyResult out;

@@ -52,6 +52,11 @@ public:
         QString shown;
     };
     EmptyResult keptFieldEnds(int depth);
+    // A group of the kept field `field` between its instruction and its
+    // result closed ({\*\fldtitle ...}, portable), `depth` groups still
+    // open: it goes back after the instruction. Nothing where `field` is
+    // not the innermost open field or that group is not the field's own.
+    void keepWithInstruction(int field, int depth, QByteArrayView group);
     const QList<QByteArrayList> &chains() const { return m_chains; }
 
     // Body text, a paragraph's end or an object is about to come.

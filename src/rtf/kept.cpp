@@ -56,6 +56,56 @@ QString noteText(QByteArrayView group)
     return text;
 }
 
+QString mathText(QByteArrayView group)
+{
+    constexpr qsizetype Most = 4096;
+    QString text;
+    Tokenizer tok(group);
+    std::vector<bool> run{false};   // per open group: whether it is a run's (\mr)
+    bool opened = false;            // a group has just opened
+    int fallback = 0;               // characters of a \u's fallback still to skip
+    for (Token t = tok.next(); t.kind != Token::End && text.size() < Most; t = tok.next()) {
+        switch (t.kind) {
+        case Token::Open:
+            run.push_back(run.back());
+            opened = true;
+            fallback = 0;
+            continue;
+        case Token::Close:
+            if (run.size() > 1)
+                run.pop_back();
+            fallback = 0;
+            break;
+        case Token::Word:
+            if (opened && QByteArrayView(t.data, t.size) == "mr")
+                run.back() = true;
+            else if (run.back() && QByteArrayView(t.data, t.size) == "u" && t.hasParam) {
+                text += QChar(char16_t(t.param));
+                fallback = 1;
+            }
+            break;
+        case Token::Hex:
+            if (run.back() && fallback == 0)
+                text += QChar(char16_t(t.hex));
+            fallback = std::max(0, fallback - 1);
+            break;
+        case Token::Text:
+            if (run.back()) {
+                const QByteArrayView chars(t.data + std::min<qsizetype>(fallback, t.size), t.size - std::min<qsizetype>(fallback, t.size));
+                for (const char c : chars)
+                    if (uchar(c) >= 0x20)
+                        text += QChar(char16_t(uchar(c)));
+            }
+            fallback = 0;
+            break;
+        default:
+            break;
+        }
+        opened = false;
+    }
+    return text.left(Most);
+}
+
 namespace {
 
 void appendUnicode(QByteArray &out, QChar c, int uc)

@@ -22,6 +22,9 @@ bool isPageSetupWord(QByteArrayView name);
 // without the document's tables), read as a document of its own.
 // Paragraphs are joined by line ends.
 QString noteText(QByteArrayView group);
+// The text of a math zone's group ({\mmath ...}, {\*\moMath ...}): its runs'
+// (\mr) characters, in the order they come; at most 4096 of them.
+QString mathText(QByteArrayView group);
 
 class CodePage;
 

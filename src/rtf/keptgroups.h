@@ -32,7 +32,11 @@ class DocumentBuilder;
 // Groups kept as their RTF: the destination that starts such a group, and
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section };
+// Shape: a group of shapes, and the other groups kept where they stand (a
+// TOC entry, a math zone, a frame's anchor words). FieldPart: a group of a
+// field between its instruction and its result ({\*\fldtitle}), kept with
+// the instruction.
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, FieldPart };
 
 class KeptGroups {
 public:

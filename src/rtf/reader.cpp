@@ -96,7 +96,8 @@ private:
     void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
-    void insertShape(const State &closed, const QByteArray &rtf);
+    bool insertShape(const State &closed, const QByteArray &rtf);
+    void mathShown(const State &zone, const QString &text);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -611,6 +612,12 @@ void Reader::word(const Token &t)
     if (w.id == W::chpgn) {
         if (s.dest == Dest::Text)
             pageNumber(s);
+        return;
+    }
+    if (w.id == W::objattph) {
+        // An object's placeholder (HTML kept as RTF): kept where it stands.
+        if (s.dest == Dest::Text)
+            insertShape(s, "\\objattph");
         return;
     }
     groupWord(s, w, value);
@@ -1802,12 +1809,46 @@ int Reader::tableRowsAhead(int most) const
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
-        if (closed.kept == Kept::Shape)
-            insertShape(closed, *note);
-        else
-            insertNote(closed, *note, bytes);
+    if (closed.kept == Kept::FieldPart) {
+        m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
+        return;
     }
+    const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes);
+    if (!note)
+        return;
+    if (closed.kept != Kept::Shape) {
+        insertNote(closed, *note, bytes);
+        return;
+    }
+    switch (closed.keptWord) {
+    case W::tc: {
+        // A TOC entry is kept where it stands, hidden text or not: Word
+        // never shows it.
+        State entry = closed;
+        entry.chars.hidden = false;
+        insertShape(entry, *note);
+        return;
+    }
+    case W::mmath: case W::moMathPara: case W::moMath:
+        if (insertShape(closed, *note))
+            mathShown(closed, mathText(bytes));
+        return;
+    default:
+        insertShape(closed, *note);
+        return;
+    }
+}
+
+// What a math zone shows: the text of its runs, written back as nothing
+// while it is unchanged (MathShownProperty).
+void Reader::mathShown(const State &zone, const QString &text)
+{
+    if (text.isEmpty() || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    QTextCharFormat f = charFormat(zone.chars);
+    f.setProperty(MathShownProperty, text);
+    m_builder.text() = text;
+    m_builder.endRun(f);
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1826,10 +1867,10 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
 
 // A shape the document shows nothing of: one object character that keeps
 // it (rtf.h, ShapeObject), in the format of the text around it.
-void Reader::insertShape(const State &closed, const QByteArray &rtf)
+bool Reader::insertShape(const State &closed, const QByteArray &rtf)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
-        return;
+        return false;
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
@@ -1837,6 +1878,7 @@ void Reader::insertShape(const State &closed, const QByteArray &rtf)
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
+    return true;
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,

@@ -155,6 +155,11 @@ constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.
 constexpr int FieldShownProperty = QTextFormat::UserProperty + 0x171;     // QString
+// A math zone ({\mmath ...}) is kept as a shape the document shows nothing
+// of (ShapeObject), followed by what it shows: the text of its runs, a run of
+// its own whose text, while it is still this, is written back as nothing
+// (the zone's group holds it).
+constexpr int MathShownProperty = QTextFormat::UserProperty + 0x260;      // QString
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save

@@ -715,6 +715,8 @@ private:
                 ;   // an empty field result
             else if (!chain.isEmpty() && f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
                 ;   // what a form field shows of its empty result
+            else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
+                ;   // what a math zone shows, which its kept group holds
             else
                 m_text.append(frag.text());
         }
