@@ -213,6 +213,8 @@ private slots:
     void keptFields_data();
     void keptFields();
     void keptFieldInstructions();
+    void formFieldShownSize_data();
+    void formFieldShownSize();
     void linkTargets_data();
     void linkTargets();
     void hiddenText();
@@ -1683,6 +1685,63 @@ void TstRtfReader::keptFieldInstructions()
     QCOMPARE(link.anchorHref(), QStringLiteral("http://e.org/"));
     QCOMPARE(rtf::fieldChain(link).value(0), QByteArray("1 {\\field{\\*\\fldinst{HYPERLINK \"http://e.org/\" \\\\o \"tip\"}}"));
     QCOMPARE(fieldsAt(3).stringProperty(rtf::FieldShownProperty), QStringLiteral(u"\u2612"));
+}
+
+// A check box shows in the size its field gives (\\ffhps, but under
+// \\ffsize0, which sizes it by its text); a save writes the field in the
+// text's size, as read, and reading the save shows the box so again.
+void TstRtfReader::formFieldShownSize_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qreal>("points");
+    QTest::newRow("a check box in its field's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25\\ffhps20\\ffdefres1}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2612") << 10.0;
+    QTest::newRow("a check box larger than its text")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres0\\ffhps72}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2610") << 36.0;
+    QTest::newRow("\\ffsize0: in its text's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffsize0\\ffhps20\\ffres1}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2612") << 20.0;
+    QTest::newRow("no size given") << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres1}}}{\\fldrslt }}")
+                                   << QStringLiteral(u"\u2612") << 20.0;
+    QTest::newRow("a drop-down's entry in its text's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres1\\ffhps20{\\*\\ffl a}{\\*\\ffl b}}}}{\\fldrslt }}")
+        << QStringLiteral("b") << 20.0;
+}
+
+void TstRtfReader::formFieldShownSize()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, shown);
+    QFETCH(qreal, points);
+    const QByteArray source = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a" + field + "b\\par}";
+    QScopedPointer<QTextDocument> doc(load(source));
+    const auto shownRun = [&](const QTextDocument &d) {
+        for (QTextBlock::iterator it = d.begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(rtf::FieldShownProperty))
+                return it.fragment();
+        return QTextFragment();
+    };
+    const QTextFragment run = shownRun(*doc);
+    QVERIFY(run.isValid());
+    QCOMPARE(run.text(), shown);
+    QCOMPARE(run.charFormat().fontPointSize(), points);
+    QCOMPARE(doc->toPlainText(), QLatin1Char('a') + shown + QStringLiteral("b\n"));
+
+    const QByteArray saved = rtf::write(*doc);
+    QVERIFY2(saved.contains("\\fs40{\\field"), saved.constData());
+    QVERIFY2(!saved.contains("\\fs20") && !saved.contains("\\fs72"), saved.constData());
+    QVERIFY2(saved.contains(field.mid(field.indexOf("{\\*\\formfield"), field.indexOf("{\\fldrslt") - field.indexOf("{\\*\\formfield") - 1)),
+             saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    const QTextFragment again = shownRun(back);
+    QVERIFY(again.isValid());
+    QCOMPARE(again.text(), shown);
+    QCOMPARE(again.charFormat().fontPointSize(), points);
+    QCOMPARE(rtf::write(back), saved);
 }
 
 // A link's target outside ASCII, as our writer, Word, LibreOffice and

@@ -16,7 +16,8 @@ int FieldReader::keep(QByteArray opening, QByteArrayView instruction, int enclos
     chain.append(QByteArray::number(m_chains.size()) + ' ' + opening);
     m_chains.append(std::move(chain));
     const int field = int(m_chains.size()) - 1;
-    m_open.append({depth, m_bodyTexts, field, formFieldShown(m_instruction, instruction)});
+    m_open.append({depth, m_bodyTexts, field, formFieldShown(m_instruction, instruction),
+                   formFieldBoxSize(m_instruction, instruction)});
     return field;
 }
 
@@ -34,7 +35,7 @@ FieldReader::EmptyResult FieldReader::keptFieldEnds(int depth)
     while (!m_open.isEmpty() && depth < m_open.last().depth) {
         const Open open = m_open.takeLast();
         if (open.texts == m_bodyTexts && out.field < 0)
-            out = {open.field, open.shown};
+            out = {open.field, open.shown, open.halfPoints};
     }
     return out;
 }

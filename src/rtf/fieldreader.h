@@ -50,6 +50,7 @@ public:
     struct EmptyResult {
         int field = -1;
         QString shown;
+        int halfPoints = 0;          // the size a check box's field gives what it shows, 0 none
     };
     EmptyResult keptFieldEnds(int depth);
     // A group of the kept field `field` between its instruction and its
@@ -84,6 +85,7 @@ private:
         quint64 texts;               // m_bodyTexts when its instruction ended
         int field;
         QString shown;               // what a form field shows where its result gives no text
+        int halfPoints;              // and in what size (0: the text's)
     };
     QList<Open> m_open;              // the kept fields whose groups are open, innermost last
 };

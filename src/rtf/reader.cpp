@@ -1968,6 +1968,10 @@ void Reader::emptyFieldResult(const State &field, const FieldReader::EmptyResult
         return;
     }
     f.setProperty(FieldShownProperty, empty.shown);
+    if (empty.halfPoints > 0 && empty.halfPoints != field.chars.halfPoints) {
+        f.setProperty(FieldShownTextSizeProperty, f.fontPointSize());
+        f.setFontPointSize(empty.halfPoints / 2.0);
+    }
     m_builder.text() = empty.shown;
     m_builder.endRun(f);
 }

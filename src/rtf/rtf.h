@@ -155,6 +155,10 @@ constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.
 constexpr int FieldShownProperty = QTextFormat::UserProperty + 0x171;     // QString
+// Where a check box's field gives its box a size (\ffhps), the run shows
+// the box in that size and keeps the size of the text around it (points),
+// which the field is written in.
+constexpr int FieldShownTextSizeProperty = QTextFormat::UserProperty + 0x261; // qreal
 // A math zone ({\mmath ...}) is kept as a shape the document shows nothing
 // of (ShapeObject), followed by what it shows: the text of its runs, a run of
 // its own whose text, while it is still this, is written back as nothing

@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty,
 };
@@ -205,6 +205,12 @@ private:
                 m_inField[size_t(index)] = true;
             }
             keptFields(f);
+        }
+        if (f.hasProperty(FieldShownTextSizeProperty)) {
+            // A check box shown in the size its field gives: the field is in the text's.
+            QTextCharFormat text = f;
+            text.setFontPointSize(f.doubleProperty(FieldShownTextSizeProperty));
+            return *m_charCache.insert(index, charWords(text));
         }
         return *m_charCache.insert(index, charWords(f));
     }
