@@ -292,7 +292,14 @@ void TstRtfReader::text_data()
     QTest::newRow("lead byte cut off by a control word")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\par x}") << QStringLiteral(u"\uFFFD\nx");
     QTest::newRow("symbol charset keeps bytes")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Marlett;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+    // Symbol and Wingdings (by name, whatever their character set) show the
+    // characters they draw at the codes, given as bytes or as private use.
+    QTest::newRow("Symbol's codes as what it draws")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a\\u61543?\\'80}")
+        << QStringLiteral(u"\u2022\u03B1\u03B3\u0080");
+    QTest::newRow("Wingdings without its character set")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Wingdings;}}\\f1 J\\'fc\\f0 J}") << QStringLiteral(u"\u263A\u2714J");
 
     // \u, \uc.
     QTest::newRow("\\u with fallback") << QByteArray("{\\rtf1 a\\u1071?b}") << QStringLiteral(u"aЯb");

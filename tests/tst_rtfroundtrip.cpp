@@ -497,6 +497,12 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"{\\s0\\lang1049\\keepn\\widctlpar Normal;}", "{\\s1\\langfe1041\\sbasedon0 Sub;}",
                           "\\nowidctlpar\\keepn0\\plain\\f0\\fs24 x\\par", "\\widctlpar\\keepn\\plain\\f0\\fs24 y",
                           "\\plain\\f0\\fs24\\lang1049 z"};
+    // Text in a symbol font shows as what the font draws; its codes go back
+    // as they came, as bytes or as private-use characters.
+    QTest::newRow("text in a symbol font, its codes as read")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
+                      "\\f1 abg\\'b7\\f0 x\\f2 J\\'fc\\f1\\u61623?\\par}")
+        << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
 }
 
 void TstRtfRoundTrip::keptWords()

@@ -152,6 +152,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
     int skip = 0;              // fallback units still to come after a \u
     bool afterWord = false;    // what was last written is a control word with no delimiter
     bool needSpace = false;    // ... and a word dropped after it was its delimiter
+    bool afterStar = false;    // the token before was \*
     Token t = tok.next();
     while (t.kind != Token::End) {
         const Token next = tok.next();
@@ -179,7 +180,9 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                 level.uc = qBound(0, t.param, 16);
             } else if (name == "u") {
                 skip = level.uc;
-            } else if (lookup(name).names != Names::Nothing) {
+            } else if (lookup(name).names != Names::Nothing && !afterStar) {
+                // (After \* a word makes a reader skip the rest of its group,
+                // whatever it names: it stays as it is.)
                 if (name == "f")
                     level.font = t.param;
                 copy = false;
@@ -259,6 +262,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
             needSpace = false;
         }
+        afterStar = t.kind == Token::Symbol && t.hex == '*';
         t = next;
     }
     cut(out, levels.back().uc);

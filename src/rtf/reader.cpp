@@ -98,6 +98,7 @@ private:
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     bool insertShape(const State &closed, const QByteArray &rtf);
     void mathShown(const State &zone, const QString &text);
+    void symbolText(QTextCharFormat &f);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -1611,8 +1612,11 @@ void Reader::updatePage()
 
 void Reader::flush()
 {
-    if (!m_builder.text().isEmpty())
-        m_builder.endRun(charFormat(m_textProps));
+    if (!m_builder.text().isEmpty()) {
+        QTextCharFormat f = charFormat(m_textProps);
+        symbolText(f);
+        m_builder.endRun(f);
+    }
     if (!m_hidden.isEmpty()) {
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
@@ -1623,6 +1627,23 @@ void Reader::flush()
         m_hidden.clear();
     }
     m_textProps = top().chars;
+}
+
+// The run about to go in, in a symbol font (Symbol, Wingdings: by its
+// name), shows as the characters the font draws; its format keeps how its
+// codes came (SymbolTextProperty), for a save to write them so.
+void Reader::symbolText(QTextCharFormat &f)
+{
+    const QString name = m_fonts.name(m_textProps.font < 0 ? m_defaultFont : m_textProps.font);
+    if (!isMappedSymbolFont(name))
+        return;
+    bool privateUse = false;
+    QString &text = m_builder.text();
+    QString shown = fromSymbolFontText(text, name, &privateUse);
+    if (shown == text)
+        return;
+    text = std::move(shown);
+    f.setProperty(SymbolTextProperty, privateUse ? 2 : 1);
 }
 
 // The text's format is about to change: the run so far goes in, unless the

@@ -164,6 +164,11 @@ constexpr int FieldShownTextSizeProperty = QTextFormat::UserProperty + 0x261; //
 // its own whose text, while it is still this, is written back as nothing
 // (the zone's group holds it).
 constexpr int MathShownProperty = QTextFormat::UserProperty + 0x260;      // QString
+// Text in a symbol font (Symbol, Wingdings, by the font's name) shows as the
+// characters the font draws at its codes; its run says how the codes came,
+// and a save writes each character the font draws as its code again:
+// 1 as bytes (\'b7), 2 as the fonts' private-use characters (\u61623).
+constexpr int SymbolTextProperty = QTextFormat::UserProperty + 0x262;     // int
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save

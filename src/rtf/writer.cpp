@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty,
 };
@@ -723,6 +723,8 @@ private:
                 ;   // what a form field shows of its empty result
             else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
                 ;   // what a math zone shows, which its kept group holds
+            else if (f.hasProperty(SymbolTextProperty))
+                m_text.appendCodes(toSymbolFont(frag.text(), fontFamily(f), f.intProperty(SymbolTextProperty) == 2));
             else
                 m_text.append(frag.text());
         }
@@ -860,6 +862,7 @@ private:
             m_body += kept(fieldOpening(chain.at(i)));
             m_body += "{\\fldrslt{";   // the result in a group of its own, as for a link
             m_fields.append(chain.at(i));
+            m_text.noDelimiter();   // a line break before the next field is no space in this one's result
         }
         m_text.noDelimiter();
         if (closes)
