@@ -2,6 +2,8 @@
 #include "rtf/tokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace rtf {
 
@@ -112,12 +114,72 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 adde
     return m_shown || m_hasPib || added != m_added ? End::None : End::Unshown;
 }
 
+namespace {
+
+// Whether `part` of a shape's RTF holds text the reader took as the body's:
+// text of the shape's own group (`shapeDepth` groups in from where the part
+// starts; 1 before the shape's brace, -2 inside its text box) or of a group
+// in it that is no destination. Kept with the shape, it would come twice.
+bool holdsBodyText(QByteArrayView part, int shapeDepth)
+{
+    Tokenizer tok(part);
+    int depth = 0;
+    std::vector<bool> outer;   // per group opened in the part: whether the text around it was the body's
+    bool body = false;         // the text here is the body's
+    bool opened = false;       // a group of body text has just opened (its first word may make it a destination)
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next()) {
+        switch (t.kind) {
+        case Token::Open:
+            outer.push_back(body);
+            ++depth;
+            opened = body;
+            body = body || depth == shapeDepth;
+            continue;
+        case Token::Close:
+            if (!outer.empty()) {
+                body = outer.back();
+                outer.pop_back();
+            }
+            --depth;
+            body = body || depth == shapeDepth;
+            break;
+        case Token::Symbol:
+            if (opened && t.hex == '*')
+                body = false;
+            break;
+        case Token::Word:
+            if (opened && lookup(t).kind == Kind::Destination)
+                body = false;
+            break;
+        case Token::Text:
+            if (body && !QByteArrayView(t.data, t.size).trimmed().isEmpty())
+                return true;
+            break;
+        case Token::Hex:
+            if (body)
+                return true;
+            break;
+        default:
+            break;
+        }
+        opened = false;
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<QByteArrayView, QByteArrayView> ShapeReader::textBoxParts(QByteArrayView input, qsizetype end) const
 {
     if (m_start < 0 || m_textEnd >= end || end >= input.size())
         return {};
     // The text box's group opens with its word: "{\shptxt".
-    return {input.sliced(m_start, m_textStart - m_start), input.sliced(m_textEnd, end + 1 - m_textEnd)};
+    const QByteArrayView head = input.sliced(m_start, m_textStart - m_start);
+    const QByteArrayView tail = input.sliced(m_textEnd, end + 1 - m_textEnd);
+    // A drawing object's text goes nowhere but its text box (\do reads none).
+    if (std::strcmp(m_textWord, "shptxt") == 0 && (holdsBodyText(head, 1) || holdsBodyText(tail, -2)))
+        return {};
+    return {head, tail};
 }
 
 std::optional<QSize> ShapeReader::pictureFrame(int depth) const
