@@ -1416,11 +1416,13 @@ void TstRtfReader::textBoxes_data()
     QTest::newRow("in a table's cell")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + shape + "{\\shptxt \\pard\\intbl C\\par}}}A\\cell B\\cell\\row\\pard z}"
         << QStringList{"", "C #1", "A", "B", "z"} << QByteArrayList{shape + "{\\shptxt", "}}}"};
-    // Not kept: a shape that also shows its picture (both are the
-    // document's), a text box cut off by the end of the input.
+    // A shape that also shows its picture after its text box: both are the
+    // document's, and the text box keeps the shape, the picture in it.
     QTest::newRow("a text box with a picture")
         << "{\\rtf1 " + shape + "{\\shptxt cap\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}z}"
-        << QStringList{"cap", u"\uFFFCz"_qs} << QByteArrayList{};
+        << QStringList{"cap #1", u"\uFFFCz"_qs}
+        << QByteArrayList{shape + "{\\shptxt", "}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}"};
+    // Not kept: a text box cut off by the end of the input.
     QTest::newRow("cut off") << "{\\rtf1 " + shape + "{\\shptxt cut\\par more" << QStringList{"cut", "more", ""} << QByteArrayList{};
 }
 

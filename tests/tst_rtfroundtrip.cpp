@@ -156,6 +156,8 @@ private slots:
     void fields();
     void editedTextBoxes_data();
     void editedTextBoxes();
+    void shapeFixtures_data();
+    void shapeFixtures();
     void keptWords_data();
     void keptWords();
     void keptInPlace_data();
@@ -257,6 +259,56 @@ void TstRtfRoundTrip::editedTextBoxes()
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(textBoxBlocks(back), blocks);
     QCOMPARE(rtf::write(back), saved);
+}
+
+// Our shape fixtures (tests/data/shapes): what the document shows of each
+// (its paragraphs, "#N" those of text box N, and its pictures), the save
+// holding each shape once with what it was read with, in order, and a fixed
+// point.
+void TstRtfRoundTrip::shapeFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QByteArrayList>("inOrder");
+    QTest::newRow("a text box and a picture")
+        << QStringLiteral("text-box-and-picture.rtf") << QStringList{"before", "Box text #1", u"\uFFFC after"_qs, ""}
+        << QByteArrayList{"before", "{{\\shp{\\*\\shpinst", "{\\shptxt", "Box text\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip",
+                          "}}}}{\\shprslt{\\*\\do", "Box text\\par}}}}}", " after"};
+    QTest::newRow("a picture with \\bin data, as hex digits")
+        << QStringLiteral("picture-with-bin-data.rtf") << QStringList{u"a\uFFFC b"_qs, ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv {\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 89504e47",
+                          "ae426082}}}}}}", " b"};
+    QTest::newRow("a result of paragraphs and no text box")
+        << QStringLiteral("result-without-text-box.rtf") << QStringList{"a", "Result text #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv 1}}}{\\shprslt", "Result text\\par}}}", " b"};
+    // A table in a text box: the shape holds it.
+    QTest::newRow("a text box a table parts")
+        << QStringLiteral("text-box-split-by-table.rtf") << QStringList{"a", "One #1", "cell #1", "Two #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\shptxt", "One\\par", "cell\\cell", "Two\\par}}}}", " b"};
+}
+
+void TstRtfRoundTrip::shapeFixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, blocks);
+    QFETCH(QByteArrayList, inOrder);
+    const QByteArray source = testutil::readAll(QStringLiteral(PELINOR_TEST_DATA "/shapes/") + file);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(source, doc)));
+    QCOMPARE(textBoxBlocks(doc).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
+    const QByteArray saved = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = saved.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
+        at = found + piece.size();
+    }
+    QCOMPARE(saved.count("{\\shp{"), source.count("{\\shp{"));
+    QCOMPARE(saved.count("{\\pict"), source.count("{\\pict"));
+    QVERIFY2(!saved.contains("\\bin"), saved.constData());
+    QTextDocument back;
+    checkFixedPoint(saved, back);
+    QCOMPARE(textBoxBlocks(back).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
 }
 
 void TstRtfRoundTrip::corpus_data()

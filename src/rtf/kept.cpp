@@ -116,6 +116,15 @@ void appendUnicode(QByteArray &out, QChar c, int uc)
 
 } // namespace
 
+bool holdsBinary(QByteArrayView group)
+{
+    Tokenizer tok(group);
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next())
+        if (t.kind == Token::Bin && t.size > 0)
+            return true;
+    return false;
+}
+
 bool isFontReference(QByteArrayView word)
 {
     return lookup(word).names == Names::Font;
@@ -133,8 +142,10 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
 {
     struct Level {
         int font, uc;
+        bool picture = false;   // a \pict's group: its \bin data goes as hex digits
     };
     std::vector<Level> levels{{font, uc}};
+    bool opened = false;       // a group has just opened
     QByteArray out;
     out.reserve(group.size() + group.size() / 4);
     // A multi-byte character in progress (double-byte pages, UTF-8).
@@ -167,6 +178,18 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             skip = 0;
             levels.push_back(level);
             break;
+        case Token::Bin:
+            if (skip > 0) {
+                --skip;
+            } else if (level.picture) {
+                // The same bytes as hex digits, as a picture's data reads either way.
+                copy = false;
+                if (afterWord || needSpace)
+                    out += ' ';
+                out += QByteArrayView(t.data, t.size).toByteArray().toHex();
+                afterWord = needSpace = false;
+            }
+            break;
         case Token::Close:
             skip = 0;
             if (levels.size() > 1)
@@ -174,6 +197,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             break;
         case Token::Word: {
             const QByteArrayView name(t.data, t.size);
+            if (opened && name == "pict")
+                level.picture = true;
             if (skip > 0) {
                 --skip;
             } else if (name == "uc") {
@@ -248,7 +273,6 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             break;
         }
         case Token::Symbol:
-        case Token::Bin:
             if (skip > 0)
                 --skip;
             break;
@@ -263,6 +287,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             needSpace = false;
         }
         afterStar = t.kind == Token::Symbol && t.hex == '*';
+        opened = t.kind == Token::Open || (opened && afterStar);
         t = next;
     }
     cut(out, levels.back().uc);

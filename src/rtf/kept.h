@@ -40,6 +40,11 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
                          const std::function<const CodePage *(int font)> &pageOf,
                          const std::function<int(QByteArrayView word, int param)> &reference);
 
+// Whether a group holds binary data (\binN with N > 0) that a kept group
+// of it would write as raw bytes: portableGroup gives a picture's as hex
+// digits, and keeps any other.
+bool holdsBinary(QByteArrayView group);
+
 // Whether a kept group's word refers to the font table (\f, \af) or to the
 // colour table (\cf, \cb, \brdrcf, ...).
 bool isFontReference(QByteArrayView word);

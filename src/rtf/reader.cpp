@@ -172,7 +172,7 @@ private:
     bool opensItsGroup(const State &s) const;
     void textBoxStarts();
     void textBoxEnds(const State &textBox);
-    void textBoxShape(const State &shape, qsizetype end);
+    bool textBoxShape(const State &shape, qsizetype end);
     void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
@@ -345,12 +345,18 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
         textBoxEnds(closed);
     else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
         textBoxShape(closed, end);
-    else if (shape == ShapeReader::End::Unshown) {
+    else if (shape == ShapeReader::End::TextBoxPicture && top().dest == Dest::Text) {
+        // The picture after the text box is the shape's: written with it.
+        if (textBoxShape(closed, end))
+            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes);
+    } else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
-            && !group.contains(QByteArrayView("\\bin")))
-            insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()) {
+            const QByteArray rtf = portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc);
+            if (!holdsBinary(rtf))
+                insertShape(closed, rtf);
+        }
     } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
@@ -1015,8 +1021,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
-        if (!m_shapes.resultWanted())
+        if (!m_shapes.resultWanted(int(m_stack.size()), s.start, m_input))
             s.dest = Dest::Skip;
+        else if (m_shapes.textBoxStarts() && s.dest == Dest::Text)
+            textBoxStarts();
         return;
     default:
         break;
@@ -2082,7 +2090,8 @@ QByteArray Reader::objectRtf(QByteArrayView head)
 void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
 {
     const int w = m_shapes.extent().width(), h = m_shapes.extent().height();
-    if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (shape.chars.hidden || w <= 0 || h <= 0 || holdsBinary(rtf))
         return;
     PictureReader frame;
     frame.begin();
@@ -2091,7 +2100,7 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     QTextImageFormat f;
     f.merge(charFormat(shape.chars));
     f.merge(picture.format);
-    f.setProperty(PictureShapeProperty, portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    f.setProperty(PictureShapeProperty, rtf);
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2136,18 +2145,20 @@ void Reader::textBoxEnds(const State &textBox)
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
-void Reader::textBoxShape(const State &shape, qsizetype end)
+bool Reader::textBoxShape(const State &shape, qsizetype end)
 {
     const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
     m_textBoxFirst = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
-    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
-        || tail.contains(QByteArrayView("\\bin")))
-        return;
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
+        return false;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
-    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
-                            DocumentBuilder::blocksText(first, last)};
+    const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);
+    if (holdsBinary(before) || holdsBinary(after))
+        return false;
+    const QVariantList kept{++m_textBoxes, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
+    return true;
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the
@@ -2155,10 +2166,9 @@ void Reader::textBoxShape(const State &shape, qsizetype end)
 // pictures in them included), where nothing came after the picture.
 void Reader::pictureShape(const State &shape, QByteArrayView group)
 {
-    if (group.contains(QByteArrayView("\\bin")))
-        return;
-    m_builder.setLastImageProperty(PictureShapeProperty,
-                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (!holdsBinary(rtf))
+        m_builder.setLastImageProperty(PictureShapeProperty, rtf);
 }
 
 void Reader::endDocument()

@@ -127,6 +127,11 @@ constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QSt
 // place.
 constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
 constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x182;       // QByteArray: the shape's group
+// A picture a text box's shape showed after its text box (its picture
+// property): the text box's number (ShapeTextProperty), whose shape, written
+// around the text box's paragraphs, holds the picture; a save writes it
+// alone only where that text box is not written.
+constexpr int PictureTextBoxProperty = QTextFormat::UserProperty + 0x263; // int
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.

@@ -61,13 +61,41 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
     }
 }
 
-bool ShapeReader::resultWanted()
+namespace {
+
+// Whether the group `input` starts with holds a paragraph's end.
+bool holdsParagraphs(QByteArrayView input)
+{
+    Tokenizer tok(input);
+    int depth = 0;
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next()) {
+        if (t.kind == Token::Open)
+            ++depth;
+        else if (t.kind == Token::Close && --depth <= 0)
+            return false;
+        else if (t.kind == Token::Word && lookup(t).id == W::par)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ShapeReader::resultWanted(int depth, qsizetype start, QByteArrayView input)
 {
     // What a shape looks like to readers that know no shapes: not wanted
     // where its own picture was read.
     const bool wanted = !m_picture;
     m_textRead = m_textRead || wanted;
     m_picture = false;
+    // Paragraphs of its own (a frame's text, say) are kept as a text box's.
+    if (wanted && m_depth > 0 && depth == m_depth + 1 && m_textStart < 0 && start >= 0 && start < input.size()
+        && holdsParagraphs(input.sliced(start))) {
+        m_textDepth = depth;
+        m_textStart = start;
+        m_textStarts = true;
+        m_textWord = "shprslt";
+    }
     return wanted;
 }
 
@@ -98,6 +126,7 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 adde
     if (m_textDepth > 0 && depth < m_textDepth) {
         m_textDepth = 0;
         m_textEnd = end;
+        m_addedAtTextEnd = added;
         return End::TextEnds;
     }
     if (depth >= m_depth)
@@ -107,6 +136,8 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 adde
     // document's, and the shape (which holds both) is not kept besides.
     if (m_textEnd > m_textStart && m_textStart > m_start && m_start >= 0 && !m_hasPib)
         return End::TextBox;
+    if (m_textEnd > m_textStart && m_textStart > m_start && m_start >= 0 && m_pibShown && added == m_addedAtTextEnd + 1)
+        return End::TextBoxPicture;
     if (m_hasPib && !m_shown)
         return added == m_added ? End::EmptyFrame : End::None;
     if (m_pibShown && !m_textRead)
@@ -176,8 +207,10 @@ std::pair<QByteArrayView, QByteArrayView> ShapeReader::textBoxParts(QByteArrayVi
     // The text box's group opens with its word: "{\shptxt".
     const QByteArrayView head = input.sliced(m_start, m_textStart - m_start);
     const QByteArrayView tail = input.sliced(m_textEnd, end + 1 - m_textEnd);
-    // A drawing object's text goes nowhere but its text box (\do reads none).
-    if (std::strcmp(m_textWord, "shptxt") == 0 && (holdsBodyText(head, 1) || holdsBodyText(tail, -2)))
+    // A drawing object's text goes nowhere but its text box (\do reads none);
+    // a text box is two groups into the shape's, its result one.
+    const bool box = std::strcmp(m_textWord, "shptxt") == 0, result = std::strcmp(m_textWord, "shprslt") == 0;
+    if ((box || result) && (holdsBodyText(head, 1) || holdsBodyText(tail, box ? -2 : -1)))
         return {};
     return {head, tail};
 }

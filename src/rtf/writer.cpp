@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty,
 };
@@ -517,14 +517,17 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        ++m_frameLevel;
         bool first = true;
         while (!it.atEnd()) {
             QTextFrame::iterator next = it;
             ++next;
             const bool isLast = next.atEnd();
             if (QTextFrame *child = it.currentFrame()) {
-                closeTextBox();
-                if (QTextTable *t = qobject_cast<QTextTable *>(child))
+                QTextTable *t = qobject_cast<QTextTable *>(child);
+                if (!t || !inOpenTextBox(t))
+                    closeTextBox();
+                if (t)
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
@@ -534,7 +537,8 @@ private:
                 const QTextBlock block = it.currentBlock();
                 // A text box's paragraphs each end with \par inside its shape.
                 const bool inTextBox = m_hasTextBoxes && textBox(block);
-                const bool par = (!isLast || parAfterLast || inTextBox) && !(m_hasTextBoxes && anchorsTextBox(block, next));
+                const bool boxPar = inTextBox && m_frameLevel == m_textBoxLevel;   // (a cell's last ends with \cell)
+                const bool par = (!isLast || parAfterLast || boxPar) && !(m_hasTextBoxes && anchorsTextBox(block, next));
                 paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
@@ -547,8 +551,20 @@ private:
             it = next;
             first = false;
         }
-        if (m_hasTextBoxes)
+        // A text box around a table goes on after the table's cells.
+        if (m_hasTextBoxes && m_frameLevel <= m_textBoxLevel)
             closeTextBox();
+        --m_frameLevel;
+    }
+
+    // Whether the table `t` is inside the text box open (its first cell's
+    // first paragraph is the text box's): the shape holds it.
+    bool inOpenTextBox(QTextTable *t) const
+    {
+        if (m_textBoxId == 0 || t->rows() <= 0 || t->columns() <= 0)
+            return false;
+        const QVariantList shape = t->cellAt(0, 0).firstCursorPosition().block().blockFormat().property(ShapeTextProperty).toList();
+        return shape.size() == 4 && shape[0].toInt() == m_textBoxId;
     }
 
     // ---- text boxes
@@ -573,6 +589,7 @@ private:
             return false;
         m_textBoxesWritten.insert(id);
         m_textBoxId = id;
+        m_textBoxLevel = m_frameLevel;
         m_textBox = shape;
         m_textBoxText.clear();
         lineBreakIfLong();
@@ -715,6 +732,8 @@ private:
                 pageNumbers(frag.length());
             else if (f.hasProperty(SymbolFieldProperty))
                 symbolFields(f, frag.text());
+            else if (f.isImageFormat() && m_textBoxesWritten.contains(f.intProperty(PictureTextBoxProperty)))
+                ;   // the picture of a text box's shape, written with the shape
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else if (f.objectType() == FieldMarkObject)
@@ -1137,6 +1156,8 @@ private:
     QVariantList m_textBox;
     QString m_textBoxText;
     QSet<int> m_textBoxesWritten;
+    int m_frameLevel = 0;            // frameItems() calls in progress (the document's, a cell's ...)
+    int m_textBoxLevel = 0;          // where the text box open was opened
 };
 
 } // namespace
