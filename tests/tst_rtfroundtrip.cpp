@@ -158,8 +158,12 @@ private slots:
     void editedTextBoxes();
     void editedMarks_data();
     void editedMarks();
+    void shapeFixtures_data();
+    void shapeFixtures();
     void keptWords_data();
     void keptWords();
+    void keptInPlace_data();
+    void keptInPlace();
 };
 
 namespace {
@@ -308,6 +312,54 @@ void TstRtfRoundTrip::editedMarks()
     QTextDocument back;
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(rtf::write(back), saved);
+// Our shape fixtures (tests/data/shapes): what the document shows of each
+// (its paragraphs, "#N" those of text box N, and its pictures), the save
+// holding each shape once with what it was read with, in order, and a fixed
+// point.
+void TstRtfRoundTrip::shapeFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QByteArrayList>("inOrder");
+    QTest::newRow("a text box and a picture")
+        << QStringLiteral("text-box-and-picture.rtf") << QStringList{"before", "Box text #1", u"\uFFFC after"_qs, ""}
+        << QByteArrayList{"before", "{{\\shp{\\*\\shpinst", "{\\shptxt", "Box text\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip",
+                          "}}}}{\\shprslt{\\*\\do", "Box text\\par}}}}}", " after"};
+    QTest::newRow("a picture with \\bin data, as hex digits")
+        << QStringLiteral("picture-with-bin-data.rtf") << QStringList{u"a\uFFFC b"_qs, ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv {\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 89504e47",
+                          "ae426082}}}}}}", " b"};
+    QTest::newRow("a result of paragraphs and no text box")
+        << QStringLiteral("result-without-text-box.rtf") << QStringList{"a", "Result text #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv 1}}}{\\shprslt", "Result text\\par}}}", " b"};
+    // A table in a text box: the shape holds it.
+    QTest::newRow("a text box a table parts")
+        << QStringLiteral("text-box-split-by-table.rtf") << QStringList{"a", "One #1", "cell #1", "Two #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\shptxt", "One\\par", "cell\\cell", "Two\\par}}}}", " b"};
+}
+
+void TstRtfRoundTrip::shapeFixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, blocks);
+    QFETCH(QByteArrayList, inOrder);
+    const QByteArray source = testutil::readAll(QStringLiteral(PELINOR_TEST_DATA "/shapes/") + file);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(source, doc)));
+    QCOMPARE(textBoxBlocks(doc).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
+    const QByteArray saved = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = saved.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
+        at = found + piece.size();
+    }
+    QCOMPARE(saved.count("{\\shp{"), source.count("{\\shp{"));
+    QCOMPARE(saved.count("{\\pict"), source.count("{\\pict"));
+    QVERIFY2(!saved.contains("\\bin"), saved.constData());
+    QTextDocument back;
+    checkFixedPoint(saved, back);
+    QCOMPARE(textBoxBlocks(back).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
 }
 
 void TstRtfRoundTrip::corpus_data()
@@ -621,6 +673,12 @@ void TstRtfRoundTrip::keptWords_data()
     QTest::newRow("a paragraph's word before the first paragraph is a setting")
         << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
         << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};
+    // Text in a symbol font shows as what the font draws; its codes go back
+    // as they came, as bytes or as private-use characters.
+    QTest::newRow("text in a symbol font, its codes as read")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
+                      "\\f1 abg\\'b7\\f0 x\\f2 J\\'fc\\f1\\u61623?\\par}")
+        << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
 }
 
 void TstRtfRoundTrip::keptWords()
@@ -646,3 +704,62 @@ void TstRtfRoundTrip::keptWords()
 
 QTEST_MAIN(TstRtfRoundTrip)
 #include "tst_rtfroundtrip.moc"
+
+// Groups the document shows nothing or only the text of (a TOC entry, a
+// math zone, a frame's anchor words, an object's placeholder, a field's
+// title) are kept where they stand: the text shows as given, the save has
+// each group once, in its place, and is a fixed point.
+void TstRtfRoundTrip::keptInPlace_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("inOrder");
+
+    QTest::newRow("a TOC entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v h{\\tc {\\v entry}\\tcl2\\tcn}}b\\par}") << u"a\uFFFC\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\v h}", "{\\tc {\\v entry}\\tcl2\\tcn}", "b"};
+    QTest::newRow("a TOC entry in shown text")
+        << QByteArray("{\\rtf1 a{\\tc x}b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "{\\tc x}", "b"};
+    QTest::newRow("a math zone shows its runs' text")
+        << QByteArray("{\\rtf1 a{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}b\\par}")
+        << u"a\uFFFCx2b\n"_qs
+        << QByteArrayList{"a", "{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}", "b"};
+    QTest::newRow("a math zone without \\mmath")
+        << QByteArray("{\\rtf1 a{\\*\\moMath{\\mr y\\u8800?z}}b\\par}") << u"a\uFFFCy\u2260zb\n"_qs
+        << QByteArrayList{"a", "{\\*\\moMath{\\mr y\\u8800?z}}", "b"};
+    QTest::newRow("a frame's anchor words")
+        << QByteArray("{\\rtf1 a{\\*\\flymaincnt5\\flyanchor0\\flycntnt}b\\par}") << u"a\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\*\\flymaincnt5\\flyanchor0\\flycntnt}", "b"};
+    QTest::newRow("an object's placeholder")
+        << QByteArray("{\\rtf1 a\\objattph b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "\\objattph", "b"};
+    QTest::newRow("a link's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt{a}}}\\par}")
+        << u"a\n"_qs << QByteArrayList{"{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt", "a"};
+    QTest::newRow("a kept field's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt{3}}}\\par}")
+        << u"3\n"_qs << QByteArrayList{"{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt", "3"};
+}
+
+void TstRtfRoundTrip::keptInPlace()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, inOrder);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(doc.toPlainText(), text);
+    const QByteArray ours = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = ours.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
+        at = found + piece.size();
+    }
+    for (const QByteArray &group : {QByteArray("\\tc"), QByteArray("\\mmath"), QByteArray("\\moMath"),
+                                    QByteArray("\\flymaincnt"), QByteArray("\\fldtitle"), QByteArray("\\objattph")})
+        QVERIFY2(rtf.count(group) == ours.count(group), (group + " not once as read in:\n" + ours).constData());
+    QTextDocument back;
+    checkFixedPoint(ours, back);
+    const QString a = docdump::dump(back), e = docdump::dump(doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+}

@@ -121,6 +121,13 @@ const ControlWord Words[] = {
     {"pnseclvl", W::pnseclvl, D, G::Destination, Skip},
     // the document's settings of equations (Word writes it without \\*): kept
     {"mmathPr", W::mmathPr, D, G::Destination, Skip},
+    // a math zone of the body (with \\mmath or alone), kept where it stands
+    {"moMathPara", W::moMathPara, D, G::Destination, Skip},
+    {"moMath", W::moMath, D, G::Destination, Skip},
+    // a field's title, kept with its instruction; the words of a frame's
+    // anchor before its shape, kept where they stand
+    {"fldtitle", W::fldtitle, D, G::Destination, Skip},
+    {"flymaincnt", W::flymaincnt, D, G::Destination, Skip},
     // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},
@@ -518,6 +525,7 @@ const ControlWord Words[] = {
     {"chpgn", W::chpgn, F, G::None, 0},
     // a footnote's automatic number: in the body, the reference of the footnote that follows
     {"chftn", W::chftn, F, G::None, 0},
+    {"objattph", W::objattph, F, G::None, 0},
     // colours of patterns the reader does not show, known for kept groups
     {"clcfpat", W::clcfpat, V, G::None, 0, Names::Colour},
     {"trcbpat", W::trcbpat, V, G::None, 0, Names::Colour},

@@ -79,7 +79,7 @@ enum class W : unsigned short {
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
     listpicture, datafield, themedata, colorschememapping, datastore, latentstyles, xmlnstbl,
     rsidtbl, generator, userprops, docvar, fldtype, objdata, objclass, objname, private_,
-    panose, falt, background, pnseclvl, mmathPr,
+    panose, falt, background, pnseclvl, mmathPr, moMathPara, moMath, fldtitle, flymaincnt,
     // document
     ansi, mac, pc, pca, ansicpg, deff, uc, u, adeff, stshfdbch, stshfloch, stshfhich, stshfbi,
     // fonts and colours
@@ -125,7 +125,7 @@ enum class W : unsigned short {
     macpict, dibitmap, wbitmap, wbmbitspixel, wbmplanes, wbmwidthbytes,
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
-    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn, chftn,
+    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn, chftn, objattph,
     // words the reader takes no meaning from, known for what they refer to
     clcfpat, trcbpat, trcfpat,
 };

@@ -33,7 +33,11 @@ class DocumentBuilder;
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
 // Mark: a mark in the text that shows nothing (bookmarks.h).
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark };
+// Shape: a group of shapes, and the other groups kept where they stand (a
+// math zone, a frame's anchor words). FieldPart: a group of a field between
+// its instruction and its result ({\*\fldtitle}), kept with the
+// instruction.
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark, FieldPart };
 
 class KeptGroups {
 public:

@@ -98,8 +98,10 @@ private:
     void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
-    void insertShape(const State &closed, const QByteArray &rtf);
+    bool insertShape(const State &closed, const QByteArray &rtf);
     void insertMark(const State &closed, const QByteArray &rtf);
+    void mathShown(const State &zone, const QString &text);
+    void symbolText(QTextCharFormat &f);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -172,7 +174,7 @@ private:
     bool opensItsGroup(const State &s) const;
     void textBoxStarts();
     void textBoxEnds(const State &textBox);
-    void textBoxShape(const State &shape, qsizetype end);
+    bool textBoxShape(const State &shape, qsizetype end);
     void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
@@ -322,12 +324,18 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
         textBoxEnds(closed);
     else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
         textBoxShape(closed, end);
-    else if (shape == ShapeReader::End::Unshown) {
+    else if (shape == ShapeReader::End::TextBoxPicture && top().dest == Dest::Text) {
+        // The picture after the text box is the shape's: written with it.
+        if (textBoxShape(closed, end))
+            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes);
+    } else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
-            && !group.contains(QByteArrayView("\\bin")))
-            insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()) {
+            const QByteArray rtf = portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc);
+            if (!holdsBinary(rtf))
+                insertShape(closed, rtf);
+        }
     } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
@@ -604,6 +612,12 @@ void Reader::word(const Token &t)
     if (w.id == W::chftn) {
         if (s.dest == Dest::Text)
             m_footnoteNumber = m_builder.contentMark();
+        return;
+    }
+    if (w.id == W::objattph) {
+        // An object's placeholder (HTML kept as RTF): kept where it stands.
+        if (s.dest == Dest::Text)
+            insertShape(s, "\\objattph");
         return;
     }
     groupWord(s, w, value);
@@ -1002,8 +1016,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
-        if (!m_shapes.resultWanted())
+        if (!m_shapes.resultWanted(int(m_stack.size()), s.start, m_input))
             s.dest = Dest::Skip;
+        else if (m_shapes.textBoxStarts() && s.dest == Dest::Text)
+            textBoxStarts();
         return;
     default:
         break;
@@ -1585,8 +1601,11 @@ void Reader::updatePage()
 
 void Reader::flush()
 {
-    if (!m_builder.text().isEmpty())
-        m_builder.endRun(charFormat(m_textProps));
+    if (!m_builder.text().isEmpty()) {
+        QTextCharFormat f = charFormat(m_textProps);
+        symbolText(f);
+        m_builder.endRun(f);
+    }
     if (!m_hidden.isEmpty()) {
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
@@ -1597,6 +1616,23 @@ void Reader::flush()
         m_hidden.clear();
     }
     m_textProps = top().chars;
+}
+
+// The run about to go in, in a symbol font (Symbol, Wingdings: by its
+// name), shows as the characters the font draws; its format keeps how its
+// codes came (SymbolTextProperty), for a save to write them so.
+void Reader::symbolText(QTextCharFormat &f)
+{
+    const QString name = m_fonts.name(m_textProps.font < 0 ? m_defaultFont : m_textProps.font);
+    if (!isMappedSymbolFont(name))
+        return;
+    bool privateUse = false;
+    QString &text = m_builder.text();
+    QString shown = fromSymbolFontText(text, name, &privateUse);
+    if (shown == text)
+        return;
+    text = std::move(shown);
+    f.setProperty(SymbolTextProperty, privateUse ? 2 : 1);
 }
 
 // The text's format is about to change: the run so far goes in, unless the
@@ -1783,19 +1819,43 @@ int Reader::tableRowsAhead(int most) const
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
+    if (closed.kept == Kept::FieldPart) {
+        m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
+        return;
+    }
+    std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes);
+    if (!note)
+        return;
+    switch (closed.kept) {
+    case Kept::Shape:
+        if (insertShape(closed, *note) && (closed.keptWord == W::mmath || closed.keptWord == W::moMathPara
+                                           || closed.keptWord == W::moMath))
+            mathShown(closed, mathText(bytes));
+        return;
+    case Kept::Mark:
+        insertMark(closed, *note);
+        return;
+    default:
         // An automatic number in the body with nothing after it but the
         // footnote is the footnote's reference, where the note has none.
         if (closed.kept == Kept::Footnote && m_footnoteNumber == m_builder.contentMark()
             && !note->startsWith("{\\super\\chftn}"))
             note->prepend("\\chftn ");
-        if (closed.kept == Kept::Shape)
-            insertShape(closed, *note);
-        else if (closed.kept == Kept::Mark)
-            insertMark(closed, *note);
-        else
-            insertNote(closed, *note, bytes);
+        insertNote(closed, *note, bytes);
+        return;
     }
+}
+
+// What a math zone shows: the text of its runs, written back as nothing
+// while it is unchanged (MathShownProperty).
+void Reader::mathShown(const State &zone, const QString &text)
+{
+    if (text.isEmpty() || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    QTextCharFormat f = charFormat(zone.chars);
+    f.setProperty(MathShownProperty, text);
+    m_builder.text() = text;
+    m_builder.endRun(f);
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1814,10 +1874,10 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
 
 // A shape the document shows nothing of: one object character that keeps
 // it (rtf.h, ShapeObject), in the format of the text around it.
-void Reader::insertShape(const State &closed, const QByteArray &rtf)
+bool Reader::insertShape(const State &closed, const QByteArray &rtf)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
-        return;
+        return false;
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
@@ -1825,6 +1885,7 @@ void Reader::insertShape(const State &closed, const QByteArray &rtf)
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
+    return true;
 }
 
 // A mark that shows nothing (bookmarks.h), where it stands (the hidden text
@@ -1926,6 +1987,10 @@ void Reader::emptyFieldResult(const State &field, const FieldReader::EmptyResult
         return;
     }
     f.setProperty(FieldShownProperty, empty.shown);
+    if (empty.halfPoints > 0 && empty.halfPoints != field.chars.halfPoints) {
+        f.setProperty(FieldShownTextSizeProperty, f.fontPointSize());
+        f.setFontPointSize(empty.halfPoints / 2.0);
+    }
     m_builder.text() = empty.shown;
     m_builder.endRun(f);
 }
@@ -2015,7 +2080,8 @@ QByteArray Reader::objectRtf(QByteArrayView head)
 void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
 {
     const int w = m_shapes.extent().width(), h = m_shapes.extent().height();
-    if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (shape.chars.hidden || w <= 0 || h <= 0 || holdsBinary(rtf))
         return;
     PictureReader frame;
     frame.begin();
@@ -2024,7 +2090,7 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     QTextImageFormat f;
     f.merge(charFormat(shape.chars));
     f.merge(picture.format);
-    f.setProperty(PictureShapeProperty, portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    f.setProperty(PictureShapeProperty, rtf);
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2069,18 +2135,20 @@ void Reader::textBoxEnds(const State &textBox)
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
-void Reader::textBoxShape(const State &shape, qsizetype end)
+bool Reader::textBoxShape(const State &shape, qsizetype end)
 {
     const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
     m_textBoxFirst = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
-    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
-        || tail.contains(QByteArrayView("\\bin")))
-        return;
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
+        return false;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
-    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
-                            DocumentBuilder::blocksText(first, last)};
+    const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);
+    if (holdsBinary(before) || holdsBinary(after))
+        return false;
+    const QVariantList kept{++m_textBoxes, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
+    return true;
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the
@@ -2088,10 +2156,9 @@ void Reader::textBoxShape(const State &shape, qsizetype end)
 // pictures in them included), where nothing came after the picture.
 void Reader::pictureShape(const State &shape, QByteArrayView group)
 {
-    if (group.contains(QByteArrayView("\\bin")))
-        return;
-    m_builder.setLastImageProperty(PictureShapeProperty,
-                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (!holdsBinary(rtf))
+        m_builder.setLastImageProperty(PictureShapeProperty, rtf);
 }
 
 void Reader::endDocument()

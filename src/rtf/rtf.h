@@ -132,6 +132,11 @@ constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QSt
 // place.
 constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
 constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x182;       // QByteArray: the shape's group
+// A picture a text box's shape showed after its text box (its picture
+// property): the text box's number (ShapeTextProperty), whose shape, written
+// around the text box's paragraphs, holds the picture; a save writes it
+// alone only where that text box is not written.
+constexpr int PictureTextBoxProperty = QTextFormat::UserProperty + 0x263; // int
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.
@@ -166,6 +171,20 @@ constexpr int MarkRtfProperty = QTextFormat::UserProperty + 0x220;        // QBy
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.
 constexpr int FieldShownProperty = QTextFormat::UserProperty + 0x171;     // QString
+// Where a check box's field gives its box a size (\ffhps), the run shows
+// the box in that size and keeps the size of the text around it (points),
+// which the field is written in.
+constexpr int FieldShownTextSizeProperty = QTextFormat::UserProperty + 0x261; // qreal
+// A math zone ({\mmath ...}) is kept as a shape the document shows nothing
+// of (ShapeObject), followed by what it shows: the text of its runs, a run of
+// its own whose text, while it is still this, is written back as nothing
+// (the zone's group holds it).
+constexpr int MathShownProperty = QTextFormat::UserProperty + 0x260;      // QString
+// Text in a symbol font (Symbol, Wingdings, by the font's name) shows as the
+// characters the font draws at its codes; its run says how the codes came,
+// and a save writes each character the font draws as its code again:
+// 1 as bytes (\'b7), 2 as the fonts' private-use characters (\u61623).
+constexpr int SymbolTextProperty = QTextFormat::UserProperty + 0x262;     // int
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save

@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
 };
@@ -205,6 +205,12 @@ private:
                 m_inField[size_t(index)] = true;
             }
             keptFields(f);
+        }
+        if (f.hasProperty(FieldShownTextSizeProperty)) {
+            // A check box shown in the size its field gives: the field is in the text's.
+            QTextCharFormat text = f;
+            text.setFontPointSize(f.doubleProperty(FieldShownTextSizeProperty));
+            return *m_charCache.insert(index, charWords(text));
         }
         return *m_charCache.insert(index, charWords(f));
     }
@@ -377,14 +383,17 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        ++m_frameLevel;
         bool first = true;
         while (!it.atEnd()) {
             QTextFrame::iterator next = it;
             ++next;
             const bool isLast = next.atEnd();
             if (QTextFrame *child = it.currentFrame()) {
-                closeTextBox();
-                if (QTextTable *t = qobject_cast<QTextTable *>(child))
+                QTextTable *t = qobject_cast<QTextTable *>(child);
+                if (!t || !inOpenTextBox(t))
+                    closeTextBox();
+                if (t)
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
@@ -394,7 +403,8 @@ private:
                 const QTextBlock block = it.currentBlock();
                 // A text box's paragraphs each end with \par inside its shape.
                 const bool inTextBox = m_hasTextBoxes && textBox(block);
-                const bool par = (!isLast || parAfterLast || inTextBox) && !(m_hasTextBoxes && anchorsTextBox(block, next));
+                const bool boxPar = inTextBox && m_frameLevel == m_textBoxLevel;   // (a cell's last ends with \cell)
+                const bool par = (!isLast || parAfterLast || boxPar) && !(m_hasTextBoxes && anchorsTextBox(block, next));
                 paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
@@ -407,8 +417,20 @@ private:
             it = next;
             first = false;
         }
-        if (m_hasTextBoxes)
+        // A text box around a table goes on after the table's cells.
+        if (m_hasTextBoxes && m_frameLevel <= m_textBoxLevel)
             closeTextBox();
+        --m_frameLevel;
+    }
+
+    // Whether the table `t` is inside the text box open (its first cell's
+    // first paragraph is the text box's): the shape holds it.
+    bool inOpenTextBox(QTextTable *t) const
+    {
+        if (m_textBoxId == 0 || t->rows() <= 0 || t->columns() <= 0)
+            return false;
+        const QVariantList shape = t->cellAt(0, 0).firstCursorPosition().block().blockFormat().property(ShapeTextProperty).toList();
+        return shape.size() == 4 && shape[0].toInt() == m_textBoxId;
     }
 
     // ---- text boxes
@@ -433,6 +455,7 @@ private:
             return false;
         m_textBoxesWritten.insert(id);
         m_textBoxId = id;
+        m_textBoxLevel = m_frameLevel;
         m_textBox = shape;
         m_textBoxText.clear();
         lineBreakIfLong();
@@ -585,12 +608,18 @@ private:
                 pageNumbers(frag.length());
             else if (f.hasProperty(SymbolFieldProperty))
                 symbolFields(f, frag.text());
+            else if (f.isImageFormat() && m_textBoxesWritten.contains(f.intProperty(PictureTextBoxProperty)))
+                ;   // the picture of a text box's shape, written with the shape
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else if (f.objectType() == FieldMarkObject)
                 ;   // an empty field result
             else if (!chain.isEmpty() && f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
                 ;   // what a form field shows of its empty result
+            else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
+                ;   // what a math zone shows, which its kept group holds
+            else if (f.hasProperty(SymbolTextProperty))
+                m_text.appendCodes(toSymbolFont(frag.text(), fontFamily(f), f.intProperty(SymbolTextProperty) == 2));
             else
                 m_text.append(frag.text());
         }
@@ -741,6 +770,7 @@ private:
             m_body += kept(fieldOpening(chain.at(i)));
             m_body += "{\\fldrslt{";   // the result in a group of its own, as for a link
             m_fields.append(chain.at(i));
+            m_text.noDelimiter();   // a line break before the next field is no space in this one's result
         }
         m_text.noDelimiter();
         if (closes)
@@ -1021,6 +1051,8 @@ private:
     QVariantList m_textBox;
     QString m_textBoxText;
     QSet<int> m_textBoxesWritten;
+    int m_frameLevel = 0;            // frameItems() calls in progress (the document's, a cell's ...)
+    int m_textBoxLevel = 0;          // where the text box open was opened
 };
 
 } // namespace
