@@ -312,6 +312,8 @@ void TstRtfRoundTrip::editedMarks()
     QTextDocument back;
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(rtf::write(back), saved);
+}
+
 // Our shape fixtures (tests/data/shapes): what the document shows of each
 // (its paragraphs, "#N" those of text box N, and its pictures), the save
 // holding each shape once with what it was read with, in order, and a fixed
