@@ -132,6 +132,17 @@ void DocumentBuilder::setBlockPropertyWhereMissing(int property, const QVariant 
     }
 }
 
+void DocumentBuilder::changeBlocksWhereMissing(int property, const std::function<void(QTextBlockFormat &)> &change)
+{
+    for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        if (f.hasProperty(property))
+            continue;
+        change(f);
+        QTextCursor(b).setBlockFormat(f);
+    }
+}
+
 void DocumentBuilder::unlinkLastMarks()
 {
     for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {

@@ -50,6 +50,27 @@ namespace {
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
 
+// A tab stop added to a paragraph's: one place, one stop (a paragraph
+// restates its style's), and no more than MaxTabStops.
+void addTab(QList<QTextOption::Tab> &tabs, const QTextOption::Tab &tab)
+{
+    const auto same = std::find_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &t) { return t.position == tab.position; });
+    if (same != tabs.end())
+        *same = tab;
+    else if (tabs.size() < MaxTabStops)
+        tabs.append(tab);
+}
+
+// The stops a paragraph has under `base` (those \pard gives) with its own
+// added after them, as it reads where its own come after a \pard.
+QList<QTextOption::Tab> tabsOver(const QList<QTextOption::Tab> &base, const QList<QTextOption::Tab> &own)
+{
+    QList<QTextOption::Tab> tabs = base;
+    for (const QTextOption::Tab &t : own)
+        addTab(tabs, t);
+    return tabs;
+}
+
 struct State {
     Dest dest = Dest::Text;
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
@@ -116,6 +137,7 @@ private:
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
+    void stylesCome();
     void destinationWord(State &s, const ControlWord &w);
     void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
@@ -423,9 +445,27 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
             m_plainParaValid = false;
         }
         return;
+    case Dest::StyleSheet:
+        stylesCome();
+        return;
     default:
         return;
     }
+}
+
+// The style sheet has been read. No paragraph format read so far came
+// through a \pard under it: each gets the tab stops \pard now gives, before
+// its own, as a save's \pard gives them back (RTF has no word that takes a
+// style's tab stop back).
+void Reader::stylesCome()
+{
+    const QList<QTextOption::Tab> tabs = plainPara().tabs;
+    if (tabs.isEmpty())
+        return;
+    for (State &s : m_stack)
+        s.para.tabs = tabsOver(tabs, s.para.tabs);
+    if (m_heldPara)
+        m_heldPara->tabs = tabsOver(tabs, m_heldPara->tabs);
 }
 
 // ---------------------------------------------------------------- run
@@ -524,8 +564,14 @@ void Reader::finish()
     // Paragraphs that ended before the style sheet came, and the blocks Qt
     // makes around tables, are in the default style too, as a save's \pard
     // puts them.
-    if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
+    if (m_styles.has(StyleSheet::Kind::Paragraph, 0)) {
+        // With the tab stops of \pard under it (see stylesCome).
+        if (const QList<QTextOption::Tab> tabs = plainPara().tabs; !tabs.isEmpty())
+            m_builder.changeBlocksWhereMissing(ParagraphStyleProperty, [&tabs](QTextBlockFormat &f) {
+                f.setTabPositions(tabsOver(tabs, f.tabPositions()));
+            });
         m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
+    }
     // Those blocks have the flow a save gives them under the styles (what
     // they give taken back, paraflow.h), as the paragraphs read have it.
     if (const int flow = m_styles.isEmpty() ? 0 : flowUnder(0, stylesFlow()))
@@ -589,7 +635,7 @@ void Reader::word(const Token &t)
         return;
     }
     // \uN and its fallback, in whatever destination: the text path knows
-    // where the character goes (a font's name keeps none).
+    // where the character goes.
     if (w.id == W::u) {
         unicode(value);
         return;
@@ -1300,13 +1346,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
             QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(p.nextTabType));
             if (p.nextTabType == QTextOption::DelimiterTab)
                 tab.delimiter = QLatin1Char('.');
-            // A paragraph restates its style's stops: one place, one stop.
-            const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
-                                           [&](const QTextOption::Tab &t) { return t.position == tab.position; });
-            if (same != p.tabs.end())
-                *same = tab;
-            else if (p.tabs.size() < MaxTabStops)
-                p.tabs.append(tab);
+            addTab(p.tabs, tab);
         }
         p.nextTabType = 0;
         return;
@@ -1463,6 +1503,7 @@ void Reader::bytes(const char *p, qsizetype n)
     State &s = top();
     switch (s.dest) {
     case Dest::FontTable:
+        m_text.resolveHigh();   // a high surrogate alone, before the bytes that follow it
         m_fonts.text(p, n, m_ansiPage);
         return;
     case Dest::ColorTable:
@@ -1500,6 +1541,7 @@ void Reader::hexByte(uchar b, bool bad)
     switch (s.dest) {
     case Dest::FontTable: {
         const char c = char(b);
+        m_text.resolveHigh();
         m_fonts.text(&c, 1, m_ansiPage);
         return;
     }
@@ -1576,6 +1618,9 @@ void Reader::text(QStringView text)
     case Dest::StyleEntry:
         if (QString *name = m_styles.nameText())
             *name += text;
+        return;
+    case Dest::FontTable:
+        m_fonts.characters(text, m_ansiPage);
         return;
     case Dest::FieldInst:
         m_fields.instructionText(text, s.chars.halfPoints);
