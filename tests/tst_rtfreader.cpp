@@ -748,6 +748,9 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("line spacing at least") << QByteArray("{\\rtf1\\sl280\\slmult0 x\\par}") << "left lh3=18.6667";
     QTest::newRow("line spacing exact") << QByteArray("{\\rtf1\\sl-300\\slmult0 x\\par}") << "left lh2=20";
     QTest::newRow("tabs") << QByteArray("{\\rtf1\\tx720\\tqr\\tx1440\\tqc\\tx2880 x\\par}") << "left tab0@48 tab1@96 tab2@192";
+    // In the order of their places (as Qt's layout looks them up), one a place.
+    QTest::newRow("tabs out of order") << QByteArray("{\\rtf1\\tqc\\tx2880\\tx720\\tqr\\tx1440\\tx720 x\\par}")
+                                       << "left tab0@48 tab1@96 tab2@192";
     QTest::newRow("pagebb") << QByteArray("{\\rtf1 y\\par\\pagebb x\\par}") << "left pagebreak";
     QTest::newRow("page") << QByteArray("{\\rtf1 y\\page x\\par}") << "left pagebreak";
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";

@@ -387,6 +387,12 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}{\\s1\\tx1440 H;}}\\s1 x}") << u"x"_qs;
     QTest::newRow("a default style's tab stop, a paragraph before the sheet")
         << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before a later sheet")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\pard a\\par{\\stylesheet{\\s0\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a style's tab stop, its \\s before the style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
+    QTest::newRow("a style's tab stop, in a row the input ends in")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

@@ -132,14 +132,12 @@ void DocumentBuilder::setBlockPropertyWhereMissing(int property, const QVariant 
     }
 }
 
-void DocumentBuilder::changeBlocksWhereMissing(int property, const std::function<void(QTextBlockFormat &)> &change)
+void DocumentBuilder::changeBlockFormats(const std::function<bool(QTextBlockFormat &)> &change)
 {
     for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
-        if (f.hasProperty(property))
-            continue;
-        change(f);
-        QTextCursor(b).setBlockFormat(f);
+        if (change(f))
+            QTextCursor(b).setBlockFormat(f);
     }
 }
 

@@ -50,15 +50,17 @@ namespace {
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
 
-// A tab stop added to a paragraph's: one place, one stop (a paragraph
-// restates its style's), and no more than MaxTabStops.
+// A tab stop added to a paragraph's, which are in the order of their
+// places: one place, one stop (a paragraph restates its style's), and no
+// more than MaxTabStops.
 void addTab(QList<QTextOption::Tab> &tabs, const QTextOption::Tab &tab)
 {
-    const auto same = std::find_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &t) { return t.position == tab.position; });
-    if (same != tabs.end())
-        *same = tab;
+    const auto at = std::lower_bound(tabs.begin(), tabs.end(), tab.position,
+                                     [](const QTextOption::Tab &t, qreal position) { return t.position < position; });
+    if (at != tabs.end() && at->position == tab.position)
+        *at = tab;
     else if (tabs.size() < MaxTabStops)
-        tabs.append(tab);
+        tabs.insert(at, tab);
 }
 
 // The stops a paragraph has under `base` (those \pard gives) with its own
@@ -137,7 +139,9 @@ private:
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
+    QList<QTextOption::Tab> styleTabs(int style);
     void stylesCome();
+    void styleTabsOnBlocks();
     void destinationWord(State &s, const ControlWord &w);
     void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
@@ -443,29 +447,65 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
             m_styles.endEntry();
             m_plainChars.clear();
             m_plainParaValid = false;
+            stylesCome();
         }
-        return;
-    case Dest::StyleSheet:
-        stylesCome();
         return;
     default:
         return;
     }
 }
 
-// The style sheet has been read. No paragraph format read so far came
-// through a \pard under it: each gets the tab stops \pard now gives, before
-// its own, as a save's \pard gives them back (RTF has no word that takes a
-// style's tab stop back).
+// A style of the sheet has been read. No paragraph format read so far came
+// through a \pard under the sheet as it is now: each gets the tab stops
+// \pard now gives, before its own, as a save's \pard gives them back (RTF
+// has no word that takes a style's tab stop back). Those a \pard gave
+// already stay as they are.
+// The tab stops \pard\sN gives under the sheet as it is now.
+QList<QTextOption::Tab> Reader::styleTabs(int style)
+{
+    State s;
+    s.para = plainPara();
+    applyParagraphStyle(s, style);
+    return s.para.tabs;
+}
+
+// A style of the sheet has been read. A paragraph format read so far may
+// have come through no \pard\sN under the sheet as it is now: each gets the
+// tab stops they now give, before its own, as a save's \pard\sN gives them
+// back (RTF has no word that takes a style's tab stop back). Where they gave
+// them already it stays as it is.
 void Reader::stylesCome()
 {
-    const QList<QTextOption::Tab> tabs = plainPara().tabs;
-    if (tabs.isEmpty())
-        return;
     for (State &s : m_stack)
-        s.para.tabs = tabsOver(tabs, s.para.tabs);
+        s.para.tabs = tabsOver(styleTabs(s.para.style), s.para.tabs);
     if (m_heldPara)
-        m_heldPara->tabs = tabsOver(tabs, m_heldPara->tabs);
+        m_heldPara->tabs = tabsOver(styleTabs(m_heldPara->style), m_heldPara->tabs);
+}
+
+// The same for every block, at the end: one that ended before the sheet, or
+// before a later one, or whose \sN came before its style.
+void Reader::styleTabsOnBlocks()
+{
+    QHash<int, QList<QTextOption::Tab>> given;   // by style
+    bool any = false;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph)
+            continue;
+        const QList<QTextOption::Tab> tabs = styleTabs(style.number);
+        any = any || !tabs.isEmpty();
+        given.insert(style.number, tabs);
+    }
+    if (!any)
+        return;
+    m_builder.changeBlockFormats([&given](QTextBlockFormat &f) {
+        const QList<QTextOption::Tab> own = f.tabPositions();
+        const QList<QTextOption::Tab> all = tabsOver(given.value(f.intProperty(ParagraphStyleProperty)), own);
+        if (all == own)
+            return false;
+        f.setTabPositions(all);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- run
@@ -564,14 +604,8 @@ void Reader::finish()
     // Paragraphs that ended before the style sheet came, and the blocks Qt
     // makes around tables, are in the default style too, as a save's \pard
     // puts them.
-    if (m_styles.has(StyleSheet::Kind::Paragraph, 0)) {
-        // With the tab stops of \pard under it (see stylesCome).
-        if (const QList<QTextOption::Tab> tabs = plainPara().tabs; !tabs.isEmpty())
-            m_builder.changeBlocksWhereMissing(ParagraphStyleProperty, [&tabs](QTextBlockFormat &f) {
-                f.setTabPositions(tabsOver(tabs, f.tabPositions()));
-            });
+    if (m_styles.has(StyleSheet::Kind::Paragraph, 0))
         m_builder.setBlockPropertyWhereMissing(ParagraphStyleProperty, 0);
-    }
     // Those blocks have the flow a save gives them under the styles (what
     // they give taken back, paraflow.h), as the paragraphs read have it.
     if (const int flow = m_styles.isEmpty() ? 0 : flowUnder(0, stylesFlow()))
@@ -581,6 +615,9 @@ void Reader::finish()
         return name.isEmpty() ? -1 : m_kept.fontParam(name);
     });
     m_builder.end();
+    // After the edit block, which makes the rows still pending.
+    if (!m_styles.isEmpty())
+        styleTabsOnBlocks();
     // After the edit block: the tables' cells know where they end.
     if (!m_fields.links().isEmpty())
         m_builder.unlinkLastMarks();
