@@ -142,14 +142,16 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
                  + (f.hasProperty(rtf::SymbolFieldTextSizeProperty)
                         ? QStringLiteral(" text-size=") + num(f.doubleProperty(rtf::SymbolFieldTextSizeProperty))
                         : QString());
-    // A link field whose instruction is the one our writer gives a link is
-    // that link (href= above): a link made in the editor reads back so.
+    // A link field whose instruction is the one our writer gives a link (its
+    // backslashes and quotes escaped for the field, then as RTF) is that
+    // link (href= above): a link made in the editor reads back so.
     const QByteArrayList fields = f.property(rtf::FieldProperty).value<QByteArrayList>();
     if (!fields.isEmpty()
         && !(fields.size() == 1 && f.isAnchor()
              && rtf::fieldOpening(fields.first())
                     == "{\\field{\\*\\fldinst{HYPERLINK \""
-                        + f.anchorHref().toUtf8().replace('\\', "\\\\").replace('{', "\\{").replace('}', "\\}") + "\"}}"))
+                        + f.anchorHref().toUtf8().replace('\\', "\\\\").replace('"', "\\\"")
+                              .replace('\\', "\\\\").replace('{', "\\{").replace('}', "\\}") + "\"}}"))
     {
         // The instructions, not the ids: a read numbers every field it meets,
         // shown or not (testutil::fieldRuns shows the ids).

@@ -497,6 +497,34 @@ void TstRtfRoundTrip::fixedPoint_data()
                       "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
         << u"bcd\n"_qs;
     QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
+    // A font's name reads back as it was: a Hebrew name no page of the
+    // save's takes whole (written as \\uN), a byte Windows-31J has no
+    // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
+    QTest::newRow("a font name no code page of a save takes whole")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset177 A\\'e0;}}\\f0 x\\par}") << u"x\n"_qs;
+    QTest::newRow("a control character in a double-byte font name")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'ff\\'a9;}}\\f0 x\\par}") << u"x\n"_qs;
+    // A quote in a link's target (a word, not a quoted argument) is a
+    // quote again after a save, as is a backslash before one.
+    QTest::newRow("a quote in a link's target")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK a\"b\\\\\"c}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // RTF has no word to take back a style's tab stop: a block read before
+    // any \\pard or before the sheet has the tab stops \\pard gives under the
+    // default style, as the save's \\pard gives them, and its own.
+    QTest::newRow("a default style's tab stop, no \\pard")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, no \\pard, a tab stop of its own")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}\\tqc\\tx1440 x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, no \\pard, another style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}{\\s1\\tx1440 H;}}\\s1 x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before the sheet")
+        << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before a later sheet")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\pard a\\par{\\stylesheet{\\s0\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a style's tab stop, its \\s before the style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
+    QTest::newRow("a style's tab stop, in a row the input ends in")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

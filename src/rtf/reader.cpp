@@ -52,6 +52,16 @@ namespace {
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
 
+// The stops a paragraph has under `base` (those \pard gives) with its own
+// added after them, as it reads where its own come after a \pard.
+QList<QTextOption::Tab> tabsOver(const QList<QTextOption::Tab> &base, const QList<QTextOption::Tab> &own)
+{
+    QList<QTextOption::Tab> tabs = base;
+    for (const QTextOption::Tab &t : own)
+        addTabStop(tabs, t);
+    return tabs;
+}
+
 struct State {
     Dest dest = Dest::Text;
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
@@ -121,6 +131,9 @@ private:
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
+    QList<QTextOption::Tab> styleTabs(int style);
+    void stylesCome();
+    void styleTabsOnBlocks();
     void destinationWord(State &s, const ControlWord &w);
     void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
@@ -408,11 +421,65 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
             m_styles.endEntry();
             m_plainChars.clear();
             m_plainParaValid = false;
+            stylesCome();
         }
         return;
     default:
         return;
     }
+}
+
+// A style of the sheet has been read. No paragraph format read so far came
+// through a \pard under the sheet as it is now: each gets the tab stops
+// \pard now gives, before its own, as a save's \pard gives them back (RTF
+// has no word that takes a style's tab stop back). Those a \pard gave
+// already stay as they are.
+// The tab stops \pard\sN gives under the sheet as it is now.
+QList<QTextOption::Tab> Reader::styleTabs(int style)
+{
+    State s;
+    s.para = plainPara();
+    applyParagraphStyle(s, style);
+    return s.para.tabs;
+}
+
+// A style of the sheet has been read. A paragraph format read so far may
+// have come through no \pard\sN under the sheet as it is now: each gets the
+// tab stops they now give, before its own, as a save's \pard\sN gives them
+// back (RTF has no word that takes a style's tab stop back). Where they gave
+// them already it stays as it is.
+void Reader::stylesCome()
+{
+    for (State &s : m_stack)
+        s.para.tabs = tabsOver(styleTabs(s.para.style), s.para.tabs);
+    if (m_heldPara)
+        m_heldPara->tabs = tabsOver(styleTabs(m_heldPara->style), m_heldPara->tabs);
+}
+
+// The same for every block, at the end: one that ended before the sheet, or
+// before a later one, or whose \sN came before its style.
+void Reader::styleTabsOnBlocks()
+{
+    QHash<int, QList<QTextOption::Tab>> given;   // by style
+    bool any = false;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph)
+            continue;
+        const QList<QTextOption::Tab> tabs = styleTabs(style.number);
+        any = any || !tabs.isEmpty();
+        given.insert(style.number, tabs);
+    }
+    if (!any)
+        return;
+    m_builder.changeBlockFormats([&given](QTextBlockFormat &f) {
+        const QList<QTextOption::Tab> own = f.tabPositions();
+        const QList<QTextOption::Tab> all = tabsOver(given.value(f.intProperty(ParagraphStyleProperty)), own);
+        if (all == own)
+            return false;
+        f.setTabPositions(all);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- run
@@ -522,6 +589,9 @@ void Reader::finish()
         return name.isEmpty() ? -1 : m_kept.fontParam(name);
     });
     m_builder.end();
+    // After the edit block, which makes the rows still pending.
+    if (!m_styles.isEmpty())
+        styleTabsOnBlocks();
     // After the edit block: the tables' cells know where they end.
     if (!m_fields.links().isEmpty())
         m_builder.unlinkLastMarks();
@@ -579,7 +649,7 @@ void Reader::word(const Token &t)
         return;
     }
     // \uN and its fallback, in whatever destination: the text path knows
-    // where the character goes (a font's name keeps none).
+    // where the character goes.
     if (w.id == W::u) {
         unicode(value);
         return;
@@ -1460,6 +1530,7 @@ void Reader::bytes(const char *p, qsizetype n)
     State &s = top();
     switch (s.dest) {
     case Dest::FontTable:
+        m_text.resolveHigh();   // a high surrogate alone, before the bytes that follow it
         m_fonts.text(p, n, m_ansiPage);
         return;
     case Dest::ColorTable:
@@ -1497,6 +1568,7 @@ void Reader::hexByte(uchar b, bool bad)
     switch (s.dest) {
     case Dest::FontTable: {
         const char c = char(b);
+        m_text.resolveHigh();
         m_fonts.text(&c, 1, m_ansiPage);
         return;
     }
@@ -1573,6 +1645,9 @@ void Reader::text(QStringView text)
     case Dest::StyleEntry:
         if (QString *name = m_styles.nameText())
             *name += text;
+        return;
+    case Dest::FontTable:
+        m_fonts.characters(text, m_ansiPage);
         return;
     case Dest::FieldInst:
         m_fields.instructionText(text, s.chars.halfPoints);

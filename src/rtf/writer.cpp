@@ -89,7 +89,7 @@ public:
         collectTables();
         // Most of the body is text, and most text is a few bytes a character.
         m_body.reserve(qsizetype(m_doc.characterCount()) * 3 + 4096);
-        m_body += "{\\rtf1\\ansi\\ansicpg1251\\deff0";
+        m_body += "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(SavedAnsiCodePage) + "\\deff0";
         header(m_body);
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         const QByteArray pageSetup = root.property(PageSetupProperty).toByteArray();
@@ -739,8 +739,11 @@ private:
         // The instruction and the result each in a group of their own, as Word
         // writes them; pandoc finds the link only so.
         m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
+        // In the quoted target a backslash and a quote are escaped, as Word
+        // writes them (fields.h).
         QString target = href;
-        target.replace(QLatin1Char('"'), QLatin1String("%22"));
+        target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        target.replace(QLatin1Char('"'), QLatin1String("\\\""));
         TextEncoder::appendPlain(m_body, target);
         m_body += "\"}}{\\fldrslt{";
         m_text.noDelimiter();
