@@ -576,6 +576,14 @@ void DocumentBuilder::closeTable()
             at.setBlockFormat(k.format);
     }
     closeCellSides(table);
+    if (t.keptCellWords || t.marksLastRow) {
+        QTextTableFormat tf = table->format();
+        if (t.keptCellWords)
+            tf.setProperty(TableColumnsReadProperty, table->columns());
+        if (t.marksLastRow)
+            tf.setProperty(TableLastRowProperty, true);
+        table->setFormat(tf);
+    }
     m_cursor.setPosition(table->lastPosition() + 1);
     m_tables.pop_back();
     m_givenValid = false;   // the cursor is in a block of Qt's making
@@ -770,6 +778,8 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
                                    QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush};
     static const int paddings[4] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
                                     QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
+    t.marksLastRow |= def.lastRow;
+    QVarLengthArray<bool, 64> given(t.columns, false);   // the columns a cell of the row's definition went to
     for (int k = 0; k < def.cells.size(); ++k) {
         const CellDef &d = def.cells[k];
         QTextTableCellFormat look;
@@ -793,6 +803,14 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
         }
         if (d.valign)
             look.setVerticalAlignment(QTextCharFormat::VerticalAlignment(d.valign));
+        if (!def.words.isEmpty())
+            look.setProperty(TableRowWordsProperty, def.words);
+        if (!d.words.isEmpty()) {
+            look.setProperty(TableCellWordsProperty, d.words);
+            t.keptCellWords = true;
+        }
+        if (d.sides != 0)
+            look.setProperty(TableCellSidesProperty, d.sides);
         if (look.properties().isEmpty())
             continue;
         const int column = columnFor(t, k);
@@ -806,6 +824,34 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
         QTextTableCell cell = t.table->cellAt(t.row, column);
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         f.merge(look);
+        cell.setFormat(f);
+        given[column] = true;
+    }
+    keptWordsOfOtherCells(t, def, given);
+}
+
+// The row's cells its definition gives none (past its cells, or with no
+// look of their own) hold the row's words too, and no cell's words (a
+// column Qt adds copies its neighbour's format): a save writes them as the
+// row's cells, and they read back so.
+void DocumentBuilder::keptWordsOfOtherCells(OpenTable &t, const RowDef &def, const QVarLengthArray<bool, 64> &given)
+{
+    if (t.row >= t.rows)
+        return;
+    for (int c = 0; c < t.columns; ++c) {
+        QTextTableCell cell = t.table->cellAt(t.row, c);
+        if (given[c] || cell.row() != t.row || cell.column() != c)
+            continue;
+        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        if (f.property(TableRowWordsProperty).toByteArray() == def.words && !f.hasProperty(TableCellWordsProperty)
+            && !f.hasProperty(TableCellSidesProperty))
+            continue;
+        if (def.words.isEmpty())
+            f.clearProperty(TableRowWordsProperty);
+        else
+            f.setProperty(TableRowWordsProperty, def.words);
+        f.clearProperty(TableCellWordsProperty);
+        f.clearProperty(TableCellSidesProperty);
         cell.setFormat(f);
     }
 }

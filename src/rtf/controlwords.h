@@ -112,7 +112,7 @@ enum class W : unsigned short {
     clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
     brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt,
     brdrt, brdrl, brdrb, brdrr, box, brdrbtw, brdrbar, brsp, cbpat, cfpat, shading, clvertalc, clvertalb,
-    clftsWidth,
+    clftsWidth, clpadf, trkept, clkept,
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
     shpleft, shptop, shpright, shpbottom, pngblip, jpegblip, emfblip, wmetafile,
@@ -121,7 +121,7 @@ enum class W : unsigned short {
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
     zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,
     // words the reader takes no meaning from, known for what they refer to
-    chcfpat, clcfpat, trcbpat, trcfpat,
+    chcfpat,
 };
 
 // What a word's parameter refers to, in the document's tables: a kept group

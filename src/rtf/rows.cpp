@@ -1,5 +1,6 @@
 #include "rtf/rows.h"
 #include "rtf/colortable.h"
+#include "rtf/kept.h"
 #include "rtf/lookahead.h"
 #include "rtf/paraborders.h"
 #include "rtf/tablegrid.h"
@@ -9,10 +10,63 @@
 #include <vector>
 
 namespace rtf {
+
+namespace {
+
+// Kept words of a row or a cell past this many bytes are dropped: no file
+// of a writer's has a tenth of it.
+constexpr qsizetype MaxKeptWords = 4096;
+
+} // namespace
+
+bool definesRow(const ControlWord &w)
+{
+    return (w.group == Group::Table && w.id != W::nestrow) || w.id == W::ts;
+}
+
+// `w` with its parameter at the end of `to`: a colour as itself
+// (keptColourParam), the row's index words without one (the save gives them).
+void RowReader::keep(QByteArray &to, const ControlWord &w, int value) const
+{
+    if (to.size() >= MaxKeptWords)
+        return;
+    to += '\\';
+    to += w.name;
+    if (w.kind != Kind::Value || (w.id == W::trkept && w.datum != 0))
+        return;
+    if (w.names == Names::Colour) {
+        const QColor c = m_colors.at(value);
+        value = c.isValid() ? keptColourParam(c.rgb()) : 0;
+    }
+    to += QByteArray::number(value);
+}
+
+// How the cell's sides were given (TableCellSidesProperty), but for the
+// paddings a save writes from the cell's look anyway (a padding shown with
+// \clpadfN3 or no unit; above and below only one not 0).
+void RowReader::settleSides(CellDef &cell)
+{
+    for (int side = 0; side < 4; ++side) {
+        const int bits = (cell.sides >> (4 * side)) & 0xf;
+        const int unit = (bits >> 1) - 1;
+        const bool shown = (bits & 1) && (side == 1 || side == 3 || cell.padding[side] != 0);
+        if (shown && (unit == 3 || unit < 0))
+            cell.sides &= ~(0xf << (4 * side));
+    }
+}
+
 bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
 {
     RowDef &def = m_builder.rowDefinition(m_inNestProps);
     switch (w.id) {
+    case W::trkept:
+        if (w.datum == 3)
+            def.lastRow = true;   // the table's, written on its last row
+        else
+            keep(def.words, w, value);
+        return true;
+    case W::ts: keep(def.words, w, value); return true;
+    case W::clkept: keep(def.pending.words, w, value); return true;
     case W::trowd:
         if (!m_inNestProps) {
             m_rowDefinedSinceRow = true;
@@ -23,6 +77,7 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return true;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
+            settleSides(def.pending);
             def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
             def.merge.append(def.pendingMerge);
             def.cells.append(def.pending);
@@ -46,21 +101,37 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
     case W::clcbpat: def.pending.shading = m_colors.at(value); return true;
     case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
         def.pending.padding[w.datum] = qBound(0, value, 1440);
+        def.pending.sides |= 1 << (4 * w.datum);
+        return true;
+    case W::clpadf:
+        def.pending.sides = (def.pending.sides & ~(0xe << (4 * w.datum))) | (qBound(0, value, 6) + 1) << (4 * w.datum + 1);
         return true;
     case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
+        def.side = w.datum;
+        para.borderSide = -1;
+        def.pending.borders[def.side].width = 0;   // given; its width may follow
+        def.pending.sides &= ~(3 << (16 + 2 * def.side));
+        return true;
     case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
         def.side = w.datum;
         para.borderSide = -1;
-        if (def.side < 4)
-            def.pending.borders[def.side].width = 0;   // given; its width may follow
+        keep(def.words, w, value);   // the row's own border, with the words that follow
         return true;
     case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
     case W::brdrdash: case W::brdrnone: case W::brsp: {
         if (def.side < 0 && para.borderSide >= 0)
             return false;   // the paragraph's border
+        if (def.side >= 4)
+            keep(def.words, w, value);
         if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
-            return true;   // the row's own border
+            return true;
         CellDef::Border &b = def.pending.borders[def.side];
+        if (w.id == W::brdrnone) {
+            // No border, said one of three ways; the save says it the same.
+            const QByteArrayView name(w.name);
+            const int how = name == "brdrtbl" ? 2 : name == "brdrnil" ? 3 : 1;
+            def.pending.sides = (def.pending.sides & ~(3 << (16 + 2 * def.side))) | how << (16 + 2 * def.side);
+        }
         if (w.id == W::brdrw)
             b.width = qBound(0, value, 255);
         else if (w.id == W::brdrcf)
@@ -77,6 +148,8 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
             def.pendingMerge |= TableGrid::AutoWidth;
         else
             def.pendingMerge &= ~TableGrid::AutoWidth;
+        if (value > 1)
+            keep(def.pending.words, w, value);   // kept as read, with its \clwWidth (the save writes \clftsWidth1)
         return true;
     default: return true;
     }
@@ -135,7 +208,7 @@ bool RowReader::lookAhead(qsizetype from, ParaProps &para)
         if (w.id == W::trowd) {
             def.clear();
             trowdAt = from + t.offset;
-        } else if (trowdAt >= 0 && w.group == Group::Table && w.id != W::nestrow) {
+        } else if (trowdAt >= 0 && definesRow(w)) {
             word(w, w.value(t.hasParam, t.param), para);
         }
     }
@@ -212,7 +285,7 @@ bool RowReader::lookAheadNested(int depth, qsizetype from, ParaProps &para)
             continue;
         default: break;
         }
-        if (propsDepth == INT_MIN || w.group != Group::Table)
+        if (propsDepth == INT_MIN || !definesRow(w))
             continue;
         m_inNestProps = true;
         if (w.id == W::trowd) {

@@ -86,6 +86,11 @@ EQUIVALENT = {
     'ud': r'as \upr',
     'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
            r'\ltrch, where they format the complex-script text as \fcs1 says',
+    # A row's and a cell's words that say what RTF gives where nothing is said.
+    'trql': r'nothing: a row is left-aligned where neither \trqc nor \trqr says otherwise',
+    'clvertalt': r'nothing: a cell\'s text is top-aligned where neither \clvertalc nor \clvertalb says otherwise',
+    'cltxlrtb': r'nothing: a cell\'s text flows left to right and top to bottom where no other \cltx word says '
+                r'otherwise',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
     # The document's settings whose value the writer gives itself (every
     # other setting before the first paragraph is kept as read).
