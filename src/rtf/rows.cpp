@@ -215,6 +215,68 @@ bool RowReader::lookAhead(qsizetype from, ParaProps &para)
     return m_ahead.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
 }
 
+namespace {
+
+// The groups open in a look ahead for a nested row, and the table level of
+// the paragraphs in each (as \pard, \intbl and \itap set it); inside a
+// destination, its depth; inside a \nesttableprops of the row's level, its.
+class NestLevels {
+public:
+    NestLevels(const ParaProps &para, int rowDepth) : m_levels{{para.itap, para.inTable}}, m_rowDepth(rowDepth) {}
+
+    // The table level where the words are now.
+    int now() const
+    {
+        const Level &l = m_levels.back();
+        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
+    }
+    bool skipping() const { return m_skipDepth != INT_MIN; }
+    bool inRowProps() const { return m_propsDepth != INT_MIN; }
+
+    void open(const Tokenizer &ahead)
+    {
+        m_levels.push_back(m_levels.back());
+        const int depth = int(m_levels.size());
+        bool props = false;
+        if (m_skipDepth == INT_MIN && m_propsDepth == INT_MIN && opensDestination(ahead, props)) {
+            if (!props)
+                m_skipDepth = depth;
+            else if (now() == m_rowDepth)
+                m_propsDepth = depth;
+        }
+    }
+    void close()
+    {
+        if (m_skipDepth == int(m_levels.size()))
+            m_skipDepth = INT_MIN;
+        if (m_propsDepth == int(m_levels.size()))
+            m_propsDepth = INT_MIN;
+        if (m_levels.size() > 1)
+            m_levels.pop_back();
+    }
+    // A word that sets the paragraph's table level: true, done with.
+    bool levelWord(const ControlWord &w, const Token &t)
+    {
+        switch (w.id) {
+        case W::pard: m_levels.back() = {-1, false}; return true;
+        case W::intbl: m_levels.back().inTable = true; return true;
+        case W::itap: m_levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); return true;
+        default: return false;
+        }
+    }
+
+private:
+    struct Level {
+        int itap;
+        bool inTable;
+    };
+    std::vector<Level> m_levels;
+    int m_rowDepth;
+    int m_skipDepth = INT_MIN, m_propsDepth = INT_MIN;
+};
+
+} // namespace
+
 // Reads ahead to the \nestrow that ends the row of the nested table at
 // `depth` (the first one at that level of \itap) for the row's definition
 // there (its last \trowd in a {\*\nesttableprops} at that level) and makes
@@ -231,61 +293,28 @@ bool RowReader::lookAheadNested(int depth, qsizetype from, ParaProps &para)
     const bool inNestProps = m_inNestProps;
     qsizetype trowdAt = -1;
     int cells = 0;
-    // The paragraph's table level per open group; inside a destination,
-    // its depth; inside a \nesttableprops of this row's level, its depth.
-    struct Level {
-        int itap;
-        bool inTable;
-    };
-    std::vector<Level> levels{{para.itap, para.inTable}};
-    int skipDepth = INT_MIN, propsDepth = INT_MIN;
-    auto levelNow = [&] {
-        const Level &l = levels.back();
-        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
-    };
+    NestLevels levels(para, depth);
     for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
         if (t.kind == Token::Open) {
-            levels.push_back(levels.back());
-            const int depthNow = int(levels.size());
-            bool props = false;
-            if (skipDepth == INT_MIN && propsDepth == INT_MIN && opensDestination(ahead, props)) {
-                if (!props)
-                    skipDepth = depthNow;
-                else if (levelNow() == depth)
-                    propsDepth = depthNow;
-            }
+            levels.open(ahead);
             continue;
         }
         if (t.kind == Token::Close) {
-            if (skipDepth == int(levels.size()))
-                skipDepth = INT_MIN;
-            if (propsDepth == int(levels.size()))
-                propsDepth = INT_MIN;
-            if (levels.size() > 1)
-                levels.pop_back();
+            levels.close();
             continue;
         }
-        if (t.kind != Token::Word || skipDepth != INT_MIN)
+        if (t.kind != Token::Word || levels.skipping())
             continue;
         const ControlWord &w = lookup(t);
-        if (w.id == W::row)
-            break;   // the table around it ends
-        if (w.id == W::nestrow) {
-            if (levelNow() <= depth)
-                break;
+        if (w.id == W::row || (w.id == W::nestrow && levels.now() <= depth))
+            break;   // the table around it ends, or the row does
+        if (w.id == W::nestrow || levels.levelWord(w, t))
+            continue;
+        if (w.id == W::nestcell) {
+            cells += levels.now() == depth;
             continue;
         }
-        switch (w.id) {
-        case W::pard: levels.back() = {-1, false}; continue;
-        case W::intbl: levels.back().inTable = true; continue;
-        case W::itap: levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); continue;
-        case W::nestcell:
-            if (levelNow() == depth)
-                ++cells;
-            continue;
-        default: break;
-        }
-        if (propsDepth == INT_MIN || !definesRow(w))
+        if (!levels.inRowProps() || !definesRow(w))
             continue;
         m_inNestProps = true;
         if (w.id == W::trowd) {
