@@ -275,7 +275,8 @@ private:
     void applyRow(OpenTable &t, const RowDef &def);
     void addGridRow(OpenTable &t, const RowDef &def);
     void applyCellFormats(OpenTable &t, const RowDef &def);
-    void keptWordsOfOtherCells(OpenTable &t, const RowDef &def, const QVarLengthArray<bool, 64> &given);
+    void rowWordsOfNewColumns(OpenTable &t, int first, int count);
+    void keptWordsOfOtherCells(OpenTable &t, int row, const QByteArray &words, const QVarLengthArray<bool, 64> &given);
     void applyTableFormat(OpenTable &t, const RowDef &first, bool nested);
     static void applySpacing(QTextTableFormat &tf, const RowDef &def);
     static void applyTableBorder(QTextTableFormat &tf, const RowDef &first);

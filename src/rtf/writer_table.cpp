@@ -301,12 +301,13 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
             // Above and below its text a cell without a padding of its own
             // shows the table's, which \trgaph does not say; none there is
             // what a reader takes where nothing is written. A side the file
-            // gave (even as none) is written, with the unit it gave.
+            // gave (even as none) is written, with the unit it gave, or none.
             const bool vertical = k == 0 || k == 2;
             const int shown = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
+            const bool asGiven = (given >> (4 * k)) & 1;
             const int unit = ((given >> (4 * k + 1)) & 7) - 1;
-            if ((given >> (4 * k)) & 1 || (vertical ? shown != 0 : cf.hasProperty(p.property)))
-                w += p.word + QByteArray::number(shown) + (unit < 0 ? QByteArray(p.unit) : QByteArray());
+            if (asGiven || (vertical ? shown != 0 : cf.hasProperty(p.property)))
+                w += p.word + QByteArray::number(shown) + (unit < 0 && !asGiven ? QByteArray(p.unit) : QByteArray());
             if (unit >= 0)
                 w += QByteArray(p.unit).chopped(1) + QByteArray::number(unit);
         }
