@@ -525,6 +525,23 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
     QTest::newRow("a style's tab stop, in a row the input ends in")
         << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
+    // A section that begins inside a table has its break where it begins:
+    // in a cell's later paragraph, a later cell, a row after the first, a
+    // nested table's cell (a save once wrote it only at a table's start).
+    QTest::newRow("a section begins in a cell's later paragraph")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\par\\sect\\sectd\\pgwsxn9000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a later cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\sect\\sectd\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins with a later row")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\sect\\sectd\\pgwsxn9000\\trowd\\cellx1000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a nested table's cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx3000\\pard\\intbl x\\par\\pard\\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd"
+                      "\\cellx1000\\nestrow}\\sect\\pard\\intbl\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                      "\\pard\\intbl y\\cell\\row}")
+        << u"\nx\na\n\nb\ny\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

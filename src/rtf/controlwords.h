@@ -117,7 +117,7 @@ enum class W : unsigned short {
     clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
     brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt,
     brdrt, brdrl, brdrb, brdrr, box, brdrbtw, brdrbar, brsp, cbpat, cfpat, shading, clvertalc, clvertalb,
-    clftsWidth,
+    clftsWidth, clpadf, trkept, clkept,
     brdrkept,   // a paragraph border's style Qt does not draw, kept as its word (a line of the text's colour)
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
@@ -126,8 +126,6 @@ enum class W : unsigned short {
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
     zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn, chftn, objattph,
-    // words the reader takes no meaning from, known for what they refer to
-    clcfpat, trcbpat, trcfpat,
 };
 
 // What a word's parameter refers to, in the document's tables: a kept group

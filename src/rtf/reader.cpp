@@ -717,6 +717,10 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
             paraBorderWord(s.para, w, value);
         return;
     case Group::Style:
+        if (w.id == W::ts && s.dest == Dest::Text) {
+            m_rows.word(w, value, s.para);   // the row's table style
+            return;
+        }
         if (s.dest == Dest::Text)
             m_heldPara.reset();
         styleWord(s, w, value);

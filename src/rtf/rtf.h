@@ -226,6 +226,27 @@ constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140;
 // laid them out; a save writes them so and says again that they are
 // automatic, as it says of columns that have no width constraint.
 constexpr int TableAutoColumnsProperty = QTextFormat::UserProperty + 0x141;
+// On a cell's format, the words of its row and its own that the table does
+// not show, kept as read (\trpaddl, \trftsWidth, \trbrdrt\brdrs ...,
+// \clwWidth, \clshdrawnil ...; colours as keptColourParam), for the save to
+// write back in the row's definition (writer_table.h). Every cell of a row
+// holds its row's words (QByteArray), and its own (QByteArray).
+constexpr int TableRowWordsProperty = QTextFormat::UserProperty + 0x210;
+constexpr int TableCellWordsProperty = QTextFormat::UserProperty + 0x211;
+// On a cell's format (int): how the file gave each side (top, left, bottom,
+// right) that the cell's look does not tell: per side 4 bits of padding
+// (bit 0 its \clpad word given, bits 1-3 its unit word's \clpadf
+// parameter + 1, 0 none given) from bit 4 * side, and 2 bits of a border
+// given as none (1 \brdrnone, 2 \brdrtbl, 3 \brdrnil) from bit 16 + 2 * side.
+constexpr int TableCellSidesProperty = QTextFormat::UserProperty + 0x212;
+// On a table's format (int): the columns it was read with, where a cell has
+// words kept. A table with
+// another number (a column added or removed) writes no preferred widths of
+// its cells' (\clwWidth, \clftsWidth), which would not add up.
+constexpr int TableColumnsReadProperty = QTextFormat::UserProperty + 0x213;
+// On a table's format (bool): a row of it said it was the last (\lastrow),
+// which its last row says again when saved.
+constexpr int TableLastRowProperty = QTextFormat::UserProperty + 0x214;
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

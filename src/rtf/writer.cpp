@@ -502,7 +502,8 @@ private:
     }
 
     // Where a section begins (at `block`, the first of a paragraph or of a
-    // table outside tables): the break and the section's own headers.
+    // table outside tables, or a paragraph in a cell): the break and the
+    // section's own headers.
     void sectionBreak(const QTextBlock &block)
     {
         const int section = block.blockFormat().intProperty(SectionProperty);
@@ -527,8 +528,9 @@ private:
         // it, so that its group's end takes back no paragraph words of it.
         if (!m_fields.isEmpty())
             fields(fieldsAtStart(block), false);
-        if (depth == 0)
-            sectionBreak(block);
+        // A table's first paragraph has its section's break in front of the
+        // table (table()); a later paragraph of a cell, where it begins one.
+        sectionBreak(block);
         lineBreakIfLong();
         endScript();
         QByteArray tableWords;
