@@ -431,6 +431,19 @@ void paraBorderWord(ParaProps &p, const ControlWord &w, int value)
     }
 }
 
+bool addTabStop(QList<QTextOption::Tab> &tabs, const QTextOption::Tab &tab)
+{
+    const auto at = std::lower_bound(tabs.begin(), tabs.end(), tab.position,
+                                     [](const QTextOption::Tab &t, qreal position) { return t.position < position; });
+    if (at != tabs.end() && at->position == tab.position)
+        *at = tab;
+    else if (tabs.size() < MaxTabStops)
+        tabs.insert(at, tab);
+    else
+        return false;
+    return true;
+}
+
 void addTab(ParaProps &p, W word, int value)
 {
     const int leader = p.nextTabLeader;
@@ -443,14 +456,7 @@ void addTab(ParaProps &p, W word, int value)
         QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(type));
         if (type == QTextOption::DelimiterTab)
             tab.delimiter = QLatin1Char('.');
-        // A paragraph restates its style's stops: one place, one stop.
-        const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
-                                       [&](const QTextOption::Tab &t) { return t.position == tab.position; });
-        if (same != p.tabs.end())
-            *same = tab;
-        else if (p.tabs.size() < MaxTabStops)
-            p.tabs.append(tab);
-        else
+        if (!addTabStop(p.tabs, tab))
             return;
     } else if (value < 0 || value > 31680) {
         return;

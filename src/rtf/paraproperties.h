@@ -95,6 +95,10 @@ void paraBorderWord(ParaProps &p, const ControlWord &w, int value);
 // their words ("\tldot\tx720\tb5040", ParagraphTabLeadersProperty), and a
 // save writes a stop's leader before it where the block still has it, and
 // the bar tabs after the stops.
+// A tab stop added to `tabs`, which are in the order of their places: one
+// place, one stop (a paragraph restates its style's), and no more than
+// MaxTabStops (false where it had no room).
+bool addTabStop(QList<QTextOption::Tab> &tabs, const QTextOption::Tab &tab);
 void addTab(ParaProps &p, W word, int value);
 
 extern const ParaProperty ParaProperties[];

@@ -51,7 +51,20 @@ constexpr int MaxTabStops = 64;
     X(int, kerning, -1, true)         /* \kerning: pairs kerned from this size, half-points */     \
     X(unsigned char, assoc, 0, true)  /* the associated text 1 bold (\ab), 2 italic (\ai) */       \
     X(bool, noproof, false, true)     /* \noproof */                                               \
-    X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */
+    X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */ \
+    X(unsigned char, effects, 0, true) /* CharEffect bits: \outl, \shad, \embo, \impr */           \
+    X(unsigned char, accent, 0, true) /* the emphasis mark: 1 \accdot, 2 \acccomma, 3 \acccircle, 4 \accunderdot */ \
+    X(bool, protect, false, true)     /* \protect: the text is protected from editing in Word */    \
+    X(short, shading, -1, true)       /* \chshdng: the shading's share, hundredths of a per cent */ \
+    X(int, patternColor, 0, true)     /* \chcfpat: the shading's colour, 0 = automatic */         \
+    /* Which editing session of Word's inserted, formatted or deleted the  */                       \
+    /* text; no style gives them: */                                                                \
+    X(int, insrsid, -1, false)        /* \insrsid */                                               \
+    X(int, charrsid, -1, false)       /* \charrsid */                                              \
+    X(int, delrsid, -1, false)        /* \delrsid */
+
+// The looks of CharProps::effects, kept for a save (Qt draws none of them).
+enum CharEffect : unsigned char { EffectOutline = 1, EffectShadow = 2, EffectEmboss = 4, EffectImprint = 8 };
 
 struct CharProps {
 #define RTF_FIELD(type, name, init, styled) type name = init;

@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
 };
@@ -89,7 +89,7 @@ public:
         collectTables();
         // Most of the body is text, and most text is a few bytes a character.
         m_body.reserve(qsizetype(m_doc.characterCount()) * 3 + 4096);
-        m_body += "{\\rtf1\\ansi\\ansicpg1251\\deff0";
+        m_body += "{\\rtf1\\ansi\\ansicpg" + QByteArray::number(SavedAnsiCodePage) + "\\deff0";
         header(m_body);
         const QTextFrameFormat root = m_doc.rootFrame()->frameFormat();
         const QByteArray pageSetup = root.property(PageSetupProperty).toByteArray();
@@ -206,6 +206,12 @@ private:
             }
             keptFields(f);
         }
+        if (f.hasProperty(FieldShownTextSizeProperty)) {
+            // A check box shown in the size its field gives: the field is in the text's.
+            QTextCharFormat text = f;
+            text.setFontPointSize(f.doubleProperty(FieldShownTextSizeProperty));
+            return *m_charCache.insert(index, charWords(text));
+        }
         return *m_charCache.insert(index, charWords(f));
     }
 
@@ -268,6 +274,15 @@ private:
         StyleGives &g = m_styleGives;
         g.any = true;
         m_styleSheet = "{\\stylesheet";
+        // What \\plain gives a run of each style of its kept words (its
+        // bases' format: keptWordsTakenBack).
+        QHash<int, unsigned> paraKept, charKept;
+        for (const KeptStyle &k : styles)
+            (k.character ? charKept : paraKept).insert(k.number, keptWordsIn(k.chars));
+        for (const KeptStyle &k : styles) {
+            if (k.basedOn >= 0)
+                (k.character ? m_charKeptBase : m_paraKeptBase).insert(k.number, (k.character ? charKept : paraKept).value(k.basedOn));
+        }
         for (const KeptStyle &k : styles) {
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
             for (int i = 0; i < CharPropertyCount; ++i) {
@@ -368,14 +383,17 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        ++m_frameLevel;
         bool first = true;
         while (!it.atEnd()) {
             QTextFrame::iterator next = it;
             ++next;
             const bool isLast = next.atEnd();
             if (QTextFrame *child = it.currentFrame()) {
-                closeTextBox();
-                if (QTextTable *t = qobject_cast<QTextTable *>(child))
+                QTextTable *t = qobject_cast<QTextTable *>(child);
+                if (!t || !inOpenTextBox(t))
+                    closeTextBox();
+                if (t)
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
@@ -385,7 +403,8 @@ private:
                 const QTextBlock block = it.currentBlock();
                 // A text box's paragraphs each end with \par inside its shape.
                 const bool inTextBox = m_hasTextBoxes && textBox(block);
-                const bool par = (!isLast || parAfterLast || inTextBox) && !(m_hasTextBoxes && anchorsTextBox(block, next));
+                const bool boxPar = inTextBox && m_frameLevel == m_textBoxLevel;   // (a cell's last ends with \cell)
+                const bool par = (!isLast || parAfterLast || boxPar) && !(m_hasTextBoxes && anchorsTextBox(block, next));
                 paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
@@ -398,8 +417,20 @@ private:
             it = next;
             first = false;
         }
-        if (m_hasTextBoxes)
+        // A text box around a table goes on after the table's cells.
+        if (m_hasTextBoxes && m_frameLevel <= m_textBoxLevel)
             closeTextBox();
+        --m_frameLevel;
+    }
+
+    // Whether the table `t` is inside the text box open (its first cell's
+    // first paragraph is the text box's): the shape holds it.
+    bool inOpenTextBox(QTextTable *t) const
+    {
+        if (m_textBoxId == 0 || t->rows() <= 0 || t->columns() <= 0)
+            return false;
+        const QVariantList shape = t->cellAt(0, 0).firstCursorPosition().block().blockFormat().property(ShapeTextProperty).toList();
+        return shape.size() == 4 && shape[0].toInt() == m_textBoxId;
     }
 
     // ---- text boxes
@@ -424,6 +455,7 @@ private:
             return false;
         m_textBoxesWritten.insert(id);
         m_textBoxId = id;
+        m_textBoxLevel = m_frameLevel;
         m_textBox = shape;
         m_textBoxText.clear();
         lineBreakIfLong();
@@ -470,7 +502,8 @@ private:
     }
 
     // Where a section begins (at `block`, the first of a paragraph or of a
-    // table outside tables): the break and the section's own headers.
+    // table outside tables, or a paragraph in a cell): the break and the
+    // section's own headers.
     void sectionBreak(const QTextBlock &block)
     {
         const int section = block.blockFormat().intProperty(SectionProperty);
@@ -495,8 +528,9 @@ private:
         // it, so that its group's end takes back no paragraph words of it.
         if (!m_fields.isEmpty())
             fields(fieldsAtStart(block), false);
-        if (depth == 0)
-            sectionBreak(block);
+        // A table's first paragraph has its section's break in front of the
+        // table (table()); a later paragraph of a cell, where it begins one.
+        sectionBreak(block);
         lineBreakIfLong();
         endScript();
         QByteArray tableWords;
@@ -518,6 +552,7 @@ private:
             m_body += listWords;
             listText(block, list, tableWords);
         }
+        m_keptBase = keptBase(block.blockFormat());
         runs(block);
         paragraphMark(block, par);
     }
@@ -557,8 +592,17 @@ private:
             // group has it where its result is empty.
             const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
-            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
-            if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
+            // A mark (bookmarks.h) is in the format of the text before it
+            // where that writes the same words: no format change for it, nor
+            // for text typed after it (Qt gives that the mark's format,
+            // MarkRtfProperty and all, but for the object type), nor for the
+            // text after a mark that changed the format.
+            const bool mark = f.hasProperty(MarkRtfProperty);
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f,
+                        mark || (m_lastCharFormat >= 0 && m_lastCharFormat == m_markFormat));
+            if (mark && m_lastCharFormat == frag.charFormatIndex())
+                m_markFormat = m_lastCharFormat;
+            if (f.objectType() == NoteObject || f.objectType() == ShapeObject || f.objectType() == MarkObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
@@ -566,12 +610,18 @@ private:
                 pageNumbers(frag.length());
             else if (f.hasProperty(SymbolFieldProperty))
                 symbolFields(f, frag.text());
+            else if (f.isImageFormat() && m_textBoxesWritten.contains(f.intProperty(PictureTextBoxProperty)))
+                ;   // the picture of a text box's shape, written with the shape
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else if (f.objectType() == FieldMarkObject)
                 ;   // an empty field result
             else if (!chain.isEmpty() && f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
                 ;   // what a form field shows of its empty result
+            else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
+                ;   // what a math zone shows, which its kept group holds
+            else if (f.hasProperty(SymbolTextProperty))
+                m_text.appendCodes(toSymbolFont(frag.text(), fontFamily(f), f.intProperty(SymbolTextProperty) == 2));
             else
                 m_text.append(frag.text());
         }
@@ -622,6 +672,15 @@ private:
         }
     }
 
+    // What \\plain gives the runs of a paragraph of its kept words: its
+    // style's bases' (a paragraph that names none, or one the sheet has
+    // not, is in style 0, as \\pard puts it).
+    unsigned keptBase(const QTextBlockFormat &f) const
+    {
+        const int style = f.intProperty(ParagraphStyleProperty);
+        return m_paraKeptBase.value(f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(style) ? style : 0);
+    }
+
     // The text from here on is in format `index`.
     void formatChange(int index, const QTextCharFormat &f)
     {
@@ -631,6 +690,10 @@ private:
         if (m_script)
             m_body += "\\nosupersub";
         m_body += charFormatWords(index, f);
+        if (m_styleGives.any) {
+            const int cs = f.intProperty(CharStyleProperty);
+            m_body += keptWordsTakenBack(f, m_keptBase | (f.hasProperty(CharStyleProperty) ? m_charKeptBase.value(cs) : 0));
+        }
         // pandoc takes \plain for a reset of table and list membership too.
         m_body += m_paragraphWords;
         m_text.needDelimiter();
@@ -678,8 +741,11 @@ private:
         // The instruction and the result each in a group of their own, as Word
         // writes them; pandoc finds the link only so.
         m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
+        // In the quoted target a backslash and a quote are escaped, as Word
+        // writes them (fields.h).
         QString target = href;
-        target.replace(QLatin1Char('"'), QLatin1String("%22"));
+        target.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        target.replace(QLatin1Char('"'), QLatin1String("\\\""));
         TextEncoder::appendPlain(m_body, target);
         m_body += "\"}}{\\fldrslt{";
         m_text.noDelimiter();
@@ -709,6 +775,7 @@ private:
             m_body += kept(fieldOpening(chain.at(i)));
             m_body += "{\\fldrslt{";   // the result in a group of its own, as for a link
             m_fields.append(chain.at(i));
+            m_text.noDelimiter();   // a line break before the next field is no space in this one's result
         }
         m_text.noDelimiter();
         if (closes)
@@ -825,6 +892,7 @@ private:
     void notes(const QTextCharFormat &f, int count)
     {
         const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+            : f.objectType() == MarkObject                  ? kept(f.property(MarkRtfProperty).toByteArray())
                                                             : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
@@ -955,6 +1023,10 @@ private:
     bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
+    // The kept words the bases of each style give (bits of keptWordsIn), and
+    // those of the paragraph being written.
+    QHash<int, unsigned> m_paraKeptBase, m_charKeptBase;
+    unsigned m_keptBase = 0;
     StyleGives m_styleGives;
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
@@ -966,6 +1038,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    int m_markFormat = -1;       // the last format written that is a mark's (bookmarks.h)
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     int m_section = 0;             // the section of the last paragraph written outside tables
@@ -983,6 +1056,8 @@ private:
     QVariantList m_textBox;
     QString m_textBoxText;
     QSet<int> m_textBoxesWritten;
+    int m_frameLevel = 0;            // frameItems() calls in progress (the document's, a cell's ...)
+    int m_textBoxLevel = 0;          // where the text box open was opened
 };
 
 } // namespace
