@@ -589,6 +589,12 @@ void TstRtfRoundTrip::keptWords_data()
                       "{\\*\\cs11\\sbasedon10 F;}}\\pard\\plain\\s1 a\\par\\pard\\plain\\s2 b\\lang0 c{\\cs11\\langfe0 d}\\par}")
         << QByteArrayList{"\\s1\\ql\\plain\\f0\\fs24 a", "\\plain\\f0\\fs24\\lang1033 b", "\\plain\\f0\\fs24\\lang0 c",
                           "\\plain\\cs11\\f0\\fs24\\lang0\\langfe0 d"};
+    // A mark's group names the saved tables' fonts and colours.
+    QTest::newRow("a table of contents' entry naming a font and a colour")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f4 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                      "\\f0 a{\\tc {\\v\\f4\\cf1 entry}}b\\par}")
+        << QByteArrayList{"{\\f2\\fmodern\\fcharset204 Courier New;}", "{\\colortbl;\\red255\\green0\\blue0;}",
+                          "a{\\tc {\\v\\f2\\cf1 entry}}b"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")

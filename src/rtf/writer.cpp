@@ -135,7 +135,7 @@ private:
                 const QTextCharFormat f = frag.charFormat();
                 charFormatWords(frag.charFormatIndex(), f);
                 // The fonts and colours of what is kept as RTF go into the tables too.
-                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty})
+                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty, MarkRtfProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
             }
