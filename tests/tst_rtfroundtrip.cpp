@@ -595,6 +595,10 @@ void TstRtfRoundTrip::keptWords_data()
                       "\\f0 a{\\tc {\\v\\f4\\cf1 entry}}b\\par}")
         << QByteArrayList{"{\\f2\\fmodern\\fcharset204 Courier New;}", "{\\colortbl;\\red255\\green0\\blue0;}",
                           "a{\\tc {\\v\\f2\\cf1 entry}}b"};
+    QTest::newRow("a run's right-to-left direction")
+        << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\ltrch a\\plain\\lang1025\\rtlch b\\ab\\ltrch\\lang1033\\rtlch c\\ltrch d\\par}")
+        << QByteArrayList{"\\rtlch\\ab\\ltrch a", "\\lang1025\\rtlch b", "\\rtlch\\ab\\ltrch\\lang1033\\rtlch c",
+                          "\\rtlch\\ab\\ltrch\\lang1033 d"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")

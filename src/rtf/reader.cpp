@@ -1292,6 +1292,8 @@ void Reader::fontWord(State &s, const ControlWord &w, int value)
         return;
     case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
         s.script = w.datum;
+        if (w.id == W::rtlch || w.id == W::ltrch)
+            c.rtl = w.id == W::rtlch;   // the direction, kept (charproperties.h)
         updatePage();
         return;
     default:
