@@ -219,6 +219,8 @@ private slots:
     void keptGroups_data();
     void keptGroups();
     void languagesKeepRunsApart();
+    void marks_data();
+    void marks();
     void notes_data();
     void notes();
     void paragraphMark_data();
@@ -403,6 +405,49 @@ void TstRtfReader::languagesKeepRunsApart()
     QByteArray flow;
     rtf::flowWords(doc.begin().blockFormat().intProperty(rtf::ParagraphFlowProperty), 0, flow);
     QCOMPARE(flow, QByteArray("\\keepn"));
+}
+
+// A mark that shows nothing is one object character where it stood, in the
+// format of the text around it, that keeps its group (made portable); a
+// destination word that does not open its group makes none.
+void TstRtfReader::marks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("runs");   // each run: its text, or [the mark's group] and " b" where bold
+    QTest::newRow("a bookmark's start and end, in the formats around")
+        << QByteArray("{\\rtf1 a{\\*\\bkmkstart R}b{\\b c{\\*\\bkmkend R}}d\\par}")
+        << QStringList{"a", "[{\\*\\bkmkstart R}]", "b", "c b", "[{\\*\\bkmkend R}] b", "d"};
+    QTest::newRow("an annotation's range, a protected range, a list tag")
+        << QByteArray("{\\rtf1{\\*\\atrfstart 7}a{\\*\\atrfend 7}{\\*\\protstart FF}b{\\*\\protend FF}{\\*\\listtag0}\\par}")
+        << QStringList{"[{\\*\\atrfstart 7}]", "a", "[{\\*\\atrfend 7}]", "[{\\*\\protstart FF}]", "b",
+                       "[{\\*\\protend FF}]", "[{\\*\\listtag0}]"};
+    QTest::newRow("a name in the file's code page, as Unicode")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 {\\*\\bkmkstart \\'e0}x\\par}")
+        << QStringList{"[{\\*\\bkmkstart \\u1072?}]", "x"};
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate{\\b\\chtime}\\par}")
+                                               << QStringList{"a", "[{\\chdate}]", "[{\\chtime}] b"};
+    QTest::newRow("a bookmark word that does not open its group")
+        << QByteArray("{\\rtf1 a{x\\bkmkstart R}b\\par}") << QStringList{"axb"};
+}
+
+void TstRtfReader::marks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, runs);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QStringList got;
+    for (QTextBlock::iterator it = doc.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        const QString bold = f.fontWeight() >= QFont::Bold ? QStringLiteral(" b") : QString();
+        if (f.objectType() == rtf::MarkObject) {
+            for (int i = 0; i < it.fragment().length(); ++i)
+                got << QLatin1Char('[') + QString::fromLatin1(f.property(rtf::MarkRtfProperty).toByteArray()) + QLatin1Char(']') + bold;
+        } else {
+            got << it.fragment().text() + bold;
+        }
+    }
+    QCOMPARE(got, runs);
 }
 
 // What the document cannot show is kept as its RTF, on the root frame.

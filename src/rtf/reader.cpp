@@ -681,7 +681,7 @@ bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype
     // that does): elsewhere the group's text before it is the body's, and
     // keeping the whole group would write that text twice.
     if (!star && !m_tok.opensGroup(offset))
-        return true;
+        return kind != Kept::Mark;   // a mark's word: the rest of its group skipped, as a destination's
     if (s.start == 0)
         return false;
     s.kept = kind;
