@@ -443,6 +443,11 @@ void TstRtfRoundTrip::fixedPoint_data()
                       "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
         << u"bcd\n"_qs;
     QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
+    // A long line ended just after a field's result opened: no space there.
+    QTest::newRow("a line ended after a result's brace")
+        << QByteArray("{\\rtf1\\langfe1049{\\field{\\*\\fldinst PAGE}\\trowd\\cellx1000{\\footnote }\\lang1033"
+                      "{\\*\\fldinst HYPERLINK \"x\"}{\\fldinst }")
+        << u"\n\uFFFC\uFFFC\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
