@@ -604,6 +604,13 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\ltrch a\\plain\\lang1025\\rtlch b\\ab\\ltrch\\lang1033\\rtlch c\\ltrch d\\par}")
         << QByteArrayList{"\\rtlch\\ab\\ltrch a", "\\lang1025\\rtlch b", "\\rtlch\\ab\\ltrch\\lang1033\\rtlch c",
                           "\\rtlch\\ab\\ltrch\\lang1033 d"};
+    // A body's automatic number with nothing after it but a footnote is that
+    // footnote's reference; one the note has itself is written once; one
+    // with text after it is none.
+    QTest::newRow("a footnote's automatic number in the body")
+        << QByteArray("{\\rtf1 a\\chftn {\\footnote n}b{\\super\\chftn}{\\footnote{\\super\\chftn} m}c\\chftn d{\\footnote o}\\par}")
+        << QByteArrayList{"a\\plain\\f0\\fs24\\chftn {\\footnote n}", "b\\plain\\f0\\fs24{\\super\\chftn}{\\footnote{\\super\\chftn} m}",
+                          "cd\\plain\\f0\\fs24{\\footnote o}"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")
