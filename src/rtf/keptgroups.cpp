@@ -30,7 +30,9 @@ Kept KeptGroups::kind(W w)
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
-    case W::shpgrp: return Kept::Shape;
+    case W::shpgrp: case W::mmath: case W::moMathPara: case W::moMath: case W::flymaincnt:
+        return Kept::Shape;
+    case W::fldtitle: return Kept::FieldPart;
     case W::pnseclvl: return Kept::Section;
     default: return isMark(w) ? Kept::Mark : Kept::None;
     }
@@ -81,6 +83,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
             m_sectionWords += bytes;
         return std::nullopt;
+    case Kept::FieldPart:
     case Kept::None:
         break;
     }

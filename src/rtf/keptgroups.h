@@ -33,7 +33,11 @@ class DocumentBuilder;
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
 // Mark: a mark in the text that shows nothing (bookmarks.h).
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark };
+// Shape: a group of shapes, and the other groups kept where they stand (a
+// math zone, a frame's anchor words). FieldPart: a group of a field between
+// its instruction and its result ({\*\fldtitle}), kept with the
+// instruction.
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark, FieldPart };
 
 class KeptGroups {
 public:
@@ -56,6 +60,7 @@ public:
     // The first paragraph of the document or of a section has begun (its
     // \pard, its text, a break): the settings before it end.
     void paragraphBegins() { m_area = Area::Body; }
+    bool beforeParagraph() const { return m_area != Area::Body; }
     // The document's settings and page set-up words as read (the fonts named
     // by the numbers of the file's table).
     const QByteArray &pageSetup() const { return m_pageSetup; }

@@ -87,6 +87,13 @@ EQUIVALENT = {
     'ud': r'as \upr',
     'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
            r'\ltrch, where they format the complex-script text as \fcs1 says',
+    'wrapdefault': r'nothing: the wrap a frame has where none is given, as its absence says (kept among a '
+                   r'frame\'s words once they have begun)',
+    # A row's and a cell's words that say what RTF gives where nothing is said.
+    'trql': r'nothing: a row is left-aligned where neither \trqc nor \trqr says otherwise',
+    'clvertalt': r'nothing: a cell\'s text is top-aligned where neither \clvertalc nor \clvertalb says otherwise',
+    'cltxlrtb': r'nothing: a cell\'s text flows left to right and top to bottom where no other \cltx word says '
+                r'otherwise',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
     'page': r'\pagebb on the paragraph after the break (a break inside a paragraph\'s text ends the paragraph '
             r'there), as LibreOffice reads a \page',
