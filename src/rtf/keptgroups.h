@@ -32,15 +32,21 @@ class DocumentBuilder;
 // Groups kept as their RTF: the destination that starts such a group, and
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section };
+// Setting: a group of the document's settings ({\*\latentstyles},
+// {\*\themedata} ...), kept with them, or with the document's groups where
+// it comes after the first paragraph. Here: a destination the reader does
+// not read ({\*\htmltag ...}, {\*\abilist ...}, any other {\*\word ...}
+// it does not know): kept with the settings of the document or of a section
+// before their first paragraph, else where it stands (keep() gives it back).
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Setting, Here };
 
 class KeptGroups {
 public:
     static Kept kind(W destination);
 
     // A kept group closed, its bytes made portable; `word` its destination
-    // word: the RTF of the note or the group of shapes it is, to insert where
-    // it stands, if it is one.
+    // word: the RTF of the note, the group of shapes or the group kept where
+    // it stands (Here) it is, to insert where it stands, if it is one.
     std::optional<QByteArray> keep(Kept kind, W word, QByteArrayView bytes);
     // A control word of the body that the reader takes no meaning from (one
     // it does not know, or a setting that names a font, `namesFont`): kept
@@ -73,6 +79,10 @@ public:
     void store(DocumentBuilder &builder, const std::function<int(int font)> &fontParam);
 
 private:
+    // A group kept with the settings of the document or of the section
+    // whose first paragraph is to come.
+    void setting(QByteArrayView bytes);
+
     QByteArray m_document;           // {\info}...
     QByteArray m_headers;            // the first {\header}, {\footerl}... of each kind
     QList<W> m_headerKinds;

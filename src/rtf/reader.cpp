@@ -63,6 +63,7 @@ struct State {
     Kept kept = Kept::None;      // what the group's bytes are kept as
     W keptWord = W::Unknown;     // the destination word that made it kept
     bool nestProps = false;      // inside a \nesttableprops read as text
+    bool htmlRtf = false;        // \htmlrtf: RTF of encapsulated HTML that is no part of the HTML
 };
 
 class Reader : private TextSink {
@@ -96,7 +97,11 @@ private:
     void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
-    void insertShape(const State &closed, const QByteArray &rtf);
+    void insertShape(const State &closed, const QByteArray &rtf, int property = ShapeRtfProperty);
+    void keptHere(const State &s, QByteArray rtf);
+    void placeKeptHere(const ParaProps &at);
+    void htmlRtf(State &s, bool on);
+    static QByteArray htmlRtfMark(bool on) { return on ? "\\htmlrtf " : "\\htmlrtf0 "; }
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -222,6 +227,11 @@ private:
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
+    // Groups kept where they stand (Kept::Here) and \htmlrtf marks that came
+    // where the paragraph had nothing yet: they go in before what comes next
+    // (text, an object, the paragraph's end), so that none makes a
+    // paragraph of its own (between a \cell and the next one's \pard, say).
+    std::vector<std::pair<State, QByteArray>> m_keptHere;
 
     // formats
     HiddenRun m_hidden;              // the hidden run being gathered
@@ -317,6 +327,8 @@ void Reader::close(qsizetype end)
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
         && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
+    if (closed.htmlRtf != outer.htmlRtf && closed.dest == Dest::Text && outer.dest == Dest::Text && m_stack.size() > 1)
+        keptHere(outer, htmlRtfMark(outer.htmlRtf));   // the group's end ends its \htmlrtf (or \htmlrtf0)
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);
     else if (closed.dest == Dest::FontTable)
@@ -576,7 +588,10 @@ void Reader::word(const Token &t)
     if (opensKeptGroup(s, w, star, t.offset))
         return;
     if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
-        keepBodyWord(t, w.group == Group::Setting);
+        if (w.id == W::Unknown && QByteArrayView(t.data, t.size) == "htmlrtf")
+            htmlRtf(s, !t.hasParam || t.param != 0);
+        else
+            keepBodyWord(t, w.group == Group::Setting);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -658,10 +673,15 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
 // where the word is done with.
 bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset)
 {
-    if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
+    const bool unknown = star && w.id == W::Unknown;   // a destination the reader does not know
+    if (s.dest != Dest::Text || s.kept != Kept::None || (w.kind != Kind::Destination && !unknown))
         return false;
-    const Kept kind = KeptGroups::kind(w.id);
+    const Kept kind = unknown ? Kept::Here : KeptGroups::kind(w.id);
     if (kind == Kept::None)
+        return false;
+    // Word's settings and what is kept where it stands: only a group the
+    // word opens; elsewhere its group is skipped, as it was.
+    if ((kind == Kept::Setting || kind == Kept::Here) && !opensItsGroup(s))
         return false;
     // A kept destination counts only where it opens its group (after a \*
     // that does): elsewhere the group's text before it is the body's, and
@@ -1001,6 +1021,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             return;
         if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
             break;
+        placeKeptHere(s.para);   // what waits is before the shape, not some of it
         flush();
         m_shapeMark = m_builder.contentMark();
         m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
@@ -1545,6 +1566,7 @@ void Reader::unicode(int value)
 void Reader::prepareText(State &s)
 {
     m_kept.paragraphBegins();
+    placeKeptHere(s.para);
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1729,6 +1751,7 @@ void Reader::paragraphEnd()
 {
     m_text.resolveHigh();
     flush();
+    placeKeptHere(top().para);
     place(top().para.tableDepth());
     finishBlock();
     startBlock();
@@ -1800,11 +1823,19 @@ int Reader::tableRowsAhead(int most) const
 
 // ---------------------------------------------------------------- kept as RTF
 
+static bool opensGroup(QByteArrayView group, QByteArrayView word);
+
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
+    // Cocoa's colour spaces of the colour table's entries, by number: the
+    // saved table has numbers of its own.
+    if (closed.kept == Kept::Here && opensGroup(bytes, "expandedcolortbl"))
+        return;
     if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
         if (closed.kept == Kept::Shape)
             insertShape(closed, *note);
+        else if (closed.kept == Kept::Here)
+            keptHere(closed, *note);
         else
             insertNote(closed, *note, bytes);
     }
@@ -1819,6 +1850,7 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     f.setProperty(NoteRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
     f.setProperty(NoteTextProperty, noteText(group));
+    placeKeptHere(closed.para);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
@@ -1826,17 +1858,58 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
 
 // A shape the document shows nothing of: one object character that keeps
 // it (rtf.h, ShapeObject), in the format of the text around it.
-void Reader::insertShape(const State &closed, const QByteArray &rtf)
+void Reader::insertShape(const State &closed, const QByteArray &rtf, int property)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
         return;
+    if (property != KeptRtfProperty)
+        placeKeptHere(closed.para);
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
-    f.setProperty(ShapeRtfProperty, rtf);
+    f.setProperty(property, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
+}
+
+// A group kept where it stands, or an \\htmlrtf mark: an object character
+// that keeps its RTF, in the format of the text around it; where the
+// paragraph has nothing yet, it waits for what comes next.
+void Reader::keptHere(const State &s, QByteArray rtf)
+{
+    if (m_keptHere.empty() && (!m_builder.text().isEmpty() || m_builder.blockHasText())
+        && m_builder.isPlaced(s.para.tableDepth()))
+        insertShape(s, rtf, KeptRtfProperty);
+    else if (m_keptHere.size() < 100000)
+        m_keptHere.emplace_back(s, std::move(rtf));
+}
+
+// What waits goes in, in the order read, where what comes goes (in the
+// table cell of `at`): something of the paragraph comes.
+void Reader::placeKeptHere(const ParaProps &at)
+{
+    if (m_keptHere.empty())
+        return;
+    std::vector<std::pair<State, QByteArray>> waiting;
+    waiting.swap(m_keptHere);
+    for (auto &[s, rtf] : waiting) {
+        s.para.inTable = at.inTable;
+        s.para.itap = at.itap;
+        insertShape(s, rtf, KeptRtfProperty);
+    }
+}
+
+// \\htmlrtf and \\htmlrtf0 in the body, and a group's end that ends one:
+// the text of the RTF between them is no part of the HTML the document
+// encapsulates. The text is the document's as any other; each change is a
+// mark where it stands (docs/formats.md).
+void Reader::htmlRtf(State &s, bool on)
+{
+    if (s.htmlRtf == on)
+        return;
+    s.htmlRtf = on;
+    keptHere(s, htmlRtfMark(on));
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,
@@ -1968,6 +2041,7 @@ void Reader::pictureEnd(const State &s)
             f.setProperty(PictureObjectProperty, object);
     }
     // Insert it as a run of its own, in the group's context.
+    placeKeptHere(s.para);
     flush();
     place(s.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2106,8 +2180,16 @@ void Reader::endDocument()
     top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
-    if (!m_builder.isPlaced(top().para.tableDepth()))
+    const bool placed = m_builder.isPlaced(top().para.tableDepth());
+    if (!placed)
         m_builder.closeTables();
+    // What waits for more goes in the last paragraph.
+    ParaProps last = top().para;
+    if (!placed) {
+        last.inTable = false;
+        last.itap = 0;
+    }
+    placeKeptHere(last);
     finishBlock(true);
     m_builder.closeTables();
 }

@@ -127,6 +127,12 @@ constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QSt
 // place.
 constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
 constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x182;       // QByteArray: the shape's group
+// So is a destination the reader does not read ({\*\htmltag ...},
+// {\*\abilist ...}, any {\*\word ...} it does not know) where it stands in
+// the body, and a mark of RTF-encapsulated HTML (\htmlrtf, \htmlrtf0, see
+// docs/formats.md): the object keeps the RTF (in place of ShapeRtfProperty),
+// which a save writes in its place as it is.
+constexpr int KeptRtfProperty = QTextFormat::UserProperty + 0x230;        // QByteArray: "{\*\htmltag64 <p>}", "\htmlrtf "
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.

@@ -59,7 +59,7 @@ constexpr int KeptProperties[] = {
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
     FieldProperty, FieldShownProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
-    CharKeptWordsProperty, ParagraphFlowProperty,
+    CharKeptWordsProperty, ParagraphFlowProperty, KeptRtfProperty,
 };
 constexpr bool eachOnce()
 {
@@ -135,7 +135,7 @@ private:
                 const QTextCharFormat f = frag.charFormat();
                 charFormatWords(frag.charFormatIndex(), f);
                 // The fonts and colours of what is kept as RTF go into the tables too.
-                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty})
+                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty, KeptRtfProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
             }
@@ -968,6 +968,7 @@ private:
     void notes(const QTextCharFormat &f, int count)
     {
         const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+            : f.hasProperty(KeptRtfProperty)                ? kept(f.property(KeptRtfProperty).toByteArray())
                                                             : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
