@@ -3,7 +3,9 @@
 // headers and footers (one of each kind), each later section's \sectd, its
 // words and headers for its first paragraph, the document's settings (the
 // words before its first paragraph, once each, in the order read; page
-// set-up words later in the body where the first of their name), the parts
+// set-up, document and first-section words later in the document's group
+// where the first of their name; Word's settings groups wherever they
+// stand), the destinations the reader does not read (Kept::Here), the parts
 // of an annotation that come before it, and the names of the fonts kept
 // groups name (kept.h).
 //
