@@ -558,6 +558,13 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}} \\formshade\\nogrowautofit\\jexpand\\sectd\\sbkpage\\pgncont\\pard x\\par"
                       "\\formshade\\sect\\sectd\\sbkpage\\linex0\\pard y\\par}")
         << QByteArrayList{"\\formshade\\nogrowautofit\\jexpand\\sectd\\sbkpage\\pgncont", "x\\par", "\\sect\\sectd\\sbkpage\\linex0", "y"};
+    // Cocoa's colour spaces of the colour table's entries go with their
+    // colours to the saved table's numbers (white, unused, is not in it).
+    QTest::newRow("Cocoa's colour spaces, for the saved colour table")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
+                      "{\\*\\expandedcolortbl;\\csgray\\c100000;\\csgenericrgb\\c100000\\c0\\c0;}\\pard\\cf2 red\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "{\\*\\expandedcolortbl;\\csgenericrgb\\c100000\\c0\\c0;}",
+                          "\\cf1 red"};
     QTest::newRow("a setting naming a font, by the saved table's number")
         << QByteArray("{\\rtf1\\stshfdbch5{\\fonttbl{\\f0 Arial;}{\\f5 Tahoma;}}\\f0 x}")
         << QByteArrayList{"{\\f2\\fswiss\\fcharset204 Tahoma;}", "\\stshfdbch2", "x"};

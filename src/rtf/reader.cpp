@@ -1827,10 +1827,12 @@ static bool opensGroup(QByteArrayView group, QByteArrayView word);
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    // Cocoa's colour spaces of the colour table's entries, by number: the
-    // saved table has numbers of its own.
-    if (closed.kept == Kept::Here && opensGroup(bytes, "expandedcolortbl"))
+    // Cocoa's colour spaces of the colour table's entries, by number: kept
+    // by their colours, the saved table having numbers of its own.
+    if (closed.kept == Kept::Here && opensGroup(bytes, "expandedcolortbl")) {
+        m_builder.keep(ExpandedColoursProperty, expandedColours(bytes, [this](int i) { return m_colors.at(i); }));
         return;
+    }
     if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
         if (closed.kept == Kept::Shape)
             insertShape(closed, *note);

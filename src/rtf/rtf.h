@@ -105,6 +105,11 @@ constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x152;   // QBy
 constexpr int SectionProperty = QTextFormat::UserProperty + 0x155;        // int: the section's number, from 1 after the first
 constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x156;     // QByteArray: \sectd and the section's own {\header ...} groups
 constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x133;   // QByteArray: "N\tname\n" per font read: its \fcharset
+// Cocoa's {\*\expandedcolortbl} (the colour space of each colour of the
+// table): each colour's entry by the colour, "rrggbb entry\n" ("0000ff
+// \csgenericrgb\c0\c0\c100000"), sorted, after a first line
+// "expandedcolortbl"; a save writes the group for its own table.
+constexpr int ExpandedColoursProperty = QTextFormat::UserProperty + 0x231;
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type

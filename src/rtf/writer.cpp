@@ -59,7 +59,7 @@ constexpr int KeptProperties[] = {
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
     FieldProperty, FieldShownProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
-    CharKeptWordsProperty, ParagraphFlowProperty, KeptRtfProperty,
+    CharKeptWordsProperty, ParagraphFlowProperty, KeptRtfProperty, ExpandedColoursProperty,
 };
 constexpr bool eachOnce()
 {
@@ -170,6 +170,7 @@ private:
                 + QByteArray::number(qBlue(c)) + ';';
         }
         out += "}\r\n";
+        out += expandedColourTable(m_doc.rootFrame()->frameFormat().property(ExpandedColoursProperty).toByteArray(), m_colors);
         out += m_styleSheet;
         m_lists.write(out);
         out += "{\\*\\generator Pelinor;}";
