@@ -141,6 +141,29 @@ QStringList fieldsIn(const QByteArray &rtf)
     return found;
 }
 
+// Each piece once in `rtf` (one of under four bytes may stand again), in
+// this order.
+void checkInOrder(const QByteArray &rtf, const QByteArrayList &pieces)
+{
+    qsizetype at = 0;
+    for (const QByteArray &piece : pieces) {
+        const qsizetype found = rtf.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + rtf).constData());
+        QVERIFY2(rtf.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + rtf).constData());
+        at = found + piece.size();
+    }
+}
+
+// The text a document shows: each paragraph's but its object characters
+// (kept groups, notes, hidden text show none of their own), ended by a line end.
+QString shownText(const QTextDocument &doc)
+{
+    QString shown;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        shown += b.text().remove(QChar::ObjectReplacementCharacter) + QLatin1Char('\n');
+    return shown;
+}
+
 // The HTML that RTF bytes encapsulate, found in the bytes themselves: the
 // text of each {\*\htmltag} group, and the text outside them that no
 // \htmlrtf covers (\par and \line as line ends, \tab as a tab); other
@@ -637,21 +660,14 @@ void TstRtfRoundTrip::keptHere()
     QFETCH(int, rows);
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
-    QString shown;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        shown += b.text().remove(QChar::ObjectReplacementCharacter) + QLatin1Char('\n');
-    QCOMPARE(shown, text);
+    QCOMPARE(shownText(doc), text);
     const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
     const QTextTable *table = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
     QCOMPARE(table ? table->rows() : 0, rows);
     const QByteArray ours = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = ours.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
-        QVERIFY2(ours.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + ours).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     QTextDocument first;
     checkFixedPoint(ours, first);
 }
@@ -692,10 +708,7 @@ void TstRtfRoundTrip::encapsulatedHtml()
     QCOMPARE(htmlOf(rtf), html);
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
-    QString shown;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        shown += b.text().remove(QChar::ObjectReplacementCharacter) + QLatin1Char('\n');
-    QCOMPARE(shown, text);
+    QCOMPARE(shownText(doc), text);
     const QByteArray ours = rtf::write(doc);
     QCOMPARE(htmlOf(ours), html);
     QTextDocument first;
@@ -709,13 +722,9 @@ void TstRtfRoundTrip::keptWords()
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
     const QByteArray ours = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = ours.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
-        QVERIFY2(ours.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + ours).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     QTextDocument back;
     QVERIFY(bool(rtf::read(ours, back)));
     const QString a = docdump::dump(back), e = docdump::dump(doc);
