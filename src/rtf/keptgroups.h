@@ -35,8 +35,7 @@ class DocumentBuilder;
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
 // Setting: a group of the document's settings ({\*\latentstyles},
-// {\*\themedata} ...), kept with them, or with the document's groups where
-// it comes after the first paragraph. Here: a destination the reader does
+// {\*\themedata} ...), kept with them wherever it stands. Here: a destination the reader does
 // not read ({\*\htmltag ...}, {\*\abilist ...}, any other {\*\word ...}
 // it does not know): kept with the settings of the document or of a section
 // before their first paragraph, else where it stands (keep() gives it back).

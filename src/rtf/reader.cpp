@@ -1883,7 +1883,7 @@ void Reader::keptHere(const State &s, QByteArray rtf)
     if (m_keptHere.empty() && (!m_builder.text().isEmpty() || m_builder.blockHasText())
         && m_builder.isPlaced(s.para.tableDepth()))
         insertShape(s, rtf, KeptRtfProperty);
-    else if (m_keptHere.size() < 100000)
+    else if (m_keptHere.size() < 10000)   // in one place: past them a crafted file's go
         m_keptHere.emplace_back(s, std::move(rtf));
 }
 
