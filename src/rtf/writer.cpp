@@ -701,7 +701,9 @@ private:
             // group has it where its result is empty.
             const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
-            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
+            // A kept group shows nothing: it needs no words of its own
+            // where those of the text before it say the same (as a mark).
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, f.hasProperty(KeptRtfProperty));
             if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
