@@ -1,4 +1,5 @@
 #include "rtf/keptgroups.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/kept.h"
 #include "rtf/rtf.h"
@@ -95,7 +96,9 @@ Kept KeptGroups::kind(W w)
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
-    case W::shpgrp: return Kept::Shape;
+    case W::shpgrp: case W::mmath: case W::moMathPara: case W::moMath: case W::flymaincnt:
+        return Kept::Shape;
+    case W::fldtitle: return Kept::FieldPart;
     case W::pnseclvl: return Kept::Section;
     // Word's settings the reader takes nothing from: its latent styles,
     // theme, data store, tables of revision ids and name spaces, template...
@@ -105,7 +108,7 @@ Kept KeptGroups::kind(W w)
         return Kept::Setting;
     // A list outside the list table defines nothing: kept where it stands.
     case W::list: return Kept::Here;
-    default: return Kept::None;
+    default: return isMark(w) ? Kept::Mark : Kept::None;
     }
 }
 
@@ -145,6 +148,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         return rtf;
     }
     case Kept::Shape:
+    case Kept::Mark:
         return bytes.toByteArray();
     case Kept::Section:
         // With the words of the section it is in; none past its first paragraph.
@@ -164,6 +168,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
             return bytes.toByteArray();
         setting(bytes);
         return std::nullopt;
+    case Kept::FieldPart:
     case Kept::None:
         break;
     }

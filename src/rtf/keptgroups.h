@@ -34,12 +34,19 @@ class DocumentBuilder;
 // Groups kept as their RTF: the destination that starts such a group, and
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
+// Mark: a mark in the text that shows nothing (bookmarks.h).
+// Shape: a group of shapes, and the other groups kept where they stand (a
+// math zone, a frame's anchor words). FieldPart: a group of a field between
+// its instruction and its result ({\*\fldtitle}), kept with the
+// instruction.
 // Setting: a group of the document's settings ({\*\latentstyles},
-// {\*\themedata} ...), kept with them wherever it stands. Here: a destination the reader does
-// not read ({\*\htmltag ...}, {\*\abilist ...}, any other {\*\word ...}
-// it does not know): kept with the settings of the document or of a section
-// before their first paragraph, else where it stands (keep() gives it back).
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Setting, Here };
+// {\*\themedata} ...), kept with them wherever it stands. Here: a
+// destination the reader does not read ({\*\htmltag ...}, {\*\abilist ...},
+// any other {\*\word ...} it does not know): kept with the settings of the
+// document or of a section before their first paragraph, else where it
+// stands, as a mark (keep() gives it back).
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark, FieldPart,
+                                  Setting, Here };
 
 class KeptGroups {
 public:
@@ -47,7 +54,8 @@ public:
 
     // A kept group closed, its bytes made portable; `word` its destination
     // word: the RTF of the note, the group of shapes or the group kept where
-    // it stands (Here) it is, to insert where it stands, if it is one.
+    // it stands (Here) it is, to insert where it stands, if it is one (or of
+    // the mark).
     std::optional<QByteArray> keep(Kept kind, W word, QByteArrayView bytes);
     // A control word of the body that the reader takes no meaning from (one
     // it does not know, or a setting that names a font, `namesFont`): kept
@@ -62,6 +70,7 @@ public:
     // The first paragraph of the document or of a section has begun (its
     // \pard, its text, a break): the settings before it end.
     void paragraphBegins() { m_area = Area::Body; }
+    bool beforeParagraph() const { return m_area != Area::Body; }
     // The document's settings and page set-up words as read (the fonts named
     // by the numbers of the file's table).
     const QByteArray &pageSetup() const { return m_pageSetup; }
