@@ -248,9 +248,11 @@ void TstRtfReader::text_data()
                       "{\\field{\\*\\fldinst SYMBOL 0}{\\fldrslt }}{\\field{\\*\\fldinst SYMBOLS 65}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\v{\\field{\\*\\fldinst SYMBOL 66}{\\fldrslt }}}>}")
         << QStringLiteral(u"<€АX\uFFFC\uFFFC\uFFFC>");
-    // The page number is one object character where it stood.
+    // The page number is one object character where it stood; one in a
+    // destination the reader does not know is none (the group is kept,
+    // one object character that shows nothing, see keptHere).
     QTest::newRow("page number") << QByteArray("{\\rtf1 Page \\chpgn  of{\\*\\x\\chpgn}\\par}")
-                                 << QStringLiteral(u"Page \uFFFC of\n");
+                                 << QStringLiteral(u"Page \uFFFC of\uFFFC\n");
     QTest::newRow("cp1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'8elu\\'9dou\\'e8k\\'fd}") << QStringLiteral(u"Žluťoučký");
     QTest::newRow("cp1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}") << QStringLiteral(u"Привет");
     QTest::newRow("cp1252") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 Gr\\'fc\\'dfe \\'80}") << QStringLiteral(u"Grüße €");
@@ -331,10 +333,12 @@ void TstRtfReader::text_data()
     // What is not shown.
     // Hidden text is kept as one object character per run (see hiddenText).
     QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"a\uFFFCb\uFFFCd");
-    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
+    // A destination the reader does not know shows nothing: it is kept
+    // where it stands, as one object character (see keptHere).
+    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("\\* inside a group is noise")
         << QByteArray("{\\rtf1 a{\\i0\\*\\cs7\\b fox}{x\\*\\foo y} \\*\\bar z\\{\\*\\baz w{\r\n\\*\\qux v}}")
-        << QStringLiteral(u"afoxxy z{w");
+        << QStringLiteral(u"afoxxy z{w\uFFFC");
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
                                                    << QStringLiteral("a\nb\nc");
@@ -355,7 +359,7 @@ void TstRtfReader::text_data()
     QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
                                             << QStringLiteral(u"x");
     QTest::newRow("list outside the list table")
-        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"ab");
+        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
     QTest::newRow("bin payload skipped") << QByteArray("{\\rtf1 a{\\*\\shprslt\\bin6 }{\\par}b}") << QStringLiteral(u"ab");
     QTest::newRow("bin in the body") << QByteArray("{\\rtf1 a\\bin3 xyzb}") << QStringLiteral(u"ab");
@@ -1930,7 +1934,7 @@ void TstRtfReader::hostile_data()
     QByteArray deepUnclosed = "{\\rtf1 a" + QByteArray(1000000, '{') + "\\b b";
     QTest::newRow("1 000 000 unclosed groups") << deepUnclosed << QStringLiteral("ab");
     QByteArray deepSkipped = "{\\rtf1 a{\\*\\x" + QByteArray(100000, '{') + "secret" + QByteArray(100000, '}') + "}c}";
-    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral("ac");
+    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral(u"a\uFFFCc");
     QByteArray deepDest = "{\\rtf1 a" + QByteArray(1000, '{') + "{\\*\\x secret}{\\info x}\\b b" + QByteArray(1000, '}') + "c}";
     QTest::newRow("destinations past the depth limit") << deepDest << QStringLiteral("abc");
 }

@@ -60,6 +60,7 @@ constexpr int KeptProperties[] = {
     FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
+    ExpandedColoursProperty,
 };
 constexpr bool eachOnce()
 {
@@ -170,6 +171,7 @@ private:
                 + QByteArray::number(qBlue(c)) + ';';
         }
         out += "}\r\n";
+        out += expandedColourTable(m_doc.rootFrame()->frameFormat().property(ExpandedColoursProperty).toByteArray(), m_colors);
         out += m_styleSheet;
         m_lists.write(out);
         out += "{\\*\\generator Pelinor;}";
