@@ -126,10 +126,11 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
         if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
             return true;
         CellDef::Border &b = def.pending.borders[def.side];
-        if (w.id == W::brdrnone) {
-            // No border, said one of three ways; the save says it the same.
+        if (w.id != W::brdrw && w.id != W::brdrcf) {
+            // No border, said one of three ways (the save says it the
+            // same), or a style after it.
             const QByteArrayView name(w.name);
-            const int how = name == "brdrtbl" ? 2 : name == "brdrnil" ? 3 : 1;
+            const int how = w.id != W::brdrnone ? 0 : name == "brdrtbl" ? 2 : name == "brdrnil" ? 3 : 1;
             def.pending.sides = (def.pending.sides & ~(3 << (16 + 2 * def.side))) | how << (16 + 2 * def.side);
         }
         if (w.id == W::brdrw)
