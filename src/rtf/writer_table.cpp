@@ -313,14 +313,13 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         }
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
+        w += cellWords(t, r, written, color);
         // The \cellx of a column of automatic width is only where it is
         // laid out now: the cell says so (a cell over several columns, where
-        // one of them is).
-        const QByteArray kept = cellWords(t, r, written, color);
-        if (!kept.contains("\\clftsWidth")
-            && std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
+        // one of them is), after its own words (the last \clftsWidth is the
+        // one readers take; a width the cell was read with is not its now).
+        if (std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
             w += "\\clftsWidth1";
-        w += kept;
         w += "\\cellx" + QByteArray::number(edges[written.end]);
         w += "\r\n";   // one cell definition a line; readers skip line ends
     }
