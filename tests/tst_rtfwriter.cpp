@@ -416,6 +416,26 @@ void TstRtfWriter::roundTrip_data()
             f.setAnchorHref(QStringLiteral("mailto:a@example.org"));
         }));
     });
+    // Quotes and backslashes in a target (one ending in a backslash, one
+    // that is a share's path) escaped in the instruction as Word reads it.
+    QTest::newRow("link with quotes and backslashes") << Builder([](QTextCursor &c) {
+        for (const QString &href : {QStringLiteral(u"C:\\dir\\\"quoted\" name.doc"), QStringLiteral(u"C:\\dir\\"),
+                                    QStringLiteral(u"\\\\server\\share\\a.doc")}) {
+            c.insertText(QStringLiteral("link "), charFormat([&href](QTextCharFormat &f) {
+                f.setAnchor(true);
+                f.setAnchorHref(href);
+            }));
+            c.insertText(QStringLiteral("between "));
+        }
+    });
+    // A family's name goes back as it was: in the page its \\fcharset names
+    // where that page has its characters, as \\uN where none has them all.
+    QTest::newRow("font names across code pages") << Builder([](QTextCursor &c) {
+        for (const QString &family : {QStringLiteral(u"Ариал"), QStringLiteral(u"Caf\u00e9 Sans"), QStringLiteral(u"ＭＳ ゴシック"),
+                                      QStringLiteral(u"Ариал \u05d0 \u660e \U0001F600"), QStringLiteral(u"Back\\slash {brace}")}) {
+            c.insertText(QStringLiteral("text "), charFormat([&family](QTextCharFormat &f) { f.setFontFamilies({family}); }));
+        }
+    });
     QTest::newRow("embedded object, scaled picture") << Builder([](QTextCursor &c) {
         c.document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage(4, 3));
         QTextImageFormat image;
@@ -723,7 +743,7 @@ void TstRtfWriter::structure_data()
             f.setAnchor(true);
             f.setAnchorHref(QStringLiteral("http://e.org/\"x\""));
         }));
-    }) << QByteArrayList{"{\\field{\\*\\fldinst{HYPERLINK \"http://e.org/%22x%22\"}}{\\fldrslt{", "here}}}"};
+    }) << QByteArrayList{"{\\field{\\*\\fldinst{HYPERLINK \"http://e.org/\\\\\"x\\\\\"\"}}{\\fldrslt{", "here}}}"};
     QTest::newRow("kept document groups where they stood") << Builder([](QTextCursor &c) {
         QTextFrameFormat root = c.document()->rootFrame()->frameFormat();
         root.setProperty(rtf::DocumentGroupsProperty, QByteArray("{\\info{\\title T}}"));

@@ -132,6 +132,15 @@ void DocumentBuilder::setBlockPropertyWhereMissing(int property, const QVariant 
     }
 }
 
+void DocumentBuilder::changeBlockFormats(const std::function<bool(QTextBlockFormat &)> &change)
+{
+    for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        if (change(f))
+            QTextCursor(b).setBlockFormat(f);
+    }
+}
+
 void DocumentBuilder::unlinkLastMarks()
 {
     for (QTextBlock b = m_doc.begin(); b.isValid(); b = b.next()) {

@@ -197,6 +197,8 @@ public:
     void keep(int property, const QByteArray &value);
     void keep(int property, const QVariant &value);
     void setBlockPropertyWhereMissing(int property, const QVariant &value);   // on every block without it
+    // Every block's format as `change` makes it, where it says it changed it.
+    void changeBlockFormats(const std::function<bool(QTextBlockFormat &)> &change);
     // The marks of the last paragraphs of the document and of each cell,
     // which end with no \par, so with no link round them: no link.
     void unlinkLastMarks();

@@ -1,6 +1,7 @@
 #include "rtf/controlwords.h"
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
+#include "rtf/props.h"
 #include "rtf/tokenizer.h"
 
 #include <QTextCharFormat>
@@ -79,6 +80,11 @@ const ControlWord Words[] = {
     {"rxe", W::rxe, D, G::Destination, Skip},
     {"bkmkstart", W::bkmkstart, D, G::Destination, Skip},
     {"bkmkend", W::bkmkend, D, G::Destination, Skip},
+    {"atrfstart", W::atrfstart, D, G::Destination, Skip},
+    {"atrfend", W::atrfend, D, G::Destination, Skip},
+    {"protstart", W::protstart, D, G::Destination, Skip},
+    {"protend", W::protend, D, G::Destination, Skip},
+    {"listtag", W::listtag, D, G::Destination, Skip},
     {"mmath", W::mmath, D, G::Destination, Skip},
     {"comment", W::comment, D, G::Destination, Skip},
     {"template", W::template_, D, G::Destination, Skip},
@@ -115,6 +121,13 @@ const ControlWord Words[] = {
     {"pnseclvl", W::pnseclvl, D, G::Destination, Skip},
     // the document's settings of equations (Word writes it without \\*): kept
     {"mmathPr", W::mmathPr, D, G::Destination, Skip},
+    // a math zone of the body (with \\mmath or alone), kept where it stands
+    {"moMathPara", W::moMathPara, D, G::Destination, Skip},
+    {"moMath", W::moMath, D, G::Destination, Skip},
+    // a field's title, kept with its instruction; the words of a frame's
+    // anchor before its shape, kept where they stand
+    {"fldtitle", W::fldtitle, D, G::Destination, Skip},
+    {"flymaincnt", W::flymaincnt, D, G::Destination, Skip},
     // document; datum of the Flags: the code page
     {"ansi", W::ansi, F, G::Document, 1252},
     {"mac", W::mac, F, G::Document, 10000},
@@ -160,23 +173,23 @@ const ControlWord Words[] = {
     {"b", W::b, T, G::Character, 0},
     {"i", W::i, T, G::Character, 0},
     {"ul", W::ul, T, G::Character, QTextCharFormat::SingleUnderline},
-    {"ulw", W::ulw, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulw", W::ulw, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineWords << 8},
     {"uldb", W::uldb, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineDouble << 8},
-    {"ulth", W::ulth, T, G::Character, QTextCharFormat::SingleUnderline},
+    {"ulth", W::ulth, T, G::Character, QTextCharFormat::SingleUnderline | UnderlineThick << 8},
     {"ulnone", W::ulnone, F, G::Character, QTextCharFormat::NoUnderline},
     {"uld", W::uld, T, G::Character, QTextCharFormat::DotLine},
-    {"ulthd", W::ulthd, T, G::Character, QTextCharFormat::DotLine},
+    {"ulthd", W::ulthd, T, G::Character, QTextCharFormat::DotLine | UnderlineThickDotted << 8},
     {"uldash", W::uldash, T, G::Character, QTextCharFormat::DashUnderline},
-    {"ulthdash", W::ulthdash, T, G::Character, QTextCharFormat::DashUnderline},
+    {"ulthdash", W::ulthdash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineThickDash << 8},
     {"uldashd", W::uldashd, T, G::Character, QTextCharFormat::DashDotLine},
     {"uldashdd", W::uldashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
     {"ulwave", W::ulwave, T, G::Character, QTextCharFormat::WaveUnderline},
-    {"ulhwave", W::ulhwave, T, G::Character, QTextCharFormat::WaveUnderline},
+    {"ulhwave", W::ulhwave, T, G::Character, QTextCharFormat::WaveUnderline | UnderlineHeavyWave << 8},
     {"ululdbwave", W::ululdbwave, T, G::Character, QTextCharFormat::WaveUnderline | UnderlineDoubleWave << 8},
     {"ulldash", W::ulldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
-    {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineLongDash << 8},
-    {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine},
-    {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine},
+    {"ulthldash", W::ulthldash, T, G::Character, QTextCharFormat::DashUnderline | UnderlineThickLongDash << 8},
+    {"ulthdashd", W::ulthdashd, T, G::Character, QTextCharFormat::DashDotLine | UnderlineThickDashDot << 8},
+    {"ulthdashdd", W::ulthdashdd, T, G::Character, QTextCharFormat::DashDotDotLine | UnderlineThickDashDotDot << 8},
     {"ulc", W::ulc, V, G::Character, 0, Names::Colour},
     {"strike", W::strike, T, G::Character, 0},
     {"striked", W::striked, T, G::Character, 0},
@@ -208,6 +221,24 @@ const ControlWord Words[] = {
     {"kerning", W::kerning, V, G::Character, 0},
     {"noproof", W::noproof, T, G::Character, 0},
     {"cgrid", W::cgrid, T, G::Character, 0},
+    // looks Qt does not draw (datum: their CharEffect bit), the emphasis
+    // marks (datum: their number), protection, the shading's share and
+    // colour, and the editing sessions that wrote the text: kept
+    {"outl", W::outl, T, G::Character, EffectOutline},
+    {"shad", W::shad, T, G::Character, EffectShadow},
+    {"embo", W::embo, T, G::Character, EffectEmboss},
+    {"impr", W::impr, T, G::Character, EffectImprint},
+    {"accnone", W::accnone, F, G::Character, 0},
+    {"accdot", W::accdot, F, G::Character, 1},
+    {"acccomma", W::acccomma, F, G::Character, 2},
+    {"acccircle", W::acccircle, F, G::Character, 3},
+    {"accunderdot", W::accunderdot, F, G::Character, 4},
+    {"protect", W::protect, T, G::Character, 0},
+    {"chshdng", W::chshdng, V, G::Character, 0},
+    {"chcfpat", W::chcfpat, V, G::Character, 0, Names::Colour},
+    {"insrsid", W::insrsid, V, G::Character, 0},
+    {"charrsid", W::charrsid, V, G::Character, 0},
+    {"delrsid", W::delrsid, V, G::Character, 0},
     // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
     {"pard", W::pard, F, G::Paragraph, 0},
     {"ql", W::ql, F, G::Paragraph, 0},
@@ -227,6 +258,14 @@ const ControlWord Words[] = {
     {"tqr", W::tqr, F, G::Paragraph, QTextOption::RightTab},
     {"tqc", W::tqc, F, G::Paragraph, QTextOption::CenterTab},
     {"tqdec", W::tqdec, F, G::Paragraph, QTextOption::DelimiterTab},
+    // A tab stop's leader, kept (paraproperties.h); datum: its place in TabLeaders.
+    {"tldot", W::tldot, F, G::Paragraph, 1},
+    {"tlhyph", W::tldot, F, G::Paragraph, 2},
+    {"tlul", W::tldot, F, G::Paragraph, 3},
+    {"tlth", W::tldot, F, G::Paragraph, 4},
+    {"tleq", W::tldot, F, G::Paragraph, 5},
+    {"tlmdot", W::tldot, F, G::Paragraph, 6},
+    {"tb", W::tb, V, G::Paragraph, 0},   // a bar tab, kept
     {"pagebb", W::pagebb, T, G::Paragraph, 0},
     {"intbl", W::intbl, T, G::Paragraph, 0},
     {"itap", W::itap, V, G::Paragraph, 0},
@@ -249,6 +288,16 @@ const ControlWord Words[] = {
     {"aspnum", W::aspnum, T, G::Paragraph, 8},
     {"adjustright", W::adjustright, T, G::Paragraph, 16},
     {"nooverflow", W::nooverflow, T, G::Paragraph, 32},
+    // What Qt does not show of a paragraph, kept as read (paraproperties.h).
+    {"pararsid", W::pararsid, V, G::Paragraph, 0},
+    {"partightenfactor", W::partightenfactor, V, G::Paragraph, 0},
+    {"jclisttab", W::jclisttab, F, G::Paragraph, 0},
+    {"pardirnatural", W::pardirnatural, F, G::Paragraph, 0},
+    {"qnatural", W::qnatural, F, G::Paragraph, 0},
+    {"contextualspace", W::contextualspace, F, G::Paragraph, 0},
+    {"noline", W::noline, F, G::Paragraph, 0},
+    {"spltpgpar", W::spltpgpar, F, G::Paragraph, 0},
+    {"snaptogridincell", W::snaptogridincell, F, G::Paragraph, 0},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // A paragraph's frame: kept as words (paraframe.h).
     {"posx", W::posx, V, G::Paragraph, 0},
@@ -399,6 +448,21 @@ const ControlWord Words[] = {
     {"brdremboss", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Ridge},
     {"brdrinset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Inset},
     {"brdroutset", W::brdrs, F, G::Table, QTextFrameFormat::BorderStyle_Outset},
+    // Paragraph borders of lines Qt does not draw, shown as a plain line and
+    // kept as their words (paraproperties.h); a cell knows none of them (the
+    // words of a cell's border are the row's, whatever they set).
+    {"brdrwavy", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrwavydb", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrdashdotstr", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrthtnsg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthsg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthtnsg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrthtnmg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthmg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthtnmg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrthtnlg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthlg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
+    {"brdrtnthtnlg", W::brdrkept, F, G::Paragraph, QTextFrameFormat::BorderStyle_Solid},
     // The unit of a cell's preferred width: 0 none, 1 automatic, 2 per cent, 3 twips.
     {"clftsWidth", W::clftsWidth, V, G::Table, 0},
     // A row's and a cell's words the table does not show, kept as read in
@@ -583,8 +647,9 @@ const ControlWord Words[] = {
     {"chdate", W::chdate, F, G::None, 0},
     {"chtime", W::chtime, F, G::None, 0},
     {"chpgn", W::chpgn, F, G::None, 0},
-    // colours of patterns the reader does not show, known for kept groups
-    {"chcfpat", W::chcfpat, V, G::None, 0, Names::Colour},
+    // a footnote's automatic number: in the body, the reference of the footnote that follows
+    {"chftn", W::chftn, F, G::None, 0},
+    {"objattph", W::objattph, F, G::None, 0},
 };
 
 // The words in an open-addressing table keyed by an FNV-1a hash, built
