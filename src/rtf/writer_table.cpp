@@ -101,7 +101,8 @@ QVector<bool> autoColumns(const QTextTable *t)
 // colours they name given the writer's numbers.
 QByteArray keptWords(const QByteArray &words, const ColorIndex &color)
 {
-    if (words.isEmpty())
+    // Every word that names a colour ends in "pat" or is \brdrcf.
+    if (!words.contains("pat") && !words.contains("\\brdrcf"))
         return words;
     return groupForTables(
         words, [](int) { return -1; }, [&](QRgb rgb) { return color(QColor(rgb)); });
@@ -124,6 +125,9 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
         }
     }
     const QByteArray words = from.format().property(TableRowWordsProperty).toByteArray();
+    const bool last = r == t->rows() - 1 && t->format().boolProperty(TableLastRowProperty);
+    if (!last && !words.contains("\\irow"))
+        return keptWords(words, color);
     const int headers = t->format().headerRowCount();
     QByteArray out;
     Tokenizer tok(words);
@@ -135,7 +139,7 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
         else
             out += QByteArrayView(words).sliced(k.offset, tok.position() - k.offset);
     }
-    if (r == t->rows() - 1 && t->format().boolProperty(TableLastRowProperty)) {
+    if (last) {
         const qsizetype band = out.indexOf("\\irowband");
         qsizetype at = band < 0 ? out.size() : out.indexOf('\\', band + 1);
         out.insert(at < 0 ? out.size() : at, "\\lastrow");
