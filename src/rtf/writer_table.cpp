@@ -174,6 +174,42 @@ const char *noBorderWord(int sides, int side)
     return words[(sides >> (16 + 2 * side)) & 3];
 }
 
+// A cell's borders and paddings, side by side: each as the cell shows it,
+// or as the file said none (TableCellSidesProperty).
+void cellSides(const QTextTableFormat &tf, const QTextTableCellFormat &cf, const ColorIndex &color, QByteArray &w)
+{
+    const int given = cf.intProperty(TableCellSidesProperty);
+    for (int k = 0; k < 4; ++k) {
+        const Side &s = sides[k];
+        const Border b = side(tf, cf, s.width, s.style, s.brush);
+        if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None) {
+            if (const char *none = noBorderWord(given, k))
+                w += s.word + QByteArray(none);
+            continue;
+        }
+        w += s.word;
+        w += borderStyleWord(b.style);
+        w += "\\brdrw" + QByteArray::number(qBound(1, twips(b.width), 255));
+        if (colored(b.brush))
+            w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const Padding &p = paddings[k];
+        // Above and below its text a cell without a padding of its own
+        // shows the table's, which \trgaph does not say; none there is
+        // what a reader takes where nothing is written. A side the file
+        // gave (even as none) is written, with the unit it gave, or none.
+        const bool vertical = k == 0 || k == 2;
+        const int shown = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
+        const bool asGiven = (given >> (4 * k)) & 1;
+        const int unit = ((given >> (4 * k + 1)) & 7) - 1;
+        if (asGiven || (vertical ? shown != 0 : cf.hasProperty(p.property)))
+            w += p.word + QByteArray::number(shown) + (unit < 0 && !asGiven ? QByteArray(p.unit) : QByteArray());
+        if (unit >= 0)
+            w += QByteArray(p.unit).chopped(1) + QByteArray::number(unit);
+    }
+}
+
 } // namespace
 
 QVector<int> tableColumnEdges(const QTextTable *t, int widthTwips)
@@ -285,36 +321,7 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
             w += "\\clvertalc";
         else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
             w += "\\clvertalb";
-        const int given = cf.intProperty(TableCellSidesProperty);
-        for (int k = 0; k < 4; ++k) {
-            const Side &s = sides[k];
-            const Border b = side(tf, cf, s.width, s.style, s.brush);
-            if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None) {
-                if (const char *none = noBorderWord(given, k))
-                    w += s.word + QByteArray(none);
-                continue;
-            }
-            w += s.word;
-            w += borderStyleWord(b.style);
-            w += "\\brdrw" + QByteArray::number(qBound(1, twips(b.width), 255));
-            if (colored(b.brush))
-                w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
-        }
-        for (int k = 0; k < 4; ++k) {
-            const Padding &p = paddings[k];
-            // Above and below its text a cell without a padding of its own
-            // shows the table's, which \trgaph does not say; none there is
-            // what a reader takes where nothing is written. A side the file
-            // gave (even as none) is written, with the unit it gave, or none.
-            const bool vertical = k == 0 || k == 2;
-            const int shown = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
-            const bool asGiven = (given >> (4 * k)) & 1;
-            const int unit = ((given >> (4 * k + 1)) & 7) - 1;
-            if (asGiven || (vertical ? shown != 0 : cf.hasProperty(p.property)))
-                w += p.word + QByteArray::number(shown) + (unit < 0 && !asGiven ? QByteArray(p.unit) : QByteArray());
-            if (unit >= 0)
-                w += QByteArray(p.unit).chopped(1) + QByteArray::number(unit);
-        }
+        cellSides(tf, cf, color, w);
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
         w += cellWords(t, r, written, color);
