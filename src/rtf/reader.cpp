@@ -1652,6 +1652,9 @@ void Reader::symbolText(QTextCharFormat &f)
         return;
     text = std::move(shown);
     f.setProperty(SymbolTextProperty, privateUse ? 2 : 1);
+    f.setProperty(SymbolFontProperty, name);
+    f.clearProperty(QTextFormat::FontFamilies);
+    f.clearProperty(QTextFormat::FontFamily);
 }
 
 // The text's format is about to change: the run so far goes in, unless the

@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, SymbolFontProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty,
 };
@@ -205,6 +205,12 @@ private:
                 m_inField[size_t(index)] = true;
             }
             keptFields(f);
+        }
+        if (f.hasProperty(SymbolFontProperty)) {
+            // Text in a symbol font, shown in another: the run is in its own.
+            QTextCharFormat text = f;
+            text.setFontFamilies(QStringList{f.stringProperty(SymbolFontProperty)});
+            return *m_charCache.insert(index, charWords(text));
         }
         if (f.hasProperty(FieldShownTextSizeProperty)) {
             // A check box shown in the size its field gives: the field is in the text's.
@@ -743,7 +749,7 @@ private:
             else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
                 ;   // what a math zone shows, which its kept group holds
             else if (f.hasProperty(SymbolTextProperty))
-                m_text.appendCodes(toSymbolFont(frag.text(), fontFamily(f), f.intProperty(SymbolTextProperty) == 2));
+                m_text.appendCodes(toSymbolFont(frag.text(), f.stringProperty(SymbolFontProperty), f.intProperty(SymbolTextProperty) == 2));
             else
                 m_text.append(frag.text());
         }
