@@ -640,9 +640,14 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("double underline") << head + "\\uldb x}" << "x" << "Arial 12pt u1 kind1";
     QTest::newRow("double wave") << head + "\\ululdbwave x}" << "x" << "Arial 12pt u6 kind2";
     QTest::newRow("long dashes") << head + "\\ulldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4";
-    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5";
+    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind9";
+    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4 kind7";
+    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5 kind8";
+    QTest::newRow("thick") << head + "\\ulth x}" << "x" << "Arial 12pt u1 kind4";
+    QTest::newRow("thick dotted") << head + "\\ulthd x}" << "x" << "Arial 12pt u3 kind5";
+    QTest::newRow("thick dashes") << head + "\\ulthdash x}" << "x" << "Arial 12pt u2 kind6";
+    QTest::newRow("heavy wave") << head + "\\ulhwave x}" << "x" << "Arial 12pt u6 kind10";
+    QTest::newRow("words only") << head + "\\ulw x}" << "x" << "Arial 12pt u1 kind11";
     QTest::newRow("ul after uldb") << head + "\\uldb y\\ul x}" << "x" << "Arial 12pt u1";
     QTest::newRow("double strike") << head + "\\striked1 x}" << "x" << "Arial 12pt s2";
     QTest::newRow("striked0") << head + "\\striked1 y\\striked0 x}" << "x" << "Arial 12pt";
@@ -667,6 +672,17 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("size bounded") << head + "\\fs99999999 x}" << "x" << "Arial 1638pt";
     QTest::newRow("font name in its code page")
         << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}x}") << "x" << QStringLiteral(u"Ариал 12pt");
+    // \\uN in a name is its character (its fallback skipped), whatever the
+    // font's page; the bytes around it are in that page.
+    QTest::newRow("font name as \\u")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\u26126?\\u26397?;}}x}") << "x" << QStringLiteral(u"明朝 12pt");
+    QTest::newRow("font name's bytes around \\u")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\'c0\\u1488\\'3f\\'c1;}}x}") << "x"
+        << QStringLiteral(u"А\u05d0Б 12pt");
+    QTest::newRow("font name's \\uc2 fallback")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\uc2 A\\u1488\\'3f;B;}}x}") << "x" << QStringLiteral(u"A\u05d0B 12pt");
+    QTest::newRow("font name ends at a \\u semicolon")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial\\u59?Bold;}}x}") << "x" << QStringLiteral(u"Arial 12pt");
     // Without \\deff the document has no default font: text before any \\f
     // names none, and \\plain returns to none.
     QTest::newRow("no default font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x}") << "x" << "12pt";
@@ -746,6 +762,9 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("line spacing at least") << QByteArray("{\\rtf1\\sl280\\slmult0 x\\par}") << "left lh3=18.6667";
     QTest::newRow("line spacing exact") << QByteArray("{\\rtf1\\sl-300\\slmult0 x\\par}") << "left lh2=20";
     QTest::newRow("tabs") << QByteArray("{\\rtf1\\tx720\\tqr\\tx1440\\tqc\\tx2880 x\\par}") << "left tab0@48 tab1@96 tab2@192";
+    // In the order of their places (as Qt's layout looks them up), one a place.
+    QTest::newRow("tabs out of order") << QByteArray("{\\rtf1\\tqc\\tx2880\\tx720\\tqr\\tx1440\\tx720 x\\par}")
+                                       << "left tab0@48 tab1@96 tab2@192";
     QTest::newRow("pagebb") << QByteArray("{\\rtf1 y\\par\\pagebb x\\par}") << "left pagebreak";
     QTest::newRow("page") << QByteArray("{\\rtf1 y\\page x\\par}") << "left pagebreak";
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
@@ -1768,6 +1787,13 @@ void TstRtfReader::linkTargets_data()
     QTest::newRow("Cyrillic as \\u")
         << QByteArray("HYPERLINK \"file:///\\u1076\\'e4\\u1086\\'ee\\u1082\\'ea\"") << QStringLiteral(u"file:///\u0434\u043e\u043a");
     QTest::newRow("outside the BMP") << QByteArray("HYPERLINK \"https://e.org/\\u-10179?\\u-8704?x\"") << QStringLiteral(u"https://e.org/\U0001F600x");
+    // In a quoted target \\\\ is a backslash and \\" a quote, as Word writes
+    // a path; a backslash before anything else is itself.
+    QTest::newRow("Word's path") << QByteArray("HYPERLINK \"..\\\\\\\\..\\\\\\\\Dips\\\\\\\\Dip, Caesar.doc\"")
+                                 << QStringLiteral(u"..\\..\\Dips\\Dip, Caesar.doc");
+    QTest::newRow("a quote in a quoted target") << QByteArray("HYPERLINK \"a\\\\\"b\\\\\"\"") << QStringLiteral(u"a\"b\"");
+    QTest::newRow("a lone backslash") << QByteArray("HYPERLINK \"C:\\\\dir\\\\x.doc\"") << QStringLiteral(u"C:\\dir\\x.doc");
+    QTest::newRow("a quote in a word") << QByteArray("HYPERLINK a\"b") << QStringLiteral(u"a\"b");
 }
 
 void TstRtfReader::linkTargets()

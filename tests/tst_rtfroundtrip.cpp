@@ -156,6 +156,8 @@ private slots:
     void fields();
     void editedTextBoxes_data();
     void editedTextBoxes();
+    void editedMarks_data();
+    void editedMarks();
     void shapeFixtures_data();
     void shapeFixtures();
     void keptWords_data();
@@ -258,6 +260,57 @@ void TstRtfRoundTrip::editedTextBoxes()
     QTextDocument back;
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(textBoxBlocks(back), blocks);
+    QCOMPARE(rtf::write(back), saved);
+}
+
+// Marks that show nothing (a bookmark's start and end, an annotation's
+// range, a protected range) are written back where they stand as the text
+// around them is edited: typing before or after a mark leaves it in place,
+// deleting the text between two keeps both, deleting a range that holds a
+// mark takes it. The edited document's save reads back to the same save.
+void TstRtfRoundTrip::editedMarks_data()
+{
+    QTest::addColumn<int>("from");          // the range replaced (-1: no edit)
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QByteArray>("body");   // the saved paragraph, from its text on, its runs' words (\\plain\\f0\\fs24, \\b) left out
+    // "one [start]two[end] three", the marks at 4 and 8, the end in bold.
+    QTest::newRow("unchanged") << -1 << -1 << QString()
+                               << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed before the start") << 4 << 4 << QStringLiteral("new ")
+                                            << QByteArray("one new {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the start") << 5 << 5 << QStringLiteral("X")
+                                           << QByteArray("one {\\*\\bkmkstart R}Xtwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the end") << 9 << 9 << QStringLiteral("X")
+                                         << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R}X three\\par");
+    QTest::newRow("the text between deleted") << 5 << 8 << QString()
+                                              << QByteArray("one {\\*\\bkmkstart R}{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding the start deleted") << 2 << 6 << QString()
+                                                       << QByteArray("onwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding both deleted") << 3 << 10 << QStringLiteral(" ") << QByteArray("one three\\par");
+}
+
+void TstRtfRoundTrip::editedMarks()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, insert);
+    QFETCH(QByteArray, body);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1\\pard one {\\*\\bkmkstart R}two{\\b{\\*\\bkmkend R}} three\\par}", doc)));
+    QCOMPARE(doc.toPlainText(), u"one \uFFFCtwo\uFFFC three\n"_qs);
+    if (from >= 0) {
+        QTextCursor c(&doc);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.insertText(insert);
+    }
+    const QByteArray saved = rtf::write(doc);
+    QString text = QString::fromLatin1(saved);
+    text.replace(QRegularExpression(QStringLiteral(R"(\\plain\\f0\\fs24(\\b)? ?)")), "");
+    QVERIFY2(text.contains(QLatin1String(body)), saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(rtf::write(back), saved);
 }
 
@@ -419,6 +472,76 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // A mark (a bookmark's start, an annotation's range) stands where it
+    // was read: in a cell, in a link's result, before a paragraph's \\pard;
+    // in hidden text, between its runs; a table of contents' entry.
+    QTest::newRow("a bookmark in a cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\bkmkstart a}x{\\*\\bkmkend a}\\cell\\row}") << u"\n\uFFFCx\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in a link's result")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test\"}{\\fldrslt {\\*\\bkmkstart a}l}}\\par}")
+        << u"\uFFFCl\n"_qs;
+    QTest::newRow("an annotation's range before a \\pard")
+        << QByteArray("{\\rtf1 a\\par{\\*\\atrfstart 1}\\pard\\qc b{\\*\\atrfend 1}\\par}") << u"a\n\uFFFCb\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in hidden text") << QByteArray("{\\rtf1 a{\\v h{\\*\\bkmkstart a}i}b\\par}")
+                                               << u"a\uFFFC\uFFFC\uFFFCb\n"_qs;
+    QTest::newRow("a table of contents' entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v\\f4 {\\tc {\\v {\\*\\bkmkstart _Toc1}entry{\\*\\bkmkend _Toc1}}}}b\\par}") << u"a\uFFFCb\n"_qs;
+    // A run with no language in a paragraph whose style's base gives one
+    // (\\plain gives the run that language): read before the paragraph
+    // names its style, or under a character style in a group of another
+    // paragraph style.
+    QTest::newRow("a run before its paragraph's style, whose base gives a language")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}}a\\s2\\par}") << u"a\n"_qs;
+    QTest::newRow("a character style's run with no language, in a group of another paragraph style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\lang1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
+        << u"bcd\n"_qs;
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
+    // A font's name reads back as it was: a Hebrew name no page of the
+    // save's takes whole (written as \\uN), a byte Windows-31J has no
+    // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
+    QTest::newRow("a font name no code page of a save takes whole")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset177 A\\'e0;}}\\f0 x\\par}") << u"x\n"_qs;
+    QTest::newRow("a control character in a double-byte font name")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'ff\\'a9;}}\\f0 x\\par}") << u"x\n"_qs;
+    // A quote in a link's target (a word, not a quoted argument) is a
+    // quote again after a save, as is a backslash before one.
+    QTest::newRow("a quote in a link's target")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK a\"b\\\\\"c}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // RTF has no word to take back a style's tab stop: a block read before
+    // any \\pard or before the sheet has the tab stops \\pard gives under the
+    // default style, as the save's \\pard gives them, and its own.
+    QTest::newRow("a default style's tab stop, no \\pard")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, no \\pard, a tab stop of its own")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}\\tqc\\tx1440 x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, no \\pard, another style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}{\\s1\\tx1440 H;}}\\s1 x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before the sheet")
+        << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before a later sheet")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\pard a\\par{\\stylesheet{\\s0\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a style's tab stop, its \\s before the style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
+    QTest::newRow("a style's tab stop, in a row the input ends in")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
+    // A section that begins inside a table has its break where it begins:
+    // in a cell's later paragraph, a later cell, a row after the first, a
+    // nested table's cell (a save once wrote it only at a table's start).
+    QTest::newRow("a section begins in a cell's later paragraph")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\par\\sect\\sectd\\pgwsxn9000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a later cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\sect\\sectd\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins with a later row")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\sect\\sectd\\pgwsxn9000\\trowd\\cellx1000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a nested table's cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx3000\\pard\\intbl x\\par\\pard\\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd"
+                      "\\cellx1000\\nestrow}\\sect\\pard\\intbl\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                      "\\pard\\intbl y\\cell\\row}")
+        << u"\nx\na\n\nb\ny\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
@@ -513,9 +636,9 @@ void TstRtfRoundTrip::fields()
 
 // What Qt does not show is written back: the document's settings once each
 // and in the order read, a section's words after its \\sect, a run's
-// languages, a paragraph's flow, and in their places the words that take
-// back what a style gives and the text has not. Each piece is in the save
-// once, in this order, and the save is a fixed point.
+// languages, a paragraph's flow and its other words, and in their places
+// the words that take back what a style gives and the text has not. Each
+// piece is in the save once, in this order, and the save is a fixed point.
 void TstRtfRoundTrip::keptWords_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -536,6 +659,35 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a"
                       "\\plain\\lang1033\\kerning0 b\\par}")
         << QByteArrayList{"\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
+    // Runs that differ only in the editing session that wrote them stay two
+    // runs; runs that differ in nothing are one.
+    QTest::newRow("a run's editing sessions, looks Qt does not draw, emphasis mark, protection and shading")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                      "\\pard\\plain\\insrsid5\\charrsid7 a\\insrsid6 b\\plain\\insrsid6\\charrsid7 c"
+                      "\\plain\\outl\\shad\\embo\\impr0\\accdot\\protect d\\accnone\\protect0\\chshdng2000\\chcfpat2\\chcbpat1 e"
+                      "\\plain\\delrsid3 f\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}",
+                          "\\insrsid5\\charrsid7 a", "\\insrsid6\\charrsid7 bc", "\\outl\\shad\\embo\\accdot\\protect d",
+                          "\\chcbpat1\\highlight1\\chcfpat2\\outl\\shad\\embo\\chshdng2000 e", "\\plain\\f0\\fs24\\delrsid3 f"};
+    {
+        // Every line Qt draws as another goes back as the word it was read as.
+        const QByteArrayList lines{"\\uldb", "\\ululdbwave", "\\ulldash", "\\ulth", "\\ulthd", "\\ulthdash",
+                                   "\\ulthdashd", "\\ulthdashdd", "\\ulthldash", "\\ulhwave", "\\ulw"};
+        QByteArray rtf = "{\\rtf1\\pard";
+        QByteArrayList inOrder;
+        for (const QByteArray &line : lines) {
+            rtf += "\\plain" + line + " " + line.mid(1) + " ";
+            inOrder << line + " " + line.mid(1);
+        }
+        QTest::newRow("the underlines Qt draws as others") << rtf + "\\par}" << inOrder;
+    }
+    // \\plain gives a run the languages of its styles' bases: a run that has
+    // none says so (\\lang0), and a run of its own language says it.
+    QTest::newRow("a language the styles' bases give and the run has not")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\langfe1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\pard\\plain\\s1 a\\par\\pard\\plain\\s2 b\\lang0 c{\\cs11\\langfe0 d}\\par}")
+        << QByteArrayList{"\\s1\\ql\\plain\\f0\\fs24 a", "\\plain\\f0\\fs24\\lang1033 b", "\\plain\\f0\\fs24\\lang0 c",
+                          "\\plain\\cs11\\f0\\fs24\\lang0\\langfe0 d"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")
@@ -549,6 +701,25 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"{\\s0\\lang1049\\keepn\\widctlpar Normal;}", "{\\s1\\langfe1041\\sbasedon0 Sub;}",
                           "\\nowidctlpar\\keepn0\\plain\\f0\\fs24 x\\par", "\\widctlpar\\keepn\\plain\\f0\\fs24 y",
                           "\\plain\\f0\\fs24\\lang1049 z"};
+    QTest::newRow("a paragraph's words Qt does not show, after its own, the last of each, gone at \\pard")
+        << QByteArray("{\\rtf1\\pard\\qc\\pararsid5\\jclisttab\\li100\\pararsid7\\pardirnatural\\partightenfactor0 x\\par"
+                      "\\pard y}")
+        << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 y"};
+    QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
+        << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
+    QTest::newRow("tab leaders with their stops, bar tabs after the stops; a stop restated has its last leader")
+        << QByteArray("{\\rtf1\\pard\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000 x\\par"
+                      "\\pard\\tldot\\tx1000\\tlul\\tx2000\\tx1000\\tlhyph\\tx2000 y}")
+        << QByteArrayList{"\\pard\\ql\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\tx1000\\tlhyph\\tx2000\\plain\\f0\\fs24 y"};
+    QTest::newRow("a paragraph border's style words as read: hairline, shadowed, wavy")
+        << QByteArray("{\\rtf1\\pard\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15 x}")
+        << QByteArrayList{"\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15\\plain\\f0\\fs24 x}"};
+    QTest::newRow("a paragraph's word before the first paragraph is a setting")
+        << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
+        << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};
     // Text in a symbol font shows as what the font draws; its codes go back
     // as they came, as bytes or as private-use characters.
     QTest::newRow("text in a symbol font, its codes as read")

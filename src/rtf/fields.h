@@ -10,8 +10,10 @@ class QTextCharFormat;
 namespace rtf {
 
 // HYPERLINK "target" [\l "bookmark"]: the link the field's result gets
-// ("target#bookmark"); empty for any other field. Nothing is fetched or
-// checked: it is just text.
+// ("target#bookmark"); empty for any other field. In a quoted argument \\
+// is a backslash and \" a quote (Word doubles the backslashes of a path);
+// a backslash before anything else stands for itself. Nothing is fetched
+// or checked: it is just text.
 QString hyperlinkTarget(const QString &instruction);
 
 // SYMBOL N [\f "font"] [\s points] [\u | \a | \j | \h]: the character

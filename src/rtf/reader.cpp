@@ -4,6 +4,7 @@
 // everything that goes into the document goes through the builder. Text is
 // gathered into the builder's run and inserted once per change of format.
 #include "rtf/rtf.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/charproperties.h"
 #include "rtf/codepage.h"
@@ -25,6 +26,7 @@
 #include "rtf/paraborders.h"
 #include "rtf/paraframe.h"
 #include "rtf/paraflow.h"
+#include "rtf/paraproperties.h"
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
@@ -49,6 +51,16 @@ namespace {
 
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
+
+// The stops a paragraph has under `base` (those \pard gives) with its own
+// added after them, as it reads where its own come after a \pard.
+QList<QTextOption::Tab> tabsOver(const QList<QTextOption::Tab> &base, const QList<QTextOption::Tab> &own)
+{
+    QList<QTextOption::Tab> tabs = base;
+    for (const QTextOption::Tab &t : own)
+        addTabStop(tabs, t);
+    return tabs;
+}
 
 struct State {
     Dest dest = Dest::Text;
@@ -97,6 +109,7 @@ private:
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
     bool insertShape(const State &closed, const QByteArray &rtf);
+    void insertMark(const State &closed, const QByteArray &rtf);
     void mathShown(const State &zone, const QString &text);
     void symbolText(QTextCharFormat &f);
     void keepBodyWord(const Token &t, bool namesFont);
@@ -118,6 +131,9 @@ private:
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
+    QList<QTextOption::Tab> styleTabs(int style);
+    void stylesCome();
+    void styleTabsOnBlocks();
     void destinationWord(State &s, const ControlWord &w);
     void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
@@ -130,7 +146,6 @@ private:
     void fontWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
-    void paraBorderWord(ParaProps &p, W id, int value);
 
     // ---- text
     bool bodyTextFollows();
@@ -223,6 +238,7 @@ private:
     bool m_inTextBox = false;
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
 
     // formats
@@ -239,30 +255,6 @@ private:
 };
 
 // ---------------------------------------------------------------- groups
-
-// The words that describe the border side named last, for a paragraph or a cell.
-static bool borderWord(W id)
-{
-    switch (id) {
-    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: case W::brsp:
-        return true;
-    default:
-        return false;
-    }
-}
-
-static int borderValue(const ControlWord &w, int value)
-{
-    return w.id == W::brdrw || w.id == W::brdrcf || w.id == W::brsp ? value : w.datum;
-}
-
-// Whether two groups give a paragraph the same formats, list and place.
-bool samePara(const ParaProps &a, const ParaProps &b)
-{
-    return a.sameBlock(b) && a.ls == b.ls && a.ilvl == b.ilvl && a.pn == b.pn && a.inTable == b.inTable
-        && a.itap == b.itap;
-}
 
 
 void Reader::open(qsizetype offset)
@@ -317,7 +309,7 @@ void Reader::close(qsizetype end)
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
-        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        && !closed.para.samePara(outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);
@@ -429,11 +421,65 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
             m_styles.endEntry();
             m_plainChars.clear();
             m_plainParaValid = false;
+            stylesCome();
         }
         return;
     default:
         return;
     }
+}
+
+// A style of the sheet has been read. No paragraph format read so far came
+// through a \pard under the sheet as it is now: each gets the tab stops
+// \pard now gives, before its own, as a save's \pard gives them back (RTF
+// has no word that takes a style's tab stop back). Those a \pard gave
+// already stay as they are.
+// The tab stops \pard\sN gives under the sheet as it is now.
+QList<QTextOption::Tab> Reader::styleTabs(int style)
+{
+    State s;
+    s.para = plainPara();
+    applyParagraphStyle(s, style);
+    return s.para.tabs;
+}
+
+// A style of the sheet has been read. A paragraph format read so far may
+// have come through no \pard\sN under the sheet as it is now: each gets the
+// tab stops they now give, before its own, as a save's \pard\sN gives them
+// back (RTF has no word that takes a style's tab stop back). Where they gave
+// them already it stays as it is.
+void Reader::stylesCome()
+{
+    for (State &s : m_stack)
+        s.para.tabs = tabsOver(styleTabs(s.para.style), s.para.tabs);
+    if (m_heldPara)
+        m_heldPara->tabs = tabsOver(styleTabs(m_heldPara->style), m_heldPara->tabs);
+}
+
+// The same for every block, at the end: one that ended before the sheet, or
+// before a later one, or whose \sN came before its style.
+void Reader::styleTabsOnBlocks()
+{
+    QHash<int, QList<QTextOption::Tab>> given;   // by style
+    bool any = false;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph)
+            continue;
+        const QList<QTextOption::Tab> tabs = styleTabs(style.number);
+        any = any || !tabs.isEmpty();
+        given.insert(style.number, tabs);
+    }
+    if (!any)
+        return;
+    m_builder.changeBlockFormats([&given](QTextBlockFormat &f) {
+        const QList<QTextOption::Tab> own = f.tabPositions();
+        const QList<QTextOption::Tab> all = tabsOver(given.value(f.intProperty(ParagraphStyleProperty)), own);
+        if (all == own)
+            return false;
+        f.setTabPositions(all);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- run
@@ -543,6 +589,9 @@ void Reader::finish()
         return name.isEmpty() ? -1 : m_kept.fontParam(name);
     });
     m_builder.end();
+    // After the edit block, which makes the rows still pending.
+    if (!m_styles.isEmpty())
+        styleTabsOnBlocks();
     // After the edit block: the tables' cells know where they end.
     if (!m_fields.links().isEmpty())
         m_builder.unlinkLastMarks();
@@ -583,7 +632,10 @@ void Reader::word(const Token &t)
         return;
     if (opensKeptGroup(s, w, star, t.offset))
         return;
-    if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
+    // A word of a paragraph's that is a setting too (\snaptogridincell,
+    // \spltpgpar) is the document's or the section's before their first paragraph.
+    const bool setting = w.group == Group::Setting || (isKeptParaWord(w.id) && m_kept.beforeParagraph());
+    if ((w.id == W::Unknown || setting) && !star && s.dest == Dest::Text) {
         keepBodyWord(t, w.group == Group::Setting);
         return;
     }
@@ -597,7 +649,7 @@ void Reader::word(const Token &t)
         return;
     }
     // \uN and its fallback, in whatever destination: the text path knows
-    // where the character goes (a font's name keeps none).
+    // where the character goes.
     if (w.id == W::u) {
         unicode(value);
         return;
@@ -619,6 +671,17 @@ void Reader::word(const Token &t)
     if (w.id == W::chpgn) {
         if (s.dest == Dest::Text)
             pageNumber(s);
+        return;
+    }
+    if (w.id == W::chdate || w.id == W::chtime) {
+        // The date and time a reader shows where it shows them: a mark here.
+        if (s.dest == Dest::Text)
+            insertMark(s, w.id == W::chdate ? "{\\chdate}" : "{\\chtime}");
+        return;
+    }
+    if (w.id == W::chftn) {
+        if (s.dest == Dest::Text)
+            m_footnoteNumber = m_builder.contentMark();
         return;
     }
     if (w.id == W::objattph) {
@@ -651,9 +714,13 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
         if (w.id == W::nestrow)
             rowEnd(true);
         else if (!m_rows.word(w, value, s.para))
-            paraBorderWord(s.para, w.id, borderValue(w, value));
+            paraBorderWord(s.para, w, value);
         return;
     case Group::Style:
+        if (w.id == W::ts && s.dest == Dest::Text) {
+            m_rows.word(w, value, s.para);   // the row's table style
+            return;
+        }
         if (s.dest == Dest::Text)
             m_heldPara.reset();
         styleWord(s, w, value);
@@ -787,9 +854,11 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
     const auto apply = [&](const StyleSheet::Word &w) {
+        if (isKeptParaWord(w.word->id))
+            return;   // the style's own, kept in the sheet
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
-                paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
+                paraBorderWord(s.para, *w.word, w.value);
             return;
         }
         if (group == Group::Character)
@@ -1247,16 +1316,30 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
-    case W::lang: c.lang = qBound(0, value, 0xffff); return;
-    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
-    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
-    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
-    case W::alang: c.alang = qBound(0, value, 0xffff); return;
-    case W::afs: c.afs = qBound(0, value, 3276); return;
+    // A language, size or shading of 0 is none (the writer's word for a
+    // run that has none under a style that gives one).
+    case W::lang: c.lang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfe: c.langfe = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langnp: c.langnp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfenp: c.langfenp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::alang: c.alang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::afs: c.afs = value > 0 ? qMin(value, 3276) : -1; return;
     case W::kerning: c.kerning = qBound(0, value, 3276); return;
     case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
     case W::noproof: c.noproof = value; return;
     case W::cgrid: c.cgrid = value; return;
+    case W::outl: case W::shad: case W::embo: case W::impr:
+        c.effects = value ? c.effects | w.datum : c.effects & ~w.datum;
+        return;
+    case W::accnone: case W::accdot: case W::acccomma: case W::acccircle: case W::accunderdot:
+        c.accent = (unsigned char)w.datum;
+        return;
+    case W::protect: c.protect = value; return;
+    case W::chshdng: c.shading = short(value > 0 ? qMin(value, 10000) : -1); return;
+    case W::chcfpat: c.patternColor = value > 0 && value < m_colors.size() ? value : 0; return;
+    case W::insrsid: c.insrsid = qMax(0, value); return;
+    case W::charrsid: c.charrsid = qMax(0, value); return;
+    case W::delrsid: c.delrsid = qMax(0, value); return;
     default: return;
     }
 }
@@ -1314,21 +1397,9 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::sl: p.sl = qBound(-31680, value, 31680); return;
     case W::slmult: p.lineMultiple = value; return;
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
-    case W::tx:
-        if (value >= 0 && value <= 31680) {
-            QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(p.nextTabType));
-            if (p.nextTabType == QTextOption::DelimiterTab)
-                tab.delimiter = QLatin1Char('.');
-            // A paragraph restates its style's stops: one place, one stop.
-            const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
-                                           [&](const QTextOption::Tab &t) { return t.position == tab.position; });
-            if (same != p.tabs.end())
-                *same = tab;
-            else if (p.tabs.size() < MaxTabStops)
-                p.tabs.append(tab);
-        }
-        p.nextTabType = 0;
-        return;
+    case W::tldot: p.nextTabLeader = w.datum; return;
+    case W::tx: case W::tb: addTab(p, w.id, value); return;
+    case W::brdrkept: paraBorderWord(p, w, value); return;
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;
@@ -1350,26 +1421,10 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     default:
         if (isFrameWord(w.id))
             addFrameWord(p.frame, w, value);
+        else if (isKeptParaWord(w.id))
+            replaceWord(p.kept, w, value, [](W had, W given) { return had == given; });
         flowWord(p, w.id, w.datum, value);
         return;
-    }
-}
-
-// A word of the paragraph's border side named last (\brdrt ... or \box).
-void Reader::paraBorderWord(ParaProps &p, W id, int value)
-{
-    if (p.borderSide < 0 || p.borderSide > 4)
-        return;
-    for (int side = 0; side < 4; ++side) {
-        if (p.borderSide != 4 && p.borderSide != side)
-            continue;
-        ParaBorder &b = p.borders[side];
-        switch (id) {
-        case W::brdrw: b.width = short(qBound(0, value, 255)); break;
-        case W::brsp: b.space = short(qBound(0, value, 1440)); break;
-        case W::brdrcf: b.color = qMax(0, value); break;
-        default: b.style = static_cast<signed char>(value); break;
-        }
     }
 }
 
@@ -1482,6 +1537,7 @@ void Reader::bytes(const char *p, qsizetype n)
     State &s = top();
     switch (s.dest) {
     case Dest::FontTable:
+        m_text.resolveHigh();   // a high surrogate alone, before the bytes that follow it
         m_fonts.text(p, n, m_ansiPage);
         return;
     case Dest::ColorTable:
@@ -1519,6 +1575,7 @@ void Reader::hexByte(uchar b, bool bad)
     switch (s.dest) {
     case Dest::FontTable: {
         const char c = char(b);
+        m_text.resolveHigh();
         m_fonts.text(&c, 1, m_ansiPage);
         return;
     }
@@ -1595,6 +1652,9 @@ void Reader::text(QStringView text)
     case Dest::StyleEntry:
         if (QString *name = m_styles.nameText())
             *name += text;
+        return;
+    case Dest::FontTable:
+        m_fonts.characters(text, m_ansiPage);
         return;
     case Dest::FieldInst:
         m_fields.instructionText(text, s.chars.halfPoints);
@@ -1848,28 +1908,25 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
         m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
         return;
     }
-    const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes);
+    std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes);
     if (!note)
         return;
-    if (closed.kept != Kept::Shape) {
-        insertNote(closed, *note, bytes);
-        return;
-    }
-    switch (closed.keptWord) {
-    case W::tc: {
-        // A TOC entry is kept where it stands, hidden text or not: Word
-        // never shows it.
-        State entry = closed;
-        entry.chars.hidden = false;
-        insertShape(entry, *note);
-        return;
-    }
-    case W::mmath: case W::moMathPara: case W::moMath:
-        if (insertShape(closed, *note))
+    switch (closed.kept) {
+    case Kept::Shape:
+        if (insertShape(closed, *note) && (closed.keptWord == W::mmath || closed.keptWord == W::moMathPara
+                                           || closed.keptWord == W::moMath))
             mathShown(closed, mathText(bytes));
         return;
+    case Kept::Mark:
+        insertMark(closed, *note);
+        return;
     default:
-        insertShape(closed, *note);
+        // An automatic number in the body with nothing after it but the
+        // footnote is the footnote's reference, where the note has none.
+        if (closed.kept == Kept::Footnote && m_footnoteNumber == m_builder.contentMark()
+            && !note->startsWith("{\\super\\chftn}"))
+            note->prepend("\\chftn ");
+        insertNote(closed, *note, bytes);
         return;
     }
 }
@@ -1914,6 +1971,18 @@ bool Reader::insertShape(const State &closed, const QByteArray &rtf)
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
     return true;
+}
+
+// A mark that shows nothing (bookmarks.h), where it stands (the hidden text
+// before it goes in first).
+void Reader::insertMark(const State &closed, const QByteArray &rtf)
+{
+    if (m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,

@@ -114,7 +114,12 @@ constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x154;       // QSt
 // writes them as read:
 constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style
 constexpr int DoubleStrikeProperty = QTextFormat::UserProperty + 0x131;   // bool: \striked1, shown as a single line
-enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3 };
+enum UnderlineKind {
+    UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3,
+    // the thick lines, the heavy wave and words only (\ulth, \ulthd ..., \ulhwave, \ulw)
+    UnderlineThick = 4, UnderlineThickDotted = 5, UnderlineThickDash = 6, UnderlineThickDashDot = 7,
+    UnderlineThickDashDotDot = 8, UnderlineThickLongDash = 9, UnderlineHeavyWave = 10, UnderlineWords = 11,
+};
 // Hidden text (\v) is one object character per run, in the run's format;
 // it takes no room and shows nothing (no handler draws it), and is written
 // back as hidden text.
@@ -156,6 +161,12 @@ constexpr int FieldProperty = QTextFormat::UserProperty + 0x170;          // QBy
 // A field whose result has no text is one object character that shows
 // nothing, in the format of the result, so that it is kept and deleted as one.
 constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the format's object type
+// A mark that shows nothing (a bookmark's start or end, the ends of an
+// annotation's or a protected range; bookmarks.h) is one object character
+// in the format of the text around it, that takes no room and shows nothing;
+// it keeps its group as read, which a save writes in its place.
+constexpr int MarkObject = QTextFormat::UserObject + 0x11;                // the format's object type
+constexpr int MarkRtfProperty = QTextFormat::UserProperty + 0x220;        // QByteArray: "{\*\bkmkstart NAME}"
 // What a form field shows where its result has no text (a check box's
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.
@@ -200,9 +211,14 @@ constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int
 // What a run and a paragraph say that Qt does not show, kept for a save: a
 // run's languages, proofing, kerning... as their words (charproperties.h;
 // a string, which Qt's hash of a format sees), a paragraph's flow as one
-// number (paraflow.h).
+// number (paraflow.h), a paragraph's other words as read (paraproperties.h).
 constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QString: "\\lang1049\\langfe1033..."
 constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
+constexpr int ParagraphKeptWordsProperty = QTextFormat::UserProperty + 0x200;  // QString: "\\pararsid4660\\jclisttab..."
+constexpr int ParagraphTabLeadersProperty = QTextFormat::UserProperty + 0x201;  // QString: "\\tldot\\tx720\\tb5040"
+// The colour of a run's shading pattern (\chcfpat; QColor), kept for a save:
+// its share (\chshdng) is one of the run's kept words.
+constexpr int CharPatternColorProperty = QTextFormat::UserProperty + 0x221;
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has
@@ -214,6 +230,27 @@ constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140;
 // laid them out; a save writes them so and says again that they are
 // automatic, as it says of columns that have no width constraint.
 constexpr int TableAutoColumnsProperty = QTextFormat::UserProperty + 0x141;
+// On a cell's format, the words of its row and its own that the table does
+// not show, kept as read (\trpaddl, \trftsWidth, \trbrdrt\brdrs ...,
+// \clwWidth, \clshdrawnil ...; colours as keptColourParam), for the save to
+// write back in the row's definition (writer_table.h). Every cell of a row
+// holds its row's words (QByteArray), and its own (QByteArray).
+constexpr int TableRowWordsProperty = QTextFormat::UserProperty + 0x210;
+constexpr int TableCellWordsProperty = QTextFormat::UserProperty + 0x211;
+// On a cell's format (int): how the file gave each side (top, left, bottom,
+// right) that the cell's look does not tell: per side 4 bits of padding
+// (bit 0 its \clpad word given, bits 1-3 its unit word's \clpadf
+// parameter + 1, 0 none given) from bit 4 * side, and 2 bits of a border
+// given as none (1 \brdrnone, 2 \brdrtbl, 3 \brdrnil) from bit 16 + 2 * side.
+constexpr int TableCellSidesProperty = QTextFormat::UserProperty + 0x212;
+// On a table's format (int): the columns it was read with, where a cell has
+// words kept. A table with
+// another number (a column added or removed) writes no preferred widths of
+// its cells' (\clwWidth, \clftsWidth), which would not add up.
+constexpr int TableColumnsReadProperty = QTextFormat::UserProperty + 0x213;
+// On a table's format (bool): a row of it said it was the last (\lastrow),
+// which its last row says again when saved.
+constexpr int TableLastRowProperty = QTextFormat::UserProperty + 0x214;
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults
