@@ -192,6 +192,17 @@ void checkFixedPoint(const QByteArray &input, QTextDocument &first)
                                                  QString::fromLatin1(written).replace("\r\n", "\n"))));
 }
 
+// Each of `pieces` is in `saved`, in this order.
+void checkInOrder(const QByteArray &saved, const QByteArrayList &pieces)
+{
+    qsizetype at = 0;
+    for (const QByteArray &piece : pieces) {
+        const qsizetype found = saved.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
+        at = found + piece.size();
+    }
+}
+
 // The paragraphs of a document, each as its text and "#N" where it is of the
 // text box N.
 QStringList textBoxBlocks(const QTextDocument &doc)
@@ -350,12 +361,9 @@ void TstRtfRoundTrip::shapeFixtures()
     QVERIFY(bool(rtf::read(source, doc)));
     QCOMPARE(textBoxBlocks(doc).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
     const QByteArray saved = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = saved.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(saved, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(saved.count("{\\shp{"), source.count("{\\shp{"));
     QCOMPARE(saved.count("{\\pict"), source.count("{\\pict"));
     QVERIFY2(!saved.contains("\\bin"), saved.constData());
@@ -796,12 +804,9 @@ void TstRtfRoundTrip::keptInPlace()
     QVERIFY(bool(rtf::read(rtf, doc)));
     QCOMPARE(doc.toPlainText(), text);
     const QByteArray ours = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = ours.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     for (const QByteArray &group : {QByteArray("\\tc"), QByteArray("\\mmath"), QByteArray("\\moMath"),
                                     QByteArray("\\flymaincnt"), QByteArray("\\fldtitle"), QByteArray("\\objattph")})
         QVERIFY2(rtf.count(group) == ours.count(group), (group + " not once as read in:\n" + ours).constData());
