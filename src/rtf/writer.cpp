@@ -549,6 +549,7 @@ private:
         m_body += tableWords;
         m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat(), block);
         m_text.needDelimiter();
+        m_fieldsAtParagraph = m_fields.size();
         m_paragraphWords = tableWords;
         if (QTextList *list = block.textList()) {
             const QByteArray listWords =
@@ -648,6 +649,12 @@ private:
         const QByteArrayList chain = fieldsOf(block.charFormatIndex(), mark);
         const QString markHref = par && chain.isEmpty() ? linkOf(mark) : QString();
         enterFields(chain, markHref, par, block.charFormatIndex(), mark, true);
+        // Fields its words were written in that end after its text took
+        // them back with their groups: its own again, in effect where it ends.
+        if (!par && m_fields.size() < m_fieldsAtParagraph) {
+            m_body += "\\pard" + blockFormatWords(block.blockFormatIndex(), block.blockFormat(), block) + m_paragraphWords;
+            m_text.needDelimiter();
+        }
         m_markInLink = !m_href.isEmpty();
         m_href.clear();
     }
@@ -1061,6 +1068,7 @@ private:
     int m_textBoxId = 0;
     QVariantList m_textBox;
     QString m_textBoxText;
+    qsizetype m_fieldsAtParagraph = 0;   // the fields open where the paragraph's words were written
     QSet<int> m_textBoxesWritten;
     int m_frameLevel = 0;            // frameItems() calls in progress (the document's, a cell's ...)
     int m_textBoxLevel = 0;          // where the text box open was opened
