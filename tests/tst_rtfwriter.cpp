@@ -14,6 +14,7 @@
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
 #include "rtf/tablegrid.h"
+#include "rtf/writer_text.h"
 
 using Builder = std::function<void(QTextCursor &)>;
 Q_DECLARE_METATYPE(Builder)
@@ -84,6 +85,8 @@ class TstRtfWriter : public QObject {
     Q_OBJECT
 private slots:
     void keptGroupsNameTheirFontsAndColours();
+    void lineEnds_data();
+    void lineEnds();
     void roundTrip_data();
     void roundTrip();
     void keptFields_data();
@@ -108,6 +111,30 @@ private slots:
     void resizedPictureKeepsItsBytes();
     void tableWiderThanARow();
 };
+
+// A line ended after a control word delimits it with a space; after a
+// brace the writer put after the word (a group it opened, one it closed)
+// there is none to delimit, and a space there would be text of the group.
+void TstRtfWriter::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("written");   // since the control word
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("after a word") << QByteArray() << QByteArray("\\b \r\n");
+    QTest::newRow("after a group opened") << QByteArray("{\\fldrslt{") << QByteArray("\\b{\\fldrslt{\r\n");
+    QTest::newRow("after a group closed") << QByteArray("{\\v}") << QByteArray("\\b{\\v}\r\n");
+}
+
+void TstRtfWriter::lineEnds()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, line);
+    QByteArray out = "\\b";
+    rtf::TextEncoder text(out);
+    text.needDelimiter();
+    out += written;
+    text.newline();
+    QCOMPARE(out, line);
+}
 
 void TstRtfWriter::roundTrip_data()
 {

@@ -230,8 +230,10 @@ void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
         if (KeptWords[i].value)
             words += QString::number(values[i]);
     }
-    if (rtl)
-        words += QLatin1String("\\ltrch");
+    // A run of right-to-left text ends in \\rtlch, the others in \\ltrch
+    // (the default, not written).
+    if (rtl != p.rtl)
+        words += p.rtl ? QLatin1String("\\rtlch") : QLatin1String("\\ltrch");
     if (!words.isEmpty())
         f.setProperty(CharKeptWordsProperty, words);
 }

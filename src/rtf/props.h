@@ -52,6 +52,7 @@ constexpr int MaxTabStops = 64;
     X(unsigned char, assoc, 0, true)  /* the associated text 1 bold (\ab), 2 italic (\ai) */       \
     X(bool, noproof, false, true)     /* \noproof */                                               \
     X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */ \
+    X(bool, rtl, false, true)         /* \rtlch (\ltrch ends it): the text runs right to left */   \
     X(unsigned char, effects, 0, true) /* CharEffect bits: \outl, \shad, \embo, \impr */           \
     X(unsigned char, accent, 0, true) /* the emphasis mark: 1 \accdot, 2 \acccomma, 3 \acccircle, 4 \accunderdot */ \
     X(bool, protect, false, true)     /* \protect: the text is protected from editing in Word */    \

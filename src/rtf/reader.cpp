@@ -75,6 +75,7 @@ struct State {
     Kept kept = Kept::None;      // what the group's bytes are kept as
     W keptWord = W::Unknown;     // the destination word that made it kept
     bool nestProps = false;      // inside a \nesttableprops read as text
+    bool htmlRtf = false;        // \htmlrtf: RTF of encapsulated HTML that is no part of the HTML
 };
 
 class Reader : private TextSink {
@@ -112,6 +113,10 @@ private:
     void insertMark(const State &closed, const QByteArray &rtf);
     void mathShown(const State &zone, const QString &text);
     void symbolText(QTextCharFormat &f);
+    void keptHere(const State &s, QByteArray rtf);
+    void placeKeptHere(const ParaProps &at);
+    void htmlRtf(State &s, bool on);
+    static QByteArray htmlRtfMark(bool on) { return on ? "\\htmlrtf " : "\\htmlrtf0 "; }
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -240,6 +245,11 @@ private:
     int m_textBoxes = 0;             // text boxes kept so far
     qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
+    // Groups kept where they stand (Kept::Here) and \htmlrtf marks that came
+    // where the paragraph had nothing yet: they go in before what comes next
+    // (text, an object, the paragraph's end), so that none makes a
+    // paragraph of its own (between a \cell and the next one's \pard, say).
+    std::vector<std::pair<State, QByteArray>> m_keptHere;
 
     // formats
     HiddenRun m_hidden;              // the hidden run being gathered
@@ -311,6 +321,8 @@ void Reader::close(qsizetype end)
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
         && !closed.para.samePara(outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
+    if (closed.htmlRtf != outer.htmlRtf && closed.dest == Dest::Text && outer.dest == Dest::Text && m_stack.size() > 1)
+        keptHere(outer, htmlRtfMark(outer.htmlRtf));   // the group's end ends its \htmlrtf (or \htmlrtf0)
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);
     else if (closed.dest == Dest::FontTable)
@@ -636,7 +648,10 @@ void Reader::word(const Token &t)
     // \spltpgpar) is the document's or the section's before their first paragraph.
     const bool setting = w.group == Group::Setting || (isKeptParaWord(w.id) && m_kept.beforeParagraph());
     if ((w.id == W::Unknown || setting) && !star && s.dest == Dest::Text) {
-        keepBodyWord(t, w.group == Group::Setting);
+        if (w.id == W::Unknown && QByteArrayView(t.data, t.size) == "htmlrtf")
+            htmlRtf(s, !t.hasParam || t.param != 0);
+        else
+            keepBodyWord(t, w.group == Group::Setting);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -739,16 +754,21 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
 // where the word is done with.
 bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset)
 {
-    if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
+    const bool unknown = star && w.id == W::Unknown;   // a destination the reader does not know
+    if (s.dest != Dest::Text || s.kept != Kept::None || (w.kind != Kind::Destination && !unknown))
         return false;
-    const Kept kind = KeptGroups::kind(w.id);
+    const Kept kind = unknown ? Kept::Here : KeptGroups::kind(w.id);
     if (kind == Kept::None)
+        return false;
+    // Word's settings and what is kept where it stands: only a group the
+    // word opens; elsewhere its group is skipped, as it was.
+    if ((kind == Kept::Setting || kind == Kept::Here) && !opensItsGroup(s))
         return false;
     // A kept destination counts only where it opens its group (after a \*
     // that does): elsewhere the group's text before it is the body's, and
     // keeping the whole group would write that text twice.
     if (!star && !m_tok.opensGroup(offset))
-        return true;
+        return kind != Kept::Mark;   // a mark's word: the rest of its group skipped, as a destination's
     if (s.start == 0)
         return false;
     s.kept = kind;
@@ -1087,6 +1107,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             return;
         if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
             break;
+        placeKeptHere(s.para);   // what waits is before the shape, not some of it
         flush();
         m_shapeMark = m_builder.contentMark();
         m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
@@ -1366,6 +1387,8 @@ void Reader::fontWord(State &s, const ControlWord &w, int value)
         return;
     case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
         s.script = w.datum;
+        if (w.id == W::rtlch || w.id == W::ltrch)
+            c.rtl = w.id == W::rtlch;   // the direction, kept (charproperties.h)
         updatePage();
         return;
     default:
@@ -1621,6 +1644,7 @@ void Reader::unicode(int value)
 void Reader::prepareText(State &s)
 {
     m_kept.paragraphBegins();
+    placeKeptHere(s.para);
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1831,6 +1855,7 @@ void Reader::paragraphEnd()
 {
     m_text.resolveHigh();
     flush();
+    placeKeptHere(top().para);
     place(top().para.tableDepth());
     finishBlock();
     startBlock();
@@ -1902,8 +1927,16 @@ int Reader::tableRowsAhead(int most) const
 
 // ---------------------------------------------------------------- kept as RTF
 
+static bool opensGroup(QByteArrayView group, QByteArrayView word);
+
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
+    // Cocoa's colour spaces of the colour table's entries, by number: kept
+    // by their colours, the saved table having numbers of its own.
+    if (closed.kept == Kept::Here && opensGroup(bytes, "expandedcolortbl")) {
+        m_builder.keep(ExpandedColoursProperty, expandedColours(bytes, [this](int i) { return m_colors.at(i); }));
+        return;
+    }
     if (closed.kept == Kept::FieldPart) {
         m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
         return;
@@ -1919,6 +1952,9 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
         return;
     case Kept::Mark:
         insertMark(closed, *note);
+        return;
+    case Kept::Here:
+        keptHere(closed, *note);
         return;
     default:
         // An automatic number in the body with nothing after it but the
@@ -1952,6 +1988,7 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     f.setProperty(NoteRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
     f.setProperty(NoteTextProperty, noteText(group));
+    placeKeptHere(closed.para);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
@@ -1963,6 +2000,7 @@ bool Reader::insertShape(const State &closed, const QByteArray &rtf)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
         return false;
+    placeKeptHere(closed.para);
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
@@ -1980,9 +2018,49 @@ void Reader::insertMark(const State &closed, const QByteArray &rtf)
     if (m_builder.runs() >= MaxRunsPerParagraph)
         return;
     const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
+    placeKeptHere(closed.para);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
+}
+
+// A group kept where it stands, or an \\htmlrtf mark: a mark (bookmarks.h)
+// that keeps its RTF, in the format of the text around it; where the
+// paragraph has nothing yet, it waits for what comes next.
+void Reader::keptHere(const State &s, QByteArray rtf)
+{
+    if (m_keptHere.empty() && (!m_builder.text().isEmpty() || m_builder.blockHasText())
+        && m_builder.isPlaced(s.para.tableDepth()))
+        insertMark(s, rtf);
+    else if (m_keptHere.size() < 10000)   // in one place: past them a crafted file's go
+        m_keptHere.emplace_back(s, std::move(rtf));
+}
+
+// What waits goes in, in the order read, where what comes goes (in the
+// table cell of `at`): something of the paragraph comes.
+void Reader::placeKeptHere(const ParaProps &at)
+{
+    if (m_keptHere.empty())
+        return;
+    std::vector<std::pair<State, QByteArray>> waiting;
+    waiting.swap(m_keptHere);
+    for (auto &[s, rtf] : waiting) {
+        s.para.inTable = at.inTable;
+        s.para.itap = at.itap;
+        insertMark(s, rtf);
+    }
+}
+
+// \\htmlrtf and \\htmlrtf0 in the body, and a group's end that ends one:
+// the text of the RTF between them is no part of the HTML the document
+// encapsulates. The text is the document's as any other; each change is a
+// mark where it stands (docs/formats.md).
+void Reader::htmlRtf(State &s, bool on)
+{
+    if (s.htmlRtf == on)
+        return;
+    s.htmlRtf = on;
+    keptHere(s, htmlRtfMark(on));
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,
@@ -2118,6 +2196,7 @@ void Reader::pictureEnd(const State &s)
             f.setProperty(PictureObjectProperty, object);
     }
     // Insert it as a run of its own, in the group's context.
+    placeKeptHere(s.para);
     flush();
     place(s.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2261,8 +2340,16 @@ void Reader::endDocument()
     top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
-    if (!m_builder.isPlaced(top().para.tableDepth()))
+    const bool placed = m_builder.isPlaced(top().para.tableDepth());
+    if (!placed)
         m_builder.closeTables();
+    // What waits for more goes in the last paragraph.
+    ParaProps last = top().para;
+    if (!placed) {
+        last.inTable = false;
+        last.itap = 0;
+    }
+    placeKeptHere(last);
     finishBlock(true);
     m_builder.closeTables();
 }
