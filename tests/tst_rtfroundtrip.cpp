@@ -295,17 +295,6 @@ void checkFixedPoint(const QByteArray &input, QTextDocument &first)
                                                  QString::fromLatin1(written).replace("\r\n", "\n"))));
 }
 
-// Each of `pieces` is in `saved`, in this order.
-void checkInOrder(const QByteArray &saved, const QByteArrayList &pieces)
-{
-    qsizetype at = 0;
-    for (const QByteArray &piece : pieces) {
-        const qsizetype found = saved.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
-        at = found + piece.size();
-    }
-}
-
 // The paragraphs of a document, each as its text and "#N" where it is of the
 // text box N.
 QStringList textBoxBlocks(const QTextDocument &doc)
