@@ -453,12 +453,9 @@ void TstRtfRoundTrip::shapeFixtures()
     QVERIFY(bool(rtf::read(source, doc)));
     QCOMPARE(textBoxBlocks(doc).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
     const QByteArray saved = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = saved.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(saved, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(saved.count("{\\shp{"), source.count("{\\shp{"));
     QCOMPARE(saved.count("{\\pict"), source.count("{\\pict"));
     QVERIFY2(!saved.contains("\\bin"), saved.constData());
@@ -1039,12 +1036,9 @@ void TstRtfRoundTrip::keptInPlace()
     QVERIFY(bool(rtf::read(rtf, doc)));
     QCOMPARE(doc.toPlainText(), text);
     const QByteArray ours = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = ours.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     for (const QByteArray &group : {QByteArray("\\tc"), QByteArray("\\mmath"), QByteArray("\\moMath"),
                                     QByteArray("\\flymaincnt"), QByteArray("\\fldtitle"), QByteArray("\\objattph")})
         QVERIFY2(rtf.count(group) == ours.count(group), (group + " not once as read in:\n" + ours).constData());

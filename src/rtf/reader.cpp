@@ -1052,8 +1052,11 @@ void Reader::destinationWord(State &s, const ControlWord &w)
     case W::object: m_shapes.beginObject(int(m_stack.size()), s.start); break;
     case W::fldinst: m_fields.beginInstruction(); break;
     case W::fldrslt:
-        if (s.dest == Dest::FieldInst)
-            return;   // a field in an instruction: its result is the instruction's text, not the body's
+        // A field in an instruction: its result is the instruction's text,
+        // not the body's; so in any destination that is no body text (a
+        // mangled instruction's table, say).
+        if (s.dest != Dest::Text)
+            return;
         break;
     case W::pn: s.para.pn = PnProps(); break;
     case W::nesttableprops:
@@ -1707,6 +1710,9 @@ void Reader::symbolText(QTextCharFormat &f)
         return;
     text = std::move(shown);
     f.setProperty(SymbolTextProperty, privateUse ? 2 : 1);
+    f.setProperty(SymbolFontProperty, name);
+    f.clearProperty(QTextFormat::FontFamilies);
+    f.clearProperty(QTextFormat::FontFamily);
 }
 
 // The text's format is about to change: the run so far goes in, unless the
@@ -2269,7 +2275,10 @@ bool Reader::textBoxShape(const State &shape, qsizetype end)
     const QTextBlock first = m_textBoxes.first, last = m_builder.lastEndedBlock();
     m_textBoxes.first = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
-    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
+    // A shape in a field or link: the field's group would open inside the
+    // text box and close outside it.
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || shape.chars.field >= 0
+        || shape.chars.link >= 0)
         return false;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
     const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);

@@ -191,7 +191,11 @@ constexpr int MathShownProperty = QTextFormat::UserProperty + 0x260;      // QSt
 // characters the font draws at its codes; its run says how the codes came,
 // and a save writes each character the font draws as its code again:
 // 1 as bytes (\'b7), 2 as the fonts' private-use characters (\u61623).
+// The characters show in the editor's default font (a symbol font may
+// draw nothing at their Unicode codes); the run keeps its own font's name,
+// which a save writes.
 constexpr int SymbolTextProperty = QTextFormat::UserProperty + 0x262;     // int
+constexpr int SymbolFontProperty = QTextFormat::UserProperty + 0x264;     // QString
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save

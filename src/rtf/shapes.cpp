@@ -31,8 +31,9 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
         m_extent[w.datum] = param;
         return dest;
     case W::sv:
-        // The value of the picture property is a \pict: read it.
-        if (m_name.trimmed() != "pib")
+        // The value of the picture property is a \pict: read it (of a
+        // shape: a \shpinst elsewhere, in a field's instruction say, is noise).
+        if (m_name.trimmed() != "pib" || m_depth == 0)
             return Dest::Skip;
         m_pibDepth = depth;
         m_hasPib = true;
@@ -42,6 +43,8 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
         // A text box: its paragraphs are read where the shape is anchored,
         // and its result (the same text again) is not. A picture's shape
         // shows its picture only.
+        if (m_depth == 0)
+            return Dest::Skip;   // no shape's (see \sv)
         const bool shown = m_picture;
         m_textRead = m_textRead || !shown;
         m_picture = true;
@@ -179,7 +182,10 @@ bool holdsBodyText(QByteArrayView part, int shapeDepth)
                 body = false;
             break;
         case Token::Word:
-            if (opened && lookup(t).kind == Kind::Destination)
+            // A destination whose text is the body's (\fldrslt) stays so;
+            // the shape's result is not read beside its text box.
+            if (const ControlWord &w = lookup(t); opened && w.kind == Kind::Destination
+                && ((w.dest() != Dest::Text && w.dest() != Dest::Same) || w.id == W::shprslt))
                 body = false;
             break;
         case Token::Text:

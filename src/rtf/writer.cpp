@@ -57,7 +57,7 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, SymbolFontProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
     ExpandedColoursProperty,
@@ -207,6 +207,12 @@ private:
                 m_inField[size_t(index)] = true;
             }
             keptFields(f);
+        }
+        if (f.hasProperty(SymbolFontProperty)) {
+            // Text in a symbol font, shown in another: the run is in its own.
+            QTextCharFormat text = f;
+            text.setFontFamilies(QStringList{f.stringProperty(SymbolFontProperty)});
+            return *m_charCache.insert(index, charWords(text));
         }
         if (f.hasProperty(FieldShownTextSizeProperty)) {
             // A check box shown in the size its field gives: the field is in the text's.
@@ -545,6 +551,7 @@ private:
         m_body += tableWords;
         m_body += blockFormatWords(block.blockFormatIndex(), block.blockFormat(), block);
         m_text.needDelimiter();
+        m_fieldsAtParagraph = m_fields.size();
         m_paragraphWords = tableWords;
         if (QTextList *list = block.textList()) {
             const QByteArray listWords =
@@ -623,7 +630,7 @@ private:
             else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
                 ;   // what a math zone shows, which its kept group holds
             else if (f.hasProperty(SymbolTextProperty))
-                m_text.appendCodes(toSymbolFont(frag.text(), fontFamily(f), f.intProperty(SymbolTextProperty) == 2));
+                m_text.appendCodes(toSymbolFont(frag.text(), f.stringProperty(SymbolFontProperty), f.intProperty(SymbolTextProperty) == 2));
             else
                 m_text.append(frag.text());
         }
@@ -644,6 +651,12 @@ private:
         const QByteArrayList chain = fieldsOf(block.charFormatIndex(), mark);
         const QString markHref = par && chain.isEmpty() ? linkOf(mark) : QString();
         enterFields(chain, markHref, par, block.charFormatIndex(), mark, true);
+        // Fields its words were written in that end after its text took
+        // them back with their groups: its own again, in effect where it ends.
+        if (!par && m_fields.size() < m_fieldsAtParagraph) {
+            m_body += "\\pard" + blockFormatWords(block.blockFormatIndex(), block.blockFormat(), block) + m_paragraphWords;
+            m_text.needDelimiter();
+        }
         m_markInLink = !m_href.isEmpty();
         m_href.clear();
     }
@@ -1057,6 +1070,7 @@ private:
     int m_textBoxId = 0;
     QVariantList m_textBox;
     QString m_textBoxText;
+    qsizetype m_fieldsAtParagraph = 0;   // the fields open where the paragraph's words were written
     QSet<int> m_textBoxesWritten;
     int m_frameLevel = 0;            // frameItems() calls in progress (the document's, a cell's ...)
     int m_textBoxLevel = 0;          // where the text box open was opened

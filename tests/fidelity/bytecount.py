@@ -95,6 +95,7 @@ EQUIVALENT = {
     'cltxlrtb': r'nothing: a cell\'s text flows left to right and top to bottom where no other \cltx word says '
                 r'otherwise',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
+    'bin': r'a picture\'s bytes as hex digits (pandoc writes \bin with no count before hex digits)',
     'page': r'\pagebb on the paragraph after the break (a break inside a paragraph\'s text ends the paragraph '
             r'there), as LibreOffice reads a \page',
     # Special characters, written as the characters themselves (\u8217 ...:
