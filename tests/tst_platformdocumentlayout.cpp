@@ -287,6 +287,44 @@ private slots:
         }
     }
 
+    // Over Qt's layout, the border of a paragraph after a long table is drawn
+    // whether the painted area starts above the table or in its last rows.
+    void bordersAfterATable()
+    {
+        QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+        for (int r = 0; r < 30; ++r)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+        rtf += "\\pard\\li600\\box\\brdrs\\brdrw30\\brdrcf2\\brsp60 x}";
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        doc.setDocumentMargin(10);
+        QVERIFY(bool(rtf::read(rtf, doc)));
+        QVERIFY(!qobject_cast<platform::DocumentLayout *>(doc.documentLayout()));
+        doc.setPageSize(QSizeF(400, -1));
+        QTextBlock boxed = doc.lastBlock();
+        while (boxed.isValid() && boxed.text() != QLatin1String("x"))
+            boxed = boxed.previous();
+        QVERIFY(boxed.isValid());
+        const QString n = QString::number(boxed.blockNumber());
+        const qreal top = boxed.layout()->position().y();
+        QVERIFY(top > 300);
+        for (const qreal from : {qreal(0), top - 30}) {
+            QImage image(400, int(doc.documentLayout()->documentSize().height()) + 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                QAbstractTextDocumentLayout::PaintContext context;
+                context.palette.setColor(QPalette::Text, Qt::black);
+                doc.documentLayout()->draw(&painter, context);
+                platform::drawParagraphBorders(&painter, doc, QRectF(0, from, 400, image.height() - from), Qt::black);
+            }
+            checkProbes(doc, image, {n + ":left-line:#0000ff", n + ":top-line:#0000ff", n + ":bottom-line:#0000ff"},
+                        "Qt's");
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     void placesBlocksAsQtDoes_data()
     {
         QTest::addColumn<qreal>("width");
