@@ -213,12 +213,16 @@ private slots:
     void keptFields_data();
     void keptFields();
     void keptFieldInstructions();
+    void formFieldShownSize_data();
+    void formFieldShownSize();
     void linkTargets_data();
     void linkTargets();
     void hiddenText();
     void keptGroups_data();
     void keptGroups();
     void languagesKeepRunsApart();
+    void marks_data();
+    void marks();
     void notes_data();
     void notes();
     void paragraphMark_data();
@@ -244,9 +248,11 @@ void TstRtfReader::text_data()
                       "{\\field{\\*\\fldinst SYMBOL 0}{\\fldrslt }}{\\field{\\*\\fldinst SYMBOLS 65}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\v{\\field{\\*\\fldinst SYMBOL 66}{\\fldrslt }}}>}")
         << QStringLiteral(u"<€АX\uFFFC\uFFFC\uFFFC>");
-    // The page number is one object character where it stood.
+    // The page number is one object character where it stood; one in a
+    // destination the reader does not know is none (the group is kept,
+    // one object character that shows nothing, see keptHere).
     QTest::newRow("page number") << QByteArray("{\\rtf1 Page \\chpgn  of{\\*\\x\\chpgn}\\par}")
-                                 << QStringLiteral(u"Page \uFFFC of\n");
+                                 << QStringLiteral(u"Page \uFFFC of\uFFFC\n");
     QTest::newRow("cp1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'8elu\\'9dou\\'e8k\\'fd}") << QStringLiteral(u"Žluťoučký");
     QTest::newRow("cp1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}") << QStringLiteral(u"Привет");
     QTest::newRow("cp1252") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 Gr\\'fc\\'dfe \\'80}") << QStringLiteral(u"Grüße €");
@@ -290,7 +296,14 @@ void TstRtfReader::text_data()
     QTest::newRow("lead byte cut off by a control word")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\par x}") << QStringLiteral(u"\uFFFD\nx");
     QTest::newRow("symbol charset keeps bytes")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Marlett;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+    // Symbol and Wingdings (by name, whatever their character set) show the
+    // characters they draw at the codes, given as bytes or as private use.
+    QTest::newRow("Symbol's codes as what it draws")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a\\u61543?\\'80}")
+        << QStringLiteral(u"\u2022\u03B1\u03B3\u0080");
+    QTest::newRow("Wingdings without its character set")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Wingdings;}}\\f1 J\\'fc\\f0 J}") << QStringLiteral(u"\u263A\u2714J");
 
     // \u, \uc.
     QTest::newRow("\\u with fallback") << QByteArray("{\\rtf1 a\\u1071?b}") << QStringLiteral(u"aЯb");
@@ -320,10 +333,12 @@ void TstRtfReader::text_data()
     // What is not shown.
     // Hidden text is kept as one object character per run (see hiddenText).
     QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"a\uFFFCb\uFFFCd");
-    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
+    // A destination the reader does not know shows nothing: it is kept
+    // where it stands, as one object character (see keptHere).
+    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("\\* inside a group is noise")
         << QByteArray("{\\rtf1 a{\\i0\\*\\cs7\\b fox}{x\\*\\foo y} \\*\\bar z\\{\\*\\baz w{\r\n\\*\\qux v}}")
-        << QStringLiteral(u"afoxxy z{w");
+        << QStringLiteral(u"afoxxy z{w\uFFFC");
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
                                                    << QStringLiteral("a\nb\nc");
@@ -344,7 +359,7 @@ void TstRtfReader::text_data()
     QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
                                             << QStringLiteral(u"x");
     QTest::newRow("list outside the list table")
-        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"ab");
+        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
     QTest::newRow("bin payload skipped") << QByteArray("{\\rtf1 a{\\*\\shprslt\\bin6 }{\\par}b}") << QStringLiteral(u"ab");
     QTest::newRow("bin in the body") << QByteArray("{\\rtf1 a\\bin3 xyzb}") << QStringLiteral(u"ab");
@@ -403,6 +418,49 @@ void TstRtfReader::languagesKeepRunsApart()
     QByteArray flow;
     rtf::flowWords(doc.begin().blockFormat().intProperty(rtf::ParagraphFlowProperty), 0, flow);
     QCOMPARE(flow, QByteArray("\\keepn"));
+}
+
+// A mark that shows nothing is one object character where it stood, in the
+// format of the text around it, that keeps its group (made portable); a
+// destination word that does not open its group makes none.
+void TstRtfReader::marks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("runs");   // each run: its text, or [the mark's group] and " b" where bold
+    QTest::newRow("a bookmark's start and end, in the formats around")
+        << QByteArray("{\\rtf1 a{\\*\\bkmkstart R}b{\\b c{\\*\\bkmkend R}}d\\par}")
+        << QStringList{"a", "[{\\*\\bkmkstart R}]", "b", "c b", "[{\\*\\bkmkend R}] b", "d"};
+    QTest::newRow("an annotation's range, a protected range, a list tag")
+        << QByteArray("{\\rtf1{\\*\\atrfstart 7}a{\\*\\atrfend 7}{\\*\\protstart FF}b{\\*\\protend FF}{\\*\\listtag0}\\par}")
+        << QStringList{"[{\\*\\atrfstart 7}]", "a", "[{\\*\\atrfend 7}]", "[{\\*\\protstart FF}]", "b",
+                       "[{\\*\\protend FF}]", "[{\\*\\listtag0}]"};
+    QTest::newRow("a name in the file's code page, as Unicode")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 {\\*\\bkmkstart \\'e0}x\\par}")
+        << QStringList{"[{\\*\\bkmkstart \\u1072?}]", "x"};
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate{\\b\\chtime}\\par}")
+                                               << QStringList{"a", "[{\\chdate}]", "[{\\chtime}] b"};
+    QTest::newRow("a bookmark word that does not open its group")
+        << QByteArray("{\\rtf1 a{x\\bkmkstart R}b\\par}") << QStringList{"axb"};
+}
+
+void TstRtfReader::marks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, runs);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QStringList got;
+    for (QTextBlock::iterator it = doc.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        const QString bold = f.fontWeight() >= QFont::Bold ? QStringLiteral(" b") : QString();
+        if (f.objectType() == rtf::MarkObject) {
+            for (int i = 0; i < it.fragment().length(); ++i)
+                got << QLatin1Char('[') + QString::fromLatin1(f.property(rtf::MarkRtfProperty).toByteArray()) + QLatin1Char(']') + bold;
+        } else {
+            got << it.fragment().text() + bold;
+        }
+    }
+    QCOMPARE(got, runs);
 }
 
 // What the document cannot show is kept as its RTF, on the root frame.
@@ -631,9 +689,14 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("double underline") << head + "\\uldb x}" << "x" << "Arial 12pt u1 kind1";
     QTest::newRow("double wave") << head + "\\ululdbwave x}" << "x" << "Arial 12pt u6 kind2";
     QTest::newRow("long dashes") << head + "\\ulldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4";
-    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5";
+    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind9";
+    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4 kind7";
+    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5 kind8";
+    QTest::newRow("thick") << head + "\\ulth x}" << "x" << "Arial 12pt u1 kind4";
+    QTest::newRow("thick dotted") << head + "\\ulthd x}" << "x" << "Arial 12pt u3 kind5";
+    QTest::newRow("thick dashes") << head + "\\ulthdash x}" << "x" << "Arial 12pt u2 kind6";
+    QTest::newRow("heavy wave") << head + "\\ulhwave x}" << "x" << "Arial 12pt u6 kind10";
+    QTest::newRow("words only") << head + "\\ulw x}" << "x" << "Arial 12pt u1 kind11";
     QTest::newRow("ul after uldb") << head + "\\uldb y\\ul x}" << "x" << "Arial 12pt u1";
     QTest::newRow("double strike") << head + "\\striked1 x}" << "x" << "Arial 12pt s2";
     QTest::newRow("striked0") << head + "\\striked1 y\\striked0 x}" << "x" << "Arial 12pt";
@@ -658,6 +721,17 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("size bounded") << head + "\\fs99999999 x}" << "x" << "Arial 1638pt";
     QTest::newRow("font name in its code page")
         << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\'c0\\'f0\\'e8\\'e0\\'eb;}}x}") << "x" << QStringLiteral(u"Ариал 12pt");
+    // \\uN in a name is its character (its fallback skipped), whatever the
+    // font's page; the bytes around it are in that page.
+    QTest::newRow("font name as \\u")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\u26126?\\u26397?;}}x}") << "x" << QStringLiteral(u"明朝 12pt");
+    QTest::newRow("font name's bytes around \\u")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fcharset204 \\'c0\\u1488\\'3f\\'c1;}}x}") << "x"
+        << QStringLiteral(u"А\u05d0Б 12pt");
+    QTest::newRow("font name's \\uc2 fallback")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\uc2 A\\u1488\\'3f;B;}}x}") << "x" << QStringLiteral(u"A\u05d0B 12pt");
+    QTest::newRow("font name ends at a \\u semicolon")
+        << QByteArray("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial\\u59?Bold;}}x}") << "x" << QStringLiteral(u"Arial 12pt");
     // Without \\deff the document has no default font: text before any \\f
     // names none, and \\plain returns to none.
     QTest::newRow("no default font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x}") << "x" << "12pt";
@@ -737,6 +811,9 @@ void TstRtfReader::blockFormat_data()
     QTest::newRow("line spacing at least") << QByteArray("{\\rtf1\\sl280\\slmult0 x\\par}") << "left lh3=18.6667";
     QTest::newRow("line spacing exact") << QByteArray("{\\rtf1\\sl-300\\slmult0 x\\par}") << "left lh2=20";
     QTest::newRow("tabs") << QByteArray("{\\rtf1\\tx720\\tqr\\tx1440\\tqc\\tx2880 x\\par}") << "left tab0@48 tab1@96 tab2@192";
+    // In the order of their places (as Qt's layout looks them up), one a place.
+    QTest::newRow("tabs out of order") << QByteArray("{\\rtf1\\tqc\\tx2880\\tx720\\tqr\\tx1440\\tx720 x\\par}")
+                                       << "left tab0@48 tab1@96 tab2@192";
     QTest::newRow("pagebb") << QByteArray("{\\rtf1 y\\par\\pagebb x\\par}") << "left pagebreak";
     QTest::newRow("page") << QByteArray("{\\rtf1 y\\page x\\par}") << "left pagebreak";
     QTest::newRow("page before par") << QByteArray("{\\rtf1 y\\par\\page x\\par}") << "left pagebreak";
@@ -1407,11 +1484,13 @@ void TstRtfReader::textBoxes_data()
     QTest::newRow("in a table's cell")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + shape + "{\\shptxt \\pard\\intbl C\\par}}}A\\cell B\\cell\\row\\pard z}"
         << QStringList{"", "C #1", "A", "B", "z"} << QByteArrayList{shape + "{\\shptxt", "}}}"};
-    // Not kept: a shape that also shows its picture (both are the
-    // document's), a text box cut off by the end of the input.
+    // A shape that also shows its picture after its text box: both are the
+    // document's, and the text box keeps the shape, the picture in it.
     QTest::newRow("a text box with a picture")
         << "{\\rtf1 " + shape + "{\\shptxt cap\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}z}"
-        << QStringList{"cap", u"\uFFFCz"_qs} << QByteArrayList{};
+        << QStringList{"cap #1", u"\uFFFCz"_qs}
+        << QByteArrayList{shape + "{\\shptxt", "}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}"};
+    // Not kept: a text box cut off by the end of the input.
     QTest::newRow("cut off") << "{\\rtf1 " + shape + "{\\shptxt cut\\par more" << QStringList{"cut", "more", ""} << QByteArrayList{};
 }
 
@@ -1685,6 +1764,63 @@ void TstRtfReader::keptFieldInstructions()
     QCOMPARE(fieldsAt(3).stringProperty(rtf::FieldShownProperty), QStringLiteral(u"\u2612"));
 }
 
+// A check box shows in the size its field gives (\\ffhps, but under
+// \\ffsize0, which sizes it by its text); a save writes the field in the
+// text's size, as read, and reading the save shows the box so again.
+void TstRtfReader::formFieldShownSize_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qreal>("points");
+    QTest::newRow("a check box in its field's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25\\ffhps20\\ffdefres1}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2612") << 10.0;
+    QTest::newRow("a check box larger than its text")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres0\\ffhps72}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2610") << 36.0;
+    QTest::newRow("\\ffsize0: in its text's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffsize0\\ffhps20\\ffres1}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2612") << 20.0;
+    QTest::newRow("no size given") << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres1}}}{\\fldrslt }}")
+                                   << QStringLiteral(u"\u2612") << 20.0;
+    QTest::newRow("a drop-down's entry in its text's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres1\\ffhps20{\\*\\ffl a}{\\*\\ffl b}}}}{\\fldrslt }}")
+        << QStringLiteral("b") << 20.0;
+}
+
+void TstRtfReader::formFieldShownSize()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, shown);
+    QFETCH(qreal, points);
+    const QByteArray source = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a" + field + "b\\par}";
+    QScopedPointer<QTextDocument> doc(load(source));
+    const auto shownRun = [&](const QTextDocument &d) {
+        for (QTextBlock::iterator it = d.begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(rtf::FieldShownProperty))
+                return it.fragment();
+        return QTextFragment();
+    };
+    const QTextFragment run = shownRun(*doc);
+    QVERIFY(run.isValid());
+    QCOMPARE(run.text(), shown);
+    QCOMPARE(run.charFormat().fontPointSize(), points);
+    QCOMPARE(doc->toPlainText(), QLatin1Char('a') + shown + QStringLiteral("b\n"));
+
+    const QByteArray saved = rtf::write(*doc);
+    QVERIFY2(saved.contains("\\fs40{\\field"), saved.constData());
+    QVERIFY2(!saved.contains("\\fs20") && !saved.contains("\\fs72"), saved.constData());
+    QVERIFY2(saved.contains(field.mid(field.indexOf("{\\*\\formfield"), field.indexOf("{\\fldrslt") - field.indexOf("{\\*\\formfield") - 1)),
+             saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    const QTextFragment again = shownRun(back);
+    QVERIFY(again.isValid());
+    QCOMPARE(again.text(), shown);
+    QCOMPARE(again.charFormat().fontPointSize(), points);
+    QCOMPARE(rtf::write(back), saved);
+}
+
 // A link's target outside ASCII, as our writer, Word, LibreOffice and
 // pandoc spell it in the instruction, reads as written and survives a save.
 void TstRtfReader::linkTargets_data()
@@ -1700,6 +1836,13 @@ void TstRtfReader::linkTargets_data()
     QTest::newRow("Cyrillic as \\u")
         << QByteArray("HYPERLINK \"file:///\\u1076\\'e4\\u1086\\'ee\\u1082\\'ea\"") << QStringLiteral(u"file:///\u0434\u043e\u043a");
     QTest::newRow("outside the BMP") << QByteArray("HYPERLINK \"https://e.org/\\u-10179?\\u-8704?x\"") << QStringLiteral(u"https://e.org/\U0001F600x");
+    // In a quoted target \\\\ is a backslash and \\" a quote, as Word writes
+    // a path; a backslash before anything else is itself.
+    QTest::newRow("Word's path") << QByteArray("HYPERLINK \"..\\\\\\\\..\\\\\\\\Dips\\\\\\\\Dip, Caesar.doc\"")
+                                 << QStringLiteral(u"..\\..\\Dips\\Dip, Caesar.doc");
+    QTest::newRow("a quote in a quoted target") << QByteArray("HYPERLINK \"a\\\\\"b\\\\\"\"") << QStringLiteral(u"a\"b\"");
+    QTest::newRow("a lone backslash") << QByteArray("HYPERLINK \"C:\\\\dir\\\\x.doc\"") << QStringLiteral(u"C:\\dir\\x.doc");
+    QTest::newRow("a quote in a word") << QByteArray("HYPERLINK a\"b") << QStringLiteral(u"a\"b");
 }
 
 void TstRtfReader::linkTargets()
@@ -1791,7 +1934,7 @@ void TstRtfReader::hostile_data()
     QByteArray deepUnclosed = "{\\rtf1 a" + QByteArray(1000000, '{') + "\\b b";
     QTest::newRow("1 000 000 unclosed groups") << deepUnclosed << QStringLiteral("ab");
     QByteArray deepSkipped = "{\\rtf1 a{\\*\\x" + QByteArray(100000, '{') + "secret" + QByteArray(100000, '}') + "}c}";
-    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral("ac");
+    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral(u"a\uFFFCc");
     QByteArray deepDest = "{\\rtf1 a" + QByteArray(1000, '{') + "{\\*\\x secret}{\\info x}\\b b" + QByteArray(1000, '}') + "c}";
     QTest::newRow("destinations past the depth limit") << deepDest << QStringLiteral("abc");
 }

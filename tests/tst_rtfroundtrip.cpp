@@ -141,6 +141,105 @@ QStringList fieldsIn(const QByteArray &rtf)
     return found;
 }
 
+// Each piece once in `rtf` (one of under four bytes may stand again), in
+// this order.
+void checkInOrder(const QByteArray &rtf, const QByteArrayList &pieces)
+{
+    qsizetype at = 0;
+    for (const QByteArray &piece : pieces) {
+        const qsizetype found = rtf.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + rtf).constData());
+        QVERIFY2(rtf.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + rtf).constData());
+        at = found + piece.size();
+    }
+}
+
+// The text a document shows: each paragraph's but its object characters
+// (kept groups, notes, hidden text show none of their own), ended by a line end.
+QString shownText(const QTextDocument &doc)
+{
+    QString shown;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        shown += b.text().remove(QChar::ObjectReplacementCharacter) + QLatin1Char('\n');
+    return shown;
+}
+
+// The HTML that RTF bytes encapsulate, found in the bytes themselves: the
+// text of each {\*\htmltag} group, and the text outside them that no
+// \htmlrtf covers (\par and \line as line ends, \tab as a tab); other
+// destinations are no part of it.
+QString htmlOf(const QByteArray &rtf)
+{
+    struct Group {
+        bool tag, skip, htmlRtf;
+    };
+    QList<Group> groups{{false, false, false}};
+    QString html;
+    rtf::Tokenizer tok(rtf);
+    bool star = false, fresh = false;
+    int fallback = 0;   // the \u's fallback character still to come (\uc1)
+    for (rtf::Token t = tok.next(); t.kind != rtf::Token::End; t = tok.next()) {
+        Group &g = groups.last();
+        const bool shown = !g.skip && (g.tag || !g.htmlRtf);
+        switch (t.kind) {
+        case rtf::Token::Open:
+            groups.append(g);
+            fresh = true;
+            star = false;
+            continue;
+        case rtf::Token::Close:
+            if (groups.size() > 1)
+                groups.removeLast();
+            break;
+        case rtf::Token::Symbol:
+            if (t.hex == '*' && fresh) {
+                star = true;
+                continue;
+            }
+            if (shown && t.hex == '~')
+                html += QChar(0xa0);
+            else if (shown && (t.hex == '{' || t.hex == '}' || t.hex == '\\'))
+                html += QLatin1Char(char(t.hex));
+            break;
+        case rtf::Token::Word: {
+            const QByteArray name(t.data, t.size);
+            if (name == "htmltag" && star && fresh) {
+                g.tag = true;
+            } else if (fresh && (star || name == "fonttbl" || name == "colortbl" || name == "stylesheet"
+                                 || name == "info" || name == "listtext" || name == "pntext")) {
+                g.skip = true;
+            } else if (name == "htmlrtf") {
+                g.htmlRtf = !t.hasParam || t.param != 0;
+            } else if (shown && (name == "par" || name == "line")) {
+                html += QLatin1Char('\n');
+            } else if (shown && name == "tab") {
+                html += QLatin1Char('\t');
+            } else if (name == "u") {
+                if (shown)
+                    html += QChar(char16_t(t.param));
+                fallback = 1;
+                fresh = star = false;
+                continue;
+            }
+            break;
+        }
+        case rtf::Token::Hex:
+            if (fallback == 0 && shown)
+                html += QChar(uchar(t.hex));
+            break;
+        case rtf::Token::Text:
+            if (shown)
+                html += QString::fromLatin1(t.data + fallback, t.size - fallback).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            break;
+        default:
+            break;
+        }
+        fallback = 0;
+        fresh = star = false;
+    }
+    return html;
+}
+
 } // namespace
 
 class TstRtfRoundTrip : public QObject {
@@ -156,8 +255,18 @@ private slots:
     void fields();
     void editedTextBoxes_data();
     void editedTextBoxes();
+    void editedMarks_data();
+    void editedMarks();
+    void shapeFixtures_data();
+    void shapeFixtures();
     void keptWords_data();
     void keptWords();
+    void keptInPlace_data();
+    void keptInPlace();
+    void keptHere_data();
+    void keptHere();
+    void encapsulatedHtml_data();
+    void encapsulatedHtml();
 };
 
 namespace {
@@ -255,6 +364,107 @@ void TstRtfRoundTrip::editedTextBoxes()
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(textBoxBlocks(back), blocks);
     QCOMPARE(rtf::write(back), saved);
+}
+
+// Marks that show nothing (a bookmark's start and end, an annotation's
+// range, a protected range) are written back where they stand as the text
+// around them is edited: typing before or after a mark leaves it in place,
+// deleting the text between two keeps both, deleting a range that holds a
+// mark takes it. The edited document's save reads back to the same save.
+void TstRtfRoundTrip::editedMarks_data()
+{
+    QTest::addColumn<int>("from");          // the range replaced (-1: no edit)
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QByteArray>("body");   // the saved paragraph, from its text on, its runs' words (\\plain\\f0\\fs24, \\b) left out
+    // "one [start]two[end] three", the marks at 4 and 8, the end in bold.
+    QTest::newRow("unchanged") << -1 << -1 << QString()
+                               << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed before the start") << 4 << 4 << QStringLiteral("new ")
+                                            << QByteArray("one new {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the start") << 5 << 5 << QStringLiteral("X")
+                                           << QByteArray("one {\\*\\bkmkstart R}Xtwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the end") << 9 << 9 << QStringLiteral("X")
+                                         << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R}X three\\par");
+    QTest::newRow("the text between deleted") << 5 << 8 << QString()
+                                              << QByteArray("one {\\*\\bkmkstart R}{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding the start deleted") << 2 << 6 << QString()
+                                                       << QByteArray("onwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding both deleted") << 3 << 10 << QStringLiteral(" ") << QByteArray("one three\\par");
+}
+
+void TstRtfRoundTrip::editedMarks()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, insert);
+    QFETCH(QByteArray, body);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1\\pard one {\\*\\bkmkstart R}two{\\b{\\*\\bkmkend R}} three\\par}", doc)));
+    QCOMPARE(doc.toPlainText(), u"one \uFFFCtwo\uFFFC three\n"_qs);
+    if (from >= 0) {
+        QTextCursor c(&doc);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.insertText(insert);
+    }
+    const QByteArray saved = rtf::write(doc);
+    QString text = QString::fromLatin1(saved);
+    text.replace(QRegularExpression(QStringLiteral(R"(\\plain\\f0\\fs24(\\b)? ?)")), "");
+    QVERIFY2(text.contains(QLatin1String(body)), saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    QCOMPARE(rtf::write(back), saved);
+}
+
+// Our shape fixtures (tests/data/shapes): what the document shows of each
+// (its paragraphs, "#N" those of text box N, and its pictures), the save
+// holding each shape once with what it was read with, in order, and a fixed
+// point.
+void TstRtfRoundTrip::shapeFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QByteArrayList>("inOrder");
+    QTest::newRow("a text box and a picture")
+        << QStringLiteral("text-box-and-picture.rtf") << QStringList{"before", "Box text #1", u"\uFFFC after"_qs, ""}
+        << QByteArrayList{"before", "{{\\shp{\\*\\shpinst", "{\\shptxt", "Box text\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip",
+                          "}}}}{\\shprslt{\\*\\do", "Box text\\par}}}}}", " after"};
+    QTest::newRow("a picture with \\bin data, as hex digits")
+        << QStringLiteral("picture-with-bin-data.rtf") << QStringList{u"a\uFFFC b"_qs, ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv {\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 89504e47",
+                          "ae426082}}}}}}", " b"};
+    QTest::newRow("a result of paragraphs and no text box")
+        << QStringLiteral("result-without-text-box.rtf") << QStringList{"a", "Result text #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv 1}}}{\\shprslt", "Result text\\par}}}", " b"};
+    // A table in a text box: the shape holds it.
+    QTest::newRow("a text box a table parts")
+        << QStringLiteral("text-box-split-by-table.rtf") << QStringList{"a", "One #1", "cell #1", "Two #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\shptxt", "One\\par", "cell\\cell", "Two\\par}}}}", " b"};
+}
+
+void TstRtfRoundTrip::shapeFixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, blocks);
+    QFETCH(QByteArrayList, inOrder);
+    const QByteArray source = testutil::readAll(QStringLiteral(PELINOR_TEST_DATA "/shapes/") + file);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(source, doc)));
+    QCOMPARE(textBoxBlocks(doc).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
+    const QByteArray saved = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = saved.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
+        at = found + piece.size();
+    }
+    QCOMPARE(saved.count("{\\shp{"), source.count("{\\shp{"));
+    QCOMPARE(saved.count("{\\pict"), source.count("{\\pict"));
+    QVERIFY2(!saved.contains("\\bin"), saved.constData());
+    QTextDocument back;
+    checkFixedPoint(saved, back);
+    QCOMPARE(textBoxBlocks(back).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
 }
 
 void TstRtfRoundTrip::corpus_data()
@@ -365,6 +575,81 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // A mark (a bookmark's start, an annotation's range) stands where it
+    // was read: in a cell, in a link's result, before a paragraph's \\pard;
+    // in hidden text, between its runs; a table of contents' entry.
+    QTest::newRow("a bookmark in a cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\bkmkstart a}x{\\*\\bkmkend a}\\cell\\row}") << u"\n\uFFFCx\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in a link's result")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test\"}{\\fldrslt {\\*\\bkmkstart a}l}}\\par}")
+        << u"\uFFFCl\n"_qs;
+    QTest::newRow("an annotation's range before a \\pard")
+        << QByteArray("{\\rtf1 a\\par{\\*\\atrfstart 1}\\pard\\qc b{\\*\\atrfend 1}\\par}") << u"a\n\uFFFCb\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in hidden text") << QByteArray("{\\rtf1 a{\\v h{\\*\\bkmkstart a}i}b\\par}")
+                                               << u"a\uFFFC\uFFFC\uFFFCb\n"_qs;
+    QTest::newRow("a table of contents' entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v\\f4 {\\tc {\\v {\\*\\bkmkstart _Toc1}entry{\\*\\bkmkend _Toc1}}}}b\\par}") << u"a\uFFFCb\n"_qs;
+    // A run with no language in a paragraph whose style's base gives one
+    // (\\plain gives the run that language): read before the paragraph
+    // names its style, or under a character style in a group of another
+    // paragraph style.
+    QTest::newRow("a run before its paragraph's style, whose base gives a language")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}}a\\s2\\par}") << u"a\n"_qs;
+    QTest::newRow("a character style's run with no language, in a group of another paragraph style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\lang1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
+        << u"bcd\n"_qs;
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
+    // A long line ended just after a field's result opened: no space there.
+    QTest::newRow("a line ended after a result's brace")
+        << QByteArray("{\\rtf1\\langfe1049{\\field{\\*\\fldinst PAGE}\\trowd\\cellx1000{\\footnote }\\lang1033"
+                      "{\\*\\fldinst HYPERLINK \"x\"}{\\fldinst }")
+        << u"\n\uFFFC\uFFFC\n"_qs;
+    // A font's name reads back as it was: a Hebrew name no page of the
+    // save's takes whole (written as \\uN), a byte Windows-31J has no
+    // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
+    QTest::newRow("a font name no code page of a save takes whole")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset177 A\\'e0;}}\\f0 x\\par}") << u"x\n"_qs;
+    QTest::newRow("a control character in a double-byte font name")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'ff\\'a9;}}\\f0 x\\par}") << u"x\n"_qs;
+    // A quote in a link's target (a word, not a quoted argument) is a
+    // quote again after a save, as is a backslash before one.
+    QTest::newRow("a quote in a link's target")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK a\"b\\\\\"c}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // RTF has no word to take back a style's tab stop: a block read before
+    // any \\pard or before the sheet has the tab stops \\pard gives under the
+    // default style, as the save's \\pard gives them, and its own.
+    QTest::newRow("a default style's tab stop, no \\pard")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, no \\pard, a tab stop of its own")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}}\\tqc\\tx1440 x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, no \\pard, another style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0\\tx720 N;}{\\s1\\tx1440 H;}}\\s1 x}") << u"x"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before the sheet")
+        << QByteArray("{\\rtf1 a\\par{\\stylesheet{\\s0\\tqr\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a default style's tab stop, a paragraph before a later sheet")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\pard a\\par{\\stylesheet{\\s0\\tx720 N;}}\\pard x}") << u"a\nx"_qs;
+    QTest::newRow("a style's tab stop, its \\s before the style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
+    QTest::newRow("a style's tab stop, in a row the input ends in")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
+    // A section that begins inside a table has its break where it begins:
+    // in a cell's later paragraph, a later cell, a row after the first, a
+    // nested table's cell (a save once wrote it only at a table's start).
+    QTest::newRow("a section begins in a cell's later paragraph")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\par\\sect\\sectd\\pgwsxn9000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a later cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\sect\\sectd\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins with a later row")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\sect\\sectd\\pgwsxn9000\\trowd\\cellx1000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a nested table's cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx3000\\pard\\intbl x\\par\\pard\\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd"
+                      "\\cellx1000\\nestrow}\\sect\\pard\\intbl\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                      "\\pard\\intbl y\\cell\\row}")
+        << u"\nx\na\n\nb\ny\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
@@ -459,9 +744,9 @@ void TstRtfRoundTrip::fields()
 
 // What Qt does not show is written back: the document's settings once each
 // and in the order read, a section's words after its \\sect, a run's
-// languages, a paragraph's flow, and in their places the words that take
-// back what a style gives and the text has not. Each piece is in the save
-// once, in this order, and the save is a fixed point.
+// languages, a paragraph's flow and its other words, and in their places
+// the words that take back what a style gives and the text has not. Each
+// piece is in the save once, in this order, and the save is a fixed point.
 void TstRtfRoundTrip::keptWords_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -471,6 +756,20 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\ansi\\deflang1049\\viewkind4{\\fonttbl{\\f0 Arial;}}\\viewscale90\\deftab708\\viewkind1"
                       "\\sectd\\linex0\\endnhere\\pard x\\par}")
         << QByteArrayList{"\\deflang1049\\viewkind4\\viewscale90\\deftab708\\sectd\\linex0\\endnhere", "x"};
+    // Settings after the first text of the document's group (a space
+    // between the header's groups, Word writes none): the document's and its
+    // first section's still, the first of each.
+    QTest::newRow("settings after a space between the header's groups")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}} \\formshade\\nogrowautofit\\jexpand\\sectd\\sbkpage\\pgncont\\pard x\\par"
+                      "\\formshade\\sect\\sectd\\sbkpage\\linex0\\pard y\\par}")
+        << QByteArrayList{"\\formshade\\nogrowautofit\\jexpand\\sectd\\sbkpage\\pgncont", "x\\par", "\\sect\\sectd\\sbkpage\\linex0", "y"};
+    // Cocoa's colour spaces of the colour table's entries go with their
+    // colours to the saved table's numbers (white, unused, is not in it).
+    QTest::newRow("Cocoa's colour spaces, for the saved colour table")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
+                      "{\\*\\expandedcolortbl;\\csgray\\c100000;\\csgenericrgb\\c100000\\c0\\c0;}\\pard\\cf2 red\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "{\\*\\expandedcolortbl;\\csgenericrgb\\c100000\\c0\\c0;}",
+                          "\\cf1 red"};
     QTest::newRow("a setting naming a font, by the saved table's number")
         << QByteArray("{\\rtf1\\stshfdbch5{\\fonttbl{\\f0 Arial;}{\\f5 Tahoma;}}\\f0 x}")
         << QByteArrayList{"{\\f2\\fswiss\\fcharset204 Tahoma;}", "\\stshfdbch2", "x"};
@@ -482,6 +781,52 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a"
                       "\\plain\\lang1033\\kerning0 b\\par}")
         << QByteArrayList{"\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
+    // Runs that differ only in the editing session that wrote them stay two
+    // runs; runs that differ in nothing are one.
+    QTest::newRow("a run's editing sessions, looks Qt does not draw, emphasis mark, protection and shading")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                      "\\pard\\plain\\insrsid5\\charrsid7 a\\insrsid6 b\\plain\\insrsid6\\charrsid7 c"
+                      "\\plain\\outl\\shad\\embo\\impr0\\accdot\\protect d\\accnone\\protect0\\chshdng2000\\chcfpat2\\chcbpat1 e"
+                      "\\plain\\delrsid3 f\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}",
+                          "\\insrsid5\\charrsid7 a", "\\insrsid6\\charrsid7 bc", "\\outl\\shad\\embo\\accdot\\protect d",
+                          "\\chcbpat1\\highlight1\\chcfpat2\\outl\\shad\\embo\\chshdng2000 e", "\\plain\\f0\\fs24\\delrsid3 f"};
+    {
+        // Every line Qt draws as another goes back as the word it was read as.
+        const QByteArrayList lines{"\\uldb", "\\ululdbwave", "\\ulldash", "\\ulth", "\\ulthd", "\\ulthdash",
+                                   "\\ulthdashd", "\\ulthdashdd", "\\ulthldash", "\\ulhwave", "\\ulw"};
+        QByteArray rtf = "{\\rtf1\\pard";
+        QByteArrayList inOrder;
+        for (const QByteArray &line : lines) {
+            rtf += "\\plain" + line + " " + line.mid(1) + " ";
+            inOrder << line + " " + line.mid(1);
+        }
+        QTest::newRow("the underlines Qt draws as others") << rtf + "\\par}" << inOrder;
+    }
+    // \\plain gives a run the languages of its styles' bases: a run that has
+    // none says so (\\lang0), and a run of its own language says it.
+    QTest::newRow("a language the styles' bases give and the run has not")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\langfe1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\pard\\plain\\s1 a\\par\\pard\\plain\\s2 b\\lang0 c{\\cs11\\langfe0 d}\\par}")
+        << QByteArrayList{"\\s1\\ql\\plain\\f0\\fs24 a", "\\plain\\f0\\fs24\\lang1033 b", "\\plain\\f0\\fs24\\lang0 c",
+                          "\\plain\\cs11\\f0\\fs24\\lang0\\langfe0 d"};
+    // A mark's group names the saved tables' fonts and colours.
+    QTest::newRow("a table of contents' entry naming a font and a colour")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f4 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                      "\\f0 a{\\tc {\\v\\f4\\cf1 entry}}b\\par}")
+        << QByteArrayList{"{\\f2\\fmodern\\fcharset204 Courier New;}", "{\\colortbl;\\red255\\green0\\blue0;}",
+                          "a{\\tc {\\v\\f2\\cf1 entry}}b"};
+    QTest::newRow("a run's right-to-left direction")
+        << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\ltrch a\\plain\\lang1025\\rtlch b\\ab\\ltrch\\lang1033\\rtlch c\\ltrch d\\par}")
+        << QByteArrayList{"\\rtlch\\ab\\ltrch a", "\\lang1025\\rtlch b", "\\rtlch\\ab\\ltrch\\lang1033\\rtlch c",
+                          "\\rtlch\\ab\\ltrch\\lang1033 d"};
+    // A body's automatic number with nothing after it but a footnote is that
+    // footnote's reference; one the note has itself is written once; one
+    // with text after it is none.
+    QTest::newRow("a footnote's automatic number in the body")
+        << QByteArray("{\\rtf1 a\\chftn {\\footnote n}b{\\super\\chftn}{\\footnote{\\super\\chftn} m}c\\chftn d{\\footnote o}\\par}")
+        << QByteArrayList{"a\\plain\\f0\\fs24\\chftn {\\footnote n}", "b\\plain\\f0\\fs24{\\super\\chftn}{\\footnote{\\super\\chftn} m}",
+                          "cd\\plain\\f0\\fs24{\\footnote o}"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")
@@ -495,6 +840,132 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"{\\s0\\lang1049\\keepn\\widctlpar Normal;}", "{\\s1\\langfe1041\\sbasedon0 Sub;}",
                           "\\nowidctlpar\\keepn0\\plain\\f0\\fs24 x\\par", "\\widctlpar\\keepn\\plain\\f0\\fs24 y",
                           "\\plain\\f0\\fs24\\lang1049 z"};
+    QTest::newRow("a paragraph's words Qt does not show, after its own, the last of each, gone at \\pard")
+        << QByteArray("{\\rtf1\\pard\\qc\\pararsid5\\jclisttab\\li100\\pararsid7\\pardirnatural\\partightenfactor0 x\\par"
+                      "\\pard y}")
+        << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 y"};
+    QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
+        << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
+    QTest::newRow("tab leaders with their stops, bar tabs after the stops; a stop restated has its last leader")
+        << QByteArray("{\\rtf1\\pard\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000 x\\par"
+                      "\\pard\\tldot\\tx1000\\tlul\\tx2000\\tx1000\\tlhyph\\tx2000 y}")
+        << QByteArrayList{"\\pard\\ql\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\tx1000\\tlhyph\\tx2000\\plain\\f0\\fs24 y"};
+    QTest::newRow("a paragraph border's style words as read: hairline, shadowed, wavy")
+        << QByteArray("{\\rtf1\\pard\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15 x}")
+        << QByteArrayList{"\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15\\plain\\f0\\fs24 x}"};
+    QTest::newRow("a paragraph's word before the first paragraph is a setting")
+        << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
+        << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};
+    // Text in a symbol font shows as what the font draws; its codes go back
+    // as they came, as bytes or as private-use characters.
+    QTest::newRow("text in a symbol font, its codes as read")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
+                      "\\f1 abg\\'b7\\f0 x\\f2 J\\'fc\\f1\\u61623?\\par}")
+        << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
+}
+
+// Destinations the reader does not read, kept where they stand: before the
+// first paragraph of the document with its settings, in the body as an
+// object character that shows nothing. Where the paragraph has nothing yet
+// it goes in before what comes next, so that it makes no paragraph, cell
+// or row of its own. Each group is in the save once, in this order; the
+// table keeps its shape; the save is a fixed point and shows the text read.
+void TstRtfRoundTrip::keptHere_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("inOrder");
+    QTest::addColumn<QString>("text");   // as shown, each paragraph ended by a line end
+    QTest::addColumn<int>("rows");       // of the first table, 0 none
+
+    QTest::newRow("before the first paragraph and in the body")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\rdf}\\pard a{\\*\\foo {x}y}b\\par{\\*\\abilist\\abilistid1{\\abiliststyle L}}"
+                      "\\pard\\plain{\\*\\listtag0}c\\par}")
+        << QByteArrayList{"\\generator", "{\\*\\rdf}", "a", "{\\*\\foo {x}y}", "b\\par", "{\\*\\abilist\\abilistid1{\\abiliststyle L}}",
+                          "{\\*\\listtag0}", "c"}
+        << QStringLiteral("ab\nc\n\n") << 0;
+    QTest::newRow("Word's settings before the first paragraph and after the last")
+        << QByteArray("{\\rtf1{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept \\lsdqformat1 Normal;}}{\\*\\rsidtbl \\rsid1\\rsid2}"
+                      "{\\*\\xmlnstbl {\\xmlns1 http://x}}{\\*\\pgdsctbl{\\pgdsc0\\pgdscuse195 Default;}}{\\*\\pgdscno0}"
+                      "\\pard x\\par{\\*\\themedata 504b}{\\*\\datastore 0105}}")
+        << QByteArrayList{"{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept \\lsdqformat1 Normal;}}{\\*\\rsidtbl \\rsid1\\rsid2}"
+                          "{\\*\\xmlnstbl {\\xmlns1 http://x}}{\\*\\pgdsctbl{\\pgdsc0\\pgdscuse195 Default;}}{\\*\\pgdscno0}"
+                          "{\\*\\themedata 504b}{\\*\\datastore 0105}",
+                          "x"}
+        << QStringLiteral("x\n\n") << 0;
+    QTest::newRow("between a cell's end and the next cell, after a row's last cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell{\\*\\x1}\\pard\\intbl{\\*\\x2}b\\cell{\\*\\x3}\\row"
+                      "\\pard{\\*\\x4}\\par c\\par}")
+        << QByteArrayList{"a\\cell", "{\\*\\x1}", "{\\*\\x2}", "b\\cell\\row", "{\\*\\x3}", "{\\*\\x4}\\par", "c"}
+        << QStringLiteral("\na\nb\n\nc\n\n") << 1;
+    QTest::newRow("after a row the document ends in")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell{\\*\\x1}\\row{\\*\\x2}}")
+        << QByteArrayList{"a", "\\cell\\row", "{\\*\\x1}", "{\\*\\x2}"} << QStringLiteral("\na\n\n") << 1;
+}
+
+void TstRtfRoundTrip::keptHere()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, inOrder);
+    QFETCH(QString, text);
+    QFETCH(int, rows);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(shownText(doc), text);
+    const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
+    const QTextTable *table = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
+    QCOMPARE(table ? table->rows() : 0, rows);
+    const QByteArray ours = rtf::write(doc);
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
+    QTextDocument first;
+    checkFixedPoint(ours, first);
+}
+
+// RTF that encapsulates HTML (\fromhtml1): a save keeps the {\*\htmltag}
+// groups where they stand and marks with \htmlrtf and \htmlrtf0 the RTF
+// that is no part of the HTML (a group's end that ends an \htmlrtf too), so
+// that the saved copy turns back into the HTML the original does; the
+// document shows the text it showed (the RTF's view of it).
+void TstRtfRoundTrip::encapsulatedHtml_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");   // as shown, each paragraph ended by a line end
+
+    QTest::newRow("tags, RTF of its own, a character reference")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                      "{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}\r\n\\uc1\\pard\\plain\\deftab360 \\f0\\fs24\r\n"
+                      "{\\*\\htmltag64 <p>}{\\htmlrtf \\b \\htmlrtf0 Bold}{\\*\\htmltag84 &nbsp;}\\htmlrtf \\'a0\\htmlrtf0 text"
+                      "{\\*\\htmltag72 </p>}\\htmlrtf \\par \\htmlrtf0\r\n"
+                      "{\\*\\htmltag64 <p>}{\\htmlrtf \\li360\\fi-360 \\htmlrtf0 item}\\htmlrtf\\par\\htmlrtf0\r\n"
+                      "{\\*\\htmltag72 </p>}{\\*\\htmltag0 </body></html>}}")
+        << QStringLiteral("<html><body><p>Bold&nbsp;text</p><p>item</p></body></html>")
+        << QStringLiteral(u"Bold\u00a0text\nitem\n\n");
+    QTest::newRow("a group's end ends its \\htmlrtf")
+        << QByteArray("{\\rtf1\\fromhtml1{\\*\\htmltag64 <p>}\\pard{\\htmlrtf x}y{\\htmlrtf {\\htmlrtf0 z}w}{\\*\\htmltag72 </p>}}")
+        << QStringLiteral("<p>yz</p>") << QStringLiteral("xyzw\n");
+    QTest::newRow("\\htmlrtf across paragraph ends")
+        << QByteArray("{\\rtf1\\fromhtml1 \\pard a\\htmlrtf\\par b\\par\\htmlrtf0 c\\par d}")
+        << QStringLiteral("ac\nd") << QStringLiteral("a\nb\nc\nd\n");
+}
+
+void TstRtfRoundTrip::encapsulatedHtml()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QCOMPARE(htmlOf(rtf), html);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(shownText(doc), text);
+    const QByteArray ours = rtf::write(doc);
+    QCOMPARE(htmlOf(ours), html);
+    QTextDocument first;
+    checkFixedPoint(ours, first);
 }
 
 void TstRtfRoundTrip::keptWords()
@@ -504,13 +975,9 @@ void TstRtfRoundTrip::keptWords()
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
     const QByteArray ours = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = ours.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
-        QVERIFY2(ours.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + ours).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     QTextDocument back;
     QVERIFY(bool(rtf::read(ours, back)));
     const QString a = docdump::dump(back), e = docdump::dump(doc);
@@ -520,3 +987,62 @@ void TstRtfRoundTrip::keptWords()
 
 QTEST_MAIN(TstRtfRoundTrip)
 #include "tst_rtfroundtrip.moc"
+
+// Groups the document shows nothing or only the text of (a TOC entry, a
+// math zone, a frame's anchor words, an object's placeholder, a field's
+// title) are kept where they stand: the text shows as given, the save has
+// each group once, in its place, and is a fixed point.
+void TstRtfRoundTrip::keptInPlace_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("inOrder");
+
+    QTest::newRow("a TOC entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v h{\\tc {\\v entry}\\tcl2\\tcn}}b\\par}") << u"a\uFFFC\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\v h}", "{\\tc {\\v entry}\\tcl2\\tcn}", "b"};
+    QTest::newRow("a TOC entry in shown text")
+        << QByteArray("{\\rtf1 a{\\tc x}b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "{\\tc x}", "b"};
+    QTest::newRow("a math zone shows its runs' text")
+        << QByteArray("{\\rtf1 a{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}b\\par}")
+        << u"a\uFFFCx2b\n"_qs
+        << QByteArrayList{"a", "{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}", "b"};
+    QTest::newRow("a math zone without \\mmath")
+        << QByteArray("{\\rtf1 a{\\*\\moMath{\\mr y\\u8800?z}}b\\par}") << u"a\uFFFCy\u2260zb\n"_qs
+        << QByteArrayList{"a", "{\\*\\moMath{\\mr y\\u8800?z}}", "b"};
+    QTest::newRow("a frame's anchor words")
+        << QByteArray("{\\rtf1 a{\\*\\flymaincnt5\\flyanchor0\\flycntnt}b\\par}") << u"a\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\*\\flymaincnt5\\flyanchor0\\flycntnt}", "b"};
+    QTest::newRow("an object's placeholder")
+        << QByteArray("{\\rtf1 a\\objattph b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "\\objattph", "b"};
+    QTest::newRow("a link's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt{a}}}\\par}")
+        << u"a\n"_qs << QByteArrayList{"{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt", "a"};
+    QTest::newRow("a kept field's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt{3}}}\\par}")
+        << u"3\n"_qs << QByteArrayList{"{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt", "3"};
+}
+
+void TstRtfRoundTrip::keptInPlace()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, inOrder);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(doc.toPlainText(), text);
+    const QByteArray ours = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = ours.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
+        at = found + piece.size();
+    }
+    for (const QByteArray &group : {QByteArray("\\tc"), QByteArray("\\mmath"), QByteArray("\\moMath"),
+                                    QByteArray("\\flymaincnt"), QByteArray("\\fldtitle"), QByteArray("\\objattph")})
+        QVERIFY2(rtf.count(group) == ours.count(group), (group + " not once as read in:\n" + ours).constData());
+    QTextDocument back;
+    checkFixedPoint(ours, back);
+    const QString a = docdump::dump(back), e = docdump::dump(doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+}

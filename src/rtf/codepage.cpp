@@ -123,6 +123,34 @@ void CodePage::appendSequence(const uchar *bytes, int n, QString &out) const
     out += c.isNull() ? QChar(QChar::ReplacementCharacter) : c;
 }
 
+QByteArray CodePage::bytesOf(QStringView chars) const
+{
+    if (chars.isEmpty() || chars.contains(QChar(QChar::ReplacementCharacter)))
+        return QByteArray();
+    if (m_number == 65001) {
+        const bool whole = chars.size() == 1 ? !chars.at(0).isSurrogate()
+                                             : chars.size() == 2 && QChar::isHighSurrogate(chars.at(0).unicode())
+                                                 && QChar::isLowSurrogate(chars.at(1).unicode());
+        return whole ? chars.toUtf8() : QByteArray();
+    }
+    if (chars.size() != 1)
+        return QByteArray();
+    const QChar c = chars.at(0);
+    for (int b = 0; b < 0x100; ++b)
+        if (m_length[b] == 1 && m_table[b] == c)
+            return QByteArray(1, char(b));
+    const qsizetype at = m_pairs.indexOf(c);
+    if (at < 0)
+        return QByteArray();
+    for (int lead = 0x81; lead < 0x100; ++lead) {
+        if (m_length[lead] == 2 && m_leadIndex[lead] == at / 256) {
+            const char pair[2] = {char(lead), char(at % 256)};
+            return QByteArray(pair, 2);
+        }
+    }
+    return QByteArray();
+}
+
 const CodePage *CodePage::forNumber(int cp)
 {
     static QMutex mutex;

@@ -30,6 +30,11 @@ public:
     QChar single(uchar b) const { return m_table[b]; }
     // The whole table of single bytes.
     const QChar *singles() const { return m_table; }
+    // The bytes this page gives `chars` (one character, or a surrogate pair
+    // in UTF-8) as, such that they decode to it again; empty where the page
+    // has no bytes for it. U+FFFD has none: it is what bytes that are no
+    // character decode to.
+    QByteArray bytesOf(QStringView chars) const;
     // Appends the character(s) of a whole multi-byte sequence.
     void appendSequence(const uchar *bytes, int n, QString &out) const;
     // The character of a lead/trail pair of a double-byte page, from a table

@@ -9,16 +9,23 @@ namespace rtf {
 namespace {
 
 // The argument at `i` of a field instruction, after white space: a quoted
-// string without its quotes, else a word; `i` moves past it.
+// string without its quotes (in which \\ is a backslash and \" a quote, as
+// Word writes them; a backslash before anything else is itself), else a
+// word; `i` moves past it.
 QString argument(const QString &inst, int &i)
 {
     const int n = int(inst.size());
     while (i < n && inst.at(i).isSpace())
         ++i;
     if (i < n && inst.at(i) == QLatin1Char('"')) {
-        const int end = inst.indexOf(QLatin1Char('"'), i + 1);
-        const QString arg = inst.mid(i + 1, end < 0 ? -1 : end - i - 1);
-        i = end < 0 ? n : end + 1;
+        QString arg;
+        for (++i; i < n && inst.at(i) != QLatin1Char('"'); ++i) {
+            if (inst.at(i) == QLatin1Char('\\') && i + 1 < n
+                && (inst.at(i + 1) == QLatin1Char('\\') || inst.at(i + 1) == QLatin1Char('"')))
+                ++i;
+            arg += inst.at(i);
+        }
+        i = qMin(i + 1, n);
         return arg;
     }
     const int start = i;
@@ -237,6 +244,14 @@ QString formFieldShown(const QString &instruction, QByteArrayView rtf)
             return groupText(rtf, at + open.size()).trimmed();
     }
     return QString();
+}
+
+int formFieldBoxSize(const QString &instruction, QByteArrayView rtf)
+{
+    if (!instruction.trimmed().startsWith(QLatin1String("FORMCHECKBOX"), Qt::CaseInsensitive) || wordValue(rtf, "\\ffsize") == 0)
+        return 0;
+    const int size = wordValue(rtf, "\\ffhps");
+    return size >= 2 && size <= 3276 ? size : 0;
 }
 
 QByteArray instructionInGroup(const QByteArray &group)

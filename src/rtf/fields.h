@@ -10,8 +10,10 @@ class QTextCharFormat;
 namespace rtf {
 
 // HYPERLINK "target" [\l "bookmark"]: the link the field's result gets
-// ("target#bookmark"); empty for any other field. Nothing is fetched or
-// checked: it is just text.
+// ("target#bookmark"); empty for any other field. In a quoted argument \\
+// is a backslash and \" a quote (Word doubles the backslashes of a path);
+// a backslash before anything else stands for itself. Nothing is fetched
+// or checked: it is just text.
 QString hyperlinkTarget(const QString &instruction);
 
 // SYMBOL N [\f "font"] [\s points] [\u | \a | \j | \h]: the character
@@ -33,6 +35,9 @@ SymbolField symbolField(const QString &instruction, int ansi = 1252);
 // box ☐ or ☒ by its state (\ffres, where it is set, else \ffdefres), a
 // drop-down its chosen entry ({\*\ffl ...}); empty for any other field.
 QString formFieldShown(const QString &instruction, QByteArrayView rtf);
+// The size a check box's form field gives its box (\ffhps, half-points), 0
+// where it gives none or sizes the box by its text (\ffsize0).
+int formFieldBoxSize(const QString &instruction, QByteArrayView rtf);
 
 // A field's instruction group ("{\*\fldinst HYPERLINK ...}") with its
 // content in a group of its own, as Word writes it ("{\*\fldinst{HYPERLINK

@@ -7,6 +7,7 @@ void FontTable::begin()
 {
     m_entry = -1;
     m_name.clear();
+    m_nameSize = 0;
 }
 
 void FontTable::entry(int number, const CodePage *ansi)
@@ -14,6 +15,7 @@ void FontTable::entry(int number, const CodePage *ansi)
     end(ansi);
     m_entry = number;
     m_name.clear();
+    m_nameSize = 0;
     m_fonts[m_entry];   // known, if nameless
     m_lastFont = INT_MIN;
 }
@@ -36,24 +38,59 @@ void FontTable::codePage(int number)
     m_lastFont = INT_MIN;
 }
 
+// The name ends: its bytes in the font's page, a sequence cut short by a
+// character (as in body text) or by the end standing for U+FFFD.
+void FontTable::endName(const CodePage *ansi)
+{
+    if (m_entry >= 0) {
+        Font &font = m_fonts[m_entry];
+        const CodePage *page = font.codePage ? CodePage::forNumber(font.codePage) : ansi;
+        QString name;
+        SequenceDecoder decoder;
+        for (const Piece &piece : std::as_const(m_name)) {
+            for (const char b : piece.bytes)
+                name += decoder.feed(uchar(b), page);
+            name += decoder.cut();
+            name += piece.chars;
+        }
+        // A pair the length limit cut in two is no character.
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            if (name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (name.at(i).isSurrogate())
+                name[i] = QChar(QChar::ReplacementCharacter);
+        }
+        font.name = name.trimmed();
+    }
+    m_name.clear();
+    m_nameSize = 0;
+    m_entry = -1;
+}
+
 void FontTable::text(const char *p, qsizetype n, const CodePage *ansi)
 {
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] == ';') {
-            if (m_entry >= 0) {
-                Font &font = m_fonts[m_entry];
-                const CodePage *page = font.codePage ? CodePage::forNumber(font.codePage) : ansi;
-                QString name;
-                SequenceDecoder decoder;
-                for (const char b : std::as_const(m_name))
-                    name += decoder.feed(uchar(b), page);
-                name += decoder.cut();
-                font.name = name.trimmed();
-            }
-            m_name.clear();
-            m_entry = -1;
-        } else if (m_entry >= 0 && m_name.size() < 256) {
-            m_name.append(p[i]);
+            endName(ansi);
+        } else if (m_entry >= 0 && m_nameSize < MaxName) {
+            if (m_name.isEmpty() || !m_name.last().chars.isEmpty())
+                m_name.append(Piece());
+            m_name.last().bytes.append(p[i]);
+            ++m_nameSize;
+        }
+    }
+}
+
+void FontTable::characters(QStringView chars, const CodePage *ansi)
+{
+    for (const QChar c : chars) {
+        if (c == QLatin1Char(';')) {
+            endName(ansi);
+        } else if (m_entry >= 0 && m_nameSize < MaxName) {
+            if (m_name.isEmpty())
+                m_name.append(Piece());
+            m_name.last().chars.append(c);
+            ++m_nameSize;
         }
     }
 }
@@ -61,7 +98,7 @@ void FontTable::text(const char *p, qsizetype n, const CodePage *ansi)
 void FontTable::end(const CodePage *ansi)
 {
     if (m_entry >= 0 && !m_name.isEmpty())
-        text(";", 1, ansi);
+        endName(ansi);
 }
 
 QString FontTable::name(int font) const

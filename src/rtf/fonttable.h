@@ -1,10 +1,14 @@
 // The font table (\fonttbl): each font's name and the code page its text
-// is in.
+// is in. A name is its bytes, decoded in the font's own code page once its
+// entry has said which (at its ';'), and the characters \uN and the control
+// symbols give, which need no page; a ';' of either kind ends the name.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <climits>
 
@@ -19,7 +23,8 @@ public:
     void entry(int number, const CodePage *ansi);   // \fN
     void charset(int charset);       // \fcharsetN
     void codePage(int number);       // \cpgN
-    void text(const char *p, qsizetype n, const CodePage *ansi);   // the name, up to ';'
+    void text(const char *p, qsizetype n, const CodePage *ansi);   // the name's bytes, up to ';'
+    void characters(QStringView chars, const CodePage *ansi);      // its characters, up to ';'
     void end(const CodePage *ansi);  // the table closes: an entry missing its ';' still counts
 
     // ---- using it
@@ -44,8 +49,17 @@ private:
         int charset = -1;
     };
     QHash<int, Font> m_fonts;
+    void endName(const CodePage *ansi);
+
     int m_entry = -1;           // the entry being read
-    QByteArray m_name;
+    // The name read so far: runs of bytes, each followed by characters.
+    struct Piece {
+        QByteArray bytes;
+        QString chars;
+    };
+    QList<Piece> m_name;
+    qsizetype m_nameSize = 0;   // bytes and characters, at most MaxName
+    static constexpr qsizetype MaxName = 256;
     int m_lastFont = INT_MIN;
     const CodePage *m_lastPage = nullptr;
     const CodePage *m_lastAnsi = nullptr;

@@ -22,6 +22,9 @@ bool isPageSetupWord(QByteArrayView name);
 // without the document's tables), read as a document of its own.
 // Paragraphs are joined by line ends.
 QString noteText(QByteArrayView group);
+// The text of a math zone's group ({\mmath ...}, {\*\moMath ...}): its runs'
+// (\mr) characters, in the order they come; at most 4096 of them.
+QString mathText(QByteArrayView group);
 
 class CodePage;
 
@@ -36,6 +39,11 @@ class CodePage;
 QByteArray portableGroup(QByteArrayView group, int font, int uc,
                          const std::function<const CodePage *(int font)> &pageOf,
                          const std::function<int(QByteArrayView word, int param)> &reference);
+
+// Whether a group holds binary data (\binN with N > 0) that a kept group
+// of it would write as raw bytes: portableGroup gives a picture's as hex
+// digits, and keeps any other.
+bool holdsBinary(QByteArrayView group);
 
 // Whether a kept group's word refers to the font table (\f, \af) or to the
 // colour table (\cf, \cb, \brdrcf, ...).
@@ -57,5 +65,13 @@ constexpr int KeptFontBase = 1 << 28;
 constexpr int KeptColourBase = 1 << 26;
 inline int keptFontParam(const QString &name) { return KeptFontBase + int(qHash(name) & 0xffffff); }
 inline int keptColourParam(unsigned rgb) { return KeptColourBase + int(rgb & 0xffffff); }
+
+// Cocoa's {\*\expandedcolortbl;;\cssrgb\c0\c0\c0;} as ExpandedColoursProperty
+// keeps it: its entries, one per entry of the colour table, by the colour
+// (`colour` gives the table's entry of a number; an automatic or missing one
+// keeps none), the first of each colour. And back: the group for a table of
+// these colours (the saved file's, from its entry 1), in their order.
+QByteArray expandedColours(QByteArrayView group, const std::function<QColor(int)> &colour);
+QByteArray expandedColourTable(QByteArrayView kept, const QList<QRgb> &colours);
 
 } // namespace rtf

@@ -4,6 +4,7 @@
 // everything that goes into the document goes through the builder. Text is
 // gathered into the builder's run and inserted once per change of format.
 #include "rtf/rtf.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/charproperties.h"
 #include "rtf/codepage.h"
@@ -25,6 +26,7 @@
 #include "rtf/paraborders.h"
 #include "rtf/paraframe.h"
 #include "rtf/paraflow.h"
+#include "rtf/paraproperties.h"
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
@@ -50,6 +52,16 @@ namespace {
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
 
+// The stops a paragraph has under `base` (those \pard gives) with its own
+// added after them, as it reads where its own come after a \pard.
+QList<QTextOption::Tab> tabsOver(const QList<QTextOption::Tab> &base, const QList<QTextOption::Tab> &own)
+{
+    QList<QTextOption::Tab> tabs = base;
+    for (const QTextOption::Tab &t : own)
+        addTabStop(tabs, t);
+    return tabs;
+}
+
 struct State {
     Dest dest = Dest::Text;
     Dest outer = Dest::Text;     // for \upr: where its \ud's text goes
@@ -63,6 +75,7 @@ struct State {
     Kept kept = Kept::None;      // what the group's bytes are kept as
     W keptWord = W::Unknown;     // the destination word that made it kept
     bool nestProps = false;      // inside a \nesttableprops read as text
+    bool htmlRtf = false;        // \htmlrtf: RTF of encapsulated HTML that is no part of the HTML
 };
 
 class Reader : private TextSink {
@@ -96,7 +109,14 @@ private:
     void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
-    void insertShape(const State &closed, const QByteArray &rtf);
+    bool insertShape(const State &closed, const QByteArray &rtf);
+    void insertMark(const State &closed, const QByteArray &rtf);
+    void mathShown(const State &zone, const QString &text);
+    void symbolText(QTextCharFormat &f);
+    void keptHere(const State &s, QByteArray rtf);
+    void placeKeptHere(const ParaProps &at);
+    void htmlRtf(State &s, bool on);
+    static QByteArray htmlRtfMark(bool on) { return on ? "\\htmlrtf " : "\\htmlrtf0 "; }
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -116,6 +136,9 @@ private:
     CharProps styleChars(int paragraphStyle, int characterStyle);
     void restyle(State &s, int paragraphStyle, int characterStyle);
     ParaProps plainPara();
+    QList<QTextOption::Tab> styleTabs(int style);
+    void stylesCome();
+    void styleTabsOnBlocks();
     void destinationWord(State &s, const ControlWord &w);
     void listPictureWord(State &s, const ControlWord &w);
     bool headerWord(State &s, const ControlWord &w, int value);
@@ -128,7 +151,6 @@ private:
     void fontWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
-    void paraBorderWord(ParaProps &p, W id, int value);
 
     // ---- text
     bool bodyTextFollows();
@@ -170,7 +192,7 @@ private:
     bool opensItsGroup(const State &s) const;
     void textBoxStarts();
     void textBoxEnds(const State &textBox);
-    void textBoxShape(const State &shape, qsizetype end);
+    bool textBoxShape(const State &shape, qsizetype end);
     void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
@@ -221,7 +243,13 @@ private:
     bool m_inTextBox = false;
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
+    // Groups kept where they stand (Kept::Here) and \htmlrtf marks that came
+    // where the paragraph had nothing yet: they go in before what comes next
+    // (text, an object, the paragraph's end), so that none makes a
+    // paragraph of its own (between a \cell and the next one's \pard, say).
+    std::vector<std::pair<State, QByteArray>> m_keptHere;
 
     // formats
     HiddenRun m_hidden;              // the hidden run being gathered
@@ -237,30 +265,6 @@ private:
 };
 
 // ---------------------------------------------------------------- groups
-
-// The words that describe the border side named last, for a paragraph or a cell.
-static bool borderWord(W id)
-{
-    switch (id) {
-    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: case W::brsp:
-        return true;
-    default:
-        return false;
-    }
-}
-
-static int borderValue(const ControlWord &w, int value)
-{
-    return w.id == W::brdrw || w.id == W::brdrcf || w.id == W::brsp ? value : w.datum;
-}
-
-// Whether two groups give a paragraph the same formats, list and place.
-bool samePara(const ParaProps &a, const ParaProps &b)
-{
-    return a.sameBlock(b) && a.ls == b.ls && a.ilvl == b.ilvl && a.pn == b.pn && a.inTable == b.inTable
-        && a.itap == b.itap;
-}
 
 
 void Reader::open(qsizetype offset)
@@ -315,8 +319,10 @@ void Reader::close(qsizetype end)
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
-        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        && !closed.para.samePara(outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
+    if (closed.htmlRtf != outer.htmlRtf && closed.dest == Dest::Text && outer.dest == Dest::Text && m_stack.size() > 1)
+        keptHere(outer, htmlRtfMark(outer.htmlRtf));   // the group's end ends its \htmlrtf (or \htmlrtf0)
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);
     else if (closed.dest == Dest::FontTable)
@@ -343,12 +349,18 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
         textBoxEnds(closed);
     else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
         textBoxShape(closed, end);
-    else if (shape == ShapeReader::End::Unshown) {
+    else if (shape == ShapeReader::End::TextBoxPicture && top().dest == Dest::Text) {
+        // The picture after the text box is the shape's: written with it.
+        if (textBoxShape(closed, end))
+            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes);
+    } else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
-            && !group.contains(QByteArrayView("\\bin")))
-            insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()) {
+            const QByteArray rtf = portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc);
+            if (!holdsBinary(rtf))
+                insertShape(closed, rtf);
+        }
     } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
@@ -421,11 +433,65 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
             m_styles.endEntry();
             m_plainChars.clear();
             m_plainParaValid = false;
+            stylesCome();
         }
         return;
     default:
         return;
     }
+}
+
+// A style of the sheet has been read. No paragraph format read so far came
+// through a \pard under the sheet as it is now: each gets the tab stops
+// \pard now gives, before its own, as a save's \pard gives them back (RTF
+// has no word that takes a style's tab stop back). Those a \pard gave
+// already stay as they are.
+// The tab stops \pard\sN gives under the sheet as it is now.
+QList<QTextOption::Tab> Reader::styleTabs(int style)
+{
+    State s;
+    s.para = plainPara();
+    applyParagraphStyle(s, style);
+    return s.para.tabs;
+}
+
+// A style of the sheet has been read. A paragraph format read so far may
+// have come through no \pard\sN under the sheet as it is now: each gets the
+// tab stops they now give, before its own, as a save's \pard\sN gives them
+// back (RTF has no word that takes a style's tab stop back). Where they gave
+// them already it stays as it is.
+void Reader::stylesCome()
+{
+    for (State &s : m_stack)
+        s.para.tabs = tabsOver(styleTabs(s.para.style), s.para.tabs);
+    if (m_heldPara)
+        m_heldPara->tabs = tabsOver(styleTabs(m_heldPara->style), m_heldPara->tabs);
+}
+
+// The same for every block, at the end: one that ended before the sheet, or
+// before a later one, or whose \sN came before its style.
+void Reader::styleTabsOnBlocks()
+{
+    QHash<int, QList<QTextOption::Tab>> given;   // by style
+    bool any = false;
+    for (const quint64 key : m_styles.order()) {
+        const StyleSheet::Style &style = m_styles.style(key);
+        if (style.kind != StyleSheet::Kind::Paragraph)
+            continue;
+        const QList<QTextOption::Tab> tabs = styleTabs(style.number);
+        any = any || !tabs.isEmpty();
+        given.insert(style.number, tabs);
+    }
+    if (!any)
+        return;
+    m_builder.changeBlockFormats([&given](QTextBlockFormat &f) {
+        const QList<QTextOption::Tab> own = f.tabPositions();
+        const QList<QTextOption::Tab> all = tabsOver(given.value(f.intProperty(ParagraphStyleProperty)), own);
+        if (all == own)
+            return false;
+        f.setTabPositions(all);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- run
@@ -535,6 +601,9 @@ void Reader::finish()
         return name.isEmpty() ? -1 : m_kept.fontParam(name);
     });
     m_builder.end();
+    // After the edit block, which makes the rows still pending.
+    if (!m_styles.isEmpty())
+        styleTabsOnBlocks();
     // After the edit block: the tables' cells know where they end.
     if (!m_fields.links().isEmpty())
         m_builder.unlinkLastMarks();
@@ -575,8 +644,14 @@ void Reader::word(const Token &t)
         return;
     if (opensKeptGroup(s, w, star, t.offset))
         return;
-    if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
-        keepBodyWord(t, w.group == Group::Setting);
+    // A word of a paragraph's that is a setting too (\snaptogridincell,
+    // \spltpgpar) is the document's or the section's before their first paragraph.
+    const bool setting = w.group == Group::Setting || (isKeptParaWord(w.id) && m_kept.beforeParagraph());
+    if ((w.id == W::Unknown || setting) && !star && s.dest == Dest::Text) {
+        if (w.id == W::Unknown && QByteArrayView(t.data, t.size) == "htmlrtf")
+            htmlRtf(s, !t.hasParam || t.param != 0);
+        else
+            keepBodyWord(t, w.group == Group::Setting);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -589,7 +664,7 @@ void Reader::word(const Token &t)
         return;
     }
     // \uN and its fallback, in whatever destination: the text path knows
-    // where the character goes (a font's name keeps none).
+    // where the character goes.
     if (w.id == W::u) {
         unicode(value);
         return;
@@ -611,6 +686,23 @@ void Reader::word(const Token &t)
     if (w.id == W::chpgn) {
         if (s.dest == Dest::Text)
             pageNumber(s);
+        return;
+    }
+    if (w.id == W::chdate || w.id == W::chtime) {
+        // The date and time a reader shows where it shows them: a mark here.
+        if (s.dest == Dest::Text)
+            insertMark(s, w.id == W::chdate ? "{\\chdate}" : "{\\chtime}");
+        return;
+    }
+    if (w.id == W::chftn) {
+        if (s.dest == Dest::Text)
+            m_footnoteNumber = m_builder.contentMark();
+        return;
+    }
+    if (w.id == W::objattph) {
+        // An object's placeholder (HTML kept as RTF): kept where it stands.
+        if (s.dest == Dest::Text)
+            insertShape(s, "\\objattph");
         return;
     }
     groupWord(s, w, value);
@@ -637,9 +729,13 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
         if (w.id == W::nestrow)
             rowEnd(true);
         else if (!m_rows.word(w, value, s.para))
-            paraBorderWord(s.para, w.id, borderValue(w, value));
+            paraBorderWord(s.para, w, value);
         return;
     case Group::Style:
+        if (w.id == W::ts && s.dest == Dest::Text) {
+            m_rows.word(w, value, s.para);   // the row's table style
+            return;
+        }
         if (s.dest == Dest::Text)
             m_heldPara.reset();
         styleWord(s, w, value);
@@ -658,16 +754,21 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
 // where the word is done with.
 bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset)
 {
-    if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
+    const bool unknown = star && w.id == W::Unknown;   // a destination the reader does not know
+    if (s.dest != Dest::Text || s.kept != Kept::None || (w.kind != Kind::Destination && !unknown))
         return false;
-    const Kept kind = KeptGroups::kind(w.id);
+    const Kept kind = unknown ? Kept::Here : KeptGroups::kind(w.id);
     if (kind == Kept::None)
+        return false;
+    // Word's settings and what is kept where it stands: only a group the
+    // word opens; elsewhere its group is skipped, as it was.
+    if ((kind == Kept::Setting || kind == Kept::Here) && !opensItsGroup(s))
         return false;
     // A kept destination counts only where it opens its group (after a \*
     // that does): elsewhere the group's text before it is the body's, and
     // keeping the whole group would write that text twice.
     if (!star && !m_tok.opensGroup(offset))
-        return true;
+        return kind != Kept::Mark;   // a mark's word: the rest of its group skipped, as a destination's
     if (s.start == 0)
         return false;
     s.kept = kind;
@@ -773,9 +874,11 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
     const auto apply = [&](const StyleSheet::Word &w) {
+        if (isKeptParaWord(w.word->id))
+            return;   // the style's own, kept in the sheet
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
-                paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
+                paraBorderWord(s.para, *w.word, w.value);
             return;
         }
         if (group == Group::Character)
@@ -1001,14 +1104,17 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             return;
         if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
             break;
+        placeKeptHere(s.para);   // what waits is before the shape, not some of it
         flush();
         m_shapeMark = m_builder.contentMark();
         m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
-        if (!m_shapes.resultWanted())
+        if (!m_shapes.resultWanted(int(m_stack.size()), s.start, m_input))
             s.dest = Dest::Skip;
+        else if (m_shapes.textBoxStarts() && s.dest == Dest::Text)
+            textBoxStarts();
         return;
     default:
         break;
@@ -1228,16 +1334,30 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
-    case W::lang: c.lang = qBound(0, value, 0xffff); return;
-    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
-    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
-    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
-    case W::alang: c.alang = qBound(0, value, 0xffff); return;
-    case W::afs: c.afs = qBound(0, value, 3276); return;
+    // A language, size or shading of 0 is none (the writer's word for a
+    // run that has none under a style that gives one).
+    case W::lang: c.lang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfe: c.langfe = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langnp: c.langnp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfenp: c.langfenp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::alang: c.alang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::afs: c.afs = value > 0 ? qMin(value, 3276) : -1; return;
     case W::kerning: c.kerning = qBound(0, value, 3276); return;
     case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
     case W::noproof: c.noproof = value; return;
     case W::cgrid: c.cgrid = value; return;
+    case W::outl: case W::shad: case W::embo: case W::impr:
+        c.effects = value ? c.effects | w.datum : c.effects & ~w.datum;
+        return;
+    case W::accnone: case W::accdot: case W::acccomma: case W::acccircle: case W::accunderdot:
+        c.accent = (unsigned char)w.datum;
+        return;
+    case W::protect: c.protect = value; return;
+    case W::chshdng: c.shading = short(value > 0 ? qMin(value, 10000) : -1); return;
+    case W::chcfpat: c.patternColor = value > 0 && value < m_colors.size() ? value : 0; return;
+    case W::insrsid: c.insrsid = qMax(0, value); return;
+    case W::charrsid: c.charrsid = qMax(0, value); return;
+    case W::delrsid: c.delrsid = qMax(0, value); return;
     default: return;
     }
 }
@@ -1264,6 +1384,8 @@ void Reader::fontWord(State &s, const ControlWord &w, int value)
         return;
     case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
         s.script = w.datum;
+        if (w.id == W::rtlch || w.id == W::ltrch)
+            c.rtl = w.id == W::rtlch;   // the direction, kept (charproperties.h)
         updatePage();
         return;
     default:
@@ -1295,21 +1417,9 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::sl: p.sl = qBound(-31680, value, 31680); return;
     case W::slmult: p.lineMultiple = value; return;
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
-    case W::tx:
-        if (value >= 0 && value <= 31680) {
-            QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(p.nextTabType));
-            if (p.nextTabType == QTextOption::DelimiterTab)
-                tab.delimiter = QLatin1Char('.');
-            // A paragraph restates its style's stops: one place, one stop.
-            const auto same = std::find_if(p.tabs.begin(), p.tabs.end(),
-                                           [&](const QTextOption::Tab &t) { return t.position == tab.position; });
-            if (same != p.tabs.end())
-                *same = tab;
-            else if (p.tabs.size() < MaxTabStops)
-                p.tabs.append(tab);
-        }
-        p.nextTabType = 0;
-        return;
+    case W::tldot: p.nextTabLeader = w.datum; return;
+    case W::tx: case W::tb: addTab(p, w.id, value); return;
+    case W::brdrkept: paraBorderWord(p, w, value); return;
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;
@@ -1331,26 +1441,10 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     default:
         if (isFrameWord(w.id))
             addFrameWord(p.frame, w, value);
+        else if (isKeptParaWord(w.id))
+            replaceWord(p.kept, w, value, [](W had, W given) { return had == given; });
         flowWord(p, w.id, w.datum, value);
         return;
-    }
-}
-
-// A word of the paragraph's border side named last (\brdrt ... or \box).
-void Reader::paraBorderWord(ParaProps &p, W id, int value)
-{
-    if (p.borderSide < 0 || p.borderSide > 4)
-        return;
-    for (int side = 0; side < 4; ++side) {
-        if (p.borderSide != 4 && p.borderSide != side)
-            continue;
-        ParaBorder &b = p.borders[side];
-        switch (id) {
-        case W::brdrw: b.width = short(qBound(0, value, 255)); break;
-        case W::brsp: b.space = short(qBound(0, value, 1440)); break;
-        case W::brdrcf: b.color = qMax(0, value); break;
-        default: b.style = static_cast<signed char>(value); break;
-        }
     }
 }
 
@@ -1463,6 +1557,7 @@ void Reader::bytes(const char *p, qsizetype n)
     State &s = top();
     switch (s.dest) {
     case Dest::FontTable:
+        m_text.resolveHigh();   // a high surrogate alone, before the bytes that follow it
         m_fonts.text(p, n, m_ansiPage);
         return;
     case Dest::ColorTable:
@@ -1500,6 +1595,7 @@ void Reader::hexByte(uchar b, bool bad)
     switch (s.dest) {
     case Dest::FontTable: {
         const char c = char(b);
+        m_text.resolveHigh();
         m_fonts.text(&c, 1, m_ansiPage);
         return;
     }
@@ -1545,6 +1641,7 @@ void Reader::unicode(int value)
 void Reader::prepareText(State &s)
 {
     m_kept.paragraphBegins();
+    placeKeptHere(s.para);
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1577,6 +1674,9 @@ void Reader::text(QStringView text)
         if (QString *name = m_styles.nameText())
             *name += text;
         return;
+    case Dest::FontTable:
+        m_fonts.characters(text, m_ansiPage);
+        return;
     case Dest::FieldInst:
         m_fields.instructionText(text, s.chars.halfPoints);
         return;
@@ -1604,8 +1704,11 @@ void Reader::updatePage()
 
 void Reader::flush()
 {
-    if (!m_builder.text().isEmpty())
-        m_builder.endRun(charFormat(m_textProps));
+    if (!m_builder.text().isEmpty()) {
+        QTextCharFormat f = charFormat(m_textProps);
+        symbolText(f);
+        m_builder.endRun(f);
+    }
     if (!m_hidden.isEmpty()) {
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
@@ -1616,6 +1719,23 @@ void Reader::flush()
         m_hidden.clear();
     }
     m_textProps = top().chars;
+}
+
+// The run about to go in, in a symbol font (Symbol, Wingdings: by its
+// name), shows as the characters the font draws; its format keeps how its
+// codes came (SymbolTextProperty), for a save to write them so.
+void Reader::symbolText(QTextCharFormat &f)
+{
+    const QString name = m_fonts.name(m_textProps.font < 0 ? m_defaultFont : m_textProps.font);
+    if (!isMappedSymbolFont(name))
+        return;
+    bool privateUse = false;
+    QString &text = m_builder.text();
+    QString shown = fromSymbolFontText(text, name, &privateUse);
+    if (shown == text)
+        return;
+    text = std::move(shown);
+    f.setProperty(SymbolTextProperty, privateUse ? 2 : 1);
 }
 
 // The text's format is about to change: the run so far goes in, unless the
@@ -1729,6 +1849,7 @@ void Reader::paragraphEnd()
 {
     m_text.resolveHigh();
     flush();
+    placeKeptHere(top().para);
     place(top().para.tableDepth());
     finishBlock();
     startBlock();
@@ -1800,14 +1921,56 @@ int Reader::tableRowsAhead(int most) const
 
 // ---------------------------------------------------------------- kept as RTF
 
+static bool opensGroup(QByteArrayView group, QByteArrayView word);
+
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
-        if (closed.kept == Kept::Shape)
-            insertShape(closed, *note);
-        else
-            insertNote(closed, *note, bytes);
+    // Cocoa's colour spaces of the colour table's entries, by number: kept
+    // by their colours, the saved table having numbers of its own.
+    if (closed.kept == Kept::Here && opensGroup(bytes, "expandedcolortbl")) {
+        m_builder.keep(ExpandedColoursProperty, expandedColours(bytes, [this](int i) { return m_colors.at(i); }));
+        return;
     }
+    if (closed.kept == Kept::FieldPart) {
+        m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
+        return;
+    }
+    std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes);
+    if (!note)
+        return;
+    switch (closed.kept) {
+    case Kept::Shape:
+        if (insertShape(closed, *note) && (closed.keptWord == W::mmath || closed.keptWord == W::moMathPara
+                                           || closed.keptWord == W::moMath))
+            mathShown(closed, mathText(bytes));
+        return;
+    case Kept::Mark:
+        insertMark(closed, *note);
+        return;
+    case Kept::Here:
+        keptHere(closed, *note);
+        return;
+    default:
+        // An automatic number in the body with nothing after it but the
+        // footnote is the footnote's reference, where the note has none.
+        if (closed.kept == Kept::Footnote && m_footnoteNumber == m_builder.contentMark()
+            && !note->startsWith("{\\super\\chftn}"))
+            note->prepend("\\chftn ");
+        insertNote(closed, *note, bytes);
+        return;
+    }
+}
+
+// What a math zone shows: the text of its runs, written back as nothing
+// while it is unchanged (MathShownProperty).
+void Reader::mathShown(const State &zone, const QString &text)
+{
+    if (text.isEmpty() || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    QTextCharFormat f = charFormat(zone.chars);
+    f.setProperty(MathShownProperty, text);
+    m_builder.text() = text;
+    m_builder.endRun(f);
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1819,6 +1982,7 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     f.setProperty(NoteRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
     f.setProperty(NoteTextProperty, noteText(group));
+    placeKeptHere(closed.para);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
@@ -1826,10 +1990,11 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
 
 // A shape the document shows nothing of: one object character that keeps
 // it (rtf.h, ShapeObject), in the format of the text around it.
-void Reader::insertShape(const State &closed, const QByteArray &rtf)
+bool Reader::insertShape(const State &closed, const QByteArray &rtf)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
-        return;
+        return false;
+    placeKeptHere(closed.para);
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
@@ -1837,6 +2002,59 @@ void Reader::insertShape(const State &closed, const QByteArray &rtf)
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
+    return true;
+}
+
+// A mark that shows nothing (bookmarks.h), where it stands (the hidden text
+// before it goes in first).
+void Reader::insertMark(const State &closed, const QByteArray &rtf)
+{
+    if (m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
+    placeKeptHere(closed.para);
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
+}
+
+// A group kept where it stands, or an \\htmlrtf mark: a mark (bookmarks.h)
+// that keeps its RTF, in the format of the text around it; where the
+// paragraph has nothing yet, it waits for what comes next.
+void Reader::keptHere(const State &s, QByteArray rtf)
+{
+    if (m_keptHere.empty() && (!m_builder.text().isEmpty() || m_builder.blockHasText())
+        && m_builder.isPlaced(s.para.tableDepth()))
+        insertMark(s, rtf);
+    else if (m_keptHere.size() < 10000)   // in one place: past them a crafted file's go
+        m_keptHere.emplace_back(s, std::move(rtf));
+}
+
+// What waits goes in, in the order read, where what comes goes (in the
+// table cell of `at`): something of the paragraph comes.
+void Reader::placeKeptHere(const ParaProps &at)
+{
+    if (m_keptHere.empty())
+        return;
+    std::vector<std::pair<State, QByteArray>> waiting;
+    waiting.swap(m_keptHere);
+    for (auto &[s, rtf] : waiting) {
+        s.para.inTable = at.inTable;
+        s.para.itap = at.itap;
+        insertMark(s, rtf);
+    }
+}
+
+// \\htmlrtf and \\htmlrtf0 in the body, and a group's end that ends one:
+// the text of the RTF between them is no part of the HTML the document
+// encapsulates. The text is the document's as any other; each change is a
+// mark where it stands (docs/formats.md).
+void Reader::htmlRtf(State &s, bool on)
+{
+    if (s.htmlRtf == on)
+        return;
+    s.htmlRtf = on;
+    keptHere(s, htmlRtfMark(on));
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,
@@ -1926,6 +2144,10 @@ void Reader::emptyFieldResult(const State &field, const FieldReader::EmptyResult
         return;
     }
     f.setProperty(FieldShownProperty, empty.shown);
+    if (empty.halfPoints > 0 && empty.halfPoints != field.chars.halfPoints) {
+        f.setProperty(FieldShownTextSizeProperty, f.fontPointSize());
+        f.setFontPointSize(empty.halfPoints / 2.0);
+    }
     m_builder.text() = empty.shown;
     m_builder.endRun(f);
 }
@@ -1968,6 +2190,7 @@ void Reader::pictureEnd(const State &s)
             f.setProperty(PictureObjectProperty, object);
     }
     // Insert it as a run of its own, in the group's context.
+    placeKeptHere(s.para);
     flush();
     place(s.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2015,7 +2238,8 @@ QByteArray Reader::objectRtf(QByteArrayView head)
 void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
 {
     const int w = m_shapes.extent().width(), h = m_shapes.extent().height();
-    if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (shape.chars.hidden || w <= 0 || h <= 0 || holdsBinary(rtf))
         return;
     PictureReader frame;
     frame.begin();
@@ -2024,7 +2248,7 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     QTextImageFormat f;
     f.merge(charFormat(shape.chars));
     f.merge(picture.format);
-    f.setProperty(PictureShapeProperty, portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    f.setProperty(PictureShapeProperty, rtf);
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2069,18 +2293,20 @@ void Reader::textBoxEnds(const State &textBox)
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
-void Reader::textBoxShape(const State &shape, qsizetype end)
+bool Reader::textBoxShape(const State &shape, qsizetype end)
 {
     const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
     m_textBoxFirst = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
-    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
-        || tail.contains(QByteArrayView("\\bin")))
-        return;
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
+        return false;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
-    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
-                            DocumentBuilder::blocksText(first, last)};
+    const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);
+    if (holdsBinary(before) || holdsBinary(after))
+        return false;
+    const QVariantList kept{++m_textBoxes, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
+    return true;
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the
@@ -2088,10 +2314,9 @@ void Reader::textBoxShape(const State &shape, qsizetype end)
 // pictures in them included), where nothing came after the picture.
 void Reader::pictureShape(const State &shape, QByteArrayView group)
 {
-    if (group.contains(QByteArrayView("\\bin")))
-        return;
-    m_builder.setLastImageProperty(PictureShapeProperty,
-                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (!holdsBinary(rtf))
+        m_builder.setLastImageProperty(PictureShapeProperty, rtf);
 }
 
 void Reader::endDocument()
@@ -2106,8 +2331,16 @@ void Reader::endDocument()
     top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
-    if (!m_builder.isPlaced(top().para.tableDepth()))
+    const bool placed = m_builder.isPlaced(top().para.tableDepth());
+    if (!placed)
         m_builder.closeTables();
+    // What waits for more goes in the last paragraph.
+    ParaProps last = top().para;
+    if (!placed) {
+        last.inTable = false;
+        last.itap = 0;
+    }
+    placeKeptHere(last);
     finishBlock(true);
     m_builder.closeTables();
 }

@@ -1,8 +1,7 @@
 #include "rtf/writer_font.h"
 #include "rtf/writer_text.h"
+#include "rtf/codepage.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QVector>
 
 namespace rtf {
@@ -42,15 +41,11 @@ bool isSymbolFont(const QString &name)
         || n.contains(QLatin1String("webding"));
 }
 
-// A font's name in the code page of its character set, as readers of every
-// age expect it: Cyrillic in Windows-1251, Western accents in 1252, CJK names
-// in their double-byte page. Null bytes where no page takes the name whole (then it goes as \uN).
-struct FontName {
-    int charset = 204;
-    QByteArray bytes;
-};
-
-FontName encodeFontName(const QString &name)
+// The character set whose code page takes a font's name whole, as readers
+// of every age expect it: Cyrillic in Windows-1251, Western accents in 1252,
+// CJK names in their double-byte page; 1251's where none does (then what it
+// lacks goes as \uN).
+int nameCharset(const QString &name)
 {
     bool kana = false, hangul = false, fullwidthLatin = false;
     for (QChar c : name) {
@@ -59,30 +54,22 @@ FontName encodeFontName(const QString &name)
         hangul |= (u >= 0xac00 && u <= 0xd7a3) || (u >= 0x1100 && u <= 0x11ff) || (u >= 0x3130 && u <= 0x318f);
         fullwidthLatin |= u >= 0xff01 && u <= 0xff5e;
     }
-    struct Page {
-        int charset;
-        const char *codec;
-    };
-    QVector<Page> order = {{204, "windows-1251"}, {0, "windows-1252"}};
+    QVector<int> order = {204, 0};
     if (kana || fullwidthLatin)
-        order += {{128, "Shift_JIS"}, {134, "GBK"}, {136, "Big5"}};
+        order += {128, 134, 136};
     else if (hangul)
-        order += {{129, "windows-949"}};
+        order += {129};
     else
-        order += {{134, "GBK"}, {136, "Big5"}, {128, "Shift_JIS"}, {129, "windows-949"}};
-    for (const Page &page : std::as_const(order)) {
-        QStringEncoder encode(page.codec);
-        QStringDecoder decode(page.codec);
-        if (!encode.isValid() || !decode.isValid())
-            continue;
-        const QByteArray bytes = encode(name);
-        if (encode.hasError())
-            continue;
-        const QString back = decode(bytes);
-        if (!decode.hasError() && back == name)
-            return {page.charset, bytes};
+        order += {134, 136, 128, 129};
+    for (const int charset : std::as_const(order)) {
+        const CodePage *page = CodePage::forNumber(CodePage::numberForCharset(charset));
+        bool whole = true;
+        for (qsizetype i = 0; whole && i < name.size(); ++i)
+            whole = !page->bytesOf(QStringView(name).sliced(i, 1)).isEmpty();
+        if (whole)
+            return charset;
     }
-    return {204, QByteArray()};
+    return 204;
 }
 
 // The character set of the font of a run's double-byte text, where its name
@@ -100,19 +87,32 @@ int farEastCharset(const QString &name)
     return 128;
 }
 
-// Letters and digits as they are, every other byte as \'hh, so no byte of a
-// double-byte name can be taken for RTF's own characters.
-void appendFontBytes(QByteArray &out, const QByteArray &bytes)
+// A font's name as the reader takes it back: each character in the bytes
+// `page` (the one its \fcharset names) gives it, letters and digits as they
+// are and every other byte as \'hh, so no byte of a double-byte name can be
+// taken for RTF's own characters; a character the page has no bytes for as
+// \uN.
+void appendFontName(QByteArray &out, const QString &name, const CodePage *page)
 {
     static const char hex[] = "0123456789abcdef";
-    for (const char ch : bytes) {
-        const uchar b = uchar(ch);
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '-') {
-            out += char(b);
-        } else {
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 15];
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype n = name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate() ? 2 : 1;
+        const QStringView chars = QStringView(name).sliced(i, n);
+        i += n - 1;
+        const QByteArray bytes = page->bytesOf(chars);
+        if (bytes.isEmpty()) {
+            TextEncoder::appendPlain(out, chars.toString());
+            continue;
+        }
+        for (const char ch : bytes) {
+            const uchar b = uchar(ch);
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' || b == '-') {
+                out += char(b);
+            } else {
+                out += "\\'";
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            }
         }
     }
 }
@@ -174,12 +174,14 @@ void FontTableWriter::runWords(const QTextCharFormat &f, QByteArray &w)
     // The single-byte kinds of text in the first family, double-byte text
     // in the second; \f last, for the readers that know only it.
     w += "\\hich\\af" + font + "\\dbch\\af" + QByteArray::number(index(fe)) + "\\loch\\f" + font;
-    // Its entry says it is a Far-East font, as the reader requires.
-    bool ascii = true;
-    for (QChar c : fe)
-        ascii &= c.unicode() < 0x80;
-    if (ascii)
+    // Its entry says it is a Far-East font, as the reader requires, also
+    // where its name is no Far-East page's (then written with \uN).
+    switch (nameCharset(fe)) {
+    case 128: case 129: case 134: case 136:
+        break;
+    default:
         keepCharset(fe, farEastCharset(fe));
+    }
 }
 
 // Whether a font's text is in the symbol character set: as the font was
@@ -196,14 +198,11 @@ void FontTableWriter::write(QByteArray &out) const
     for (int i = 0; i < m_fonts.size(); ++i) {
         QString name = m_fonts[i];
         name.remove(QLatin1Char(';'));
-        const FontName encoded = encodeFontName(name);
         out += "\r\n{\\f" + QByteArray::number(i) + familyKeyword(name);
-        const int charset = m_charsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : encoded.charset);
+        const int charset = m_charsets.value(m_fonts[i], symbolCharset(m_fonts[i]) ? 2 : nameCharset(name));
         out += "\\fcharset" + QByteArray::number(charset) + ' ';
-        if (encoded.bytes.isNull())
-            TextEncoder::appendPlain(out, name);
-        else
-            appendFontBytes(out, encoded.bytes);
+        const int page = CodePage::numberForCharset(charset);
+        appendFontName(out, name, CodePage::forNumber(page ? page : SavedAnsiCodePage));
         out += ";}";
     }
     out += "}";

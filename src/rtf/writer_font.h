@@ -3,7 +3,8 @@
 // and each one's \fcharset: the one it was read with (a list label's font,
 // a symbol font), one guessed from its name (a Far-East family), or that of
 // the code page its name encodes in (Cyrillic names in 1251...). A font's
-// name is written in that page, as readers of every age expect it.
+// name is written in that page, as readers of every age expect it, and what
+// the page has no bytes for as \uN, so that the name reads back as it was.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +14,10 @@
 #include <QTextCharFormat>
 
 namespace rtf {
+
+// The document's code page in a save (\ansicpg): the page of a font whose
+// \fcharset names none of its own.
+constexpr int SavedAnsiCodePage = 1251;
 
 // The first of a format's families (or its family).
 QString fontFamily(const QTextCharFormat &f);

@@ -90,11 +90,32 @@ const char *specialToken(ushort u, bool &word)
 
 void TextEncoder::newline()
 {
-    if (m_pending)
+    // A control word that a brace follows (a group the writer opened after
+    // it) is delimited: a space there would be text of the group.
+    if (m_pending && !m_out.isEmpty() && m_out.back() != '{' && m_out.back() != '}')
         m_out += ' ';
     m_out += "\r\n";
     m_lineStart = m_out.size();
     m_pending = false;
+}
+
+void TextEncoder::appendCodes(const QString &codes)
+{
+    static const char digits[] = "0123456789abcdef";
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const ushort u = codes.at(i).unicode();
+        if (u < 0x80 || u > 0xff)
+            continue;
+        append(codes.mid(from, i - from));
+        lineBreakIfLong();
+        m_out += "\\'";
+        m_out += digits[u >> 4];
+        m_out += digits[u & 15];
+        m_pending = false;
+        from = i + 1;
+    }
+    append(codes.mid(from));
 }
 
 void TextEncoder::append(const QString &text)
