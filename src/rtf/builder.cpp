@@ -896,7 +896,7 @@ void DocumentBuilder::keptWordsOfOtherCells(OpenTable &t, int row, const QByteAr
         return;
     for (int c = 0; c < t.columns; ++c) {
         QTextTableCell cell = t.table->cellAt(row, c);
-        if (given[c] || cell.row() != row || cell.column() != c)
+        if (given[c] || !cellStartsAt(t.table, cell, row, c))
             continue;
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         if (f.property(TableRowWordsProperty).toByteArray() == words && !f.hasProperty(TableCellWordsProperty)

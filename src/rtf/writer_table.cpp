@@ -118,7 +118,7 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
         return QByteArray();
     QTextTableCell from = cells.first().cell;
     for (const WrittenCell &c : cells) {
-        if (c.cell.row() == r && c.column == c.first) {
+        if (c.firstRow && c.column == c.first) {
             from = c.cell;
             break;
         }
@@ -148,7 +148,7 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
 // those read, none of its preferred width.
 QByteArray cellWords(const QTextTable *t, int r, const WrittenCell &written, const ColorIndex &color)
 {
-    if (written.column != written.first || written.cell.row() != r)
+    if (written.column != written.first || !written.firstRow)
         return QByteArray();
     const QByteArray words = written.cell.format().property(TableCellWordsProperty).toByteArray();
     const int read = t->format().intProperty(TableColumnsReadProperty);
