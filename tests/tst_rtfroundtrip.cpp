@@ -845,6 +845,10 @@ void TstRtfRoundTrip::keptWords_data()
                       "\\pard y}")
         << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
                           "\\pard\\ql\\plain\\f0\\fs24 y"};
+    QTest::newRow("Cocoa's natural alignment kept while the paragraph is aligned left")
+        << QByteArray("{\\rtf1\\pard\\qnatural\\pardirnatural x\\par\\pard\\qnatural\\qc\\pardirnatural y}")
+        << QByteArrayList{"\\pard\\ql\\qnatural\\pardirnatural\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\qc\\pardirnatural\\plain\\f0\\fs24 y"};
     QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
         << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
