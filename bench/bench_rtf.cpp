@@ -5,6 +5,8 @@
 //   bench_rtf --peak FILE            load once and print the peak resident set
 //   bench_rtf --only reader|direct FILE   one build of one kind, nothing else
 //                                    (for callgrind: compare the two counts)
+//   bench_rtf --only writer FILE     one load, then one save: only the save
+//                                    is counted under callgrind
 //
 // Figures are printed, never judged: the targets live in the README.
 #include "rtf/rtf.h"
@@ -256,6 +258,12 @@ int only(const QString &kind, const QString &path)
     QTextDocument source;
     if (!rtf::read(bytes, source))
         return 1;
+    if (kind == QLatin1String("writer")) {
+        CALLGRIND_TOGGLE_COLLECT;
+        const QByteArray out = rtf::write(source);
+        CALLGRIND_TOGGLE_COLLECT;
+        return out.isEmpty() ? 1 : 0;
+    }
     const Recipe recipe = recipeOf(source);
     CALLGRIND_TOGGLE_COLLECT;
     build(recipe, doc);

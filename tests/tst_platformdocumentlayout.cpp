@@ -115,6 +115,22 @@ bool marked(const QTextBlock &block)
 }
 
 // Each probe, "block:where:#rrggbb", at its place round the block in `image`.
+// The document 400 wide, drawn by its layout, and where `borders`, with the
+// paragraphs' borders over it from `from` down.
+QImage drawn(QTextDocument &doc, bool borders, qreal from)
+{
+    QImage image(400, int(doc.documentLayout()->documentSize().height()) + 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    doc.documentLayout()->draw(&painter, context);
+    if (borders)
+        platform::drawParagraphBorders(&painter, doc, QRectF(0, from, 400, image.height() - from), Qt::black);
+    painter.end();
+    return image;
+}
+
 void checkProbes(const QTextDocument &doc, const QImage &image, const QStringList &probes, const char *which)
 {
     // The box's lines are 2 wide, 4 out from the text (1 the hairline's half
@@ -271,17 +287,38 @@ private slots:
             doc.setPageSize(QSizeF(400, -1));
             if (layout)
                 layout->layoutAll();
-            QImage image(400, int(doc.documentLayout()->documentSize().height()) + 20, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            {
-                QPainter painter(&image);
-                QAbstractTextDocumentLayout::PaintContext context;
-                context.palette.setColor(QPalette::Text, Qt::black);
-                doc.documentLayout()->draw(&painter, context);
-                if (!ours)
-                    platform::drawParagraphBorders(&painter, doc, QRectF(image.rect()), Qt::black);
-            }
+            const QImage image = drawn(doc, !ours, 0);
             checkProbes(doc, image, probes, ours ? "ours" : "Qt's");
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // Over Qt's layout, the border of a paragraph after a long table is drawn
+    // whether the painted area starts above the table or in its last rows.
+    void bordersAfterATable()
+    {
+        QByteArray rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+        for (int r = 0; r < 30; ++r)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+        rtf += "\\pard\\li600\\box\\brdrs\\brdrw30\\brdrcf2\\brsp60 x}";
+        QTextDocument doc;
+        doc.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        doc.setDocumentMargin(10);
+        QVERIFY(bool(rtf::read(rtf, doc)));
+        QVERIFY(!qobject_cast<platform::DocumentLayout *>(doc.documentLayout()));
+        doc.setPageSize(QSizeF(400, -1));
+        QTextBlock boxed = doc.lastBlock();
+        while (boxed.isValid() && boxed.text() != QLatin1String("x"))
+            boxed = boxed.previous();
+        QVERIFY(boxed.isValid());
+        const QString n = QString::number(boxed.blockNumber());
+        const qreal top = boxed.layout()->position().y();
+        QVERIFY(top > 300);
+        for (const qreal from : {qreal(0), top - 30}) {
+            const QImage image = drawn(doc, true, from);
+            checkProbes(doc, image, {n + ":left-line:#0000ff", n + ":top-line:#0000ff", n + ":bottom-line:#0000ff"},
+                        "Qt's");
             if (QTest::currentTestFailed())
                 return;
         }

@@ -184,6 +184,56 @@ private slots:
         QCOMPARE(qt.size(), ourLabel(headingAndItem(10, 12)).size());
     }
 
+    // Over Qt's layout, the label of an item in a table's cell, and of one
+    // after a long table without items, is drawn whether the painted area
+    // starts above the tables or in their rows.
+    void labelsBesideTables()
+    {
+        QByteArray rtf = headingAndItem(10, 12);
+        rtf.chop(1);
+        rtf += "\\trowd\\cellx4000\\pard\\intbl\\ls1\\li720\\fi-360 cell\\cell\\row\\pard between\\par";
+        for (int r = 0; r < 30; ++r)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+        rtf += "\\pard\\ls1\\li720\\fi-360 after\\par}";
+        QTextDocument doc;
+        QVERIFY(rtf::read(rtf, doc));
+        QVERIFY(!qobject_cast<platform::DocumentLayout *>(doc.documentLayout()));
+        doc.setPageSize(QSizeF(400, 1e6));
+        const auto itemNamed = [&doc](const QString &text) {
+            QTextBlock b = doc.lastBlock();
+            while (b.isValid() && b.text() != text)
+                b = b.previous();
+            return b;
+        };
+        const QTextBlock inCell = itemNamed(QStringLiteral("cell"));
+        const QTextBlock after = itemNamed(QStringLiteral("after"));
+        QVERIFY(rtf::isNumberedItem(inCell) && rtf::isNumberedItem(after));
+        QAbstractTextDocumentLayout *layout = doc.documentLayout();
+        const qreal height = layout->documentSize().height();
+        const qreal afterTop = layout->blockBoundingRect(after).top();
+        QVERIFY(afterTop > 300);
+        // Ink left of the item's text on its first line: its label.
+        const auto labelOf = [&](const QTextBlock &item, const QImage &image) {
+            const QRectF rect = layout->blockBoundingRect(item);
+            const QTextLine line = item.layout()->lineAt(0);
+            return hasInk(image.copy(QRectF(rect.left(), rect.top() + line.y(), 40, line.height()).toRect()));
+        };
+        for (const qreal from : {qreal(0), layout->blockBoundingRect(inCell).top() - 5, afterTop - 30}) {
+            QImage image(400, int(height) + 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            layout->draw(&painter, context);
+            QVERIFY(!labelOf(after, image));
+            platform::drawListLabels(&painter, doc, QRectF(0, from, 400, image.height() - from), Qt::black);
+            painter.end();
+            QVERIFY2(labelOf(after, image), qPrintable(QString::number(from)));
+            if (from < afterTop - 30)
+                QVERIFY2(labelOf(inCell, image), qPrintable(QString::number(from)));
+        }
+    }
+
     // In the editor a document with a table has Qt's layout, and the labels
     // are painted over it.
     void editorWithTable()

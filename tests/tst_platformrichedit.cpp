@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -66,6 +67,37 @@ private slots:
         QHelpEvent offIt(QEvent::ToolTip, onText, edit.viewport()->mapToGlobal(onText));
         QApplication::sendEvent(edit.viewport(), &offIt);
         QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
+    // A document with a table (Qt's layout) opens laid out at the width of
+    // the view: beside the scroll bar where it is long, the whole width where
+    // it is short; the bar shows as the document needs.
+    void tableDocumentLaidOutAtTheViewsWidth_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("long") << 60 << true;
+        QTest::newRow("short") << 1 << false;
+    }
+    void tableDocumentLaidOutAtTheViewsWidth()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, bar);
+        QByteArray rtf = "{\\rtf1 before\\par";
+        for (int r = 0; r < rows; ++r)
+            rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row";
+        rtf += "\\pard after}";
+        platform::RichEdit edit;
+        showLoaded(edit, rtf);
+        if (QTest::currentTestFailed())
+            return;
+        QCoreApplication::processEvents();
+        QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+        QCOMPARE(edit.verticalScrollBar()->isVisible(), bar);
+        QCOMPARE(edit.document()->pageSize().width(), qreal(edit.viewport()->width()));
+        const qreal height = edit.document()->documentLayout()->documentSize().height();
+        QVERIFY(bar ? height > edit.viewport()->height() : height > 0);
+        QCOMPARE(edit.verticalScrollBar()->maximum() > 0, bar);
     }
 
     // Typed inside a field's result, text is the result's; a result deleted

@@ -76,6 +76,11 @@ DocumentLayout *installEditorLayout(QTextDocument *doc, QScrollBar *anchor)
         return editors;
     }
     DocumentLayout *layout = ours ? new DocumentLayout(doc, anchor) : nullptr;
+    // Qt's layout lays the whole document out as it is made, tables and all,
+    // and the control that shows a document read lays it out again at its
+    // own width: without a page size, Qt's lays out nothing until then.
+    if (!ours && reading)
+        doc->setPageSize(QSizeF(0, 0));
     doc->setDocumentLayout(layout);
     registerTextObjects(doc->documentLayout());   // where null: Qt's own, made now
     return layout;

@@ -1,8 +1,10 @@
 #include "platform/listlabels.h"
+#include "platform/rootframe.h"
 #include "rtf/listlabels.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
@@ -103,18 +105,48 @@ void drawListLabel(QPainter *painter, const QTextBlock &block, const QString &la
 void drawListLabels(QPainter *painter, const QTextDocument &doc, const QRectF &clip, const QBrush &text,
                     rtf::ListNumbering *numbering)
 {
+    // The numbered lists, and whether a frame (a table) holds an item of
+    // one: one that holds none is passed in one step.
+    QList<const QTextList *> numbered;
+    for (const QTextList *list : doc.findChildren<const QTextList *>())
+        if (list->count() > 0 && rtf::isNumberedItem(list->item(0)))
+            numbered.append(list);
+    if (numbered.isEmpty())
+        return;
+    QHash<const QTextFrame *, bool> holds;
+    auto withoutItems = [&](const QTextFrame *frame) {
+        if (!frame)
+            return false;
+        auto it = holds.find(frame);
+        if (it == holds.end()) {
+            bool any = false;
+            for (const QTextList *list : numbered)
+                for (int i = 0; i < list->count() && !any; ++i) {
+                    const int at = list->item(i).position();
+                    any = at >= frame->firstPosition() && at <= frame->lastPosition();
+                }
+            it = holds.insert(frame, any);
+        }
+        return !*it;
+    };
     QAbstractTextDocumentLayout *layout = doc.documentLayout();
     const int hit = layout->hitTest(clip.topLeft(), Qt::FuzzyHit);
     QTextBlock block = doc.findBlock(std::max(hit, 0));
     // Back to a block of the root frame above the clip: blocks of the table
     // cells in a row that crosses the clip's top come before the hit one.
     while (block.previous().isValid()
-           && (!inRootFrame(doc, block) || layout->blockBoundingRect(block).top() > clip.top()))
-        block = block.previous();
+           && (!inRootFrame(doc, block) || layout->blockBoundingRect(block).top() > clip.top())) {
+        const QTextFrame *frame = frameInRoot(doc, block);
+        block = withoutItems(frame) ? blockBefore(doc, frame) : block.previous();
+    }
     std::optional<rtf::ListNumbering> own;
     if (!numbering)
         numbering = &own.emplace(&doc);
     for (; block.isValid(); block = block.next()) {
+        if (const QTextFrame *frame = frameInRoot(doc, block); withoutItems(frame)) {
+            block = lastBlockOf(doc, frame);
+            continue;
+        }
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > clip.bottom() && inRootFrame(doc, block))
             break;

@@ -1,4 +1,5 @@
 #include "platform/paragraphborders.h"
+#include "platform/rootframe.h"
 #include "rtf/paraborders.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -136,12 +137,17 @@ void drawParagraphBorders(QPainter *painter, const QTextDocument &doc, const QRe
     constexpr qreal Reach = 1440 / 15.0 + 255 / 15.0;
     const int hit = layout->hitTest(clip.topLeft(), Qt::FuzzyHit);
     QTextBlock block = doc.findBlock(std::max(hit, 0));
+    // The blocks of frames (tables) have no borders of their own drawn here.
     while (block.previous().isValid()
-           && (!inRoot(block) || layout->blockBoundingRect(block).top() > clip.top() - Reach))
-        block = block.previous();
+           && (!inRoot(block) || layout->blockBoundingRect(block).top() > clip.top() - Reach)) {
+        const QTextFrame *frame = frameInRoot(doc, block);
+        block = frame ? blockBefore(doc, frame) : block.previous();
+    }
     for (; block.isValid(); block = block.next()) {
-        if (!inRoot(block))
+        if (const QTextFrame *frame = frameInRoot(doc, block)) {
+            block = lastBlockOf(doc, frame);
             continue;
+        }
         const QRectF rect = layout->blockBoundingRect(block);
         if (rect.top() > clip.bottom() + Reach)
             break;

@@ -119,7 +119,14 @@ void RichEdit::showDocument(std::unique_ptr<QTextDocument> next)
     auto *layout = qobject_cast<DocumentLayout *>(next->documentLayout());
     QTextDocument *old = document();
     next->setParent(this);
+    // Qt's layout (a document with tables) lays the document out whole at
+    // each new width: given the width it has beside the scroll bar at once,
+    // it is not laid out again when a long document brings the bar.
+    const Qt::ScrollBarPolicy bar = verticalScrollBarPolicy();
+    if (!layout && bar == Qt::ScrollBarAsNeeded)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setDocument(next.release());
+    setVerticalScrollBarPolicy(bar);
     if (layout)
         layout->setHeld(false);
     delete old;

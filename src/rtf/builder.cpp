@@ -29,6 +29,32 @@ bool isBullet(QTextListFormat::Style style)
         || style == QTextListFormat::ListSquare;
 }
 
+// The character in front of each cell of a table, and so in front of its
+// first block (Qt's QTextBeginningOfFrame).
+constexpr char16_t CellMark = 0xfdd0;
+
+// The last position of the table's cell at (row, column): in front of where
+// the cell after it in the document starts, which is the next in the grid
+// where that one starts there (a covered cell's starts before). Qt's
+// lastPosition() searches the table's cells for it, a time that grows with
+// the table.
+int cellLastPosition(const QTextTable *table, int row, int column)
+{
+    const QTextTableCell cell = table->cellAt(row, column);
+    const bool rowEnds = column + 1 >= table->columns();
+    if (rowEnds && row + 1 >= table->rows())
+        return cell.lastPosition();
+    const int next = (rowEnds ? table->cellAt(row + 1, 0) : table->cellAt(row, column + 1)).firstPosition();
+    return next > cell.firstPosition() ? next - 1 : cell.lastPosition();
+}
+
+// Whether the cell at (row, column) starts there (else a merged cell from
+// above or the left covers it): a cell is a rectangle of the grid.
+bool cellStartsAt(const QTextTable *table, const QTextTableCell &cell, int row, int column)
+{
+    return (column == 0 || table->cellAt(row, column - 1) != cell) && (row == 0 || table->cellAt(row - 1, column) != cell);
+}
+
 } // namespace
 
 DocumentBuilder::DocumentBuilder(QTextDocument &doc) : m_doc(doc), m_cursor(&doc) {}
@@ -207,8 +233,10 @@ void DocumentBuilder::applyMark(const QTextCharFormat &mark)
 {
     if (m_cursor.blockCharFormat() == mark)
         return;
-    const QTextTable *table = m_tables.empty() ? nullptr : m_tables.back().table;
-    if (table && table->cellAt(m_cursor.block().position()).firstPosition() == m_cursor.block().position())
+    // The reader makes no frames but tables: a block after a frame's mark
+    // is the first of a cell.
+    const int at = m_cursor.block().position();
+    if (!m_tables.empty() && at > 0 && m_doc.characterAt(at - 1) == QChar(CellMark))
         m_cursor.mergeBlockCharFormat(mark);
     else
         m_cursor.setBlockCharFormat(mark);
@@ -700,8 +728,7 @@ void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars
         bool overflow = column < 0 || (t.col > 0 && column == columnFor(t, t.col - 1));
         if (column < 0)
             column = t.grid.row(t.row).isEmpty() ? t.columns - 1 : t.grid.row(t.row).last().first;
-        const QTextTableCell cell = t.table->cellAt(t.row, qBound(0, column, t.columns - 1));
-        m_cursor = cell.lastCursorPosition();
+        m_cursor.setPosition(cellLastPosition(t.table, t.row, qBound(0, column, t.columns - 1)));
         t.cursorCol = t.col;
         m_givenValid = false;
         if (overflow && m_cursor.block().length() > 1)
@@ -717,8 +744,7 @@ void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars
     const bool overflow = t.col >= t.columns;
     if (overflow)
         t.col = t.columns - 1;
-    const QTextTableCell cell = t.table->cellAt(t.row, t.col);
-    m_cursor = cell.lastCursorPosition();
+    m_cursor.setPosition(cellLastPosition(t.table, t.row, t.col));
     t.cursorCol = t.col;
     m_givenValid = false;   // the cursor is in a block of Qt's making
     if (overflow && m_cursor.block().length() > 1)
@@ -872,7 +898,7 @@ void DocumentBuilder::keptWordsOfOtherCells(OpenTable &t, int row, const QByteAr
         return;
     for (int c = 0; c < t.columns; ++c) {
         QTextTableCell cell = t.table->cellAt(row, c);
-        if (given[c] || cell.row() != row || cell.column() != c)
+        if (given[c] || !cellStartsAt(t.table, cell, row, c))
             continue;
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         if (f.property(TableRowWordsProperty).toByteArray() == words && !f.hasProperty(TableCellWordsProperty)
@@ -1003,7 +1029,7 @@ void DocumentBuilder::closeCellSides(QTextTable *table)
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             QTextTableCell cell = table->cellAt(r, c);
-            if (cell.row() != r || cell.column() != c)
+            if (!cellStartsAt(table, cell, r, c))
                 continue;   // covered by a merged cell
             QTextTableCellFormat f = cell.format().toTableCellFormat();
             bool open = false;

@@ -34,6 +34,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
 
 namespace rtf {
 namespace {
@@ -391,12 +392,30 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        itemsBefore(it, std::numeric_limits<int>::max(), depth, widthTwips, parAfterLast);
+    }
+
+    // Where an item of a frame starts: a block, or the first position of a
+    // frame in it.
+    static int itemStart(const QTextFrame::iterator &it)
+    {
+        const QTextFrame *frame = it.currentFrame();
+        return frame ? frame->firstPosition() : it.currentBlock().position();
+    }
+
+    // frameItems() of the items of `it` that start before position `end`,
+    // leaving `it` at the first that does not: one iterator over a table
+    // walks its cells one after the other.
+    void itemsBefore(QTextFrame::iterator &it, int end, int depth, int widthTwips, bool parAfterLast)
+    {
+        const bool bounded = end != std::numeric_limits<int>::max();
+        auto over = [&](const QTextFrame::iterator &at) { return at.atEnd() || (bounded && itemStart(at) >= end); };
         ++m_frameLevel;
         bool first = true;
-        while (!it.atEnd()) {
+        while (!over(it)) {
             QTextFrame::iterator next = it;
             ++next;
-            const bool isLast = next.atEnd();
+            const bool isLast = over(next);
             if (QTextFrame *child = it.currentFrame()) {
                 QTextTable *t = qobject_cast<QTextTable *>(child);
                 if (!t || !inOpenTextBox(t))
@@ -848,6 +867,18 @@ private:
         const ColorIndex color = [this](const QColor &c) { return colorIndex(c); };
         if (depth == 1)
             sectionBreak(t->cellAt(0, 0).firstCursorPosition().block());
+        // The cells' items, walked by one iterator over the table: Qt keeps a
+        // table's cells in the document row by row, each where it starts
+        // (QTextTableCell::begin() would search the table's cells for every
+        // cell). `starts` holds where each cell begins, in that order.
+        QVector<int> starts;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c)
+                if (const QTextTableCell cell = t->cellAt(r, c);
+                    (c == 0 || t->cellAt(r, c - 1) != cell) && (r == 0 || t->cellAt(r - 1, c) != cell))
+                    starts.append(cell.firstPosition());
+        QTextFrame::iterator items = t->begin();
+        qsizetype nextCell = 0;
         QVector<bool> cellEdges;
         for (int r = 0; r < rows; ++r) {
             const QVector<WrittenCell> cells = tableRowCells(t, r, cellEdges);
@@ -864,9 +895,11 @@ private:
                 const int c = written.first;
                 const QTextTableCell &cell = written.cell;
                 const int cellWidth = edges[written.end] - edges[c];
-                if (written.column == c && cell.row() == r) {
+                if (written.column == c && written.firstRow) {
                     const int spanWidth = edges[qMin(columns, c + written.columnSpan)] - edges[c];
-                    frameItems(cell.begin(), depth, qMax(cellWidth, spanWidth), false);
+                    ++nextCell;
+                    const int end = nextCell < starts.size() ? starts[nextCell] : std::numeric_limits<int>::max();
+                    itemsBefore(items, end, depth, qMax(cellWidth, spanWidth), false);
                 } else {
                     // A position covered by a merged cell: an empty cell of its
                     // own, in the paragraph format of the merged cell's last

@@ -119,7 +119,7 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
         return QByteArray();
     QTextTableCell from = cells.first().cell;
     for (const WrittenCell &c : cells) {
-        if (c.cell.row() == r && c.column == c.first) {
+        if (c.firstRow && c.column == c.first) {
             from = c.cell;
             break;
         }
@@ -152,7 +152,7 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
 // those read, none of its preferred width.
 QByteArray cellWords(const QTextTable *t, int r, const WrittenCell &written, const ColorIndex &color)
 {
-    if (written.column != written.first || written.cell.row() != r)
+    if (written.column != written.first || !written.firstRow)
         return QByteArray();
     const QByteArray words = written.cell.format().property(TableCellWordsProperty).toByteArray();
     const int read = t->format().intProperty(TableColumnsReadProperty);
@@ -267,9 +267,15 @@ QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, QVector<bool> &ce
     const int columns = t->columns();
     QVector<WrittenCell> out;
     out.reserve(columns);
+    // A cell is a rectangle of the grid: it starts at a column, or a row,
+    // where the cell before it there is another. (Qt's own row() and column()
+    // search the table's cells by their positions, a time that grows with the
+    // table for every cell asked.)
+    QTextTableCell left;   // the cell at (r, c - 1), its column
+    int leftColumn = 0;
     for (int c = 0; c < columns;) {
         const QTextTableCell cell = t->cellAt(r, c);
-        const int column = cell.column();
+        const int column = c > 0 && cell == left ? leftColumn : c;
         const int span = cell.columnSpan();
         const int end = column == c ? qMin(columns, c + span) : c + 1;
         bool wide = end > c + 1;
@@ -277,13 +283,16 @@ QVector<WrittenCell> tableRowCells(const QTextTable *t, int r, QVector<bool> &ce
             cellEdges = QVector<bool>(columns + 1, false);
             for (int row = 0; row < t->rows(); ++row)
                 for (int k = 0; k < columns; ++k)
-                    if (t->cellAt(row, k).column() == k)
+                    if (k == 0 || t->cellAt(row, k) != t->cellAt(row, k - 1))
                         cellEdges[k] = true;
         }
         for (int e = c + 1; wide && e < end; ++e)
             wide = cellEdges.value(e);
-        out.append({c, wide ? end : c + 1, cell, column, span});
+        const bool firstRow = r == 0 || t->cellAt(r - 1, column) != cell;
+        out.append({c, wide ? end : c + 1, cell, column, span, firstRow});
         c = wide ? end : c + 1;
+        left = cell;
+        leftColumn = column;
     }
     return out;
 }
@@ -313,7 +322,7 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         const int c = written.first;
         const QTextTableCell &cell = written.cell;
         if (cell.rowSpan() > 1)
-            w += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
+            w += written.firstRow ? "\\clvmgf" : "\\clvmrg";
         if (written.columnSpan > 1 && written.end == c + 1)
             w += written.column == c ? "\\clmgf" : "\\clmrg";
         const QTextTableCellFormat cf = cell.format().toTableCellFormat();

@@ -33,6 +33,7 @@ struct WrittenCell {
     int first, end;
     QTextTableCell cell;   // the table's cell at (row, first)
     int column, columnSpan;   // the cell's (asked of Qt once)
+    bool firstRow;   // whether the row is the cell's first
 };
 // `cellEdges` is computed on first need: per edge of the grid (0 ..
 // columns), whether some row has a cell starting there.
