@@ -845,6 +845,11 @@ void TstRtfRoundTrip::keptWords_data()
                       "\\pard y}")
         << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
                           "\\pard\\ql\\plain\\f0\\fs24 y"};
+    // Cocoa's default tab stop after \\pard: the paragraph's, as its other words Qt shows not.
+    QTest::newRow("a paragraph's default tab stop, its own in each paragraph")
+        << QByteArray("{\\rtf1\\pard\\tx720\\pardeftab720\\partightenfactor0\\qc x\\par\\pard\\pardeftab1134 y\\par\\pard z}")
+        << QByteArrayList{"\\pardeftab720\\partightenfactor0\\plain\\f0\\fs24 x\\par", "\\pardeftab1134\\plain\\f0\\fs24 y\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 z"};
     QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
         << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};

@@ -291,6 +291,7 @@ const ControlWord Words[] = {
     // What Qt does not show of a paragraph, kept as read (paraproperties.h).
     {"pararsid", W::pararsid, V, G::Paragraph, 0},
     {"partightenfactor", W::partightenfactor, V, G::Paragraph, 0},
+    {"pardeftab", W::pardeftab, V, G::Paragraph, 0},
     {"jclisttab", W::jclisttab, F, G::Paragraph, 0},
     {"pardirnatural", W::pardirnatural, F, G::Paragraph, 0},
     {"qnatural", W::qnatural, F, G::Paragraph, 0},

@@ -103,7 +103,7 @@ enum class W : unsigned short {
     frmtxlrtb, frmtxtbrl, frmtxbtlr, frmtxlrtbv, frmtxtbrlv, dropcapli, dropcapt,
     widctlpar, nowidctlpar, hyphpar, outlinelevel, faauto, keep, keepn, aspalpha, aspnum, adjustright, nooverflow,
     // words a paragraph keeps as read (paraproperties.h), from pararsid to snaptogridincell
-    pararsid, partightenfactor, jclisttab, pardirnatural, qnatural, contextualspace, noline, spltpgpar,
+    pararsid, partightenfactor, pardeftab, jclisttab, pardirnatural, qnatural, contextualspace, noline, spltpgpar,
     snaptogridincell,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
