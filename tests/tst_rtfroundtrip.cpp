@@ -850,6 +850,11 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\pard\\tx720\\pardeftab720\\partightenfactor0\\qc x\\par\\pard\\pardeftab1134 y\\par\\pard z}")
         << QByteArrayList{"\\pardeftab720\\partightenfactor0\\plain\\f0\\fs24 x\\par", "\\pardeftab1134\\plain\\f0\\fs24 y\\par",
                           "\\pard\\ql\\plain\\f0\\fs24 z"};
+    // Words only their writers read, among a paragraph's: AbiWord's \\fn, \\ssparaaux, a broken
+    // \\aspalpha whose "alpha" is text.
+    QTest::newRow("other writers' paragraph words, with the paragraph")
+        << QByteArray("{\\rtf1\\pard\\ssparaaux0\\fn-431\\li720 x\\par\\pard\\widctlpar\\asp alpha\\par}")
+        << QByteArrayList{"\\li720\\ssparaaux0\\fn-431\\plain\\f0\\fs24 x\\par", "\\asp\\plain\\f0\\fs24 alpha"};
     QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
         << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};

@@ -298,6 +298,11 @@ const ControlWord Words[] = {
     {"contextualspace", W::contextualspace, F, G::Paragraph, 0},
     {"noline", W::noline, F, G::Paragraph, 0},
     {"spltpgpar", W::spltpgpar, F, G::Paragraph, 0},
+    // Other writers' words among a paragraph's, no reader's but theirs:
+    // AbiWord's \fn, the \ssparaaux of another, \asp (a broken \aspalpha).
+    {"fn", W::fn, V, G::Paragraph, 0},
+    {"ssparaaux", W::ssparaaux, V, G::Paragraph, 0},
+    {"asp", W::asp, F, G::Paragraph, 0},
     {"snaptogridincell", W::snaptogridincell, F, G::Paragraph, 0},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // A paragraph's frame: kept as words (paraframe.h).
