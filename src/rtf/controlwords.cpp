@@ -239,6 +239,11 @@ const ControlWord Words[] = {
     {"insrsid", W::insrsid, V, G::Character, 0},
     {"charrsid", W::charrsid, V, G::Character, 0},
     {"delrsid", W::delrsid, V, G::Character, 0},
+    // Other writers' words among a run's, no reader's but theirs: AbiWord's
+    // \abinodiroverride; \sscharaux and \pu of others.
+    {"abinodiroverride", W::abinodiroverride, T, G::Character, 0},
+    {"sscharaux", W::sscharaux, V, G::Character, 0},
+    {"pu", W::pu, V, G::Character, 0},
     // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
     {"pard", W::pard, F, G::Paragraph, 0},
     {"ql", W::ql, F, G::Paragraph, 0},

@@ -92,7 +92,7 @@ enum class W : unsigned short {
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
     lang, langfe, langnp, langfenp, alang, afs, ab, ai, kerning, noproof, cgrid,
     outl, shad, embo, impr, accnone, accdot, acccomma, acccircle, accunderdot, protect, chshdng,
-    insrsid, charrsid, delrsid,
+    insrsid, charrsid, delrsid, abinodiroverride, sscharaux, pu,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
     tqc, tqdec, tldot, tb, pagebb, intbl, itap, ls, ilvl, lin, rin,
