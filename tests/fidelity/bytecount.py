@@ -114,7 +114,7 @@ EQUIVALENT = {
     'pntext': r'\listtext',
     **{w: r'\listtable, \ls, \ilvl' for w in (
         'pn', 'pnlvlblt', 'pnlvlbody', 'pnlvlcont', 'pnlvl', 'pntxtb', 'pntxta', 'pnf', 'pnfs', 'pnb', 'pni',
-        'pncf', 'pnstart', 'pnindent', 'pnhang', 'pnsp', 'pndec', 'pnucrm', 'pnlcrm', 'pnucltr', 'pnlcltr',
+        'pncf', 'pnstart', 'pnindent', 'pnhang', 'pnsp', 'pnrnot', 'pndec', 'pnucrm', 'pnlcrm', 'pnucltr', 'pnlcltr',
         'pnord', 'pnordt', 'pncard', 'pnprev', 'pnqc', 'pnql', 'pnqr')},
 }
 
@@ -123,6 +123,8 @@ EQUIVALENT = {
 # nothing, and is left out of the report (a word with another parameter
 # counts as ever).
 ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw',
+                 # a list's first level, which \pard gives (a save writes \ilvl0 with each \ls)
+                 'ilvl',
                  # the switches of a run (\b0 is no bold) and its colours' automatic 0
                  'b', 'i', 'ul', 'strike', 'striked', 'caps', 'scaps', 'v', 'super', 'sub', 'ab', 'ai',
                  'outl', 'shad', 'embo', 'impr', 'protect', 'noproof', 'ulc', 'chcbpat', 'chcfpat', 'highlight',
@@ -135,7 +137,7 @@ TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)
 # Words whose parameter names an entry of a header table: one the file's
 # table has not names nothing, and is left out of the report.
 STYLE_WORDS = {'s', 'cs', 'ds', 'ts'}
-COLOUR_WORDS = {'cf', 'cb', 'highlight', 'chcbpat', 'chcfpat', 'ulc'}
+COLOUR_WORDS = {'cf', 'cb', 'highlight', 'chcbpat', 'chcfpat', 'ulc', 'cbpat'}
 # The font table's entries are \fN; these words name one (the settings'
 # default fonts too: \adeff, \stshf...).
 FONT_WORDS = {'f', 'af', 'pnf', 'adeff', 'stshfdbch', 'stshfloch', 'stshfhich', 'stshfbi'}
@@ -326,7 +328,7 @@ SELFTEST_WORDS = [
      rb'\pard\s0\s9\plain\cs3\cs4\cf1\cf2\ulc7 x}',
      {'pard', 's', 'plain', 'cs', 'cf'}),
     ('a character style is a \cs entry of the sheet', rb'{\rtf1{\stylesheet{\s3 N;}}\cs3 x}', set()),
-    ('with no tables, every number names nothing', rb'{\rtf1\s1\cs2\cf1\highlight3 x}', set()),
+    ('with no tables, every number names nothing', rb'{\rtf1\s1\cs2\cf1\highlight3\cbpat0 x}', set()),
     ('a font the table has not names nothing, one it has counts (the settings\' default fonts too)',
      rb'{\rtf1\adeff31507\stshfdbch0\stshfbi3{\fonttbl{\f0\froman Times;}\f3\fswiss Arial;}\f0\f7\af9 x}',
      {'stshfdbch', 'stshfbi', 'f'}),
