@@ -858,6 +858,10 @@ void TstRtfRoundTrip::keptWords_data()
     QTest::newRow("other writers' run words, with the run, gone at \\plain and the group's end")
         << QByteArray("{\\rtf1\\pard{\\f0\\lang1033\\abinodiroverride\\ltrch a}{\\sscharaux4 b}{\\pu6 c\\plain d} e\\par}")
         << QByteArrayList{"\\lang1033\\abinodiroverride a", "\\sscharaux4 b", "\\pu6 c", "\\plain\\f0\\fs24 d e"};
+    QTest::newRow("Cocoa's natural alignment kept while the paragraph is aligned left")
+        << QByteArray("{\\rtf1\\pard\\qnatural\\pardirnatural x\\par\\pard\\qnatural\\qc\\pardirnatural y}")
+        << QByteArrayList{"\\pard\\ql\\qnatural\\pardirnatural\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\qc\\pardirnatural\\plain\\f0\\fs24 y"};
     QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
         << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};

@@ -688,6 +688,18 @@ void TstRtfWriter::structure_data()
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    // What a paragraph keeps as read gives way to what the editor has made
+    // of it since: an alignment given after Cocoa's natural one, a tab stop
+    // moved from the place of its leader.
+    QTest::newRow("kept words under an edited paragraph") << Builder([](QTextCursor &c) {
+        QTextBlockFormat f;
+        f.setAlignment(Qt::AlignHCenter);
+        f.setProperty(rtf::ParagraphKeptWordsProperty, QStringLiteral("\\qnatural\\pardirnatural"));
+        f.setTabPositions({QTextOption::Tab(1000 / rtf::TwipsPerUnit, QTextOption::LeftTab)});
+        f.setProperty(rtf::ParagraphTabLeadersProperty, QStringLiteral("\\tldot\\tx2000\\tlul\\tb3000"));
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("edited"));
+    }) << QByteArrayList{"\\qc\\tx1000\\tlul\\tb3000\\pardirnatural\\plain"};
     QTest::newRow("shading as a share of a pattern colour") << Builder([](QTextCursor &c) {
         QTextBlockFormat f;
         f.setBackground(rtf::shadingColor(2500, Qt::blue, Qt::white));

@@ -2,6 +2,7 @@
 #include "rtf/colortable.h"
 #include "rtf/controlwords.h"
 #include "rtf/fonttable.h"
+#include "rtf/propertyrows.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
 
@@ -463,26 +464,13 @@ const int CharPropertyCount = int(std::size(CharProperties));
 
 QTextCharFormat showChars(const CharProps &p, const ShowContext &c)
 {
-    QTextCharFormat f;
-    for (const CharProperty &row : CharProperties)
-        row.show(p, f, c);
-    return f;
+    return showRows<QTextCharFormat>(CharProperties, CharPropertyCount, p, c);
 }
 
 QByteArray charWords(const QTextCharFormat &f, WordsContext &c, bool styles)
 {
     QByteArray w = "\\plain";
-    for (int i = 0; i < CharPropertyCount; ++i) {
-        if (CharProperties[i].write)
-            CharProperties[i].write(f, c, styles ? c.styleGives(i) : 0, w);
-    }
-    if (!styles)
-        return w;
-    for (int i = 0; i < CharPropertyCount; ++i) {
-        const CharProperty &row = CharProperties[i];
-        if (const unsigned given = row.takeBack ? c.styleGives(i) : 0)
-            row.takeBack(f, c, given, w);
-    }
+    rowWords(CharProperties, CharPropertyCount, f, c, styles, [&c](int row) { return c.styleGives(row); }, w);
     return w;
 }
 

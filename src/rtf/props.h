@@ -142,11 +142,13 @@ struct ParaBorder {
     short width = 0;          // \brdrw, twips; 0 none given (a hairline)
     short space = 0;          // \brsp, twips between the border and the text
     int color = 0;            // \brdrcf, 0 = automatic
-    QByteArray styleWords;    // the words that gave its style, as read (paraBorderWord)
+    // The last two words that gave its style, as read (paraBorderWord): names
+    // in the word table, null none.
+    const char *styleWords[2] = {};
     bool operator==(const ParaBorder &o) const
     {
         return style == o.style && width == o.width && space == o.space && color == o.color
-            && styleWords == o.styleWords;
+            && styleWords[0] == o.styleWords[0] && styleWords[1] == o.styleWords[1];
     }
     bool operator!=(const ParaBorder &o) const { return !(*this == o); }
 };

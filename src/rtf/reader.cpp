@@ -13,6 +13,7 @@
 #include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/groupoverflow.h"
 #include "rtf/hiddenrun.h"
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
@@ -30,6 +31,7 @@
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
+#include "rtf/stylecache.h"
 #include "rtf/stylesheet.h"
 #include "rtf/rows.h"
 #include "rtf/shapes.h"
@@ -201,9 +203,7 @@ private:
     const ReadOptions &m_options;
 
     std::vector<State> m_stack;
-    int m_overflow = 0;              // groups opened beyond MaxGroupDepth
-    int m_overflowSkip = 0;          // the overflow level of a destination being skipped there, 0 none
-    bool m_overflowFresh = false;    // an overflow group has just opened
+    GroupOverflow m_overflow;        // groups opened beyond MaxGroupDepth
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
     bool m_ended = false;            // the document group has closed
@@ -218,18 +218,13 @@ private:
     ListTable m_lists;
     ListItems m_listItems;           // the paragraphs' list levels
     StyleSheet m_styles;
-    // The character formats of each pair of paragraph and character style
-    // (\plain returns to them), and what \pard gives.
-    QHash<quint64, CharProps> m_plainChars;
-    ParaProps m_plainPara;
-    bool m_plainParaValid = false;
+    StyleCache m_styleCache;         // what the styles give (\plain, \pard, the flow)
 
     // destinations being read
     PictureReader m_picture;
     FieldReader m_fields;            // field instructions, links and SYMBOL fields
     ShapeReader m_shapes;            // the shape or object being read
     PictureTwins m_twins;            // a {\*\shppict} picture and its {\nonshppict}
-    qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     int m_lastParam = 0;             // the parameter of the word being read
     qsizetype m_wordOffset = 0;      // and where it starts
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
@@ -238,13 +233,8 @@ private:
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
-    // The text box being read: whether it is, and the block of its first
-    // paragraph, once that has ended.
-    bool m_inTextBox = false;
-    QTextBlock m_textBoxFirst;
-    int m_textBoxes = 0;             // text boxes kept so far
+    TextBoxes m_textBoxes;           // the text box being read, and those kept
     qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
-    qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
     // Groups kept where they stand (Kept::Here) and \htmlrtf marks that came
     // where the paragraph had nothing yet: they go in before what comes next
     // (text, an object, the paragraph's end), so that none makes a
@@ -260,8 +250,6 @@ private:
     // read it), until a paragraph word of its own or its end.
     std::optional<ParaProps> m_heldPara;
     unsigned stylesFlow();
-    unsigned m_stylesFlow = 0;            // stylesFlow() of the sheet as it was with
-    qsizetype m_stylesFlowCount = 0;      // ... this many styles
 };
 
 // ---------------------------------------------------------------- groups
@@ -271,9 +259,8 @@ void Reader::open(qsizetype offset)
 {
     m_text.groupBoundary();
     m_star = false;
-    if (m_overflow > 0 || int(m_stack.size()) >= MaxGroupDepth) {
-        ++m_overflow;
-        m_overflowFresh = true;
+    if (m_overflow.active() || int(m_stack.size()) >= MaxGroupDepth) {
+        m_overflow.open();
         return;
     }
     State s = top();
@@ -295,13 +282,8 @@ void Reader::close(qsizetype end)
 {
     m_text.groupBoundary();
     m_star = false;
-    if (m_overflow > 0) {
-        --m_overflow;
-        if (m_overflow < m_overflowSkip)
-            m_overflowSkip = 0;
-        m_overflowFresh = false;
+    if (m_overflow.close())
         return;
-    }
     if (m_stack.size() <= 1)
         return;
     m_text.cut();
@@ -315,7 +297,7 @@ void Reader::close(qsizetype end)
         ? m_input.sliced(closed.start, end + 1 - closed.start) : QByteArrayView();
     groupEnds(closed, group, end);
     State &outer = top();
-    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
+    const bool listPicture = m_lists.isPicture(closed.start) && closed.dest == Dest::Picture;
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
@@ -352,11 +334,11 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     else if (shape == ShapeReader::End::TextBoxPicture && top().dest == Dest::Text) {
         // The picture after the text box is the shape's: written with it.
         if (textBoxShape(closed, end))
-            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes);
+            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes.kept);
     } else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()) {
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_textBoxes.shapeMark && !group.isEmpty()) {
             const QByteArray rtf = portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc);
             if (!holdsBinary(rtf))
                 insertShape(closed, rtf);
@@ -384,7 +366,7 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
 // A picture bullet's picture: kept as the file wrote it, and as the picture it is.
 void Reader::listPictureEnd(QByteArrayView pict, int uc)
 {
-    m_listPictureStart = -1;
+    m_lists.endPicture();
     const PictureReader::Picture read = m_picture.take();
     const QImage image = read.shown ? read.image : QImage();   // none we cannot show
     if (!pict.isEmpty())
@@ -397,7 +379,7 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
     switch (closed.dest) {
     case Dest::FontTable:
         updatePage();
-        m_plainChars.clear();   // a style's \f may now name a font of another code page
+        m_styleCache.forgetChars();   // a style's \f may now name a font of another code page
         m_formats.clear();  // and the fonts have their names
         return;
     case Dest::FieldInst: {
@@ -431,8 +413,7 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
     case Dest::StyleEntry:
         if (outer.dest == Dest::StyleSheet) {
             m_styles.endEntry();
-            m_plainChars.clear();
-            m_plainParaValid = false;
+            m_styleCache.forget();
             stylesCome();
         }
         return;
@@ -537,36 +518,35 @@ void Reader::token(const Token &t)
         close(t.offset);
         break;
     case Token::Word:
-        if (m_overflow == 0)
+        if (!m_overflow.active())
             word(t);
         else
             overflowWord(t);
         break;
     case Token::Symbol:
-        if (m_overflow == 0) {
+        if (!m_overflow.active()) {
             symbol(t);
-        } else if (m_overflowSkip == 0) {
-            if (t.hex == '*' && m_overflowFresh)
-                m_overflowSkip = m_overflow;
+        } else if (!m_overflow.skipping()) {
+            if (m_overflow.firstInGroup() && t.hex == '*')
+                m_overflow.skipGroup();
             else if (t.hex != '*')
                 symbol(t);
-            m_overflowFresh = false;
         }
         break;
     case Token::Hex:
-        if (m_overflowSkip == 0)
+        if (!m_overflow.skipping())
             hexByte(t.hex, t.badHex);
-        m_overflowFresh = false;
+        m_overflow.firstInGroup();
         break;
     case Token::Text:
-        if (m_overflowSkip == 0)
+        if (!m_overflow.skipping())
             bytes(t.data, t.size);
-        m_overflowFresh = false;
+        m_overflow.firstInGroup();
         break;
     case Token::Bin:
         if (m_text.skipUnit())
             ;   // the payload counts as one fallback character
-        else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
+        else if (!m_overflow.skipping() && top().dest == Dest::Picture)
             m_picture.binary(t.data, t.size);
         break;
     case Token::End:
@@ -580,8 +560,7 @@ void Reader::finish()
 {
     m_text.cut();
     // A truncated file: close what is open, so its last picture or field counts.
-    m_overflow = 0;
-    m_overflowSkip = 0;
+    m_overflow.reset();
     while (m_stack.size() > 1)
         close();
     endDocument();
@@ -616,10 +595,9 @@ void Reader::finish()
 // would outlive the group), and destinations are skipped whole.
 void Reader::overflowWord(const Token &t)
 {
-    if (m_overflowSkip > 0)
+    if (m_overflow.skipping())
         return;
-    const bool fresh = m_overflowFresh;
-    m_overflowFresh = false;
+    const bool fresh = m_overflow.firstInGroup();
     const ControlWord &w = lookup(t);
     if (w.kind == Kind::Symbol || w.group == Group::Break || w.id == W::u) {
         word(t);
@@ -627,7 +605,7 @@ void Reader::overflowWord(const Token &t)
     }
     if (fresh && w.kind == Kind::Destination && w.group == Group::Destination && w.dest() != Dest::Same
         && w.dest() != Dest::Text && w.dest() != Dest::ShapeInst)
-        m_overflowSkip = m_overflow;
+        m_overflow.skipGroup();
 }
 
 void Reader::word(const Token &t)
@@ -903,19 +881,14 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
-    // numbered 2147483647 does not overflow.
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
-    const auto it = m_plainChars.constFind(key);
-    if (it != m_plainChars.constEnd())
-        return *it;
+    if (const CharProps *made = m_styleCache.chars(paragraphStyle, characterStyle))
+        return *made;
     State s;
     s.chars.font = m_defaultFont;
     applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character, true);
     if (characterStyle >= 0)
         applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character, true);
-    if (m_plainChars.size() < 1024)
-        m_plainChars.insert(key, s.chars);
+    m_styleCache.keepChars(paragraphStyle, characterStyle, s.chars);
     return s.chars;
 }
 
@@ -939,14 +912,13 @@ ParaProps Reader::plainPara()
 {
     if (m_styles.isEmpty())
         return ParaProps();
-    if (!m_plainParaValid) {
+    if (!m_styleCache.plainPara()) {
         State s;
         applyParagraphStyle(s, 0);
-        m_plainPara = s.para;
-        m_plainPara.style = 0;
-        m_plainParaValid = true;
+        s.para.style = 0;
+        m_styleCache.keepPlainPara(s.para);
     }
-    return m_plainPara;
+    return *m_styleCache.plainPara();
 }
 
 // The style sheet as a save writes it back: the paragraph and character
@@ -1038,7 +1010,7 @@ void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
 void Reader::listPictureWord(State &s, const ControlWord &w)
 {
     if (w.id == W::pict) {
-        m_listPictureStart = s.start;
+        m_lists.beginPicture(s.start);
         m_picture.begin(m_input, s.start);
         s.dest = Dest::Picture;
     } else if (w.id != W::shppict) {
@@ -1065,8 +1037,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::colortbl:
         m_colors.begin();
-        m_plainChars.clear();   // the colours a style names are checked against the table
-        m_plainParaValid = false;
+        m_styleCache.forget();   // the colours a style names are checked against the table
         break;
     case W::pict: m_picture.begin(m_input, s.start); break;
     case W::shppict:
@@ -1106,7 +1077,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             break;
         placeKeptHere(s.para);   // what waits is before the shape, not some of it
         flush();
-        m_shapeMark = m_builder.contentMark();
+        m_textBoxes.shapeMark = m_builder.contentMark();
         m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
@@ -1278,7 +1249,7 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         flush();
         m_formats.clear();
         m_defaultFont = value;
-        m_plainChars.clear();
+        m_styleCache.forgetChars();
         return;
     default: return;
     }
@@ -1405,7 +1376,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
             restyle(s, 0, s.chars.charStyle);
         p = plainPara();
         return;
-    case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
+    case W::ql: case W::qr: case W::qc: case W::qj: alignWord(p, w.datum); return;
     case W::li: case W::lin:
         p.li = qBound(-31680, value, 31680);
         p.indentsGiven |= w.id == W::lin ? ParaProps::LinGiven : ParaProps::LiGiven;
@@ -1542,7 +1513,7 @@ void Reader::symbol(const Token &t)
 // into the run (Tokenizer::decodeText).
 bool Reader::bodyTextFollows()
 {
-    if (m_overflow > 0 || !m_text.idle())
+    if (m_overflow.active() || !m_text.idle())
         return false;
     const State &s = top();
     return s.dest == Dest::Text && !s.chars.hidden && !s.page->isMultiByte() && m_tok.textFollows();
@@ -1814,19 +1785,19 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
 unsigned Reader::stylesFlow()
 {
     const qsizetype count = m_styles.order().size();
-    if (count == m_stylesFlowCount)
-        return m_stylesFlow;
-    m_stylesFlowCount = count;
-    m_stylesFlow = 0;
+    if (const std::optional<unsigned> made = m_styleCache.flow(count))
+        return *made;
+    unsigned flow = 0;
     for (const quint64 key : m_styles.order()) {
         const StyleSheet::Style &style = m_styles.style(key);
         if (style.kind != StyleSheet::Kind::Paragraph)
             continue;
         State s;
         applyStyle(s, style.kind, style.number, Group::Paragraph);
-        m_stylesFlow |= flowGiven(flowProperty(s.para));
+        flow |= flowGiven(flowProperty(s.para));
     }
-    return m_stylesFlow;
+    m_styleCache.keepFlow(count, flow);
+    return flow;
 }
 
 // Gives the current block its paragraph format and list, from the state
@@ -1836,8 +1807,8 @@ void Reader::finishBlock(bool last)
     if (!m_builder.inTable())
         m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
-    if (m_inTextBox && !m_textBoxFirst.isValid())
-        m_textBoxFirst = m_builder.lastEndedBlock();
+    if (m_textBoxes.inside && !m_textBoxes.first.isValid())
+        m_textBoxes.first = m_builder.lastEndedBlock();
     m_heldPara.reset();
     m_pageBreaks = 0;
     m_listItems.paragraphEnded();
@@ -1913,7 +1884,7 @@ void Reader::rowEnd(bool nested)
 // limit have made the stack and the braces part.
 int Reader::tableRowsAhead(int most) const
 {
-    if (m_overflow > 0)
+    if (m_overflow.active())
         return 0;
     std::vector<TableState> groups;
     groups.reserve(m_stack.size());
@@ -2279,8 +2250,8 @@ void Reader::textBoxStarts()
         const QTextBlock before = m_builder.lastEndedBlock();
         DocumentBuilder::setBlocksProperty(before, before, ShapeAnchorProperty, true);
     }
-    m_inTextBox = true;
-    m_textBoxFirst = QTextBlock();
+    m_textBoxes.inside = true;
+    m_textBoxes.first = QTextBlock();
 }
 
 // The text box's text ends: its last paragraph too, where no \par ended it.
@@ -2292,14 +2263,14 @@ void Reader::textBoxEnds(const State &textBox)
         m_heldPara = textBox.para;
         paragraphEnd();
     }
-    m_inTextBox = false;
+    m_textBoxes.inside = false;
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
 bool Reader::textBoxShape(const State &shape, qsizetype end)
 {
-    const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
-    m_textBoxFirst = QTextBlock();
+    const QTextBlock first = m_textBoxes.first, last = m_builder.lastEndedBlock();
+    m_textBoxes.first = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
     if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
         return false;
@@ -2307,7 +2278,7 @@ bool Reader::textBoxShape(const State &shape, qsizetype end)
     const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);
     if (holdsBinary(before) || holdsBinary(after))
         return false;
-    const QVariantList kept{++m_textBoxes, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
+    const QVariantList kept{++m_textBoxes.kept, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
     return true;
 }
