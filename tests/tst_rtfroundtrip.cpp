@@ -842,6 +842,19 @@ void TstRtfRoundTrip::keptWords_data()
                       "\\pard y}")
         << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
                           "\\pard\\ql\\plain\\f0\\fs24 y"};
+    // Cocoa's default tab stop after \\pard: the paragraph's, as its other words Qt shows not.
+    QTest::newRow("a paragraph's default tab stop, its own in each paragraph")
+        << QByteArray("{\\rtf1\\pard\\tx720\\pardeftab720\\partightenfactor0\\qc x\\par\\pard\\pardeftab1134 y\\par\\pard z}")
+        << QByteArrayList{"\\pardeftab720\\partightenfactor0\\plain\\f0\\fs24 x\\par", "\\pardeftab1134\\plain\\f0\\fs24 y\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 z"};
+    // Words only their writers read, among a paragraph's: AbiWord's \\fn, \\ssparaaux, a broken
+    // \\aspalpha whose "alpha" is text.
+    QTest::newRow("other writers' paragraph words, with the paragraph")
+        << QByteArray("{\\rtf1\\pard\\ssparaaux0\\fn-431\\li720 x\\par\\pard\\widctlpar\\asp alpha\\par}")
+        << QByteArrayList{"\\li720\\ssparaaux0\\fn-431\\plain\\f0\\fs24 x\\par", "\\asp\\plain\\f0\\fs24 alpha"};
+    QTest::newRow("other writers' run words, with the run, gone at \\plain and the group's end")
+        << QByteArray("{\\rtf1\\pard{\\f0\\lang1033\\abinodiroverride\\ltrch a}{\\sscharaux4 b}{\\pu6 c\\plain d} e\\par}")
+        << QByteArrayList{"\\lang1033\\abinodiroverride a", "\\sscharaux4 b", "\\pu6 c", "\\plain\\f0\\fs24 d e"};
     QTest::newRow("Cocoa's natural alignment kept while the paragraph is aligned left")
         << QByteArray("{\\rtf1\\pard\\qnatural\\pardirnatural x\\par\\pard\\qnatural\\qc\\pardirnatural y}")
         << QByteArrayList{"\\pard\\ql\\qnatural\\pardirnatural\\plain\\f0\\fs24 x\\par",

@@ -162,6 +162,8 @@ const KeptWord KeptWords[] = {
     {"protect", false, "\\protect0"}, {"chshdng", true, "\\chshdng0"},
     // no style gives these
     {"insrsid", true, nullptr}, {"charrsid", true, nullptr}, {"delrsid", true, nullptr},
+    // other writers' words
+    {"abinodiroverride", false, nullptr}, {"sscharaux", true, nullptr}, {"pu", true, nullptr},
 };
 constexpr int KeptWordCount = int(std::size(KeptWords));
 
@@ -212,6 +214,7 @@ void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
         p.effects & EffectEmboss ? 1 : -1, p.effects & EffectImprint ? 1 : -1,
         p.accent == 1 ? 1 : -1, p.accent == 2 ? 1 : -1, p.accent == 3 ? 1 : -1, p.accent == 4 ? 1 : -1,
         p.protect ? 1 : -1, p.shading, p.insrsid, p.charrsid, p.delrsid,
+        p.abinodiroverride ? 1 : -1, p.sscharaux, p.pu,
     };
     constexpr int Associated = 4;
     QString words;

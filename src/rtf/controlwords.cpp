@@ -239,6 +239,11 @@ const ControlWord Words[] = {
     {"insrsid", W::insrsid, V, G::Character, 0},
     {"charrsid", W::charrsid, V, G::Character, 0},
     {"delrsid", W::delrsid, V, G::Character, 0},
+    // Other writers' words among a run's, no reader's but theirs: AbiWord's
+    // \abinodiroverride; \sscharaux and \pu of others.
+    {"abinodiroverride", W::abinodiroverride, T, G::Character, 0},
+    {"sscharaux", W::sscharaux, V, G::Character, 0},
+    {"pu", W::pu, V, G::Character, 0},
     // paragraph; datum of the alignments: 0 left, 1 right, 2 centre, 3 justify
     {"pard", W::pard, F, G::Paragraph, 0},
     {"ql", W::ql, F, G::Paragraph, 0},
@@ -291,6 +296,7 @@ const ControlWord Words[] = {
     // What Qt does not show of a paragraph, kept as read (paraproperties.h).
     {"pararsid", W::pararsid, V, G::Paragraph, 0},
     {"partightenfactor", W::partightenfactor, V, G::Paragraph, 0},
+    {"pardeftab", W::pardeftab, V, G::Paragraph, 0},
     {"jclisttab", W::jclisttab, F, G::Paragraph, 0},
     {"pardirnatural", W::pardirnatural, F, G::Paragraph, 0},
     {"qnatural", W::qnatural, F, G::Paragraph, 0},
@@ -298,6 +304,11 @@ const ControlWord Words[] = {
     {"noline", W::noline, F, G::Paragraph, 0},
     {"spltpgpar", W::spltpgpar, F, G::Paragraph, 0},
     {"yts", W::yts, V, G::Paragraph, 0},   // the table style of a cell's paragraph (as \ts the row's)
+    // Other writers' words among a paragraph's, no reader's but theirs:
+    // AbiWord's \fn, the \ssparaaux of another, \asp (a broken \aspalpha).
+    {"fn", W::fn, V, G::Paragraph, 0},
+    {"ssparaaux", W::ssparaaux, V, G::Paragraph, 0},
+    {"asp", W::asp, F, G::Paragraph, 0},
     {"snaptogridincell", W::snaptogridincell, F, G::Paragraph, 0},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // A paragraph's frame: kept as words (paraframe.h).

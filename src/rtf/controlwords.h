@@ -92,7 +92,7 @@ enum class W : unsigned short {
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
     lang, langfe, langnp, langfenp, alang, afs, ab, ai, kerning, noproof, cgrid,
     outl, shad, embo, impr, accnone, accdot, acccomma, acccircle, accunderdot, protect, chshdng,
-    insrsid, charrsid, delrsid,
+    insrsid, charrsid, delrsid, abinodiroverride, sscharaux, pu,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
     tqc, tqdec, tldot, tb, pagebb, intbl, itap, ls, ilvl, lin, rin,
@@ -103,8 +103,8 @@ enum class W : unsigned short {
     frmtxlrtb, frmtxtbrl, frmtxbtlr, frmtxlrtbv, frmtxtbrlv, dropcapli, dropcapt,
     widctlpar, nowidctlpar, hyphpar, outlinelevel, faauto, keep, keepn, aspalpha, aspnum, adjustright, nooverflow,
     // words a paragraph keeps as read (paraproperties.h), from pararsid to snaptogridincell
-    pararsid, partightenfactor, jclisttab, pardirnatural, qnatural, contextualspace, noline, spltpgpar,
-    yts, snaptogridincell,
+    pararsid, partightenfactor, pardeftab, jclisttab, pardirnatural, qnatural, contextualspace, noline, spltpgpar,
+    yts, fn, ssparaaux, asp, snaptogridincell,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,

@@ -62,7 +62,11 @@ constexpr int MaxTabStops = 64;
     /* text; no style gives them: */                                                                \
     X(int, insrsid, -1, false)        /* \insrsid */                                               \
     X(int, charrsid, -1, false)       /* \charrsid */                                              \
-    X(int, delrsid, -1, false)        /* \delrsid */
+    X(int, delrsid, -1, false)        /* \delrsid */                                              \
+    /* Other writers' words, no reader's but theirs: */                                             \
+    X(bool, abinodiroverride, false, false) /* AbiWord's \abinodiroverride */                      \
+    X(int, sscharaux, -1, false)      /* \sscharaux */                                            \
+    X(int, pu, -1, false)             /* \pu */
 
 // The looks of CharProps::effects, kept for a save (Qt draws none of them).
 enum CharEffect : unsigned char { EffectOutline = 1, EffectShadow = 2, EffectEmboss = 4, EffectImprint = 8 };

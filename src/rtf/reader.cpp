@@ -1332,6 +1332,9 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::insrsid: c.insrsid = qMax(0, value); return;
     case W::charrsid: c.charrsid = qMax(0, value); return;
     case W::delrsid: c.delrsid = qMax(0, value); return;
+    case W::abinodiroverride: c.abinodiroverride = value; return;
+    case W::sscharaux: c.sscharaux = qMax(0, value); return;
+    case W::pu: c.pu = qMax(0, value); return;
     default: return;
     }
 }

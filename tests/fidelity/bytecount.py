@@ -23,8 +23,8 @@ tables, \\info, \\generator and the like) this counts
 
 and prints, file by file, the counts a save changed; then the control words of
 each original's body that its copy lacks, but for those of EQUIVALENT below
-and those that name a style or colour the file's tables have not (\s51 with
-no such style: names_nothing), with their totals (--by-file: each file's too). --selftest checks the
+and those that name a style, colour or font the file's tables have not (\s51
+with no such style, \stshfdbch31505 with no such font: names_nothing), with their totals (--by-file: each file's too). --selftest checks the
 counting on documents of its own. --require KEY (a count's name, as above, or "saved") makes
 the exit status 1 where any file's copy has another count of KEY than its
 original ("saved": where a file could not be saved at all); a KEY ending in
@@ -115,7 +115,7 @@ EQUIVALENT = {
     'pntext': r'\listtext',
     **{w: r'\listtable, \ls, \ilvl' for w in (
         'pn', 'pnlvlblt', 'pnlvlbody', 'pnlvlcont', 'pnlvl', 'pntxtb', 'pntxta', 'pnf', 'pnfs', 'pnb', 'pni',
-        'pncf', 'pnstart', 'pnindent', 'pnhang', 'pnsp', 'pndec', 'pnucrm', 'pnlcrm', 'pnucltr', 'pnlcltr',
+        'pncf', 'pnstart', 'pnindent', 'pnhang', 'pnsp', 'pnrnot', 'pndec', 'pnucrm', 'pnlcrm', 'pnucltr', 'pnlcltr',
         'pnord', 'pnordt', 'pncard', 'pnprev', 'pnqc', 'pnql', 'pnqr')},
 }
 
@@ -124,6 +124,8 @@ EQUIVALENT = {
 # nothing, and is left out of the report (a word with another parameter
 # counts as ever).
 ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw',
+                 # a list's first level, which \pard gives (a save writes \ilvl0 with each \ls)
+                 'ilvl',
                  # the switches of a run (\b0 is no bold) and its colours' automatic 0
                  'b', 'i', 'ul', 'strike', 'striked', 'caps', 'scaps', 'v', 'super', 'sub', 'ab', 'ai',
                  'outl', 'shad', 'embo', 'impr', 'protect', 'noproof', 'ulc', 'chcbpat', 'chcfpat', 'highlight',
@@ -136,15 +138,20 @@ TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)
 # Words whose parameter names an entry of a header table: one the file's
 # table has not names nothing, and is left out of the report.
 STYLE_WORDS = {'s', 'cs', 'ds', 'ts'}
-COLOUR_WORDS = {'cf', 'cb', 'highlight', 'chcbpat', 'chcfpat', 'ulc'}
+COLOUR_WORDS = {'cf', 'cb', 'highlight', 'chcbpat', 'chcfpat', 'ulc', 'cbpat'}
+# The font table's entries are \fN; these words name one (the settings'
+# default fonts too: \adeff, \stshf...).
+FONT_WORDS = {'f', 'af', 'pnf', 'adeff', 'stshfdbch', 'stshfloch', 'stshfhich', 'stshfbi'}
 
 
-def names_nothing(word, param, styles, colours):
-    """Whether a body's word names a style or colour the header has not."""
+def names_nothing(word, param, styles, colours, fonts):
+    """Whether a body's word names a style, colour or font the header has not."""
     if param is None:
         return False
     if word in ('s', 'cs'):
         return (word, int(param)) not in styles
+    if word in FONT_WORDS:
+        return int(param) not in fonts
     return word in COLOUR_WORDS and int(param) >= colours
 
 
@@ -163,6 +170,8 @@ def count(data):
     table = None             # the word of that table
     styles = set()           # the styles the style sheet defines: (word, number)
     colours = 0              # the colour table's entries
+    fonts = set()            # the font table's numbers
+    named = []               # the body's words that name a font: (word, number), judged once the table is read
     first = False            # the next word opens its group (\* may come between)
     frame = False            # the paragraph words so far place the paragraph
     text = False             # text since the last paragraph's end
@@ -222,6 +231,8 @@ def count(data):
             if skipped:
                 if table == 'stylesheet' and opens and w in STYLE_WORDS and param is not None:
                     styles.add((w, int(param)))
+                elif table == 'fonttbl' and w == 'f' and param is not None:
+                    fonts.add(int(param))
                 continue
             if opens and w == 'upr' and depth == 2:
                 upr = depth
@@ -231,8 +242,10 @@ def count(data):
                 continue
             if quiet:
                 continue
-            if not (w in ZERO_IS_RESET and param is not None and int(param) == 0) and not names_nothing(
-                    w, param, styles, colours):
+            if w in FONT_WORDS and param is not None:
+                named.append((w, int(param)))   # the settings' fonts come before the font table
+            elif not (w in ZERO_IS_RESET and param is not None and int(param) == 0) and not names_nothing(
+                    w, param, styles, colours, fonts):
                 out.words.add(w)
             if opens and w == 'pnseclvl':
                 quiet = depth   # a section's outline numbering: not the \\pn of a paragraph
@@ -264,6 +277,8 @@ def count(data):
         if chunk is not None:
             if not chunk.strip(b'\r\n'):
                 continue   # line ends are nothing
+            if not chunk.strip():
+                continue   # nor are spaces before a group's first word: "{ \\fonttbl" is the font table still
             first = False
             if skipped == depth and table == 'colortbl':
                 colours += chunk.count(b';')
@@ -281,6 +296,7 @@ def count(data):
         text = True
     if frame and text:
         out.counts['frame'] += 1   # a last paragraph without its \par
+    out.words |= {w for w, p in named if not names_nothing(w, p, styles, colours, fonts)}
     return out
 
 
@@ -313,7 +329,11 @@ SELFTEST_WORDS = [
      rb'\pard\s0\s9\plain\cs3\cs4\cf1\cf2\ulc7 x}',
      {'pard', 's', 'plain', 'cs', 'cf'}),
     ('a character style is a \cs entry of the sheet', rb'{\rtf1{\stylesheet{\s3 N;}}\cs3 x}', set()),
-    ('with no tables, every number names nothing', rb'{\rtf1\s1\cs2\cf1\highlight3 x}', set()),
+    ('with no tables, every number names nothing', rb'{\rtf1\s1\cs2\cf1\highlight3\cbpat0 x}', set()),
+    ('a font the table has not names nothing, one it has counts (the settings\' default fonts too)',
+     rb'{\rtf1\adeff31507\stshfdbch0\stshfbi3{\fonttbl{\f0\froman Times;}\f3\fswiss Arial;}\f0\f7\af9 x}',
+     {'stshfdbch', 'stshfbi', 'f'}),
+    ('spaces before a header\'s word: the header still', rb'{\rtf1 { \fonttbl {\f0\froman T;}}\f0 x}', {'f'}),
 ]
 
 
