@@ -63,7 +63,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-  || { echo "FAIL: openbox did not start"; cat "$work/openbox.log"; exit 1; }
+  || { echo "FAIL: openbox did not start on $DISPLAY"; cat "$work/openbox.log"
+       kill -0 "$xvfb" 2>/dev/null || echo "Xvfb has exited"; cat "$work/xvfb.log"; exit 1; }
 
 export PELINOR_BUILD_DIR="$build" PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 export PELINOR_E2E_PYTHON="$python" PELINOR_E2E_LAUNCHER="$launcher"
