@@ -1925,7 +1925,9 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
             mathShown(closed, mathText(bytes));
         return;
     case Kept::Mark:
-        insertMark(closed, *note);
+        // Between paragraphs (after a \\par, before the \\intbl of a cell's
+        // paragraph) a bookmark is the next paragraph's, as it is Word's.
+        keptHere(closed, *note);
         return;
     case Kept::Here:
         keptHere(closed, *note);
