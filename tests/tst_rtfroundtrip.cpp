@@ -393,6 +393,11 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
     QTest::newRow("a style's tab stop, in a row the input ends in")
         << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
+    // A field's instruction goes back as read: a style sheet in it is none
+    // of the document's, or it would be read again with the save.
+    QTest::newRow("a style sheet in a field's instruction")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{\\stylesheet{\\additive Default;}{\\snext0\\ts1 T;}}}{\\fldrslt a}}\\par}")
+        << u"a\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;

@@ -1037,6 +1037,17 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         if (m_stack.size() == 2)
             m_sawRtf = true;
         return;
+    default:
+        break;
+    }
+    // A field's instruction is kept and read again with the save: a header
+    // table in it would be read again, over the document's own.
+    if (s.dest == Dest::FieldInst && (w.id == W::fonttbl || w.id == W::colortbl || w.id == W::stylesheet
+                                      || w.id == W::listtable || w.id == W::listoverridetable)) {
+        s.dest = Dest::Skip;
+        return;
+    }
+    switch (w.id) {
     case W::fonttbl:
         // Text before the table names fonts it does not have yet.
         flush();
