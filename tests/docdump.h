@@ -160,6 +160,8 @@ inline QString charFormat(const QTextCharFormat &f, const QTextDocument &doc)
             openings << QString::fromLatin1(rtf::fieldOpening(entry).toByteArray());
         p << QStringLiteral("fields=") + openings.join(QStringLiteral(" > "));
     }
+    if (f.objectType() == rtf::MarkObject)
+        p << QStringLiteral("mark=") + QString::fromLatin1(f.property(rtf::MarkRtfProperty).toByteArray());
     if (f.objectType() == rtf::FieldMarkObject)
         p << QStringLiteral("empty-result");
     if (f.hasProperty(rtf::FieldShownProperty))
@@ -323,6 +325,8 @@ inline void block(State &s, const QTextBlock &b, int depth)
         p << QStringLiteral("section=") + QString::fromLatin1(f.property(rtf::SectionRtfProperty).toByteArray());
     if (f.hasProperty(rtf::ParagraphFrameProperty))
         p << QStringLiteral("frame=") + QString::fromLatin1(f.property(rtf::ParagraphFrameProperty).toByteArray());
+    if (f.hasProperty(rtf::ParagraphKeptWordsProperty))
+        p << QStringLiteral("kept-words=") + f.stringProperty(rtf::ParagraphKeptWordsProperty);
     if (const QVariantList shape = f.property(rtf::ShapeTextProperty).toList(); shape.size() == 4)
         p << QStringLiteral("text-box=%1:%2|%3").arg(shape[0].toInt())
                  .arg(QString::fromLatin1(shape[1].toByteArray()), QString::fromLatin1(shape[2].toByteArray()));
@@ -368,6 +372,13 @@ inline QString cellLook(const QTextTableFormat &tf, const QTextTableCellFormat &
         out += QStringLiteral(" valign=%1").arg(int(f.verticalAlignment()));
     if (f.background().style() != Qt::NoBrush)
         out += QStringLiteral(" shading=") + color(f.background());
+    // The row's and the cell's words kept as read, and how the file gave its sides.
+    if (f.hasProperty(rtf::TableRowWordsProperty))
+        out += QStringLiteral(" row-words=") + QString::fromLatin1(f.property(rtf::TableRowWordsProperty).toByteArray());
+    if (f.hasProperty(rtf::TableCellWordsProperty))
+        out += QStringLiteral(" cell-words=") + QString::fromLatin1(f.property(rtf::TableCellWordsProperty).toByteArray());
+    if (f.hasProperty(rtf::TableCellSidesProperty))
+        out += QStringLiteral(" sides=%1").arg(f.intProperty(rtf::TableCellSidesProperty), 0, 16);
     const struct {
         const char *name;
         int padding, width, style, brush;
@@ -429,6 +440,8 @@ inline void table(State &s, QTextTable *t, int depth)
     }
     if (!Unchecked::tableWidths)
         p << QStringLiteral("widths=") + widths.join(QLatin1Char(','));
+    if (tf.hasProperty(rtf::TableColumnsReadProperty))
+        p << QStringLiteral("columns-read=%1").arg(tf.intProperty(rtf::TableColumnsReadProperty));
     s.out += p.join(QLatin1Char(' ')) + QLatin1Char('\n');
     for (int r = 0; r < t->rows(); ++r) {
         for (int c = 0; c < t->columns(); ++c) {

@@ -630,8 +630,8 @@ private slots:
         QVERIFY(rtf::write(doc).contains("\\li360\\fi-720"));
     }
 
-    // Hidden text and a page number read from a file are one object
-    // character each, in our layout as in Qt's: hidden text takes no room, a
+    // Hidden text, a bookmark and a page number read from a file are one object
+    // character each, in our layout as in Qt's: hidden text and a bookmark take no room, a
     // page number (1 where the editor has no pages) the room of a digit
     // (within a pixel: the text is shaped as two items around it).
     void objectTakesItsRoom_data()
@@ -642,6 +642,7 @@ private slots:
         QTest::addColumn<int>("objectType");
         QTest::newRow("hidden text takes no room") << QStringLiteral("ab") << 1 << 1 << int(rtf::HiddenObject);
         QTest::newRow("a page number a digit's") << QStringLiteral("a0b") << 1 << 2 << int(rtf::PageNumberObject);
+        QTest::newRow("a bookmark takes no room") << QStringLiteral("ab") << 1 << 1 << int(rtf::MarkObject);
     }
 
     void objectTakesItsRoom()

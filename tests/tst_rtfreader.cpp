@@ -213,6 +213,8 @@ private slots:
     void keptFields_data();
     void keptFields();
     void keptFieldInstructions();
+    void formFieldShownSize_data();
+    void formFieldShownSize();
     void linkTargets_data();
     void linkTargets();
     void hiddenText();
@@ -290,7 +292,14 @@ void TstRtfReader::text_data()
     QTest::newRow("lead byte cut off by a control word")
         << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'93\\par x}") << QStringLiteral(u"\uFFFD\nx");
     QTest::newRow("symbol charset keeps bytes")
-        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Marlett;}}\\f0\\'b7a}") << QStringLiteral(u"·a");
+    // Symbol and Wingdings (by name, whatever their character set) show the
+    // characters they draw at the codes, given as bytes or as private use.
+    QTest::newRow("Symbol's codes as what it draws")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7a\\u61543?\\'80}")
+        << QStringLiteral(u"\u2022\u03B1\u03B3\u0080");
+    QTest::newRow("Wingdings without its character set")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Wingdings;}}\\f1 J\\'fc\\f0 J}") << QStringLiteral(u"\u263A\u2714J");
 
     // \u, \uc.
     QTest::newRow("\\u with fallback") << QByteArray("{\\rtf1 a\\u1071?b}") << QStringLiteral(u"aЯb");
@@ -631,9 +640,14 @@ void TstRtfReader::charFormat_data()
     QTest::newRow("double underline") << head + "\\uldb x}" << "x" << "Arial 12pt u1 kind1";
     QTest::newRow("double wave") << head + "\\ululdbwave x}" << "x" << "Arial 12pt u6 kind2";
     QTest::newRow("long dashes") << head + "\\ulldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind3";
-    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4";
-    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5";
+    QTest::newRow("thick long dashes") << head + "\\ulthldash x}" << "x" << "Arial 12pt u2 kind9";
+    QTest::newRow("thick dot dash") << head + "\\ulthdashd x}" << "x" << "Arial 12pt u4 kind7";
+    QTest::newRow("thick dot dot dash") << head + "\\ulthdashdd x}" << "x" << "Arial 12pt u5 kind8";
+    QTest::newRow("thick") << head + "\\ulth x}" << "x" << "Arial 12pt u1 kind4";
+    QTest::newRow("thick dotted") << head + "\\ulthd x}" << "x" << "Arial 12pt u3 kind5";
+    QTest::newRow("thick dashes") << head + "\\ulthdash x}" << "x" << "Arial 12pt u2 kind6";
+    QTest::newRow("heavy wave") << head + "\\ulhwave x}" << "x" << "Arial 12pt u6 kind10";
+    QTest::newRow("words only") << head + "\\ulw x}" << "x" << "Arial 12pt u1 kind11";
     QTest::newRow("ul after uldb") << head + "\\uldb y\\ul x}" << "x" << "Arial 12pt u1";
     QTest::newRow("double strike") << head + "\\striked1 x}" << "x" << "Arial 12pt s2";
     QTest::newRow("striked0") << head + "\\striked1 y\\striked0 x}" << "x" << "Arial 12pt";
@@ -1421,11 +1435,13 @@ void TstRtfReader::textBoxes_data()
     QTest::newRow("in a table's cell")
         << "{\\rtf1\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + shape + "{\\shptxt \\pard\\intbl C\\par}}}A\\cell B\\cell\\row\\pard z}"
         << QStringList{"", "C #1", "A", "B", "z"} << QByteArrayList{shape + "{\\shptxt", "}}}"};
-    // Not kept: a shape that also shows its picture (both are the
-    // document's), a text box cut off by the end of the input.
+    // A shape that also shows its picture after its text box: both are the
+    // document's, and the text box keeps the shape, the picture in it.
     QTest::newRow("a text box with a picture")
         << "{\\rtf1 " + shape + "{\\shptxt cap\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}z}"
-        << QStringList{"cap", u"\uFFFCz"_qs} << QByteArrayList{};
+        << QStringList{"cap #1", u"\uFFFCz"_qs}
+        << QByteArrayList{shape + "{\\shptxt", "}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 00}}}}}"};
+    // Not kept: a text box cut off by the end of the input.
     QTest::newRow("cut off") << "{\\rtf1 " + shape + "{\\shptxt cut\\par more" << QStringList{"cut", "more", ""} << QByteArrayList{};
 }
 
@@ -1697,6 +1713,63 @@ void TstRtfReader::keptFieldInstructions()
     QCOMPARE(link.anchorHref(), QStringLiteral("http://e.org/"));
     QCOMPARE(rtf::fieldChain(link).value(0), QByteArray("1 {\\field{\\*\\fldinst{HYPERLINK \"http://e.org/\" \\\\o \"tip\"}}"));
     QCOMPARE(fieldsAt(3).stringProperty(rtf::FieldShownProperty), QStringLiteral(u"\u2612"));
+}
+
+// A check box shows in the size its field gives (\\ffhps, but under
+// \\ffsize0, which sizes it by its text); a save writes the field in the
+// text's size, as read, and reading the save shows the box so again.
+void TstRtfReader::formFieldShownSize_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<qreal>("points");
+    QTest::newRow("a check box in its field's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25\\ffhps20\\ffdefres1}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2612") << 10.0;
+    QTest::newRow("a check box larger than its text")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres0\\ffhps72}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2610") << 36.0;
+    QTest::newRow("\\ffsize0: in its text's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffsize0\\ffhps20\\ffres1}}}{\\fldrslt }}")
+        << QStringLiteral(u"\u2612") << 20.0;
+    QTest::newRow("no size given") << QByteArray("{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres1}}}{\\fldrslt }}")
+                                   << QStringLiteral(u"\u2612") << 20.0;
+    QTest::newRow("a drop-down's entry in its text's size")
+        << QByteArray("{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres1\\ffhps20{\\*\\ffl a}{\\*\\ffl b}}}}{\\fldrslt }}")
+        << QStringLiteral("b") << 20.0;
+}
+
+void TstRtfReader::formFieldShownSize()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, shown);
+    QFETCH(qreal, points);
+    const QByteArray source = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs40 a" + field + "b\\par}";
+    QScopedPointer<QTextDocument> doc(load(source));
+    const auto shownRun = [&](const QTextDocument &d) {
+        for (QTextBlock::iterator it = d.begin().begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(rtf::FieldShownProperty))
+                return it.fragment();
+        return QTextFragment();
+    };
+    const QTextFragment run = shownRun(*doc);
+    QVERIFY(run.isValid());
+    QCOMPARE(run.text(), shown);
+    QCOMPARE(run.charFormat().fontPointSize(), points);
+    QCOMPARE(doc->toPlainText(), QLatin1Char('a') + shown + QStringLiteral("b\n"));
+
+    const QByteArray saved = rtf::write(*doc);
+    QVERIFY2(saved.contains("\\fs40{\\field"), saved.constData());
+    QVERIFY2(!saved.contains("\\fs20") && !saved.contains("\\fs72"), saved.constData());
+    QVERIFY2(saved.contains(field.mid(field.indexOf("{\\*\\formfield"), field.indexOf("{\\fldrslt") - field.indexOf("{\\*\\formfield") - 1)),
+             saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    const QTextFragment again = shownRun(back);
+    QVERIFY(again.isValid());
+    QCOMPARE(again.text(), shown);
+    QCOMPARE(again.charFormat().fontPointSize(), points);
+    QCOMPARE(rtf::write(back), saved);
 }
 
 // A link's target outside ASCII, as our writer, Word, LibreOffice and

@@ -156,8 +156,14 @@ private slots:
     void fields();
     void editedTextBoxes_data();
     void editedTextBoxes();
+    void editedMarks_data();
+    void editedMarks();
+    void shapeFixtures_data();
+    void shapeFixtures();
     void keptWords_data();
     void keptWords();
+    void keptInPlace_data();
+    void keptInPlace();
 };
 
 namespace {
@@ -255,6 +261,107 @@ void TstRtfRoundTrip::editedTextBoxes()
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(textBoxBlocks(back), blocks);
     QCOMPARE(rtf::write(back), saved);
+}
+
+// Marks that show nothing (a bookmark's start and end, an annotation's
+// range, a protected range) are written back where they stand as the text
+// around them is edited: typing before or after a mark leaves it in place,
+// deleting the text between two keeps both, deleting a range that holds a
+// mark takes it. The edited document's save reads back to the same save.
+void TstRtfRoundTrip::editedMarks_data()
+{
+    QTest::addColumn<int>("from");          // the range replaced (-1: no edit)
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QByteArray>("body");   // the saved paragraph, from its text on, its runs' words (\\plain\\f0\\fs24, \\b) left out
+    // "one [start]two[end] three", the marks at 4 and 8, the end in bold.
+    QTest::newRow("unchanged") << -1 << -1 << QString()
+                               << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed before the start") << 4 << 4 << QStringLiteral("new ")
+                                            << QByteArray("one new {\\*\\bkmkstart R}two{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the start") << 5 << 5 << QStringLiteral("X")
+                                           << QByteArray("one {\\*\\bkmkstart R}Xtwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("typed after the end") << 9 << 9 << QStringLiteral("X")
+                                         << QByteArray("one {\\*\\bkmkstart R}two{\\*\\bkmkend R}X three\\par");
+    QTest::newRow("the text between deleted") << 5 << 8 << QString()
+                                              << QByteArray("one {\\*\\bkmkstart R}{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding the start deleted") << 2 << 6 << QString()
+                                                       << QByteArray("onwo{\\*\\bkmkend R} three\\par");
+    QTest::newRow("a range holding both deleted") << 3 << 10 << QStringLiteral(" ") << QByteArray("one three\\par");
+}
+
+void TstRtfRoundTrip::editedMarks()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, insert);
+    QFETCH(QByteArray, body);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1\\pard one {\\*\\bkmkstart R}two{\\b{\\*\\bkmkend R}} three\\par}", doc)));
+    QCOMPARE(doc.toPlainText(), u"one \uFFFCtwo\uFFFC three\n"_qs);
+    if (from >= 0) {
+        QTextCursor c(&doc);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.insertText(insert);
+    }
+    const QByteArray saved = rtf::write(doc);
+    QString text = QString::fromLatin1(saved);
+    text.replace(QRegularExpression(QStringLiteral(R"(\\plain\\f0\\fs24(\\b)? ?)")), "");
+    QVERIFY2(text.contains(QLatin1String(body)), saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    QCOMPARE(rtf::write(back), saved);
+}
+
+// Our shape fixtures (tests/data/shapes): what the document shows of each
+// (its paragraphs, "#N" those of text box N, and its pictures), the save
+// holding each shape once with what it was read with, in order, and a fixed
+// point.
+void TstRtfRoundTrip::shapeFixtures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QByteArrayList>("inOrder");
+    QTest::newRow("a text box and a picture")
+        << QStringLiteral("text-box-and-picture.rtf") << QStringList{"before", "Box text #1", u"\uFFFC after"_qs, ""}
+        << QByteArrayList{"before", "{{\\shp{\\*\\shpinst", "{\\shptxt", "Box text\\par}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip",
+                          "}}}}{\\shprslt{\\*\\do", "Box text\\par}}}}}", " after"};
+    QTest::newRow("a picture with \\bin data, as hex digits")
+        << QStringLiteral("picture-with-bin-data.rtf") << QStringList{u"a\uFFFC b"_qs, ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv {\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 89504e47",
+                          "ae426082}}}}}}", " b"};
+    QTest::newRow("a result of paragraphs and no text box")
+        << QStringLiteral("result-without-text-box.rtf") << QStringList{"a", "Result text #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\sv 1}}}{\\shprslt", "Result text\\par}}}", " b"};
+    // A table in a text box: the shape holds it.
+    QTest::newRow("a text box a table parts")
+        << QStringLiteral("text-box-split-by-table.rtf") << QStringList{"a", "One #1", "cell #1", "Two #1", " b", ""}
+        << QByteArrayList{"a", "{{\\shp{\\*\\shpinst", "{\\shptxt", "One\\par", "cell\\cell", "Two\\par}}}}", " b"};
+}
+
+void TstRtfRoundTrip::shapeFixtures()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, blocks);
+    QFETCH(QByteArrayList, inOrder);
+    const QByteArray source = testutil::readAll(QStringLiteral(PELINOR_TEST_DATA "/shapes/") + file);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(source, doc)));
+    QCOMPARE(textBoxBlocks(doc).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
+    const QByteArray saved = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = saved.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + saved).constData());
+        at = found + piece.size();
+    }
+    QCOMPARE(saved.count("{\\shp{"), source.count("{\\shp{"));
+    QCOMPARE(saved.count("{\\pict"), source.count("{\\pict"));
+    QVERIFY2(!saved.contains("\\bin"), saved.constData());
+    QTextDocument back;
+    checkFixedPoint(saved, back);
+    QCOMPARE(textBoxBlocks(back).join(QLatin1Char('|')), blocks.join(QLatin1Char('|')));
 }
 
 void TstRtfRoundTrip::corpus_data()
@@ -365,6 +472,31 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // A mark (a bookmark's start, an annotation's range) stands where it
+    // was read: in a cell, in a link's result, before a paragraph's \\pard;
+    // in hidden text, between its runs; a table of contents' entry.
+    QTest::newRow("a bookmark in a cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\intbl{\\*\\bkmkstart a}x{\\*\\bkmkend a}\\cell\\row}") << u"\n\uFFFCx\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in a link's result")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test\"}{\\fldrslt {\\*\\bkmkstart a}l}}\\par}")
+        << u"\uFFFCl\n"_qs;
+    QTest::newRow("an annotation's range before a \\pard")
+        << QByteArray("{\\rtf1 a\\par{\\*\\atrfstart 1}\\pard\\qc b{\\*\\atrfend 1}\\par}") << u"a\n\uFFFCb\uFFFC\n"_qs;
+    QTest::newRow("a bookmark in hidden text") << QByteArray("{\\rtf1 a{\\v h{\\*\\bkmkstart a}i}b\\par}")
+                                               << u"a\uFFFC\uFFFC\uFFFCb\n"_qs;
+    QTest::newRow("a table of contents' entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v\\f4 {\\tc {\\v {\\*\\bkmkstart _Toc1}entry{\\*\\bkmkend _Toc1}}}}b\\par}") << u"a\uFFFCb\n"_qs;
+    // A run with no language in a paragraph whose style's base gives one
+    // (\\plain gives the run that language): read before the paragraph
+    // names its style, or under a character style in a group of another
+    // paragraph style.
+    QTest::newRow("a run before its paragraph's style, whose base gives a language")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}}a\\s2\\par}") << u"a\n"_qs;
+    QTest::newRow("a character style's run with no language, in a group of another paragraph style")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\lang1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
+        << u"bcd\n"_qs;
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
     // A font's name reads back as it was: a Hebrew name no page of the
     // save's takes whole (written as \\uN), a byte Windows-31J has no
     // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
@@ -398,6 +530,23 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a style sheet in a field's instruction")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst{\\stylesheet{\\additive Default;}{\\snext0\\ts1 T;}}}{\\fldrslt a}}\\par}")
         << u"a\n"_qs;
+    // A section that begins inside a table has its break where it begins:
+    // in a cell's later paragraph, a later cell, a row after the first, a
+    // nested table's cell (a save once wrote it only at a table's start).
+    QTest::newRow("a section begins in a cell's later paragraph")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\par\\sect\\sectd\\pgwsxn9000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a later cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell\\sect\\sectd\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins with a later row")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\sect\\sectd\\pgwsxn9000\\trowd\\cellx1000\\pard\\intbl b\\cell\\row\\pard c\\par}")
+        << u"\na\n\nb\nc\n"_qs;
+    QTest::newRow("a section begins in a nested table's cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx3000\\pard\\intbl x\\par\\pard\\intbl\\itap2 a\\nestcell{\\*\\nesttableprops\\trowd"
+                      "\\cellx1000\\nestrow}\\sect\\pard\\intbl\\itap2 b\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                      "\\pard\\intbl y\\cell\\row}")
+        << u"\nx\na\n\nb\ny\n"_qs;
     // A negative base or next style is none.
     QTest::newRow("a negative base style")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}{\\s1\\sbasedon-5\\snext-7 S;}}\\s1 x}") << u"x"_qs;
@@ -492,9 +641,9 @@ void TstRtfRoundTrip::fields()
 
 // What Qt does not show is written back: the document's settings once each
 // and in the order read, a section's words after its \\sect, a run's
-// languages, a paragraph's flow, and in their places the words that take
-// back what a style gives and the text has not. Each piece is in the save
-// once, in this order, and the save is a fixed point.
+// languages, a paragraph's flow and its other words, and in their places
+// the words that take back what a style gives and the text has not. Each
+// piece is in the save once, in this order, and the save is a fixed point.
 void TstRtfRoundTrip::keptWords_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -515,6 +664,35 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a"
                       "\\plain\\lang1033\\kerning0 b\\par}")
         << QByteArrayList{"\\rtlch\\ab\\afs20\\alang1025\\ltrch\\lang1049\\langfe1033\\noproof a", "\\lang1033\\kerning0 b"};
+    // Runs that differ only in the editing session that wrote them stay two
+    // runs; runs that differ in nothing are one.
+    QTest::newRow("a run's editing sessions, looks Qt does not draw, emphasis mark, protection and shading")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                      "\\pard\\plain\\insrsid5\\charrsid7 a\\insrsid6 b\\plain\\insrsid6\\charrsid7 c"
+                      "\\plain\\outl\\shad\\embo\\impr0\\accdot\\protect d\\accnone\\protect0\\chshdng2000\\chcfpat2\\chcbpat1 e"
+                      "\\plain\\delrsid3 f\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}",
+                          "\\insrsid5\\charrsid7 a", "\\insrsid6\\charrsid7 bc", "\\outl\\shad\\embo\\accdot\\protect d",
+                          "\\chcbpat1\\highlight1\\chcfpat2\\outl\\shad\\embo\\chshdng2000 e", "\\plain\\f0\\fs24\\delrsid3 f"};
+    {
+        // Every line Qt draws as another goes back as the word it was read as.
+        const QByteArrayList lines{"\\uldb", "\\ululdbwave", "\\ulldash", "\\ulth", "\\ulthd", "\\ulthdash",
+                                   "\\ulthdashd", "\\ulthdashdd", "\\ulthldash", "\\ulhwave", "\\ulw"};
+        QByteArray rtf = "{\\rtf1\\pard";
+        QByteArrayList inOrder;
+        for (const QByteArray &line : lines) {
+            rtf += "\\plain" + line + " " + line.mid(1) + " ";
+            inOrder << line + " " + line.mid(1);
+        }
+        QTest::newRow("the underlines Qt draws as others") << rtf + "\\par}" << inOrder;
+    }
+    // \\plain gives a run the languages of its styles' bases: a run that has
+    // none says so (\\lang0), and a run of its own language says it.
+    QTest::newRow("a language the styles' bases give and the run has not")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s1\\lang1033 H;}{\\s2\\sbasedon1 H2;}{\\*\\cs10\\langfe1049 E;}"
+                      "{\\*\\cs11\\sbasedon10 F;}}\\pard\\plain\\s1 a\\par\\pard\\plain\\s2 b\\lang0 c{\\cs11\\langfe0 d}\\par}")
+        << QByteArrayList{"\\s1\\ql\\plain\\f0\\fs24 a", "\\plain\\f0\\fs24\\lang1033 b", "\\plain\\f0\\fs24\\lang0 c",
+                          "\\plain\\cs11\\f0\\fs24\\lang0\\langfe0 d"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")
@@ -528,6 +706,31 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"{\\s0\\lang1049\\keepn\\widctlpar Normal;}", "{\\s1\\langfe1041\\sbasedon0 Sub;}",
                           "\\nowidctlpar\\keepn0\\plain\\f0\\fs24 x\\par", "\\widctlpar\\keepn\\plain\\f0\\fs24 y",
                           "\\plain\\f0\\fs24\\lang1049 z"};
+    QTest::newRow("a paragraph's words Qt does not show, after its own, the last of each, gone at \\pard")
+        << QByteArray("{\\rtf1\\pard\\qc\\pararsid5\\jclisttab\\li100\\pararsid7\\pardirnatural\\partightenfactor0 x\\par"
+                      "\\pard y}")
+        << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\plain\\f0\\fs24 y"};
+    QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
+        << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
+        << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
+    QTest::newRow("tab leaders with their stops, bar tabs after the stops; a stop restated has its last leader")
+        << QByteArray("{\\rtf1\\pard\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000 x\\par"
+                      "\\pard\\tldot\\tx1000\\tlul\\tx2000\\tx1000\\tlhyph\\tx2000 y}")
+        << QByteArrayList{"\\pard\\ql\\tqr\\tldot\\tx5000\\tx6000\\tb3000\\tlhyph\\tb4000\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\ql\\tx1000\\tlhyph\\tx2000\\plain\\f0\\fs24 y"};
+    QTest::newRow("a paragraph border's style words as read: hairline, shadowed, wavy")
+        << QByteArray("{\\rtf1\\pard\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15 x}")
+        << QByteArrayList{"\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15\\plain\\f0\\fs24 x}"};
+    QTest::newRow("a paragraph's word before the first paragraph is a setting")
+        << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
+        << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};
+    // Text in a symbol font shows as what the font draws; its codes go back
+    // as they came, as bytes or as private-use characters.
+    QTest::newRow("text in a symbol font, its codes as read")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
+                      "\\f1 abg\\'b7\\f0 x\\f2 J\\'fc\\f1\\u61623?\\par}")
+        << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
 }
 
 void TstRtfRoundTrip::keptWords()
@@ -553,3 +756,62 @@ void TstRtfRoundTrip::keptWords()
 
 QTEST_MAIN(TstRtfRoundTrip)
 #include "tst_rtfroundtrip.moc"
+
+// Groups the document shows nothing or only the text of (a TOC entry, a
+// math zone, a frame's anchor words, an object's placeholder, a field's
+// title) are kept where they stand: the text shows as given, the save has
+// each group once, in its place, and is a fixed point.
+void TstRtfRoundTrip::keptInPlace_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArrayList>("inOrder");
+
+    QTest::newRow("a TOC entry in hidden text")
+        << QByteArray("{\\rtf1 a{\\v h{\\tc {\\v entry}\\tcl2\\tcn}}b\\par}") << u"a\uFFFC\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\v h}", "{\\tc {\\v entry}\\tcl2\\tcn}", "b"};
+    QTest::newRow("a TOC entry in shown text")
+        << QByteArray("{\\rtf1 a{\\tc x}b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "{\\tc x}", "b"};
+    QTest::newRow("a math zone shows its runs' text")
+        << QByteArray("{\\rtf1 a{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}b\\par}")
+        << u"a\uFFFCx2b\n"_qs
+        << QByteArrayList{"a", "{\\mmath{\\*\\moMathPara{\\*\\moMath{\\msub{\\me{\\mr x}}{\\msub{\\mr 2}}}}}}", "b"};
+    QTest::newRow("a math zone without \\mmath")
+        << QByteArray("{\\rtf1 a{\\*\\moMath{\\mr y\\u8800?z}}b\\par}") << u"a\uFFFCy\u2260zb\n"_qs
+        << QByteArrayList{"a", "{\\*\\moMath{\\mr y\\u8800?z}}", "b"};
+    QTest::newRow("a frame's anchor words")
+        << QByteArray("{\\rtf1 a{\\*\\flymaincnt5\\flyanchor0\\flycntnt}b\\par}") << u"a\uFFFCb\n"_qs
+        << QByteArrayList{"a", "{\\*\\flymaincnt5\\flyanchor0\\flycntnt}", "b"};
+    QTest::newRow("an object's placeholder")
+        << QByteArray("{\\rtf1 a\\objattph b\\par}") << u"a\uFFFCb\n"_qs << QByteArrayList{"a", "\\objattph", "b"};
+    QTest::newRow("a link's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt{a}}}\\par}")
+        << u"a\n"_qs << QByteArrayList{"{\\*\\fldinst{HYPERLINK \"http://x.test/\"}}{\\*\\fldtitle{T}}{\\fldrslt", "a"};
+    QTest::newRow("a kept field's title")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt{3}}}\\par}")
+        << u"3\n"_qs << QByteArrayList{"{\\*\\fldinst{PAGE}}{\\*\\fldtitle t}{\\fldrslt", "3"};
+}
+
+void TstRtfRoundTrip::keptInPlace()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QByteArrayList, inOrder);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(doc.toPlainText(), text);
+    const QByteArray ours = rtf::write(doc);
+    qsizetype at = 0;
+    for (const QByteArray &piece : inOrder) {
+        const qsizetype found = ours.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
+        at = found + piece.size();
+    }
+    for (const QByteArray &group : {QByteArray("\\tc"), QByteArray("\\mmath"), QByteArray("\\moMath"),
+                                    QByteArray("\\flymaincnt"), QByteArray("\\fldtitle"), QByteArray("\\objattph")})
+        QVERIFY2(rtf.count(group) == ours.count(group), (group + " not once as read in:\n" + ours).constData());
+    QTextDocument back;
+    checkFixedPoint(ours, back);
+    const QString a = docdump::dump(back), e = docdump::dump(doc);
+    QVERIFY2(a == e, qPrintable(docdump::firstDifference(a, e)));
+}

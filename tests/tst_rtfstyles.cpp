@@ -194,7 +194,7 @@ void TstRtfStyles::ignorableDestinations_data()
     QTest::newRow("upr") << QByteArray("{\\rtf1 {\\*\\upr{ansi}{\\*\\ud{x}}}}") << "x" << "12pt | left";
     QTest::newRow("unknown destination") << QByteArray("{\\rtf1 {\\*\\unknownthing hidden}x}") << "x" << "12pt | left";
     QTest::newRow("known word that is no destination") << QByteArray("{\\rtf1 {\\*\\b hidden}x}") << "x" << "12pt | left";
-    QTest::newRow("skipped destination") << QByteArray("{\\rtf1 {\\*\\bkmkstart hidden}x}") << "x" << "12pt | left";
+    QTest::newRow("skipped destination") << QByteArray("{\\rtf1 {\\*\\comment hidden}x}") << "x" << "12pt | left";
 }
 
 void TstRtfStyles::ignorableDestinations()

@@ -88,6 +88,8 @@ private slots:
     void roundTrip();
     void keptFields_data();
     void keptFields();
+    void tableWordsAsRead_data();
+    void tableWordsAsRead();
     void exactBytes_data();
     void exactBytes();
     void structure_data();
@@ -523,6 +525,94 @@ void TstRtfWriter::keptFields()
     QVERIFY(bool(rtf::read(rtf, back)));
     QCOMPARE(testutil::fieldRuns(back), testutil::fieldRuns(doc));
     QCOMPARE(docdump::dump(back), docdump::dump(doc));
+    QCOMPARE(rtf::write(back), rtf);
+}
+
+// A row's and a cell's words the table does not show go back in the row's
+// definition as read (colours by the saved table's numbers); the row's
+// index words are the table's; an edit of the table keeps what still holds.
+// The saved copy read and saved again is the same.
+void TstRtfWriter::tableWordsAsRead_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QByteArrayList>("present");
+    QTest::addColumn<QByteArrayList>("absent");
+
+    const Edit none;
+    const QByteArray colours = "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+    const QByteArray word = colours
+        + "\\trowd\\irow0\\irowband0\\ts11\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10\\brdrcf2 \\trftsWidth1"
+          "\\trautofit1\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\\tblind0\\tblindtype3\\clvertalt\\clbrdrt\\brdrtbl"
+          "\\clbrdrl\\brdrnone\\cltxlrtb\\clftsWidth3\\clwWidth4000\\clpadt0\\clpadft3\\clpadfb3\\clshdrawnil\\clcbpatraw1"
+          "\\cellx3892\\clftsWidth3\\clwWidth2000\\clNoWrap\\cellx5892\\pard\\intbl a\\cell b\\cell\\row"
+          "\\trowd\\irow1\\irowband1\\lastrow\\ts11\\trgaph108\\trleft-108\\trrh300\\trkeep\\cellx3892\\cellx5892"
+          "\\pard\\intbl c\\cell d\\cell\\row\\pard e\\par";
+    QTest::newRow("a row's and its cells' words") << word << none
+        << QByteArrayList{"\\trowd\\trgaph108\\trleft-108\\irow0\\irowband0\\ts11\\trbrdrt\\brdrs\\brdrw10\\brdrcf1"
+                          "\\trftsWidth1\\trautofit1\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3\\tblind0\\tblindtype3"
+                          "\\clbrdrt\\brdrtbl\\clbrdrl\\brdrnone\\clpadt0\\clpadft3\\clpadfb3\\clftsWidth3\\clwWidth4000"
+                          "\\clshdrawnil\\clcbpatraw2\\cellx3892\r\n\\clftsWidth3\\clwWidth2000\\clNoWrap\\cellx5892",
+                          "\\trowd\\trgaph108\\trleft-108\\irow1\\irowband1\\lastrow\\ts11\\trrh300\\trkeep\\cellx3892"}
+        << QByteArrayList{};
+    QTest::newRow("rows numbered by the table") << QByteArray(
+        "\\trowd\\irow4\\irowband4\\trhdr\\cellx1000\\pard\\intbl a\\cell\\row"
+        "\\trowd\\irow9\\irowband9\\lastrow\\cellx1000\\pard\\intbl b\\cell\\row"
+        "\\trowd\\irow2\\irowband2\\cellx1000\\pard\\intbl c\\cell\\row") << none
+        << QByteArrayList{"\\trhdr\\irow0\\irowband-1\\cellx", "\\irow1\\irowband0\\cellx", "\\irow2\\irowband1\\lastrow\\cellx"}
+        << QByteArrayList{"\\irow9"};
+    QTest::newRow("a row defined after its cells")
+        << QByteArray("\\pard\\intbl a\\cell\\trowd\\trpaddl55\\trpaddfl3\\clNoWrap\\cellx2000\\row") << none
+        << QByteArrayList{"\\trpaddl55\\trpaddfl3\\clNoWrap\\cellx"} << QByteArrayList{};
+    QTest::newRow("a nested row's words") << QByteArray(
+        "\\trowd\\cellx5000\\pard\\intbl\\itap2 n\\nestcell{\\*\\nesttableprops\\trowd\\trpaddl77\\trpaddfl3"
+        "\\clftsWidth3\\clwWidth900\\cellx4000\\nestrow}{\\nonesttables\\par}\\cell\\row") << none
+        << QByteArrayList{"{\\*\\nesttableprops\\trowd\\trgaph30\\trleft-30\\trpaddl77\\trpaddfl3\\clftsWidth3\\clwWidth900\\cellx"}
+        << QByteArrayList{};
+    // A row Qt adds between two copies the cells' formats of the row after
+    // it, and has that row's words; one added at the end has none. The rows
+    // are numbered as they are now, and the last says it is.
+    QTest::newRow("rows added") << word << Edit([](QTextDocument &doc) {
+        QTextTable *t = qobject_cast<QTextTable *>(doc.rootFrame()->childFrames().value(0));
+        QVERIFY(t);
+        t->insertRows(1, 1);
+        t->appendRows(1);
+    }) << QByteArrayList{"\\irow1\\irowband1\\ts11\\trrh300\\trkeep\\cellx3892",
+                         "\\irow2\\irowband2\\ts11\\trrh300\\trkeep\\cellx3892",
+                         "\\trowd\\trgaph108\\trleft-108\\lastrow\\clpadt108"}
+       << QByteArrayList{"\\irowband2\\lastrow"};
+    // A column removed: the cells' preferred widths would not add up, and
+    // \cellx alone says how wide a cell is; the rest of their words stay.
+    QTest::newRow("a column removed") << word << Edit([](QTextDocument &doc) {
+        QTextTable *t = qobject_cast<QTextTable *>(doc.rootFrame()->childFrames().value(0));
+        QVERIFY(t);
+        t->removeColumns(1, 1);
+    }) << QByteArrayList{"\\tblindtype3\\clbrdrt\\brdrtbl\\clbrdrl\\brdrnone\\clpadt0\\clpadft3\\clpadfb3\\clshdrawnil\\clcbpatraw2\\cellx"}
+       << QByteArrayList{"\\clwWidth", "\\clftsWidth3", "\\clNoWrap"};
+}
+
+void TstRtfWriter::tableWordsAsRead()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(Edit, edit);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArrayList, absent);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1\\ansi " + body + "}", doc)));
+    if (edit)
+        edit(doc);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray rtf = rtf::write(doc);
+    for (const QByteArray &p : present)
+        QVERIFY2(rtf.contains(p), (p + " missing in:\n" + rtf).constData());
+    for (const QByteArray &a : absent)
+        QVERIFY2(!rtf.contains(a), (a + " written in:\n" + rtf).constData());
+
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(rtf, back)));
+    if (!edit)   // an edited table's columns are those read only once read again
+        QCOMPARE(docdump::dump(back), docdump::dump(doc));
     QCOMPARE(rtf::write(back), rtf);
 }
 

@@ -585,6 +585,14 @@ void DocumentBuilder::closeTable()
             at.setBlockFormat(k.format);
     }
     closeCellSides(table);
+    if (t.keptCellWords || t.marksLastRow) {
+        QTextTableFormat tf = table->format();
+        if (t.keptCellWords)
+            tf.setProperty(TableColumnsReadProperty, table->columns());
+        if (t.marksLastRow)
+            tf.setProperty(TableLastRowProperty, true);
+        table->setFormat(tf);
+    }
     m_cursor.setPosition(table->lastPosition() + 1);
     m_tables.pop_back();
     m_givenValid = false;   // the cursor is in a block of Qt's making
@@ -633,7 +641,23 @@ void DocumentBuilder::addGridRow(OpenTable &t, const RowDef &def)
     for (int column : inserted) {
         t.table->insertColumns(qMin(column, t.columns), 1);
         ++t.columns;
+        rowWordsOfNewColumns(t, qMin(column, t.columns - 1), 1);
     }
+}
+
+// In the rows before the current one, the cells of the `count` columns
+// added at `first` are of their rows (a save writes them with the row's
+// words), and have no words of their own.
+void DocumentBuilder::rowWordsOfNewColumns(OpenTable &t, int first, int count)
+{
+    const int beside = first > 0 ? first - 1 : first + count;
+    if (beside >= t.columns)
+        return;
+    QVarLengthArray<bool, 64> given(t.columns, true);
+    for (int c = first; c < first + count; ++c)
+        given[c] = false;
+    for (int r = 0; r < t.row && r < t.rows; ++r)
+        keptWordsOfOtherCells(t, r, t.table->cellAt(r, beside).format().property(TableRowWordsProperty).toByteArray(), given);
 }
 
 // Columns for cells past the last: Qt gives each the width of the last
@@ -642,6 +666,7 @@ void DocumentBuilder::appendColumns(OpenTable &t, int more)
 {
     t.table->appendColumns(more);
     t.columns += more;
+    rowWordsOfNewColumns(t, t.columns - more, more);
     QTextTableFormat tf = t.table->format();
     QList<QTextLength> widths = tf.columnWidthConstraints();
     if (widths.size() != t.columns)
@@ -700,6 +725,10 @@ void DocumentBuilder::moveToCell(OpenTable &t, const QTextCharFormat &blockChars
 
 void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
 {
+    const int cells = int(def.cellx.size());
+    // The columns for its cells first, which then take their look.
+    if (!t.gridded && cells > t.columns && t.columns < MaxColumns)
+        appendColumns(t, qMin(cells, MaxColumns) - t.columns);
     applyCellFormats(t, def);
     if (t.gridded) {
         // Widths and merges come from the grid when the table closes.
@@ -710,9 +739,6 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
         return;
     }
     QTextTable *table = t.table;
-    const int cells = int(def.cellx.size());
-    if (cells > t.columns && t.columns < MaxColumns)
-        appendColumns(t, qMin(cells, MaxColumns) - t.columns);
     if (!t.widthsSet && cells > 0) {
         t.widthsSet = true;
         // As a table whose rows are defined before their cells has them
@@ -736,7 +762,9 @@ void DocumentBuilder::applyRow(OpenTable &t, const RowDef &def)
         tf.setColumnWidthConstraints(widths);
         if (!automatic.isEmpty())
             tf.setProperty(TableAutoColumnsProperty, QVariant::fromValue(automatic));
-        applyTableBorder(tf, def);
+        // The table's border is its first cell's: of a first row that
+        // defined none, no border (a save writes that cell with none).
+        applyTableBorder(tf, t.row == 0 ? def : RowDef());
         if (def.gap >= 0)
             tf.setCellPadding(def.gap / TwipsPerUnit);
         if (def.left + qMax(0, def.gap) > 0)
@@ -779,6 +807,8 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
                                    QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellRightBorderBrush};
     static const int paddings[4] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
                                     QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
+    t.marksLastRow |= def.lastRow;
+    QVarLengthArray<bool, 64> given(t.columns, false);   // the columns a cell of the row's definition went to
     for (int k = 0; k < def.cells.size(); ++k) {
         const CellDef &d = def.cells[k];
         QTextTableCellFormat look;
@@ -802,6 +832,12 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
         }
         if (d.valign)
             look.setVerticalAlignment(QTextCharFormat::VerticalAlignment(d.valign));
+        if (!def.words.isEmpty())
+            look.setProperty(TableRowWordsProperty, def.words);
+        if (!d.words.isEmpty())
+            look.setProperty(TableCellWordsProperty, d.words);
+        if (d.sides != 0)
+            look.setProperty(TableCellSidesProperty, d.sides);
         if (look.properties().isEmpty())
             continue;
         const int column = columnFor(t, k);
@@ -815,6 +851,37 @@ void DocumentBuilder::applyCellFormats(OpenTable &t, const RowDef &def)
         QTextTableCell cell = t.table->cellAt(t.row, column);
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         f.merge(look);
+        cell.setFormat(f);
+        given[column] = true;
+        t.keptCellWords |= !d.words.isEmpty();
+    }
+    keptWordsOfOtherCells(t, t.row, def.words, given);
+}
+
+// The cells of row `row` its definition gives none (past its cells, with
+// no look of their own, or added with a column a later row brought) hold
+// the row's `words` too, and no cell's words (a column Qt adds may copy its
+// neighbour's format): a save writes them as the row's cells, and they read
+// back so.
+void DocumentBuilder::keptWordsOfOtherCells(OpenTable &t, int row, const QByteArray &words,
+                                            const QVarLengthArray<bool, 64> &given)
+{
+    if (row >= t.rows)
+        return;
+    for (int c = 0; c < t.columns; ++c) {
+        QTextTableCell cell = t.table->cellAt(row, c);
+        if (given[c] || cell.row() != row || cell.column() != c)
+            continue;
+        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        if (f.property(TableRowWordsProperty).toByteArray() == words && !f.hasProperty(TableCellWordsProperty)
+            && !f.hasProperty(TableCellSidesProperty))
+            continue;
+        if (words.isEmpty())
+            f.clearProperty(TableRowWordsProperty);
+        else
+            f.setProperty(TableRowWordsProperty, words);
+        f.clearProperty(TableCellWordsProperty);
+        f.clearProperty(TableCellSidesProperty);
         cell.setFormat(f);
     }
 }

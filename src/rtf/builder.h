@@ -29,6 +29,8 @@
 
 #include "rtf/tablegrid.h"
 
+#include <QVarLengthArray>
+
 class QImage;
 class QTextDocument;
 class QTextList;
@@ -78,6 +80,8 @@ struct CellDef {
     int padding[4] = {-1, -1, -1, -1};   // top, left, bottom, right (twips), -1 none
     Border borders[4];            // the same sides
     unsigned char valign = 0;     // QTextCharFormat::VerticalAlignment, 0 none given
+    int sides = 0;                // how each side was given (TableCellSidesProperty)
+    QByteArray words;             // its words the look does not show (TableCellWordsProperty)
 };
 
 // A table row as \trowd ... \cellx defines it.
@@ -94,6 +98,8 @@ struct RowDef {
     bool spacingInTwips = false;        // \trspdfl3 (other units mean none)
     unsigned char align = 0;            // 0 left, 1 centre, 2 right
     bool header = false;                // \trhdr
+    QByteArray words;                   // its words the table does not show (TableRowWordsProperty)
+    bool lastRow = false;               // \lastrow
     void clear() { *this = RowDef(); }
 };
 
@@ -247,6 +253,8 @@ private:
         TableGrid grid;
         RowDef first;              // a nested table's first row, as it ended
         int headerRows = 0;        // leading rows with \trhdr
+        bool keptCellWords = false; // a cell has words kept as read
+        bool marksLastRow = false;  // a row said \lastrow
         bool headerRun = true;     // no row without it yet
     };
     struct PendingRun {
@@ -269,6 +277,8 @@ private:
     void applyRow(OpenTable &t, const RowDef &def);
     void addGridRow(OpenTable &t, const RowDef &def);
     void applyCellFormats(OpenTable &t, const RowDef &def);
+    void rowWordsOfNewColumns(OpenTable &t, int first, int count);
+    void keptWordsOfOtherCells(OpenTable &t, int row, const QByteArray &words, const QVarLengthArray<bool, 64> &given);
     void applyTableFormat(OpenTable &t, const RowDef &first, bool nested);
     static void applySpacing(QTextTableFormat &tf, const RowDef &def);
     static void applyTableBorder(QTextTableFormat &tf, const RowDef &first);

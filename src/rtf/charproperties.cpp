@@ -78,20 +78,37 @@ bool hasUnderlineColor(const QTextCharFormat &f) { return f.underlineColor().isV
 #define TAKE_BACK(has, words) \
     [](const QTextCharFormat &f, const WordsContext &, unsigned, QByteArray &w) { if (!(has)) w += words; }
 
+// The lines Qt draws as others (UnderlineKind), each with the style it is
+// shown as and its word.
+struct UnderlineKindWord {
+    int kind;
+    int shown;
+    const char *word;
+};
+const UnderlineKindWord UnderlineKinds[] = {
+    {UnderlineDouble, QTextCharFormat::SingleUnderline, "\\uldb"},
+    {UnderlineDoubleWave, QTextCharFormat::WaveUnderline, "\\ululdbwave"},
+    {UnderlineLongDash, QTextCharFormat::DashUnderline, "\\ulldash"},
+    {UnderlineThick, QTextCharFormat::SingleUnderline, "\\ulth"},
+    {UnderlineThickDotted, QTextCharFormat::DotLine, "\\ulthd"},
+    {UnderlineThickDash, QTextCharFormat::DashUnderline, "\\ulthdash"},
+    {UnderlineThickDashDot, QTextCharFormat::DashDotLine, "\\ulthdashd"},
+    {UnderlineThickDashDotDot, QTextCharFormat::DashDotDotLine, "\\ulthdashdd"},
+    {UnderlineThickLongDash, QTextCharFormat::DashUnderline, "\\ulthldash"},
+    {UnderlineHeavyWave, QTextCharFormat::WaveUnderline, "\\ulhwave"},
+    {UnderlineWords, QTextCharFormat::SingleUnderline, "\\ulw"},
+};
+
 void writeUnderline(const QTextCharFormat &f, WordsContext &, unsigned, QByteArray &w)
 {
     const int underline = underlineOf(f);
     // The kind stands only while the line is still shown as the one it was read as.
-    int kind = f.intProperty(UnderlineKindProperty);
-    if (underline != (kind == UnderlineDoubleWave ? QTextCharFormat::WaveUnderline
-                      : kind == UnderlineLongDash ? QTextCharFormat::DashUnderline
-                                                  : QTextCharFormat::SingleUnderline))
-        kind = 0;
-    switch (kind) {
-    case UnderlineDouble: w += "\\uldb"; return;
-    case UnderlineDoubleWave: w += "\\ululdbwave"; return;
-    case UnderlineLongDash: w += "\\ulldash"; return;
-    default: break;
+    const int kind = f.intProperty(UnderlineKindProperty);
+    for (const UnderlineKindWord &k : UnderlineKinds) {
+        if (k.kind == kind && k.shown == underline) {
+            w += k.word;
+            return;
+        }
     }
     switch (underline) {
     case QTextCharFormat::NoUnderline: return;
@@ -131,19 +148,69 @@ void showFont(const CharProps &p, QTextCharFormat &f, const ShowContext &c)
 // readers take them for the complex-script text there only.
 struct KeptWord {
     const char *name;
-    bool value;   // it takes a number (else it is a switch)
+    bool value;         // it takes a number (else it is a switch)
+    const char *none;   // the word that says the run has none, where the reader reads it so; null: no such word
 };
 const KeptWord KeptWords[] = {
-    {"ab", false}, {"ai", false}, {"afs", true}, {"alang", true}, {"lang", true}, {"langfe", true},
-    {"langnp", true}, {"langfenp", true}, {"kerning", true}, {"cgrid", false}, {"noproof", false},
+    {"ab", false, "\\ab0"}, {"ai", false, "\\ai0"}, {"afs", true, "\\afs0"}, {"alang", true, "\\alang0"},
+    {"lang", true, "\\lang0"}, {"langfe", true, "\\langfe0"}, {"langnp", true, "\\langnp0"},
+    {"langfenp", true, "\\langfenp0"}, {"kerning", true, nullptr}, {"cgrid", false, "\\cgrid0"},
+    {"noproof", false, "\\noproof0"}, {"outl", false, "\\outl0"}, {"shad", false, "\\shad0"},
+    {"embo", false, "\\embo0"}, {"impr", false, "\\impr0"}, {"accdot", false, "\\accnone"},
+    {"acccomma", false, "\\accnone"}, {"acccircle", false, "\\accnone"}, {"accunderdot", false, "\\accnone"},
+    {"protect", false, "\\protect0"}, {"chshdng", true, "\\chshdng0"},
+    // no style gives these
+    {"insrsid", true, nullptr}, {"charrsid", true, nullptr}, {"delrsid", true, nullptr},
 };
 constexpr int KeptWordCount = int(std::size(KeptWords));
+
+} // namespace
+
+// The kept words (bits by their index in KeptWords) a format's words hold.
+unsigned keptWordsIn(const QTextCharFormat &f)
+{
+    const QString words = f.stringProperty(CharKeptWordsProperty);
+    unsigned bits = 0;
+    for (qsizetype at = words.indexOf(QLatin1Char('\\')); at >= 0;) {
+        qsizetype end = at + 1;
+        while (end < words.size() && words.at(end).isLetter())
+            ++end;
+        const QStringView name = QStringView(words).sliced(at + 1, end - at - 1);
+        for (int i = 0; i < KeptWordCount; ++i) {
+            if (name == QLatin1String(KeptWords[i].name))
+                bits |= 1u << i;
+        }
+        at = words.indexOf(QLatin1Char('\\'), end);
+    }
+    return bits;
+}
+
+QByteArray keptWordsTakenBack(const QTextCharFormat &f, unsigned given)
+{
+    QByteArray w;
+    const unsigned missing = given ? given & ~keptWordsIn(f) : 0;
+    const char *last = nullptr;
+    for (int i = 0; i < KeptWordCount; ++i) {
+        const char *none = KeptWords[i].none;
+        if ((missing & (1u << i)) && none && !(last && qstrcmp(last, none) == 0)) {
+            w += none;
+            last = none;   // the emphasis marks' one word once
+        }
+    }
+    return w;
+}
+
+namespace {
 
 void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
 {
     const int values[KeptWordCount] = {
         p.assoc & 1 ? 1 : -1, p.assoc & 2 ? 1 : -1, p.afs, p.alang, p.lang, p.langfe, p.langnp, p.langfenp,
         p.kerning, p.cgrid ? 1 : -1, p.noproof ? 1 : -1,
+        p.effects & EffectOutline ? 1 : -1, p.effects & EffectShadow ? 1 : -1,
+        p.effects & EffectEmboss ? 1 : -1, p.effects & EffectImprint ? 1 : -1,
+        p.accent == 1 ? 1 : -1, p.accent == 2 ? 1 : -1, p.accent == 3 ? 1 : -1, p.accent == 4 ? 1 : -1,
+        p.protect ? 1 : -1, p.shading, p.insrsid, p.charrsid, p.delrsid,
     };
     constexpr int Associated = 4;
     QString words;
@@ -262,6 +329,16 @@ const CharProperty CharProperties[] = {
          }
      },
      givenIf<hasStyleBackground>, TAKE_BACK(hasBackground(f), "\\chcbpat0\\highlight0")},
+    {"shading colour",
+     [](const CharProps &p, QTextCharFormat &f, const ShowContext &c) {
+         if (const QColor color = c.colors.at(p.patternColor); color.isValid())
+             f.setProperty(CharPatternColorProperty, color);
+     },
+     [](const QTextCharFormat &f, WordsContext &c, unsigned, QByteArray &w) {
+         if (const QColor color = f.colorProperty(CharPatternColorProperty); color.isValid())
+             w += "\\chcfpat" + number(c.colorIndex(color));
+     },
+     nullptr, nullptr},
     {"superscript and subscript",
      [](const CharProps &p, QTextCharFormat &f, const ShowContext &) {
          if (p.valign == 1)
@@ -343,9 +420,11 @@ const CharProperty CharProperties[] = {
              w += "\\charscalex" + number(qMin(f.fontStretch(), 1000));
      },
      givenIf<hasScale>, TAKE_BACK(hasScale(f), "\\charscalex100")},
-    // Nothing a style gives of these is taken back: the reader gives a run
-    // none of its style's own (\\plain returns to its bases'), and other
-    // readers give a run the language of its style, as they read the file.
+    // A style's own languages are no base under its runs (the reader gives
+    // a run its bases' only, after \\plain), and other readers give a run
+    // the language of its style, as they read the file: where a style's
+    // bases give one the run has not, the writer takes it back for the
+    // paragraph's style (keptWordsTakenBack).
     {"kept words", showKeptWords,
      [](const QTextCharFormat &f, WordsContext &, unsigned, QByteArray &w) {
          if (f.hasProperty(CharKeptWordsProperty))

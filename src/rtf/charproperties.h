@@ -71,6 +71,14 @@ extern const int CharPropertyCount;
 
 // A run's Qt format, every row's part of it.
 QTextCharFormat showChars(const CharProps &p, const ShowContext &c);
+// What a run says that Qt does not show (its languages, proofing ...: the
+// row "kept words"): the words a format holds, as bits, and the words that
+// say `f` has none of those of `given` it has not (\lang0: no language). A
+// run after \plain has what its styles' bases give (StyleSheet): a save
+// takes back there what the run has not.
+unsigned keptWordsIn(const QTextCharFormat &f);
+QByteArray keptWordsTakenBack(const QTextCharFormat &f, unsigned given);
+
 // A format's words after \plain, the words that take back what the styles
 // give and it has not included where `styles` (the sheet has styles).
 QByteArray charWords(const QTextCharFormat &f, WordsContext &c, bool styles);

@@ -75,11 +75,11 @@ enum class W : unsigned short {
     nesttableprops, nonesttables, shppict, nonshppict, upr, ud, shp, shpinst, shprslt, shptxt, sn, sv,
     do_, dptxbxtext, shpgrp,
     header, headerl, headerr, headerf, footer, footerl, footerr, footerf, footnote, annotation,
-    atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, mmath, comment,
+    atnid, atnauthor, atndate, atnref, xe, tc, txe, rxe, bkmkstart, bkmkend, atrfstart, atrfend, protstart, protend, listtag, mmath, comment,
     template_, revtbl, filetbl, ftnsep, ftnsepc, ftncn, aftnsep, aftnsepc, aftncn, pgdsctbl,
     listpicture, datafield, themedata, colorschememapping, datastore, latentstyles, xmlnstbl,
     rsidtbl, generator, userprops, docvar, fldtype, objdata, objclass, objname, private_,
-    panose, falt, background, pnseclvl, mmathPr,
+    panose, falt, background, pnseclvl, mmathPr, moMathPara, moMath, fldtitle, flymaincnt,
     // document
     ansi, mac, pc, pca, ansicpg, deff, uc, u, adeff, stshfdbch, stshfloch, stshfhich, stshfbi,
     // fonts and colours
@@ -88,18 +88,23 @@ enum class W : unsigned short {
     s, cs, ds, ts, sbasedon, snext, additive,
     // character
     plain, fs, b, i, ul, ulnone, uld, uldash, uldashd, uldashdd, uldb, ulw, ulwave, ulth, ulthd,
-    ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, ulc, strike, striked, cf, cb, highlight, chcbpat, super, sub,
+    ulthdash, ulhwave, ululdbwave, ulldash, ulthldash, ulthdashd, ulthdashdd, ulc, strike, striked, cf, cb, highlight, chcbpat, chcfpat, super, sub,
     nosupersub, v, caps, scaps, up, dn, expnd, expndtw, charscalex, af, loch, hich, dbch, rtlch, ltrch,
     lang, langfe, langnp, langfenp, alang, afs, ab, ai, kerning, noproof, cgrid,
+    outl, shad, embo, impr, accnone, accdot, acccomma, acccircle, accunderdot, protect, chshdng,
+    insrsid, charrsid, delrsid,
     // paragraph
     pard, par, sect, line, tab, page, ql, qr, qc, qj, li, ri, fi, sb, sa, sl, slmult, tx, tqr,
-    tqc, tqdec, pagebb, intbl, itap, ls, ilvl, lin, rin,
+    tqc, tqdec, tldot, tb, pagebb, intbl, itap, ls, ilvl, lin, rin,
     // a paragraph's frame (paraframe.h), from posx to dropcapt
     posx, posxc, posxi, posxo, posxl, posxr, posnegx, posy, posyc, posyt, posyb, posyil, posyin,
     posyout, posnegy, absw, absh, phmrg, phpg, phcol, pvmrg, pvpg, pvpara, dxfrtext, dfrmtxtx,
     dfrmtxty, abslock, absnoovrlp, nowrap, wraparound, wrapdefault, wraptight, wrapthrough,
     frmtxlrtb, frmtxtbrl, frmtxbtlr, frmtxlrtbv, frmtxtbrlv, dropcapli, dropcapt,
     widctlpar, nowidctlpar, hyphpar, outlinelevel, faauto, keep, keepn, aspalpha, aspnum, adjustright, nooverflow,
+    // words a paragraph keeps as read (paraproperties.h), from pararsid to snaptogridincell
+    pararsid, partightenfactor, jclisttab, pardirnatural, qnatural, contextualspace, noline, spltpgpar,
+    snaptogridincell,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,
@@ -112,16 +117,15 @@ enum class W : unsigned short {
     clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl, trbrdrb, trbrdrr, trbrdrh, trbrdrv,
     brdrw, brdrcf, brdrs, brdrth, brdrdb, brdrdot, brdrdash, brdrnone, clvertalt,
     brdrt, brdrl, brdrb, brdrr, box, brdrbtw, brdrbar, brsp, cbpat, cfpat, shading, clvertalc, clvertalb,
-    clftsWidth,
+    clftsWidth, clpadf, trkept, clkept,
+    brdrkept,   // a paragraph border's style Qt does not draw, kept as its word (a line of the text's colour)
     // pictures
     picw, pich, picwgoal, pichgoal, picscalex, picscaley, piccropl, piccropt, piccropr, piccropb,
     shpleft, shptop, shpright, shpbottom, pngblip, jpegblip, emfblip, wmetafile,
     macpict, dibitmap, wbitmap, wbmbitspixel, wbmplanes, wbmwidthbytes,
     // special characters
     emdash, endash, lquote, rquote, ldblquote, rdblquote, bullet, emspace, enspace, qmspace,
-    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn,
-    // words the reader takes no meaning from, known for what they refer to
-    chcfpat, clcfpat, trcbpat, trcfpat,
+    zwj, zwnj, ltrmark, rtlmark, chdate, chtime, chpgn, chftn, objattph,
 };
 
 // What a word's parameter refers to, in the document's tables: a kept group

@@ -16,8 +16,17 @@ int FieldReader::keep(QByteArray opening, QByteArrayView instruction, int enclos
     chain.append(QByteArray::number(m_chains.size()) + ' ' + opening);
     m_chains.append(std::move(chain));
     const int field = int(m_chains.size()) - 1;
-    m_open.append({depth, m_bodyTexts, field, formFieldShown(m_instruction, instruction)});
+    m_open.append({depth, m_bodyTexts, field, formFieldShown(m_instruction, instruction),
+                   formFieldBoxSize(m_instruction, instruction)});
     return field;
+}
+
+void FieldReader::keepWithInstruction(int field, int depth, QByteArrayView group)
+{
+    if (m_open.isEmpty() || m_open.last().field != field || m_open.last().depth != depth || field < 0
+        || field >= m_chains.size() || m_open.last().texts != m_bodyTexts)
+        return;
+    m_chains[field].last() += group;
 }
 
 FieldReader::EmptyResult FieldReader::keptFieldEnds(int depth)
@@ -26,7 +35,7 @@ FieldReader::EmptyResult FieldReader::keptFieldEnds(int depth)
     while (!m_open.isEmpty() && depth < m_open.last().depth) {
         const Open open = m_open.takeLast();
         if (open.texts == m_bodyTexts && out.field < 0)
-            out = {open.field, open.shown};
+            out = {open.field, open.shown, open.halfPoints};
     }
     return out;
 }

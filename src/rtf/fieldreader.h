@@ -50,8 +50,14 @@ public:
     struct EmptyResult {
         int field = -1;
         QString shown;
+        int halfPoints = 0;          // the size a check box's field gives what it shows, 0 none
     };
     EmptyResult keptFieldEnds(int depth);
+    // A group of the kept field `field` between its instruction and its
+    // result closed ({\*\fldtitle ...}, portable), `depth` groups still
+    // open: it goes back after the instruction. Nothing where `field` is
+    // not the innermost open field or that group is not the field's own.
+    void keepWithInstruction(int field, int depth, QByteArrayView group);
     const QList<QByteArrayList> &chains() const { return m_chains; }
 
     // Body text, a paragraph's end or an object is about to come.
@@ -79,6 +85,7 @@ private:
         quint64 texts;               // m_bodyTexts when its instruction ended
         int field;
         QString shown;               // what a form field shows where its result gives no text
+        int halfPoints;              // and in what size (0: the text's)
     };
     QList<Open> m_open;              // the kept fields whose groups are open, innermost last
 };

@@ -246,6 +246,14 @@ QString formFieldShown(const QString &instruction, QByteArrayView rtf)
     return QString();
 }
 
+int formFieldBoxSize(const QString &instruction, QByteArrayView rtf)
+{
+    if (!instruction.trimmed().startsWith(QLatin1String("FORMCHECKBOX"), Qt::CaseInsensitive) || wordValue(rtf, "\\ffsize") == 0)
+        return 0;
+    const int size = wordValue(rtf, "\\ffhps");
+    return size >= 2 && size <= 3276 ? size : 0;
+}
+
 QByteArray instructionInGroup(const QByteArray &group)
 {
     const QByteArrayView head("{\\*\\fldinst");

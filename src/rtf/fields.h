@@ -35,6 +35,9 @@ SymbolField symbolField(const QString &instruction, int ansi = 1252);
 // box ☐ or ☒ by its state (\ffres, where it is set, else \ffdefres), a
 // drop-down its chosen entry ({\*\ffl ...}); empty for any other field.
 QString formFieldShown(const QString &instruction, QByteArrayView rtf);
+// The size a check box's form field gives its box (\ffhps, half-points), 0
+// where it gives none or sizes the box by its text (\ffsize0).
+int formFieldBoxSize(const QString &instruction, QByteArrayView rtf);
 
 // A field's instruction group ("{\*\fldinst HYPERLINK ...}") with its
 // content in a group of its own, as Word writes it ("{\*\fldinst{HYPERLINK

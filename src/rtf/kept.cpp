@@ -56,6 +56,56 @@ QString noteText(QByteArrayView group)
     return text;
 }
 
+QString mathText(QByteArrayView group)
+{
+    constexpr qsizetype Most = 4096;
+    QString text;
+    Tokenizer tok(group);
+    std::vector<bool> run{false};   // per open group: whether it is a run's (\mr)
+    bool opened = false;            // a group has just opened
+    int fallback = 0;               // characters of a \u's fallback still to skip
+    for (Token t = tok.next(); t.kind != Token::End && text.size() < Most; t = tok.next()) {
+        switch (t.kind) {
+        case Token::Open:
+            run.push_back(run.back());
+            opened = true;
+            fallback = 0;
+            continue;
+        case Token::Close:
+            if (run.size() > 1)
+                run.pop_back();
+            fallback = 0;
+            break;
+        case Token::Word:
+            if (opened && QByteArrayView(t.data, t.size) == "mr")
+                run.back() = true;
+            else if (run.back() && QByteArrayView(t.data, t.size) == "u" && t.hasParam) {
+                text += QChar(char16_t(t.param));
+                fallback = 1;
+            }
+            break;
+        case Token::Hex:
+            if (run.back() && fallback == 0)
+                text += QChar(char16_t(t.hex));
+            fallback = std::max(0, fallback - 1);
+            break;
+        case Token::Text:
+            if (run.back()) {
+                const QByteArrayView chars(t.data + std::min<qsizetype>(fallback, t.size), t.size - std::min<qsizetype>(fallback, t.size));
+                for (const char c : chars)
+                    if (uchar(c) >= 0x20)
+                        text += QChar(char16_t(uchar(c)));
+            }
+            fallback = 0;
+            break;
+        default:
+            break;
+        }
+        opened = false;
+    }
+    return text.left(Most);
+}
+
 namespace {
 
 void appendUnicode(QByteArray &out, QChar c, int uc)
@@ -65,6 +115,15 @@ void appendUnicode(QByteArray &out, QChar c, int uc)
 }
 
 } // namespace
+
+bool holdsBinary(QByteArrayView group)
+{
+    Tokenizer tok(group);
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next())
+        if (t.kind == Token::Bin && t.size > 0)
+            return true;
+    return false;
+}
 
 bool isFontReference(QByteArrayView word)
 {
@@ -83,8 +142,10 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
 {
     struct Level {
         int font, uc;
+        bool picture = false;   // a \pict's group: its \bin data goes as hex digits
     };
     std::vector<Level> levels{{font, uc}};
+    bool opened = false;       // a group has just opened
     QByteArray out;
     out.reserve(group.size() + group.size() / 4);
     // A multi-byte character in progress (double-byte pages, UTF-8).
@@ -102,6 +163,7 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
     int skip = 0;              // fallback units still to come after a \u
     bool afterWord = false;    // what was last written is a control word with no delimiter
     bool needSpace = false;    // ... and a word dropped after it was its delimiter
+    bool afterStar = false;    // the token before was \*
     Token t = tok.next();
     while (t.kind != Token::End) {
         const Token next = tok.next();
@@ -116,6 +178,18 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             skip = 0;
             levels.push_back(level);
             break;
+        case Token::Bin:
+            if (skip > 0) {
+                --skip;
+            } else if (level.picture) {
+                // The same bytes as hex digits, as a picture's data reads either way.
+                copy = false;
+                if (afterWord || needSpace)
+                    out += ' ';
+                out += QByteArrayView(t.data, t.size).toByteArray().toHex();
+                afterWord = needSpace = false;
+            }
+            break;
         case Token::Close:
             skip = 0;
             if (levels.size() > 1)
@@ -123,13 +197,17 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             break;
         case Token::Word: {
             const QByteArrayView name(t.data, t.size);
+            if (opened && name == "pict")
+                level.picture = true;
             if (skip > 0) {
                 --skip;
             } else if (name == "uc") {
                 level.uc = qBound(0, t.param, 16);
             } else if (name == "u") {
                 skip = level.uc;
-            } else if (lookup(name).names != Names::Nothing) {
+            } else if (lookup(name).names != Names::Nothing && !afterStar) {
+                // (After \* a word makes a reader skip the rest of its group,
+                // whatever it names: it stays as it is.)
                 if (name == "f")
                     level.font = t.param;
                 copy = false;
@@ -195,7 +273,6 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             break;
         }
         case Token::Symbol:
-        case Token::Bin:
             if (skip > 0)
                 --skip;
             break;
@@ -209,6 +286,8 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
             afterWord = t.kind == Token::Word && !bytes.isEmpty() && std::isalnum(uchar(bytes.back()));
             needSpace = false;
         }
+        afterStar = t.kind == Token::Symbol && t.hex == '*';
+        opened = t.kind == Token::Open || (opened && afterStar);
         t = next;
     }
     cut(out, levels.back().uc);

@@ -22,6 +22,9 @@ bool isPageSetupWord(QByteArrayView name);
 // without the document's tables), read as a document of its own.
 // Paragraphs are joined by line ends.
 QString noteText(QByteArrayView group);
+// The text of a math zone's group ({\mmath ...}, {\*\moMath ...}): its runs'
+// (\mr) characters, in the order they come; at most 4096 of them.
+QString mathText(QByteArrayView group);
 
 class CodePage;
 
@@ -36,6 +39,11 @@ class CodePage;
 QByteArray portableGroup(QByteArrayView group, int font, int uc,
                          const std::function<const CodePage *(int font)> &pageOf,
                          const std::function<int(QByteArrayView word, int param)> &reference);
+
+// Whether a group holds binary data (\binN with N > 0) that a kept group
+// of it would write as raw bytes: portableGroup gives a picture's as hex
+// digits, and keeps any other.
+bool holdsBinary(QByteArrayView group);
 
 // Whether a kept group's word refers to the font table (\f, \af) or to the
 // colour table (\cf, \cb, \brdrcf, ...).

@@ -1,4 +1,5 @@
 #include "rtf/keptgroups.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/kept.h"
 #include "rtf/rtf.h"
@@ -29,9 +30,11 @@ Kept KeptGroups::kind(W w)
     case W::atnid: case W::atnauthor: case W::atnref: return Kept::NotePart;
     case W::footnote: return Kept::Footnote;
     case W::annotation: return Kept::Annotation;
-    case W::shpgrp: return Kept::Shape;
+    case W::shpgrp: case W::mmath: case W::moMathPara: case W::moMath: case W::flymaincnt:
+        return Kept::Shape;
+    case W::fldtitle: return Kept::FieldPart;
     case W::pnseclvl: return Kept::Section;
-    default: return Kept::None;
+    default: return isMark(w) ? Kept::Mark : Kept::None;
     }
 }
 
@@ -71,6 +74,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         return rtf;
     }
     case Kept::Shape:
+    case Kept::Mark:
         return bytes.toByteArray();
     case Kept::Section:
         // With the words of the section it is in; none past its first paragraph.
@@ -79,6 +83,7 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
             m_sectionWords += bytes;
         return std::nullopt;
+    case Kept::FieldPart:
     case Kept::None:
         break;
     }

@@ -32,7 +32,12 @@ class DocumentBuilder;
 // Groups kept as their RTF: the destination that starts such a group, and
 // where its bytes go when it closes.
 // Section: a section's own group ({\*\pnseclvl}), kept with its words.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section };
+// Mark: a mark in the text that shows nothing (bookmarks.h).
+// Shape: a group of shapes, and the other groups kept where they stand (a
+// math zone, a frame's anchor words). FieldPart: a group of a field between
+// its instruction and its result ({\*\fldtitle}), kept with the
+// instruction.
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark, FieldPart };
 
 class KeptGroups {
 public:
@@ -40,7 +45,7 @@ public:
 
     // A kept group closed, its bytes made portable; `word` its destination
     // word: the RTF of the note or the group of shapes it is, to insert where
-    // it stands, if it is one.
+    // it stands, if it is one (or of the mark).
     std::optional<QByteArray> keep(Kept kind, W word, QByteArrayView bytes);
     // A control word of the body that the reader takes no meaning from (one
     // it does not know, or a setting that names a font, `namesFont`): kept
@@ -55,6 +60,7 @@ public:
     // The first paragraph of the document or of a section has begun (its
     // \pard, its text, a break): the settings before it end.
     void paragraphBegins() { m_area = Area::Body; }
+    bool beforeParagraph() const { return m_area != Area::Body; }
     // The document's settings and page set-up words as read (the fonts named
     // by the numbers of the file's table).
     const QByteArray &pageSetup() const { return m_pageSetup; }

@@ -44,87 +44,109 @@ void ListItems::labelFormat(const LabelChars &chars, ListLevelDef &def) const
         f.setForeground(color);
 }
 
+// A level of the list table: false where it shows no number or bullet.
+bool ListItems::listLevel(const ParaProps &p, const RtfList &list, const RtfListOverride &override, ListItem &item,
+                          LabelChars &chars) const
+{
+    ListLevelDef &def = item.def;
+    const RtfListLevel &level = override.level(list, p.ilvl);
+    def.levelText = levelTemplate(level, p.ilvl);
+    if (def.levelText.isEmpty() && level.nfc == NoNumber)
+        return false;
+    def.numberFormats.clear();
+    for (int l = 0; l < list.levels.size(); ++l) {
+        const int restart = l < override.startAt.size() ? override.startAt.at(l) : 0;
+        def.numberFormats.append(override.level(list, l).nfc);
+        def.starts.append(restart > 0 ? restart : override.level(list, l).startAt);
+        if (override.level(list, l).noRestart && l < MaxListLevels)
+            def.noRestart |= 1 << l;
+    }
+    def.legal = level.legal;
+    def.follow = level.follow;
+    def.picture = m_lists.picture(level.picture);
+    if (!def.picture.isEmpty())
+        def.pictureImage = m_lists.pictureImage(level.picture);
+    def.align = level.align;
+    chars = level.chars;
+    item.li = level.li;
+    item.fi = level.fi;
+    item.indents = level.indents;
+    def.indents = level.indents;
+    def.left = level.li / TwipsPerUnit;
+    def.first = level.fi / TwipsPerUnit;
+    def.id = m_lists.numbering(p.ls, override);
+    def.level = p.ilvl;
+    return true;
+}
+
+// An \ls the list table does not define: the label the file wrote beside
+// it, else a bullet.
+void ListItems::unlistedLevel(const ParaProps &p, ListItem &item) const
+{
+    ListLevelDef &def = item.def;
+    // Ids below those of \listid numberings; labels of the file's own
+    // count apart from bullets of the same \ls.
+    def.id = std::max(1, p.ls % (1 << 20));
+    if (labelLevel(m_listText, p.ilvl, def, &item.number)) {
+        def.unlisted = true;
+        def.id |= UnlistedIds;
+    } else {
+        def.levelText = QString(QChar(0x2022));
+        def.numberFormats = QList<int>(MaxListLevels, Bullet);
+        def.level = p.ilvl;
+    }
+}
+
+// Old-style numbering's level; an outline level's is remembered for the
+// levels below it that show its label first (\pnprev).
+void ListItems::pnLevel(const PnProps &pn, ListLevelDef &def)
+{
+    def.id = PnId;
+    def.level = pn.kind == 3 ? pn.level - 1 : 0;
+    def.levelText = pnTemplate(pn);
+    if (pn.kind == 1 && def.levelText.isEmpty())
+        def.levelText = QString(QChar(0x2022));
+    def.numberFormats = QList<int>(MaxListLevels, Decimal);
+    def.numberFormats[def.level] = pn.nfc;
+    def.starts = QList<int>(MaxListLevels, 1);
+    def.starts[def.level] = pn.start;
+    if (pn.kind != 3)
+        return;
+    if (pn.prev && def.level > 0 && pn.nfc != Bullet) {
+        const PnLevel &above = m_pnLevels[def.level - 1];
+        def.levelText.prepend(above.levelText);
+        for (int l = 0; l < def.level; ++l) {
+            def.numberFormats[l] = m_pnLevels[l].nfc;
+            def.starts[l] = m_pnLevels[l].start;
+        }
+    }
+    m_pnLevels[def.level] = {def.levelText, pn.nfc, pn.start};
+}
+
 // The list level of a paragraph: its \ls and \ilvl in the list table, else
 // its old-style numbering.
 std::optional<ListItem> ListItems::make(const ParaProps &p)
 {
     ListItem item;
-    ListLevelDef &def = item.def;
     LabelChars chars;
     if (p.ls > 0) {
         const RtfListOverride *override = nullptr;
         const RtfList *list = m_lists.list(p.ls, &override);
         if (list && p.ilvl < list->levels.size()) {
-            const RtfListLevel &level = override->level(*list, p.ilvl);
-            def.levelText = levelTemplate(level, p.ilvl);
-            if (def.levelText.isEmpty() && level.nfc == NoNumber)
+            if (!listLevel(p, *list, *override, item, chars))
                 return std::nullopt;   // a level without a number or bullet
-            def.numberFormats.clear();
-            for (int l = 0; l < list->levels.size(); ++l) {
-                const int restart = l < override->startAt.size() ? override->startAt.at(l) : 0;
-                def.numberFormats.append(override->level(*list, l).nfc);
-                def.starts.append(restart > 0 ? restart : override->level(*list, l).startAt);
-                if (override->level(*list, l).noRestart && l < MaxListLevels)
-                    def.noRestart |= 1 << l;
-            }
-            def.legal = level.legal;
-            def.follow = level.follow;
-            def.picture = m_lists.picture(level.picture);
-            if (!def.picture.isEmpty())
-                def.pictureImage = m_lists.pictureImage(level.picture);
-            def.align = level.align;
-            chars = level.chars;
-            item.li = level.li;
-            item.fi = level.fi;
-            item.indents = level.indents;
-            def.indents = level.indents;
-            def.left = level.li / TwipsPerUnit;
-            def.first = level.fi / TwipsPerUnit;
-            def.id = m_lists.numbering(p.ls, *override);
-            def.level = p.ilvl;
         } else if (p.pn.kind == 0) {
-            // An \ls the list table does not define: the label the file
-            // wrote beside it, else a bullet.
-            // Ids below those of \listid numberings; labels of the file's own
-            // count apart from bullets of the same \ls.
-            def.id = std::max(1, p.ls % (1 << 20));
-            if (labelLevel(m_listText, p.ilvl, def, &item.number)) {
-                def.unlisted = true;
-                def.id |= UnlistedIds;
-            } else {
-                def.levelText = QString(QChar(0x2022));
-                def.numberFormats = QList<int>(MaxListLevels, Bullet);
-                def.level = p.ilvl;
-            }
+            unlistedLevel(p, item);
         }
     }
-    if (def.id == 0 && p.pn.kind != 0) {
-        def.id = PnId;
-        def.level = p.pn.kind == 3 ? p.pn.level - 1 : 0;
-        def.levelText = pnTemplate(p.pn);
-        if (p.pn.kind == 1 && def.levelText.isEmpty())
-            def.levelText = QString(QChar(0x2022));
-        def.numberFormats = QList<int>(MaxListLevels, Decimal);
-        def.numberFormats[def.level] = p.pn.nfc;
-        def.starts = QList<int>(MaxListLevels, 1);
-        def.starts[def.level] = p.pn.start;
-        if (p.pn.kind == 3) {
-            if (p.pn.prev && def.level > 0 && p.pn.nfc != Bullet) {
-                const PnLevel &above = m_pnLevels[def.level - 1];
-                def.levelText.prepend(above.levelText);
-                for (int l = 0; l < def.level; ++l) {
-                    def.numberFormats[l] = m_pnLevels[l].nfc;
-                    def.starts[l] = m_pnLevels[l].start;
-                }
-            }
-            m_pnLevels[def.level] = {def.levelText, p.pn.nfc, p.pn.start};
-        }
+    if (item.def.id == 0 && p.pn.kind != 0) {
+        pnLevel(p.pn, item.def);
         chars = p.pn.chars;
     }
-    if (def.id == 0)
+    if (item.def.id == 0)
         return std::nullopt;
-    labelFormat(chars, def);
-    def.apply(item.format);
+    labelFormat(chars, item.def);
+    item.def.apply(item.format);
     return item;
 }
 

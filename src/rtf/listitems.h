@@ -25,6 +25,8 @@ namespace rtf {
 class ColorTable;
 class FontTable;
 class ListTable;
+struct RtfList;
+struct RtfListOverride;
 
 // The numbering of old-style lists, above any \ls; each run of items starts it again.
 constexpr int PnId = 1 << 24;
@@ -68,6 +70,10 @@ public:
 
 private:
     std::optional<ListItem> make(const ParaProps &p);
+    bool listLevel(const ParaProps &p, const RtfList &list, const RtfListOverride &override, ListItem &item,
+                   LabelChars &chars) const;
+    void unlistedLevel(const ParaProps &p, ListItem &item) const;
+    void pnLevel(const PnProps &pn, ListLevelDef &def);
     // The level's label format; a template in a symbol font becomes the
     // characters it shows, keeping what the file wrote beside them.
     void labelFormat(const LabelChars &chars, ListLevelDef &def) const;

@@ -236,6 +236,19 @@ const char32_t *symbolFontTable(const QString &fontName)
 
 } // namespace
 
+namespace {
+
+// What the font of `table` draws at the code `c` (a byte or of the private-use page), 0 none.
+char32_t drawn(const char32_t *table, QChar c)
+{
+    ushort u = c.unicode();
+    if (u >= 0xF020 && u <= 0xF0FF)   // the symbol fonts' private-use page
+        u -= 0xF000;
+    return u >= 0x20 && u <= 0xFF ? table[u - 0x20] : 0;
+}
+
+} // namespace
+
 QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped)
 {
     *mapped = false;
@@ -250,16 +263,63 @@ QString fromSymbolFont(const QString &text, const QString &fontName, bool *mappe
             out += text.at(++i);
             continue;
         }
-        ushort u = c.unicode();
-        if (u >= 0xF020 && u <= 0xF0FF)   // the symbol fonts' private-use page
-            u -= 0xF000;
-        const char32_t to = u >= 0x20 && u <= 0xFF ? table[u - 0x20] : 0;
+        const char32_t to = drawn(table, c);
         if (!to)
             return text;
         out += QString::fromUcs4(&to, 1);
     }
     *mapped = out != text;
     return *mapped ? out : text;
+}
+
+bool isMappedSymbolFont(const QString &fontName)
+{
+    return symbolFontTable(fontName) != nullptr;
+}
+
+QString fromSymbolFontText(const QString &text, const QString &fontName, bool *privateUse)
+{
+    *privateUse = false;
+    const char32_t *table = symbolFontTable(fontName);
+    if (!table)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool first = true;
+    for (const QChar c : text) {
+        const char32_t to = drawn(table, c);
+        if (!to) {
+            out += c;
+            continue;
+        }
+        if (first && to != c.unicode()) {
+            *privateUse = c.unicode() >= 0xF020;
+            first = false;
+        }
+        out += QString::fromUcs4(&to, 1);
+    }
+    return out;
+}
+
+QString toSymbolFont(const QString &text, const QString &fontName, bool privateUse)
+{
+    const char32_t *table = symbolFontTable(fontName);
+    if (!table)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const QList<uint> chars = text.toUcs4();
+    for (const uint c : chars) {
+        const char32_t *at = std::find(table, table + 224, char32_t(c));
+        if (c == 0 || at == table + 224) {
+            const char32_t same = c;
+            out += QString::fromUcs4(&same, 1);
+            continue;
+        }
+        const ushort code = ushort(0x20 + (at - table));
+        out += QChar(char16_t(privateUse ? 0xF000 + code : code));
+    }
+    return out;
 }
 
 } // namespace rtf

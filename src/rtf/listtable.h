@@ -128,5 +128,15 @@ bool labelLevel(const QString &text, int level, ListLevelDef &def, int *number);
 // draws there, where Unicode has each (a template's numbers stay); the
 // font is then no longer needed (`*mapped` is set).
 QString fromSymbolFont(const QString &text, const QString &fontName, bool *mapped);
+// Whether the font of that name is a symbol font fromSymbolFont knows.
+bool isMappedSymbolFont(const QString &fontName);
+// Text in such a font, each character of its codes (U+0020-U+00FF, or
+// U+F020-U+F0FF) as what the font draws there where Unicode has it; the
+// rest as it is. Sets `*privateUse` where the first character mapped was of
+// the private-use page.
+QString fromSymbolFontText(const QString &text, const QString &fontName, bool *privateUse);
+// The inverse: each character the font draws as its code (U+0020-U+00FF, or
+// with `privateUse` U+F020-U+F0FF); the rest as it is.
+QString toSymbolFont(const QString &text, const QString &fontName, bool privateUse);
 
 } // namespace rtf

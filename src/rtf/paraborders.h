@@ -18,7 +18,8 @@
 //   width  (qreal, units; 0: a hairline),
 //   style  (int, QTextFrameFormat::BorderStyle or BorderStyleSmallDash),
 //   colour (QColor, invalid: the automatic colour),
-//   space  (qreal, units between the border and the text).
+//   space  (qreal, units between the border and the text),
+//   words  (QByteArray, the words that gave its style as read; may be missing).
 #pragma once
 
 #include <QColor>
@@ -50,6 +51,7 @@ struct BorderSide {
     int style = QTextFrameFormat::BorderStyle_Solid;
     QColor color;
     qreal space = 0;
+    QByteArray words;   // the words of its style as read, written while it has the style they give
     bool operator==(const BorderSide &o) const
     {
         return present == o.present && (!present
@@ -76,7 +78,7 @@ inline QVariant borderProperty(const ParagraphBorders &b)
         if (!s.present)
             sides.append(QVariant());
         else
-            sides.append(QVariant(QVariantList{s.width, s.style, s.color, s.space}));
+            sides.append(QVariant(QVariantList{s.width, s.style, s.color, s.space, s.words}));
     }
     return sides;
 }
@@ -95,6 +97,7 @@ inline ParagraphBorders paragraphBorders(const QTextFormat &f)
         s.style = v.at(1).toInt();
         s.color = v.at(2).value<QColor>();
         s.space = qMax<qreal>(0, v.at(3).toReal());
+        s.words = v.value(4).toByteArray();
     }
     return b;
 }

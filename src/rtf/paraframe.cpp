@@ -1,4 +1,5 @@
 #include "rtf/paraframe.h"
+#include "rtf/paraproperties.h"
 #include "rtf/tokenizer.h"
 
 namespace rtf {
@@ -46,23 +47,7 @@ void addFrameWord(QByteArray &words, const ControlWord &w, int value)
     // each, and it is kept only with a frame it belongs to.
     if (words.isEmpty() && w.id == W::wrapdefault)
         return;
-    const FrameKind kind = kindOf(w.id);
-    QByteArray out;
-    Tokenizer tok(words);
-    for (Token t = tok.next(); t.kind == Token::Word; t = tok.next()) {
-        const ControlWord &had = lookup(t);
-        if (kindOf(had.id) == kind && isFrameWord(had.id))
-            continue;
-        out += '\\';
-        out.append(t.data, t.size);
-        if (t.hasParam)
-            out += QByteArray::number(t.param);
-    }
-    out += '\\';
-    out += w.name;
-    if (w.kind == Kind::Value)
-        out += QByteArray::number(value);
-    words = out;
+    replaceWord(words, w, value, [](W had, W given) { return isFrameWord(had) && kindOf(had) == kindOf(given); });
 }
 
 bool isFrame(const QByteArray &words)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTextOption>
 
+#include <array>
+
 namespace rtf {
 
 constexpr int MaxListLevel = 9;
@@ -49,7 +51,20 @@ constexpr int MaxTabStops = 64;
     X(int, kerning, -1, true)         /* \kerning: pairs kerned from this size, half-points */     \
     X(unsigned char, assoc, 0, true)  /* the associated text 1 bold (\ab), 2 italic (\ai) */       \
     X(bool, noproof, false, true)     /* \noproof */                                               \
-    X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */
+    X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */ \
+    X(unsigned char, effects, 0, true) /* CharEffect bits: \outl, \shad, \embo, \impr */           \
+    X(unsigned char, accent, 0, true) /* the emphasis mark: 1 \accdot, 2 \acccomma, 3 \acccircle, 4 \accunderdot */ \
+    X(bool, protect, false, true)     /* \protect: the text is protected from editing in Word */    \
+    X(short, shading, -1, true)       /* \chshdng: the shading's share, hundredths of a per cent */ \
+    X(int, patternColor, 0, true)     /* \chcfpat: the shading's colour, 0 = automatic */         \
+    /* Which editing session of Word's inserted, formatted or deleted the  */                       \
+    /* text; no style gives them: */                                                                \
+    X(int, insrsid, -1, false)        /* \insrsid */                                               \
+    X(int, charrsid, -1, false)       /* \charrsid */                                              \
+    X(int, delrsid, -1, false)        /* \delrsid */
+
+// The looks of CharProps::effects, kept for a save (Qt draws none of them).
+enum CharEffect : unsigned char { EffectOutline = 1, EffectShadow = 2, EffectEmboss = 4, EffectImprint = 8 };
 
 struct CharProps {
 #define RTF_FIELD(type, name, init, styled) type name = init;
@@ -122,55 +137,96 @@ struct ParaBorder {
     short width = 0;          // \brdrw, twips; 0 none given (a hairline)
     short space = 0;          // \brsp, twips between the border and the text
     int color = 0;            // \brdrcf, 0 = automatic
+    QByteArray styleWords;    // the words that gave its style, as read (paraBorderWord)
     bool operator==(const ParaBorder &o) const
     {
-        return style == o.style && width == o.width && space == o.space && color == o.color;
+        return style == o.style && width == o.width && space == o.space && color == o.color
+            && styleWords == o.styleWords;
     }
     bool operator!=(const ParaBorder &o) const { return !(*this == o); }
 };
 
+// The four sides of a paragraph's border: top, left, bottom, right.
+using ParaBorderSides = std::array<ParaBorder, 4>;
+
+// What a paragraph property is to the reader: what its equality sees.
+enum class ParaRole : unsigned char {
+    Block,   // the paragraph's format (sameBlock); its Qt block format is its row in paraproperties.cpp
+    Look,    // of its shading and border (sameLook, and so sameBlock)
+    Place,   // its list and its table (samePara, beside sameBlock)
+    Read,    // only while its words are read, or what the format is made with beside the block
+};
+
+// Each paragraph property once: its type, name, value where the paragraph
+// gives none, and its role. The list makes the fields of ParaProps and its
+// equalities; what a property shows and how it is written back is its row
+// in paraproperties.cpp.
+#define RTF_PARA_PROPS(X)                                                                          \
+    X(unsigned char, align, 0, Block)       /* 0 left, 1 right, 2 centre, 3 justify */             \
+    X(int, li, 0, Block)                    /* \li, twips */                                       \
+    X(int, ri, 0, Block)                    /* \ri */                                              \
+    X(int, fi, 0, Block)                    /* \fi */                                              \
+    X(int, sb, 0, Block)                    /* \sb */                                              \
+    X(int, sa, 0, Block)                    /* \sa */                                              \
+    X(int, sl, 0, Block)                    /* \sl */                                              \
+    X(bool, lineMultiple, false, Block)     /* \slmult */                                          \
+    X(QList<QTextOption::Tab>, tabs, {}, Block)                                                    \
+    X(QByteArray, leaders, {}, Block)       /* its tab stops' leaders and its bar tabs, as read (paraproperties.h) */ \
+    X(bool, pageBreakBefore, false, Block)  /* \pagebb */                                          \
+    /* How the paragraph flows and is laid out where Qt does not show it, */                       \
+    /* kept for a save (paraflow.h); -1 where not given. */                                        \
+    X(signed char, widow, -1, Block)        /* \widctlpar 1, \nowidctlpar 0 */                     \
+    X(signed char, hyphenate, -1, Block)    /* \hyphparN */                                        \
+    X(signed char, outline, -1, Block)      /* \outlinelevelN, 0..9 */                             \
+    X(signed char, fontAlign, -1, Block)    /* \faauto 0, \fahang 1, \facenter 2, \faroman 3, \favar 4, \fafixed 5 */ \
+    X(unsigned char, flow, 0, Block)        /* ParaFlow bits: \keep, \keepn, \aspalpha, \aspnum, \adjustright, \nooverflow */ \
+    /* Shading: \shading (hundredths of a per cent) of the pattern colour */                       \
+    /* \cfpat over the background colour \cbpat (colour table indices). */                        \
+    X(int, cbpat, 0, Look)                                                                         \
+    X(int, cfpat, 0, Look)                                                                         \
+    X(int, shading, 0, Look)                                                                       \
+    X(ParaBorderSides, borders, {}, Look)                                                          \
+    X(QByteArray, frame, {}, Block)         /* its frame's words, as kept (paraframe.h) */         \
+    X(QByteArray, kept, {}, Block)          /* the words Qt does not show, as read (paraproperties.h) */ \
+    X(bool, inTable, false, Place)          /* \intbl */                                           \
+    X(int, itap, -1, Place)                 /* \itap, -1 where not given */                        \
+    X(int, ls, 0, Place)                    /* \ls */                                              \
+    X(int, ilvl, 0, Place)                  /* \ilvl */                                            \
+    X(PnProps, pn, {}, Place)               /* old-style numbering */                              \
+    X(int, style, 0, Read)                  /* \s: the paragraph style */                          \
+    /* The indent words the paragraph gives itself (not its style), for a */                       \
+    /* list item's indents: \li or \fi makes both the item's own, \lin only */                     \
+    /* the left one (the first line stays its level's): IndentsGiven bits. */                     \
+    X(unsigned char, indentsGiven, 0, Read)                                                        \
+    X(unsigned char, nextTabType, 0, Read)  /* QTextOption::TabType for the next \tx */            \
+    X(unsigned char, nextTabLeader, 0, Read) /* its leader (\tldot ...), TabLeaders in paraproperties.cpp */ \
+    X(signed char, borderSide, -1, Read)    /* the side the \brdr words go to: 0..3, 4 all (\box), 5 one we do not keep */
+
 struct ParaProps {
-    unsigned char align = 0;   // 0 left, 1 right, 2 centre, 3 justify
-    bool pageBreakBefore = false;
-    bool inTable = false;
-    bool lineMultiple = false;
-    int itap = -1;             // \itap, -1 where not given
-    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;   // twips
-    int ls = 0, ilvl = 0;
-    // The indent words the paragraph gives itself (not its style), for a
-    // list item's indents: \li or \fi makes both the item's own, \lin only
-    // the left one (the first line stays its level's).
+#define RTF_FIELD(type, name, init, role) type name = init;
+    RTF_PARA_PROPS(RTF_FIELD)
+#undef RTF_FIELD
     enum : unsigned char { LiGiven = 1, LinGiven = 2, FiGiven = 4 };
-    unsigned char indentsGiven = 0;
-    int style = 0;             // \s: the paragraph style
-    PnProps pn;
-    unsigned char nextTabType = 0;   // QTextOption::TabType for the next \tx
-    QList<QTextOption::Tab> tabs;
-    // Shading: \shading (hundredths of a per cent) of the pattern colour
-    // \cfpat over the background colour \cbpat (colour table indices).
-    int cbpat = 0, cfpat = 0, shading = 0;
-    ParaBorder borders[4];            // top, left, bottom, right
-    signed char borderSide = -1;      // the side the \brdr words go to: 0..3, 4 all (\box), 5 one we do not keep
-    QByteArray frame;                 // its frame's words, as kept (paraframe.h)
-    // How the paragraph flows and is laid out where Qt does not show it,
-    // kept for a save (paraflow.h); -1 where not given.
-    signed char widow = -1;           // \widctlpar 1, \nowidctlpar 0
-    signed char hyphenate = -1;       // \hyphparN
-    signed char outline = -1;         // \outlinelevelN, 0..9
-    signed char fontAlign = -1;       // \faauto 0, \fahang 1, \facenter 2, \faroman 3, \favar 4, \fafixed 5
-    unsigned char flow = 0;           // ParaFlow bits: \keep, \keepn, \aspalpha, \aspnum, \adjustright, \nooverflow
 
     bool sameLook(const ParaProps &o) const
     {
-        return cbpat == o.cbpat && cfpat == o.cfpat && shading == o.shading && borders[0] == o.borders[0]
-            && borders[1] == o.borders[1] && borders[2] == o.borders[2] && borders[3] == o.borders[3];
+#define RTF_SAME(type, name, init, role) && (ParaRole::role != ParaRole::Look || name == o.name)
+        return true RTF_PARA_PROPS(RTF_SAME);
+#undef RTF_SAME
     }
     bool sameBlock(const ParaProps &o) const
     {
-        return align == o.align && pageBreakBefore == o.pageBreakBefore && lineMultiple == o.lineMultiple
-            && li == o.li && ri == o.ri && fi == o.fi && sb == o.sb && sa == o.sa && sl == o.sl
-            && tabs == o.tabs && frame == o.frame && sameLook(o) && widow == o.widow && hyphenate == o.hyphenate
-            && outline == o.outline && fontAlign == o.fontAlign && flow == o.flow;
+#define RTF_SAME(type, name, init, role)                                                           \
+        && ((ParaRole::role != ParaRole::Block && ParaRole::role != ParaRole::Look) || name == o.name)
+        return true RTF_PARA_PROPS(RTF_SAME);
+#undef RTF_SAME
+    }
+    // The same format, list and place.
+    bool samePara(const ParaProps &o) const
+    {
+#define RTF_SAME(type, name, init, role) && (ParaRole::role == ParaRole::Read || name == o.name)
+        return true RTF_PARA_PROPS(RTF_SAME);
+#undef RTF_SAME
     }
     int tableDepth() const
     {

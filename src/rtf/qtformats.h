@@ -1,7 +1,7 @@
 // Properties to Qt formats: a run's CharProps as its QTextCharFormat (each
 // character property's row in charproperties.cpp says its part), a
-// paragraph's ParaProps as its QTextBlockFormat (its indents, a list item's
-// against its level's, spacing, tabs, shading and borders).
+// paragraph's ParaProps as its QTextBlockFormat (each paragraph property's
+// row in paraproperties.cpp says its part).
 //
 // Owns: the formats made so far, a run's per distinct CharProps and the
 // last paragraph's outside lists (documents repeat a few formats over and
@@ -39,9 +39,6 @@ public:
     void clear() { m_chars.clear(); }
 
 private:
-    // The paragraph's shading and its border (see paraborders.h).
-    void paragraphLook(const ParaProps &p, QTextBlockFormat &f) const;
-
     const FontTable &m_fonts;
     const ColorTable &m_colors;
     const StyleSheet &m_styles;

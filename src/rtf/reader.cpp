@@ -4,6 +4,7 @@
 // everything that goes into the document goes through the builder. Text is
 // gathered into the builder's run and inserted once per change of format.
 #include "rtf/rtf.h"
+#include "rtf/bookmarks.h"
 #include "rtf/builder.h"
 #include "rtf/charproperties.h"
 #include "rtf/codepage.h"
@@ -25,6 +26,7 @@
 #include "rtf/paraborders.h"
 #include "rtf/paraframe.h"
 #include "rtf/paraflow.h"
+#include "rtf/paraproperties.h"
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
@@ -50,26 +52,13 @@ namespace {
 // Deeper groups still balance their braces but change nothing.
 constexpr int MaxGroupDepth = 300;
 
-// A tab stop added to a paragraph's, which are in the order of their
-// places: one place, one stop (a paragraph restates its style's), and no
-// more than MaxTabStops.
-void addTab(QList<QTextOption::Tab> &tabs, const QTextOption::Tab &tab)
-{
-    const auto at = std::lower_bound(tabs.begin(), tabs.end(), tab.position,
-                                     [](const QTextOption::Tab &t, qreal position) { return t.position < position; });
-    if (at != tabs.end() && at->position == tab.position)
-        *at = tab;
-    else if (tabs.size() < MaxTabStops)
-        tabs.insert(at, tab);
-}
-
 // The stops a paragraph has under `base` (those \pard gives) with its own
 // added after them, as it reads where its own come after a \pard.
 QList<QTextOption::Tab> tabsOver(const QList<QTextOption::Tab> &base, const QList<QTextOption::Tab> &own)
 {
     QList<QTextOption::Tab> tabs = base;
     for (const QTextOption::Tab &t : own)
-        addTab(tabs, t);
+        addTabStop(tabs, t);
     return tabs;
 }
 
@@ -119,7 +108,10 @@ private:
     void destinationEnds(const State &closed, State &outer, QByteArrayView group);
     void keep(const State &closed, QByteArrayView bytes);
     void insertNote(const State &closed, const QByteArray &rtf, QByteArrayView group);
-    void insertShape(const State &closed, const QByteArray &rtf);
+    bool insertShape(const State &closed, const QByteArray &rtf);
+    void insertMark(const State &closed, const QByteArray &rtf);
+    void mathShown(const State &zone, const QString &text);
+    void symbolText(QTextCharFormat &f);
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -154,7 +146,6 @@ private:
     void fontWord(State &s, const ControlWord &w, int value);
     void paragraphWord(State &s, const ControlWord &w, int value);
     void breakWord(State &s, const ControlWord &w);
-    void paraBorderWord(ParaProps &p, W id, int value);
 
     // ---- text
     bool bodyTextFollows();
@@ -196,7 +187,7 @@ private:
     bool opensItsGroup(const State &s) const;
     void textBoxStarts();
     void textBoxEnds(const State &textBox);
-    void textBoxShape(const State &shape, qsizetype end);
+    bool textBoxShape(const State &shape, qsizetype end);
     void pictureShape(const State &shape, QByteArrayView group);
     void endDocument();
 
@@ -247,6 +238,7 @@ private:
     bool m_inTextBox = false;
     QTextBlock m_textBoxFirst;
     int m_textBoxes = 0;             // text boxes kept so far
+    qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
     qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
 
     // formats
@@ -263,30 +255,6 @@ private:
 };
 
 // ---------------------------------------------------------------- groups
-
-// The words that describe the border side named last, for a paragraph or a cell.
-static bool borderWord(W id)
-{
-    switch (id) {
-    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: case W::brsp:
-        return true;
-    default:
-        return false;
-    }
-}
-
-static int borderValue(const ControlWord &w, int value)
-{
-    return w.id == W::brdrw || w.id == W::brdrcf || w.id == W::brsp ? value : w.datum;
-}
-
-// Whether two groups give a paragraph the same formats, list and place.
-bool samePara(const ParaProps &a, const ParaProps &b)
-{
-    return a.sameBlock(b) && a.ls == b.ls && a.ilvl == b.ilvl && a.pn == b.pn && a.inTable == b.inTable
-        && a.itap == b.itap;
-}
 
 
 void Reader::open(qsizetype offset)
@@ -341,7 +309,7 @@ void Reader::close(qsizetype end)
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
-        && !samePara(closed.para, outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
+        && !closed.para.samePara(outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);
@@ -369,12 +337,18 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
         textBoxEnds(closed);
     else if (shape == ShapeReader::End::TextBox && top().dest == Dest::Text)
         textBoxShape(closed, end);
-    else if (shape == ShapeReader::End::Unshown) {
+    else if (shape == ShapeReader::End::TextBoxPicture && top().dest == Dest::Text) {
+        // The picture after the text box is the shape's: written with it.
+        if (textBoxShape(closed, end))
+            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes);
+    } else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()
-            && !group.contains(QByteArrayView("\\bin")))
-            insertShape(closed, portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc));
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()) {
+            const QByteArray rtf = portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc);
+            if (!holdsBinary(rtf))
+                insertShape(closed, rtf);
+        }
     } else if (shape != ShapeReader::End::None && closed.dest == Dest::Text && !group.isEmpty()) {
         if (shape == ShapeReader::End::EmptyFrame)
             emptyPictureFrame(closed, group);
@@ -658,7 +632,10 @@ void Reader::word(const Token &t)
         return;
     if (opensKeptGroup(s, w, star, t.offset))
         return;
-    if ((w.id == W::Unknown || w.group == Group::Setting) && !star && s.dest == Dest::Text) {
+    // A word of a paragraph's that is a setting too (\snaptogridincell,
+    // \spltpgpar) is the document's or the section's before their first paragraph.
+    const bool setting = w.group == Group::Setting || (isKeptParaWord(w.id) && m_kept.beforeParagraph());
+    if ((w.id == W::Unknown || setting) && !star && s.dest == Dest::Text) {
         keepBodyWord(t, w.group == Group::Setting);
         return;
     }
@@ -696,6 +673,23 @@ void Reader::word(const Token &t)
             pageNumber(s);
         return;
     }
+    if (w.id == W::chdate || w.id == W::chtime) {
+        // The date and time a reader shows where it shows them: a mark here.
+        if (s.dest == Dest::Text)
+            insertMark(s, w.id == W::chdate ? "{\\chdate}" : "{\\chtime}");
+        return;
+    }
+    if (w.id == W::chftn) {
+        if (s.dest == Dest::Text)
+            m_footnoteNumber = m_builder.contentMark();
+        return;
+    }
+    if (w.id == W::objattph) {
+        // An object's placeholder (HTML kept as RTF): kept where it stands.
+        if (s.dest == Dest::Text)
+            insertShape(s, "\\objattph");
+        return;
+    }
     groupWord(s, w, value);
 }
 
@@ -720,9 +714,13 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
         if (w.id == W::nestrow)
             rowEnd(true);
         else if (!m_rows.word(w, value, s.para))
-            paraBorderWord(s.para, w.id, borderValue(w, value));
+            paraBorderWord(s.para, w, value);
         return;
     case Group::Style:
+        if (w.id == W::ts && s.dest == Dest::Text) {
+            m_rows.word(w, value, s.para);   // the row's table style
+            return;
+        }
         if (s.dest == Dest::Text)
             m_heldPara.reset();
         styleWord(s, w, value);
@@ -856,9 +854,11 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
     // A style's indents are no paragraph's own.
     const unsigned char given = s.para.indentsGiven;
     const auto apply = [&](const StyleSheet::Word &w) {
+        if (isKeptParaWord(w.word->id))
+            return;   // the style's own, kept in the sheet
         if (w.word->group != group) {
             if (group == Group::Paragraph && borderWord(w.word->id))
-                paraBorderWord(s.para, w.word->id, borderValue(*w.word, w.value));
+                paraBorderWord(s.para, *w.word, w.value);
             return;
         }
         if (group == Group::Character)
@@ -1101,8 +1101,10 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
     case W::shprslt:
-        if (!m_shapes.resultWanted())
+        if (!m_shapes.resultWanted(int(m_stack.size()), s.start, m_input))
             s.dest = Dest::Skip;
+        else if (m_shapes.textBoxStarts() && s.dest == Dest::Text)
+            textBoxStarts();
         return;
     default:
         break;
@@ -1322,16 +1324,30 @@ void Reader::characterWord(State &s, const ControlWord &w, int value)
     case W::expnd: c.spacing = short(qBound(-6000, value, 6000) * 5); return;   // quarter points
     case W::expndtw: c.spacing = short(qBound(-30000, value, 30000)); return;
     case W::charscalex: c.scale = short(value > 0 ? qBound(1, value, 1000) : 100); return;
-    case W::lang: c.lang = qBound(0, value, 0xffff); return;
-    case W::langfe: c.langfe = qBound(0, value, 0xffff); return;
-    case W::langnp: c.langnp = qBound(0, value, 0xffff); return;
-    case W::langfenp: c.langfenp = qBound(0, value, 0xffff); return;
-    case W::alang: c.alang = qBound(0, value, 0xffff); return;
-    case W::afs: c.afs = qBound(0, value, 3276); return;
+    // A language, size or shading of 0 is none (the writer's word for a
+    // run that has none under a style that gives one).
+    case W::lang: c.lang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfe: c.langfe = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langnp: c.langnp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::langfenp: c.langfenp = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::alang: c.alang = value > 0 ? qMin(value, 0xffff) : -1; return;
+    case W::afs: c.afs = value > 0 ? qMin(value, 3276) : -1; return;
     case W::kerning: c.kerning = qBound(0, value, 3276); return;
     case W::ab: case W::ai: c.assoc = (value ? c.assoc | w.datum : c.assoc & ~w.datum) & 3; return;
     case W::noproof: c.noproof = value; return;
     case W::cgrid: c.cgrid = value; return;
+    case W::outl: case W::shad: case W::embo: case W::impr:
+        c.effects = value ? c.effects | w.datum : c.effects & ~w.datum;
+        return;
+    case W::accnone: case W::accdot: case W::acccomma: case W::acccircle: case W::accunderdot:
+        c.accent = (unsigned char)w.datum;
+        return;
+    case W::protect: c.protect = value; return;
+    case W::chshdng: c.shading = short(value > 0 ? qMin(value, 10000) : -1); return;
+    case W::chcfpat: c.patternColor = value > 0 && value < m_colors.size() ? value : 0; return;
+    case W::insrsid: c.insrsid = qMax(0, value); return;
+    case W::charrsid: c.charrsid = qMax(0, value); return;
+    case W::delrsid: c.delrsid = qMax(0, value); return;
     default: return;
     }
 }
@@ -1389,15 +1405,9 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     case W::sl: p.sl = qBound(-31680, value, 31680); return;
     case W::slmult: p.lineMultiple = value; return;
     case W::tqr: case W::tqc: case W::tqdec: p.nextTabType = w.datum; return;
-    case W::tx:
-        if (value >= 0 && value <= 31680) {
-            QTextOption::Tab tab(value / TwipsPerUnit, QTextOption::TabType(p.nextTabType));
-            if (p.nextTabType == QTextOption::DelimiterTab)
-                tab.delimiter = QLatin1Char('.');
-            addTab(p.tabs, tab);
-        }
-        p.nextTabType = 0;
-        return;
+    case W::tldot: p.nextTabLeader = w.datum; return;
+    case W::tx: case W::tb: addTab(p, w.id, value); return;
+    case W::brdrkept: paraBorderWord(p, w, value); return;
     case W::pagebb: p.pageBreakBefore = value; return;
     case W::intbl: p.inTable = value; return;
     case W::itap: p.itap = qBound(0, value, 1000); return;
@@ -1419,26 +1429,10 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
     default:
         if (isFrameWord(w.id))
             addFrameWord(p.frame, w, value);
+        else if (isKeptParaWord(w.id))
+            replaceWord(p.kept, w, value, [](W had, W given) { return had == given; });
         flowWord(p, w.id, w.datum, value);
         return;
-    }
-}
-
-// A word of the paragraph's border side named last (\brdrt ... or \box).
-void Reader::paraBorderWord(ParaProps &p, W id, int value)
-{
-    if (p.borderSide < 0 || p.borderSide > 4)
-        return;
-    for (int side = 0; side < 4; ++side) {
-        if (p.borderSide != 4 && p.borderSide != side)
-            continue;
-        ParaBorder &b = p.borders[side];
-        switch (id) {
-        case W::brdrw: b.width = short(qBound(0, value, 255)); break;
-        case W::brsp: b.space = short(qBound(0, value, 1440)); break;
-        case W::brdrcf: b.color = qMax(0, value); break;
-        default: b.style = static_cast<signed char>(value); break;
-        }
     }
 }
 
@@ -1697,8 +1691,11 @@ void Reader::updatePage()
 
 void Reader::flush()
 {
-    if (!m_builder.text().isEmpty())
-        m_builder.endRun(charFormat(m_textProps));
+    if (!m_builder.text().isEmpty()) {
+        QTextCharFormat f = charFormat(m_textProps);
+        symbolText(f);
+        m_builder.endRun(f);
+    }
     if (!m_hidden.isEmpty()) {
         // Hidden text: kept, not shown; a run of its own, and like the
         // others only where the paragraph has room for one.
@@ -1709,6 +1706,23 @@ void Reader::flush()
         m_hidden.clear();
     }
     m_textProps = top().chars;
+}
+
+// The run about to go in, in a symbol font (Symbol, Wingdings: by its
+// name), shows as the characters the font draws; its format keeps how its
+// codes came (SymbolTextProperty), for a save to write them so.
+void Reader::symbolText(QTextCharFormat &f)
+{
+    const QString name = m_fonts.name(m_textProps.font < 0 ? m_defaultFont : m_textProps.font);
+    if (!isMappedSymbolFont(name))
+        return;
+    bool privateUse = false;
+    QString &text = m_builder.text();
+    QString shown = fromSymbolFontText(text, name, &privateUse);
+    if (shown == text)
+        return;
+    text = std::move(shown);
+    f.setProperty(SymbolTextProperty, privateUse ? 2 : 1);
 }
 
 // The text's format is about to change: the run so far goes in, unless the
@@ -1895,12 +1909,43 @@ int Reader::tableRowsAhead(int most) const
 
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
-    if (const std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes)) {
-        if (closed.kept == Kept::Shape)
-            insertShape(closed, *note);
-        else
-            insertNote(closed, *note, bytes);
+    if (closed.kept == Kept::FieldPart) {
+        m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
+        return;
     }
+    std::optional<QByteArray> note = m_kept.keep(closed.kept, closed.keptWord, bytes);
+    if (!note)
+        return;
+    switch (closed.kept) {
+    case Kept::Shape:
+        if (insertShape(closed, *note) && (closed.keptWord == W::mmath || closed.keptWord == W::moMathPara
+                                           || closed.keptWord == W::moMath))
+            mathShown(closed, mathText(bytes));
+        return;
+    case Kept::Mark:
+        insertMark(closed, *note);
+        return;
+    default:
+        // An automatic number in the body with nothing after it but the
+        // footnote is the footnote's reference, where the note has none.
+        if (closed.kept == Kept::Footnote && m_footnoteNumber == m_builder.contentMark()
+            && !note->startsWith("{\\super\\chftn}"))
+            note->prepend("\\chftn ");
+        insertNote(closed, *note, bytes);
+        return;
+    }
+}
+
+// What a math zone shows: the text of its runs, written back as nothing
+// while it is unchanged (MathShownProperty).
+void Reader::mathShown(const State &zone, const QString &text)
+{
+    if (text.isEmpty() || m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    QTextCharFormat f = charFormat(zone.chars);
+    f.setProperty(MathShownProperty, text);
+    m_builder.text() = text;
+    m_builder.endRun(f);
 }
 
 // A note is one object character where its reference was, in the format of
@@ -1919,14 +1964,27 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
 
 // A shape the document shows nothing of: one object character that keeps
 // it (rtf.h, ShapeObject), in the format of the text around it.
-void Reader::insertShape(const State &closed, const QByteArray &rtf)
+bool Reader::insertShape(const State &closed, const QByteArray &rtf)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
-        return;
+        return false;
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
+    flush();
+    place(closed.para.tableDepth());
+    m_builder.insertObjectRun(f);
+    return true;
+}
+
+// A mark that shows nothing (bookmarks.h), where it stands (the hidden text
+// before it goes in first).
+void Reader::insertMark(const State &closed, const QByteArray &rtf)
+{
+    if (m_builder.runs() >= MaxRunsPerParagraph)
+        return;
+    const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
@@ -2019,6 +2077,10 @@ void Reader::emptyFieldResult(const State &field, const FieldReader::EmptyResult
         return;
     }
     f.setProperty(FieldShownProperty, empty.shown);
+    if (empty.halfPoints > 0 && empty.halfPoints != field.chars.halfPoints) {
+        f.setProperty(FieldShownTextSizeProperty, f.fontPointSize());
+        f.setFontPointSize(empty.halfPoints / 2.0);
+    }
     m_builder.text() = empty.shown;
     m_builder.endRun(f);
 }
@@ -2108,7 +2170,8 @@ QByteArray Reader::objectRtf(QByteArrayView head)
 void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
 {
     const int w = m_shapes.extent().width(), h = m_shapes.extent().height();
-    if (shape.chars.hidden || w <= 0 || h <= 0 || group.contains(QByteArrayView("\\bin")))
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (shape.chars.hidden || w <= 0 || h <= 0 || holdsBinary(rtf))
         return;
     PictureReader frame;
     frame.begin();
@@ -2117,7 +2180,7 @@ void Reader::emptyPictureFrame(const State &shape, QByteArrayView group)
     QTextImageFormat f;
     f.merge(charFormat(shape.chars));
     f.merge(picture.format);
-    f.setProperty(PictureShapeProperty, portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    f.setProperty(PictureShapeProperty, rtf);
     flush();
     place(shape.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2162,18 +2225,20 @@ void Reader::textBoxEnds(const State &textBox)
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
-void Reader::textBoxShape(const State &shape, qsizetype end)
+bool Reader::textBoxShape(const State &shape, qsizetype end)
 {
     const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
     m_textBoxFirst = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
-    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty() || head.contains(QByteArrayView("\\bin"))
-        || tail.contains(QByteArrayView("\\bin")))
-        return;
+    if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
+        return false;
     const int font = shape.chars.font < 0 ? m_defaultFont : shape.chars.font;
-    const QVariantList kept{++m_textBoxes, portable(head, font, shape.uc) + "{\\" + m_shapes.textBoxWord(), portable(tail, font, shape.uc),
-                            DocumentBuilder::blocksText(first, last)};
+    const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);
+    if (holdsBinary(before) || holdsBinary(after))
+        return false;
+    const QVariantList kept{++m_textBoxes, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
+    return true;
 }
 
 // A shape that showed its picture and nothing else: the picture keeps the
@@ -2181,10 +2246,9 @@ void Reader::textBoxShape(const State &shape, qsizetype end)
 // pictures in them included), where nothing came after the picture.
 void Reader::pictureShape(const State &shape, QByteArrayView group)
 {
-    if (group.contains(QByteArrayView("\\bin")))
-        return;
-    m_builder.setLastImageProperty(PictureShapeProperty,
-                                   portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc));
+    const QByteArray rtf = portable(group, shape.chars.font < 0 ? m_defaultFont : shape.chars.font, shape.uc);
+    if (!holdsBinary(rtf))
+        m_builder.setLastImageProperty(PictureShapeProperty, rtf);
 }
 
 void Reader::endDocument()

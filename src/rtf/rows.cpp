@@ -1,5 +1,6 @@
 #include "rtf/rows.h"
 #include "rtf/colortable.h"
+#include "rtf/kept.h"
 #include "rtf/lookahead.h"
 #include "rtf/paraborders.h"
 #include "rtf/tablegrid.h"
@@ -9,10 +10,63 @@
 #include <vector>
 
 namespace rtf {
+
+namespace {
+
+// Kept words of a row or a cell past this many bytes are dropped: no file
+// of a writer's has a tenth of it.
+constexpr qsizetype MaxKeptWords = 4096;
+
+} // namespace
+
+bool definesRow(const ControlWord &w)
+{
+    return (w.group == Group::Table && w.id != W::nestrow) || w.id == W::ts;
+}
+
+// `w` with its parameter at the end of `to`: a colour as itself
+// (keptColourParam), the row's index words without one (the save gives them).
+void RowReader::keep(QByteArray &to, const ControlWord &w, int value) const
+{
+    if (to.size() >= MaxKeptWords)
+        return;
+    to += '\\';
+    to += w.name;
+    if (w.kind != Kind::Value || (w.id == W::trkept && w.datum != 0))
+        return;
+    if (w.names == Names::Colour) {
+        const QColor c = m_colors.at(value);
+        value = c.isValid() ? keptColourParam(c.rgb()) : 0;
+    }
+    to += QByteArray::number(value);
+}
+
+// How the cell's sides were given (TableCellSidesProperty), but for the
+// paddings a save writes from the cell's look anyway (a padding shown with
+// \clpadfN3 or no unit; above and below only one not 0).
+void RowReader::settleSides(CellDef &cell)
+{
+    for (int side = 0; side < 4; ++side) {
+        const int bits = (cell.sides >> (4 * side)) & 0xf;
+        const int unit = (bits >> 1) - 1;
+        const bool shown = (bits & 1) && (side == 1 || side == 3 || cell.padding[side] != 0);
+        if (shown && (unit == 3 || unit < 0))
+            cell.sides &= ~(0xf << (4 * side));
+    }
+}
+
 bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
 {
     RowDef &def = m_builder.rowDefinition(m_inNestProps);
     switch (w.id) {
+    case W::trkept:
+        if (w.datum == 3)
+            def.lastRow = true;   // the table's, written on its last row
+        else
+            keep(def.words, w, value);
+        return true;
+    case W::ts: keep(def.words, w, value); return true;
+    case W::clkept: keep(def.pending.words, w, value); return true;
     case W::trowd:
         if (!m_inNestProps) {
             m_rowDefinedSinceRow = true;
@@ -23,6 +77,7 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
     case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return true;
     case W::cellx:
         if (def.cellx.size() < MaxColumns) {
+            settleSides(def.pending);
             def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
             def.merge.append(def.pendingMerge);
             def.cells.append(def.pending);
@@ -46,21 +101,37 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
     case W::clcbpat: def.pending.shading = m_colors.at(value); return true;
     case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
         def.pending.padding[w.datum] = qBound(0, value, 1440);
+        def.pending.sides |= 1 << (4 * w.datum);
+        return true;
+    case W::clpadf:
+        def.pending.sides = (def.pending.sides & ~(0xe << (4 * w.datum))) | (qBound(0, value, 6) + 1) << (4 * w.datum + 1);
         return true;
     case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
+        def.side = w.datum;
+        para.borderSide = -1;
+        def.pending.borders[def.side].width = 0;   // given; its width may follow
+        def.pending.sides &= ~(3 << (16 + 2 * def.side));
+        return true;
     case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
         def.side = w.datum;
         para.borderSide = -1;
-        if (def.side < 4)
-            def.pending.borders[def.side].width = 0;   // given; its width may follow
+        keep(def.words, w, value);   // the row's own border, with the words that follow
         return true;
     case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
     case W::brdrdash: case W::brdrnone: case W::brsp: {
         if (def.side < 0 && para.borderSide >= 0)
             return false;   // the paragraph's border
+        if (def.side >= 4)
+            keep(def.words, w, value);
         if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
-            return true;   // the row's own border
+            return true;
         CellDef::Border &b = def.pending.borders[def.side];
+        if (w.id == W::brdrnone) {
+            // No border, said one of three ways; the save says it the same.
+            const QByteArrayView name(w.name);
+            const int how = name == "brdrtbl" ? 2 : name == "brdrnil" ? 3 : 1;
+            def.pending.sides = (def.pending.sides & ~(3 << (16 + 2 * def.side))) | how << (16 + 2 * def.side);
+        }
         if (w.id == W::brdrw)
             b.width = qBound(0, value, 255);
         else if (w.id == W::brdrcf)
@@ -77,6 +148,8 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
             def.pendingMerge |= TableGrid::AutoWidth;
         else
             def.pendingMerge &= ~TableGrid::AutoWidth;
+        if (value > 1)
+            keep(def.pending.words, w, value);   // kept as read, with its \clwWidth (the save writes \clftsWidth1)
         return true;
     default: return true;
     }
@@ -135,12 +208,74 @@ bool RowReader::lookAhead(qsizetype from, ParaProps &para)
         if (w.id == W::trowd) {
             def.clear();
             trowdAt = from + t.offset;
-        } else if (trowdAt >= 0 && w.group == Group::Table && w.id != W::nestrow) {
+        } else if (trowdAt >= 0 && definesRow(w)) {
             word(w, w.value(t.hasParam, t.param), para);
         }
     }
     return m_ahead.settle(from, from + ahead.position(), trowdAt, cells, def, kept);
 }
+
+namespace {
+
+// The groups open in a look ahead for a nested row, and the table level of
+// the paragraphs in each (as \pard, \intbl and \itap set it); inside a
+// destination, its depth; inside a \nesttableprops of the row's level, its.
+class NestLevels {
+public:
+    NestLevels(const ParaProps &para, int rowDepth) : m_levels{{para.itap, para.inTable}}, m_rowDepth(rowDepth) {}
+
+    // The table level where the words are now.
+    int now() const
+    {
+        const Level &l = m_levels.back();
+        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
+    }
+    bool skipping() const { return m_skipDepth != INT_MIN; }
+    bool inRowProps() const { return m_propsDepth != INT_MIN; }
+
+    void open(const Tokenizer &ahead)
+    {
+        m_levels.push_back(m_levels.back());
+        const int depth = int(m_levels.size());
+        bool props = false;
+        if (m_skipDepth == INT_MIN && m_propsDepth == INT_MIN && opensDestination(ahead, props)) {
+            if (!props)
+                m_skipDepth = depth;
+            else if (now() == m_rowDepth)
+                m_propsDepth = depth;
+        }
+    }
+    void close()
+    {
+        if (m_skipDepth == int(m_levels.size()))
+            m_skipDepth = INT_MIN;
+        if (m_propsDepth == int(m_levels.size()))
+            m_propsDepth = INT_MIN;
+        if (m_levels.size() > 1)
+            m_levels.pop_back();
+    }
+    // A word that sets the paragraph's table level: true, done with.
+    bool levelWord(const ControlWord &w, const Token &t)
+    {
+        switch (w.id) {
+        case W::pard: m_levels.back() = {-1, false}; return true;
+        case W::intbl: m_levels.back().inTable = true; return true;
+        case W::itap: m_levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); return true;
+        default: return false;
+        }
+    }
+
+private:
+    struct Level {
+        int itap;
+        bool inTable;
+    };
+    std::vector<Level> m_levels;
+    int m_rowDepth;
+    int m_skipDepth = INT_MIN, m_propsDepth = INT_MIN;
+};
+
+} // namespace
 
 // Reads ahead to the \nestrow that ends the row of the nested table at
 // `depth` (the first one at that level of \itap) for the row's definition
@@ -158,61 +293,28 @@ bool RowReader::lookAheadNested(int depth, qsizetype from, ParaProps &para)
     const bool inNestProps = m_inNestProps;
     qsizetype trowdAt = -1;
     int cells = 0;
-    // The paragraph's table level per open group; inside a destination,
-    // its depth; inside a \nesttableprops of this row's level, its depth.
-    struct Level {
-        int itap;
-        bool inTable;
-    };
-    std::vector<Level> levels{{para.itap, para.inTable}};
-    int skipDepth = INT_MIN, propsDepth = INT_MIN;
-    auto levelNow = [&] {
-        const Level &l = levels.back();
-        return qMin(MaxTableDepth, l.itap > 0 ? l.itap : (l.inTable && l.itap < 0 ? 1 : 0));
-    };
+    NestLevels levels(para, depth);
     for (Token t = ahead.next(); t.kind != Token::End; t = ahead.next()) {
         if (t.kind == Token::Open) {
-            levels.push_back(levels.back());
-            const int depthNow = int(levels.size());
-            bool props = false;
-            if (skipDepth == INT_MIN && propsDepth == INT_MIN && opensDestination(ahead, props)) {
-                if (!props)
-                    skipDepth = depthNow;
-                else if (levelNow() == depth)
-                    propsDepth = depthNow;
-            }
+            levels.open(ahead);
             continue;
         }
         if (t.kind == Token::Close) {
-            if (skipDepth == int(levels.size()))
-                skipDepth = INT_MIN;
-            if (propsDepth == int(levels.size()))
-                propsDepth = INT_MIN;
-            if (levels.size() > 1)
-                levels.pop_back();
+            levels.close();
             continue;
         }
-        if (t.kind != Token::Word || skipDepth != INT_MIN)
+        if (t.kind != Token::Word || levels.skipping())
             continue;
         const ControlWord &w = lookup(t);
-        if (w.id == W::row)
-            break;   // the table around it ends
-        if (w.id == W::nestrow) {
-            if (levelNow() <= depth)
-                break;
+        if (w.id == W::row || (w.id == W::nestrow && levels.now() <= depth))
+            break;   // the table around it ends, or the row does
+        if (w.id == W::nestrow || levels.levelWord(w, t))
+            continue;
+        if (w.id == W::nestcell) {
+            cells += levels.now() == depth;
             continue;
         }
-        switch (w.id) {
-        case W::pard: levels.back() = {-1, false}; continue;
-        case W::intbl: levels.back().inTable = true; continue;
-        case W::itap: levels.back().itap = qBound(0, w.value(t.hasParam, t.param), 1000); continue;
-        case W::nestcell:
-            if (levelNow() == depth)
-                ++cells;
-            continue;
-        default: break;
-        }
-        if (propsDepth == INT_MIN || w.group != Group::Table)
+        if (!levels.inRowProps() || !definesRow(w))
             continue;
         m_inNestProps = true;
         if (w.id == W::trowd) {

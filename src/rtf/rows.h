@@ -1,6 +1,9 @@
 // The rows of tables as the reader meets them: the words that define a row
 // (\trowd, \cellx, and the cells' merges, borders, paddings, shading and
-// widths), which go into the builder's row definition, and the look ahead
+// widths), which go into the builder's row definition, with the words of the
+// row and its cells that the table does not show, kept as read (the row's
+// padding, preferred widths, own borders, table look ..., the cells'
+// preferred widths, text flow ...; TableRowWordsProperty), and the look ahead
 // for a definition that comes after its row's cells (Word writes a nested
 // row's in a {\*\nesttableprops} after its cells, and some writers a
 // top-level row's after them too).
@@ -23,6 +26,10 @@
 namespace rtf {
 
 class ColorTable;
+
+// Whether `w` is a word of a row's definition: the table's words (but
+// \nestrow, which ends a nested row) and the table style (\ts).
+bool definesRow(const ControlWord &w);
 
 class RowReader {
 public:
@@ -52,6 +59,8 @@ public:
 
 private:
     bool lookAhead(qsizetype from, ParaProps &para);
+    void keep(QByteArray &to, const ControlWord &w, int value) const;
+    static void settleSides(CellDef &cell);
 
     DocumentBuilder &m_builder;
     const ColorTable &m_colors;

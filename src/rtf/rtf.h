@@ -114,7 +114,12 @@ constexpr int NoteTextProperty = QTextFormat::UserProperty + 0x154;       // QSt
 // writes them as read:
 constexpr int UnderlineKindProperty = QTextFormat::UserProperty + 0x130;  // UnderlineKind: shown as the format's underline style
 constexpr int DoubleStrikeProperty = QTextFormat::UserProperty + 0x131;   // bool: \striked1, shown as a single line
-enum UnderlineKind { UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3 };
+enum UnderlineKind {
+    UnderlineDouble = 1, UnderlineDoubleWave = 2, UnderlineLongDash = 3,
+    // the thick lines, the heavy wave and words only (\ulth, \ulthd ..., \ulhwave, \ulw)
+    UnderlineThick = 4, UnderlineThickDotted = 5, UnderlineThickDash = 6, UnderlineThickDashDot = 7,
+    UnderlineThickDashDotDot = 8, UnderlineThickLongDash = 9, UnderlineHeavyWave = 10, UnderlineWords = 11,
+};
 // Hidden text (\v) is one object character per run, in the run's format;
 // it takes no room and shows nothing (no handler draws it), and is written
 // back as hidden text.
@@ -127,6 +132,11 @@ constexpr int HiddenTextProperty = QTextFormat::UserProperty + 0x132;     // QSt
 // place.
 constexpr int ShapeObject = QTextFormat::UserObject + 8;                  // the format's object type
 constexpr int ShapeRtfProperty = QTextFormat::UserProperty + 0x182;       // QByteArray: the shape's group
+// A picture a text box's shape showed after its text box (its picture
+// property): the text box's number (ShapeTextProperty), whose shape, written
+// around the text box's paragraphs, holds the picture; a save writes it
+// alone only where that text box is not written.
+constexpr int PictureTextBoxProperty = QTextFormat::UserProperty + 0x263; // int
 // The current page number (\chpgn) is one object character in the format of
 // the text around it: the layouts show it as the number of the page it is
 // on where they know it, else as 1, and it is written back as \chpgn.
@@ -151,10 +161,30 @@ constexpr int FieldProperty = QTextFormat::UserProperty + 0x170;          // QBy
 // A field whose result has no text is one object character that shows
 // nothing, in the format of the result, so that it is kept and deleted as one.
 constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the format's object type
+// A mark that shows nothing (a bookmark's start or end, the ends of an
+// annotation's or a protected range; bookmarks.h) is one object character
+// in the format of the text around it, that takes no room and shows nothing;
+// it keeps its group as read, which a save writes in its place.
+constexpr int MarkObject = QTextFormat::UserObject + 0x11;                // the format's object type
+constexpr int MarkRtfProperty = QTextFormat::UserProperty + 0x220;        // QByteArray: "{\*\bkmkstart NAME}"
 // What a form field shows where its result has no text (a check box's
 // state, a drop-down's entry): a run of its own whose text, while it is
 // still this, is written back as the empty result it was.
 constexpr int FieldShownProperty = QTextFormat::UserProperty + 0x171;     // QString
+// Where a check box's field gives its box a size (\ffhps), the run shows
+// the box in that size and keeps the size of the text around it (points),
+// which the field is written in.
+constexpr int FieldShownTextSizeProperty = QTextFormat::UserProperty + 0x261; // qreal
+// A math zone ({\mmath ...}) is kept as a shape the document shows nothing
+// of (ShapeObject), followed by what it shows: the text of its runs, a run of
+// its own whose text, while it is still this, is written back as nothing
+// (the zone's group holds it).
+constexpr int MathShownProperty = QTextFormat::UserProperty + 0x260;      // QString
+// Text in a symbol font (Symbol, Wingdings, by the font's name) shows as the
+// characters the font draws at its codes; its run says how the codes came,
+// and a save writes each character the font draws as its code again:
+// 1 as bytes (\'b7), 2 as the fonts' private-use characters (\u61623).
+constexpr int SymbolTextProperty = QTextFormat::UserProperty + 0x262;     // int
 
 // The style sheet a document was read with (see keptstyles.h), on the root
 // frame's format, and the style each paragraph and run was given: a save
@@ -177,9 +207,14 @@ constexpr int CharStyleProperty = QTextFormat::UserProperty + 0x159;      // int
 // What a run and a paragraph say that Qt does not show, kept for a save: a
 // run's languages, proofing, kerning... as their words (charproperties.h;
 // a string, which Qt's hash of a format sees), a paragraph's flow as one
-// number (paraflow.h).
+// number (paraflow.h), a paragraph's other words as read (paraproperties.h).
 constexpr int CharKeptWordsProperty = QTextFormat::UserProperty + 0x1e0;  // QString: "\\lang1049\\langfe1033..."
 constexpr int ParagraphFlowProperty = QTextFormat::UserProperty + 0x1e1;  // int
+constexpr int ParagraphKeptWordsProperty = QTextFormat::UserProperty + 0x200;  // QString: "\\pararsid4660\\jclisttab..."
+constexpr int ParagraphTabLeadersProperty = QTextFormat::UserProperty + 0x201;  // QString: "\\tldot\\tx720\\tb5040"
+// The colour of a run's shading pattern (\chcfpat; QColor), kept for a save:
+// its share (\chshdng) is one of the run's kept words.
+constexpr int CharPatternColorProperty = QTextFormat::UserProperty + 0x221;
 
 // Qt keeps a block in front of a table that starts the document or a cell;
 // where no paragraph of the file ended in that block, its block format has
@@ -191,6 +226,27 @@ constexpr int TableLeadBlockProperty = QTextFormat::UserProperty + 0x140;
 // laid them out; a save writes them so and says again that they are
 // automatic, as it says of columns that have no width constraint.
 constexpr int TableAutoColumnsProperty = QTextFormat::UserProperty + 0x141;
+// On a cell's format, the words of its row and its own that the table does
+// not show, kept as read (\trpaddl, \trftsWidth, \trbrdrt\brdrs ...,
+// \clwWidth, \clshdrawnil ...; colours as keptColourParam), for the save to
+// write back in the row's definition (writer_table.h). Every cell of a row
+// holds its row's words (QByteArray), and its own (QByteArray).
+constexpr int TableRowWordsProperty = QTextFormat::UserProperty + 0x210;
+constexpr int TableCellWordsProperty = QTextFormat::UserProperty + 0x211;
+// On a cell's format (int): how the file gave each side (top, left, bottom,
+// right) that the cell's look does not tell: per side 4 bits of padding
+// (bit 0 its \clpad word given, bits 1-3 its unit word's \clpadf
+// parameter + 1, 0 none given) from bit 4 * side, and 2 bits of a border
+// given as none (1 \brdrnone, 2 \brdrtbl, 3 \brdrnil) from bit 16 + 2 * side.
+constexpr int TableCellSidesProperty = QTextFormat::UserProperty + 0x212;
+// On a table's format (int): the columns it was read with, where a cell has
+// words kept. A table with
+// another number (a column added or removed) writes no preferred widths of
+// its cells' (\clwWidth, \clftsWidth), which would not add up.
+constexpr int TableColumnsReadProperty = QTextFormat::UserProperty + 0x213;
+// On a table's format (bool): a row of it said it was the last (\lastrow),
+// which its last row says again when saved.
+constexpr int TableLastRowProperty = QTextFormat::UserProperty + 0x214;
 
 // The width of the text on the page that `pageSetup` (PageSetupProperty)
 // describes, in twips: \paperw less \margl and \margr, RTF's defaults

@@ -2,6 +2,8 @@
 #include "rtf/tokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace rtf {
 
@@ -59,13 +61,41 @@ Dest ShapeReader::instanceWord(const ControlWord &w, int param, bool skip, int d
     }
 }
 
-bool ShapeReader::resultWanted()
+namespace {
+
+// Whether the group `input` starts with holds a paragraph's end.
+bool holdsParagraphs(QByteArrayView input)
+{
+    Tokenizer tok(input);
+    int depth = 0;
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next()) {
+        if (t.kind == Token::Open)
+            ++depth;
+        else if (t.kind == Token::Close && --depth <= 0)
+            return false;
+        else if (t.kind == Token::Word && lookup(t).id == W::par)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ShapeReader::resultWanted(int depth, qsizetype start, QByteArrayView input)
 {
     // What a shape looks like to readers that know no shapes: not wanted
     // where its own picture was read.
     const bool wanted = !m_picture;
     m_textRead = m_textRead || wanted;
     m_picture = false;
+    // Paragraphs of its own (a frame's text, say) are kept as a text box's.
+    if (wanted && m_depth > 0 && depth == m_depth + 1 && m_textStart < 0 && start >= 0 && start < input.size()
+        && holdsParagraphs(input.sliced(start))) {
+        m_textDepth = depth;
+        m_textStart = start;
+        m_textStarts = true;
+        m_textWord = "shprslt";
+    }
     return wanted;
 }
 
@@ -96,6 +126,7 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 adde
     if (m_textDepth > 0 && depth < m_textDepth) {
         m_textDepth = 0;
         m_textEnd = end;
+        m_addedAtTextEnd = added;
         return End::TextEnds;
     }
     if (depth >= m_depth)
@@ -105,6 +136,8 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 adde
     // document's, and the shape (which holds both) is not kept besides.
     if (m_textEnd > m_textStart && m_textStart > m_start && m_start >= 0 && !m_hasPib)
         return End::TextBox;
+    if (m_textEnd > m_textStart && m_textStart > m_start && m_start >= 0 && m_pibShown && added == m_addedAtTextEnd + 1)
+        return End::TextBoxPicture;
     if (m_hasPib && !m_shown)
         return added == m_added ? End::EmptyFrame : End::None;
     if (m_pibShown && !m_textRead)
@@ -112,12 +145,74 @@ ShapeReader::End ShapeReader::groupClosed(int depth, qsizetype end, quint64 adde
     return m_shown || m_hasPib || added != m_added ? End::None : End::Unshown;
 }
 
+namespace {
+
+// Whether `part` of a shape's RTF holds text the reader took as the body's:
+// text of the shape's own group (`shapeDepth` groups in from where the part
+// starts; 1 before the shape's brace, -2 inside its text box) or of a group
+// in it that is no destination. Kept with the shape, it would come twice.
+bool holdsBodyText(QByteArrayView part, int shapeDepth)
+{
+    Tokenizer tok(part);
+    int depth = 0;
+    std::vector<bool> outer;   // per group opened in the part: whether the text around it was the body's
+    bool body = false;         // the text here is the body's
+    bool opened = false;       // a group of body text has just opened (its first word may make it a destination)
+    for (Token t = tok.next(); t.kind != Token::End; t = tok.next()) {
+        switch (t.kind) {
+        case Token::Open:
+            outer.push_back(body);
+            ++depth;
+            opened = body;
+            body = body || depth == shapeDepth;
+            continue;
+        case Token::Close:
+            if (!outer.empty()) {
+                body = outer.back();
+                outer.pop_back();
+            }
+            --depth;
+            body = body || depth == shapeDepth;
+            break;
+        case Token::Symbol:
+            if (opened && t.hex == '*')
+                body = false;
+            break;
+        case Token::Word:
+            if (opened && lookup(t).kind == Kind::Destination)
+                body = false;
+            break;
+        case Token::Text:
+            if (body && !QByteArrayView(t.data, t.size).trimmed().isEmpty())
+                return true;
+            break;
+        case Token::Hex:
+            if (body)
+                return true;
+            break;
+        default:
+            break;
+        }
+        opened = false;
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<QByteArrayView, QByteArrayView> ShapeReader::textBoxParts(QByteArrayView input, qsizetype end) const
 {
     if (m_start < 0 || m_textEnd >= end || end >= input.size())
         return {};
     // The text box's group opens with its word: "{\shptxt".
-    return {input.sliced(m_start, m_textStart - m_start), input.sliced(m_textEnd, end + 1 - m_textEnd)};
+    const QByteArrayView head = input.sliced(m_start, m_textStart - m_start);
+    const QByteArrayView tail = input.sliced(m_textEnd, end + 1 - m_textEnd);
+    // A drawing object's text goes nowhere but its text box (\do reads none);
+    // a text box is two groups into the shape's, its result one.
+    const bool box = std::strcmp(m_textWord, "shptxt") == 0, result = std::strcmp(m_textWord, "shprslt") == 0;
+    if ((box || result) && (holdsBodyText(head, 1) || holdsBodyText(tail, box ? -2 : -1)))
+        return {};
+    return {head, tail};
 }
 
 std::optional<QSize> ShapeReader::pictureFrame(int depth) const

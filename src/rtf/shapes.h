@@ -56,7 +56,10 @@ public:
             m_name.append(p, n);
     }
     // \shprslt: whether it is read (no picture or text of its shape showed).
-    bool resultWanted();
+    // A result of the shape's own, `depth` deep at `start`, whose group
+    // (`input` from `start`) holds paragraphs, is read as the shape's text
+    // box would be (textBoxStarts()).
+    bool resultWanted(int depth, qsizetype start, QByteArrayView input);
 
     // ---- objects
     // \object opens its group `depth` deep at `start`.
@@ -76,7 +79,10 @@ public:
     // the shape went in (the picture keeps the shape), or its text box was
     // read (its paragraphs keep the shape: textBoxParts()), or none of that
     // and nothing of it went in (it is kept alone).
-    enum class End { None, EmptyFrame, PictureShape, TextEnds, TextBox, Unshown };
+    // TextBoxPicture: its text box was read, and its picture property
+    // showed its picture after it and nothing else of the shape went in
+    // (the paragraphs keep the shape, the picture with it).
+    enum class End { None, EmptyFrame, PictureShape, TextEnds, TextBox, TextBoxPicture, Unshown };
     End groupClosed(int depth, qsizetype end, quint64 added);
     // The shape that closed at `end` with its text box read: its RTF before
     // the text box's group, and from the end of that group to its own.
@@ -106,6 +112,7 @@ private:
     int m_textDepth = 0;             // the depth of its text box read as the document's, 0 none
     qsizetype m_textStart = -1, m_textEnd = -1;   // where that text box's group starts and ends
     bool m_textStarts = false;       // it has just opened
+    quint64 m_addedAtTextEnd = 0;    // what the builder had when it ended
     const char *m_textWord = "";     // the word that opened it
     int m_objectDepth = 0;           // the depth of the \object group, 0 none
     qsizetype m_objectStart = -1, m_resultStart = -1;

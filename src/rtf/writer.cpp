@@ -3,7 +3,7 @@
 // tables, which are then written in front of it. Formats are turned into
 // control words once per format index and reused.
 #include "rtf/rtf.h"
-#include "rtf/paraflow.h"
+#include "rtf/paraproperties.h"
 #include "rtf/fields.h"
 #include "rtf/writer_picture.h"
 #include "rtf/writer_table.h"
@@ -57,9 +57,9 @@ constexpr int KeptProperties[] = {
     ListRestartProperty, ListLevelIndentsProperty, StyleSheetProperty, KeptFontsProperty, FormatKeyProperty,
     ParagraphStyleProperty, CharStyleProperty, SymbolFieldProperty, SymbolFieldTextSizeProperty,
     ListLegalProperty, ListNoRestartProperty, ParagraphBordersProperty, ParagraphShadingProperty,
-    FieldProperty, FieldShownProperty,
+    FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
-    CharKeptWordsProperty, ParagraphFlowProperty,
+    CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
 };
 constexpr bool eachOnce()
 {
@@ -74,7 +74,7 @@ constexpr bool eachOnce()
 }
 static_assert(eachOnce(), "two kept properties share a number");
 
-class Writer : private WordsContext {
+class Writer : private WordsContext, private ParaWordsContext {
 public:
     explicit Writer(const QTextDocument &doc)
         : m_doc(doc), m_text(m_body),
@@ -119,7 +119,7 @@ private:
             if (!m_blockColorsSeen.contains(b.blockFormatIndex())) {
                 m_blockColorsSeen.insert(b.blockFormatIndex());
                 const QTextBlockFormat f = b.blockFormat();
-                blockColors(f);
+                paraColours(f, *this);
                 if (const QVariantList shape = f.property(ShapeTextProperty).toList(); shape.size() == 4) {
                     m_hasTextBoxes = true;
                     kept(shape[1].toByteArray());
@@ -206,6 +206,12 @@ private:
             }
             keptFields(f);
         }
+        if (f.hasProperty(FieldShownTextSizeProperty)) {
+            // A check box shown in the size its field gives: the field is in the text's.
+            QTextCharFormat text = f;
+            text.setFontPointSize(f.doubleProperty(FieldShownTextSizeProperty));
+            return *m_charCache.insert(index, charWords(text));
+        }
         return *m_charCache.insert(index, charWords(f));
     }
 
@@ -255,8 +261,7 @@ private:
     struct StyleGives {
         bool any = false;
         std::vector<unsigned> chars = std::vector<unsigned>(CharPropertyCount);   // per row of CharProperties
-        bool left = false, right = false, first = false, before = false, after = false, line = false;
-        unsigned flow = 0;   // flowGiven() of the styles' blocks, or-ed
+        std::vector<unsigned> para = std::vector<unsigned>(ParaPropertyCount);   // per row of ParaProperties
     };
 
     // The sheet the document was read with, its fonts and colours put in
@@ -269,20 +274,25 @@ private:
         StyleGives &g = m_styleGives;
         g.any = true;
         m_styleSheet = "{\\stylesheet";
+        // What \\plain gives a run of each style of its kept words (its
+        // bases' format: keptWordsTakenBack).
+        QHash<int, unsigned> paraKept, charKept;
+        for (const KeptStyle &k : styles)
+            (k.character ? charKept : paraKept).insert(k.number, keptWordsIn(k.chars));
+        for (const KeptStyle &k : styles) {
+            if (k.basedOn >= 0)
+                (k.character ? m_charKeptBase : m_paraKeptBase).insert(k.number, (k.character ? charKept : paraKept).value(k.basedOn));
+        }
         for (const KeptStyle &k : styles) {
             (k.character ? m_charStyles : m_paraStyles).insert(k.number);
             for (int i = 0; i < CharPropertyCount; ++i) {
                 if (CharProperties[i].given)
                     g.chars[i] |= CharProperties[i].given(k);
             }
-            const QTextBlockFormat &b = k.block;
-            g.left |= twips(b.leftMargin()) != 0;
-            g.right |= twips(b.rightMargin()) != 0;
-            g.first |= twips(b.textIndent()) != 0;
-            g.before |= twips(b.topMargin()) != 0;
-            g.after |= twips(b.bottomMargin()) != 0;
-            g.line |= b.lineHeightType() != QTextBlockFormat::SingleHeight;
-            g.flow |= flowGiven(b.intProperty(ParagraphFlowProperty));
+            for (int i = 0; i < ParaPropertyCount; ++i) {
+                if (ParaProperties[i].given)
+                    g.para[i] |= ParaProperties[i].given(k.block);
+            }
 
             m_styleSheet += "\r\n{";
             m_styleSheet += k.character ? "\\*\\cs" : "\\s";
@@ -323,157 +333,19 @@ private:
         auto it = m_blockCache.constFind(index);
         if (it != m_blockCache.constEnd())
             return *it;
-        QByteArray w;
-        if (f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(f.intProperty(ParagraphStyleProperty)))
-            w += "\\s" + QByteArray::number(f.intProperty(ParagraphStyleProperty));
-        const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
-        if (a & Qt::AlignJustify)
-            w += "\\qj";
-        else if (a & Qt::AlignHCenter)
-            w += "\\qc";
-        else if (a & (Qt::AlignRight | Qt::AlignTrailing))
-            w += "\\qr";
-        else
-            w += "\\ql";
-        auto length = [&w](const char *word, qreal v) {
-            const int t = twips(v);
-            if (t != 0)
-                w += word + QByteArray::number(t);
-        };
-        // A list item's indents are where its text and its label start.
-        const bool item = block.textList();
-        const bool levelIndents = item && levelsIndents(block);
-        if (!levelIndents)
-            length("\\li", item ? itemLeft(block) : f.leftMargin());
-        length("\\ri", f.rightMargin());
-        // An item's own indents come with its right indent even where that
-        // is 0: LibreOffice otherwise takes a left indent equal to the
-        // level's for none given, and lays out the item from 0.
-        if (item && !levelIndents && twips(f.rightMargin()) == 0)
-            w += "\\ri0";
-        // An item's own left indent of 0 is named, or it would be read as
-        // giving none, and take its level's.
-        if (item && !levelIndents && twips(itemLeft(block)) == 0)
-            w += "\\li0";
-        if (!levelIndents)
-            length("\\fi", item ? itemFirst(block) : f.textIndent());
-        length("\\sb", f.topMargin());
-        length("\\sa", f.bottomMargin());
-        switch (f.lineHeightType()) {
-        case QTextBlockFormat::ProportionalHeight:
-            w += "\\sl" + QByteArray::number(qRound(f.lineHeight() * 2.4)) + "\\slmult1";
-            break;
-        case QTextBlockFormat::FixedHeight:
-            w += "\\sl-" + QByteArray::number(qAbs(twips(f.lineHeight()))) + "\\slmult0";
-            break;
-        case QTextBlockFormat::MinimumHeight:
-            w += "\\sl" + QByteArray::number(qAbs(twips(f.lineHeight()))) + "\\slmult0";
-            break;
-        default:
-            break;
-        }
-        const QList<QTextOption::Tab> tabs = f.tabPositions();
-        for (int i = 0; i < tabs.size(); ++i) {
-            const QTextOption::Tab &t = tabs[i];
-            if (i % 8 == 7)
-                w += "\r\n";   // many tab stops make a long line otherwise
-            switch (t.type) {
-            case QTextOption::RightTab: w += "\\tqr"; break;
-            case QTextOption::CenterTab: w += "\\tqc"; break;
-            case QTextOption::DelimiterTab: w += "\\tqdec"; break;
-            default: break;
-            }
-            w += "\\tx" + QByteArray::number(twips(t.position));
-        }
-        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
-            w += "\\pagebb";
-        flowWords(f.intProperty(ParagraphFlowProperty), m_styleGives.flow, w);
-        paragraphLookWords(f, w);
-        w += f.property(ParagraphFrameProperty).toByteArray();   // its frame, as read
-        if (m_styleGives.any) {
-            // What a style gives that the paragraph has not (see charNegations).
-            const StyleGives &g = m_styleGives;
-            if (g.left && !item && twips(f.leftMargin()) == 0)
-                w += "\\li0";
-            if (g.right && twips(f.rightMargin()) == 0 && !(item && !levelIndents))
-                w += "\\ri0";
-            if (g.first && !levelIndents && twips(item ? itemFirst(block) : f.textIndent()) == 0)
-                w += "\\fi0";
-            if (g.before && twips(f.topMargin()) == 0)
-                w += "\\sb0";
-            if (g.after && twips(f.bottomMargin()) == 0)
-                w += "\\sa0";
-            if (g.line && f.lineHeightType() == QTextBlockFormat::SingleHeight)
-                w += "\\sl0\\slmult0";
-        }
-        return *m_blockCache.insert(index, w);
+        return *m_blockCache.insert(index, paraWords(paraBlock(f, block), *this, m_styleGives.any));
     }
 
-    // Whether the share of a pattern colour the paragraph was read with is
-    // still what its background shows.
-    static bool keepsShading(const QTextBlockFormat &f, const QVariantList &shading)
+    ParaBlock paraBlock(const QTextBlockFormat &f, const QTextBlock &block) const
     {
-        return shading.size() == 3
-            && shadingColor(shading[0].toInt(), shading[1].value<QColor>(), shading[2].value<QColor>())
-            == f.background().color();
+        if (!block.textList())
+            return {f, false, false, f.leftMargin(), f.textIndent()};
+        return {f, true, levelsIndents(block), itemLeft(block), itemFirst(block)};
     }
 
-    // The colours of a paragraph's shading and border, for the colour table.
-    void blockColors(const QTextBlockFormat &f)
-    {
-        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
-            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
-            if (keepsShading(f, shading)) {
-                for (int i : {2, 1})
-                    if (shading[i].value<QColor>().isValid())
-                        colorIndex(shading[i].value<QColor>());
-            } else {
-                colorIndex(f.background().color());
-            }
-        }
-        if (!f.hasProperty(ParagraphBordersProperty))
-            return;
-        const ParagraphBorders borders = paragraphBorders(f);
-        for (const BorderSide &b : borders.sides)
-            if (b.present && b.color.isValid())
-                colorIndex(b.color);
-    }
-
-    // The paragraph's shading and border.
-    void paragraphLookWords(const QTextBlockFormat &f, QByteArray &w)
-    {
-        if (f.background().style() != Qt::NoBrush && f.background().color().isValid()) {
-            // A share of a pattern colour as the file gave it, while the
-            // background is still what it shows.
-            const QVariantList shading = f.property(ParagraphShadingProperty).toList();
-            if (keepsShading(f, shading)) {
-                if (shading[2].value<QColor>().isValid())
-                    w += "\\cbpat" + QByteArray::number(colorIndex(shading[2].value<QColor>()));
-                if (shading[1].value<QColor>().isValid())
-                    w += "\\cfpat" + QByteArray::number(colorIndex(shading[1].value<QColor>()));
-                w += "\\shading" + QByteArray::number(qBound(0, shading[0].toInt(), 10000));
-            } else {
-                w += "\\cbpat" + QByteArray::number(colorIndex(f.background().color()));
-            }
-        }
-        if (!f.hasProperty(ParagraphBordersProperty))
-            return;
-        const ParagraphBorders borders = paragraphBorders(f);
-        static const char *const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
-        for (int i = 0; i < 4; ++i) {
-            const BorderSide &b = borders.sides[i];
-            if (!b.present)
-                continue;
-            w += sides[i];
-            w += b.style == BorderStyleSmallDash ? "\\brdrdashsm" : borderStyleWord(QTextFrameFormat::BorderStyle(b.style));
-            if (const int width = qBound(0, twips(b.width), 255))
-                w += "\\brdrw" + QByteArray::number(width);
-            if (const int space = qBound(0, twips(b.space), 1440))
-                w += "\\brsp" + QByteArray::number(space);
-            if (b.color.isValid())
-                w += "\\brdrcf" + QByteArray::number(colorIndex(b.color));
-        }
-    }
+    // What the paragraph properties' rows ask of the writer (paraproperties.h).
+    bool hasParaStyle(int number) const override { return m_paraStyles.contains(number); }
+    unsigned paraStyleGives(int row) const override { return m_styleGives.para[row]; }
 
     // Where an item's lines start, and its first line (its label) relative
     // to that: a numbered item's own indents; an item of Qt's own list has
@@ -511,14 +383,17 @@ private:
     // (with \cell or \nestcell, or not at all at the end of the document).
     void frameItems(QTextFrame::iterator it, int depth, int widthTwips, bool parAfterLast)
     {
+        ++m_frameLevel;
         bool first = true;
         while (!it.atEnd()) {
             QTextFrame::iterator next = it;
             ++next;
             const bool isLast = next.atEnd();
             if (QTextFrame *child = it.currentFrame()) {
-                closeTextBox();
-                if (QTextTable *t = qobject_cast<QTextTable *>(child))
+                QTextTable *t = qobject_cast<QTextTable *>(child);
+                if (!t || !inOpenTextBox(t))
+                    closeTextBox();
+                if (t)
                     table(t, depth + 1, widthTwips);
                 else
                     frameItems(child->begin(), depth, widthTwips, parAfterLast || !isLast);
@@ -528,7 +403,8 @@ private:
                 const QTextBlock block = it.currentBlock();
                 // A text box's paragraphs each end with \par inside its shape.
                 const bool inTextBox = m_hasTextBoxes && textBox(block);
-                const bool par = (!isLast || parAfterLast || inTextBox) && !(m_hasTextBoxes && anchorsTextBox(block, next));
+                const bool boxPar = inTextBox && m_frameLevel == m_textBoxLevel;   // (a cell's last ends with \cell)
+                const bool par = (!isLast || parAfterLast || boxPar) && !(m_hasTextBoxes && anchorsTextBox(block, next));
                 paragraph(block, depth, par);
                 if (par) {
                     lineBreakIfLong();
@@ -541,8 +417,20 @@ private:
             it = next;
             first = false;
         }
-        if (m_hasTextBoxes)
+        // A text box around a table goes on after the table's cells.
+        if (m_hasTextBoxes && m_frameLevel <= m_textBoxLevel)
             closeTextBox();
+        --m_frameLevel;
+    }
+
+    // Whether the table `t` is inside the text box open (its first cell's
+    // first paragraph is the text box's): the shape holds it.
+    bool inOpenTextBox(QTextTable *t) const
+    {
+        if (m_textBoxId == 0 || t->rows() <= 0 || t->columns() <= 0)
+            return false;
+        const QVariantList shape = t->cellAt(0, 0).firstCursorPosition().block().blockFormat().property(ShapeTextProperty).toList();
+        return shape.size() == 4 && shape[0].toInt() == m_textBoxId;
     }
 
     // ---- text boxes
@@ -567,6 +455,7 @@ private:
             return false;
         m_textBoxesWritten.insert(id);
         m_textBoxId = id;
+        m_textBoxLevel = m_frameLevel;
         m_textBox = shape;
         m_textBoxText.clear();
         lineBreakIfLong();
@@ -613,7 +502,8 @@ private:
     }
 
     // Where a section begins (at `block`, the first of a paragraph or of a
-    // table outside tables): the break and the section's own headers.
+    // table outside tables, or a paragraph in a cell): the break and the
+    // section's own headers.
     void sectionBreak(const QTextBlock &block)
     {
         const int section = block.blockFormat().intProperty(SectionProperty);
@@ -638,8 +528,9 @@ private:
         // it, so that its group's end takes back no paragraph words of it.
         if (!m_fields.isEmpty())
             fields(fieldsAtStart(block), false);
-        if (depth == 0)
-            sectionBreak(block);
+        // A table's first paragraph has its section's break in front of the
+        // table (table()); a later paragraph of a cell, where it begins one.
+        sectionBreak(block);
         lineBreakIfLong();
         endScript();
         QByteArray tableWords;
@@ -661,6 +552,7 @@ private:
             m_body += listWords;
             listText(block, list, tableWords);
         }
+        m_keptBase = keptBase(block.blockFormat());
         runs(block);
         paragraphMark(block, par);
     }
@@ -700,8 +592,17 @@ private:
             // group has it where its result is empty.
             const QByteArrayList chain = fieldsOf(frag.charFormatIndex(), f);
             const QString fragHref = chain.isEmpty() ? linkOf(f) : QString();
-            enterFields(chain, fragHref, true, frag.charFormatIndex(), f, false);
-            if (f.objectType() == NoteObject || f.objectType() == ShapeObject)
+            // A mark (bookmarks.h) is in the format of the text before it
+            // where that writes the same words: no format change for it, nor
+            // for text typed after it (Qt gives that the mark's format,
+            // MarkRtfProperty and all, but for the object type), nor for the
+            // text after a mark that changed the format.
+            const bool mark = f.hasProperty(MarkRtfProperty);
+            enterFields(chain, fragHref, true, frag.charFormatIndex(), f,
+                        mark || (m_lastCharFormat >= 0 && m_lastCharFormat == m_markFormat));
+            if (mark && m_lastCharFormat == frag.charFormatIndex())
+                m_markFormat = m_lastCharFormat;
+            if (f.objectType() == NoteObject || f.objectType() == ShapeObject || f.objectType() == MarkObject)
                 notes(f, frag.length());
             else if (f.objectType() == HiddenObject)
                 hidden(f, frag.length());
@@ -709,12 +610,18 @@ private:
                 pageNumbers(frag.length());
             else if (f.hasProperty(SymbolFieldProperty))
                 symbolFields(f, frag.text());
+            else if (f.isImageFormat() && m_textBoxesWritten.contains(f.intProperty(PictureTextBoxProperty)))
+                ;   // the picture of a text box's shape, written with the shape
             else if (f.isImageFormat())
                 pictures(f.toImageFormat(), frag.length());
             else if (f.objectType() == FieldMarkObject)
                 ;   // an empty field result
             else if (!chain.isEmpty() && f.hasProperty(FieldShownProperty) && frag.text() == f.stringProperty(FieldShownProperty))
                 ;   // what a form field shows of its empty result
+            else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
+                ;   // what a math zone shows, which its kept group holds
+            else if (f.hasProperty(SymbolTextProperty))
+                m_text.appendCodes(toSymbolFont(frag.text(), fontFamily(f), f.intProperty(SymbolTextProperty) == 2));
             else
                 m_text.append(frag.text());
         }
@@ -765,6 +672,15 @@ private:
         }
     }
 
+    // What \\plain gives the runs of a paragraph of its kept words: its
+    // style's bases' (a paragraph that names none, or one the sheet has
+    // not, is in style 0, as \\pard puts it).
+    unsigned keptBase(const QTextBlockFormat &f) const
+    {
+        const int style = f.intProperty(ParagraphStyleProperty);
+        return m_paraKeptBase.value(f.hasProperty(ParagraphStyleProperty) && m_paraStyles.contains(style) ? style : 0);
+    }
+
     // The text from here on is in format `index`.
     void formatChange(int index, const QTextCharFormat &f)
     {
@@ -774,6 +690,10 @@ private:
         if (m_script)
             m_body += "\\nosupersub";
         m_body += charFormatWords(index, f);
+        if (m_styleGives.any) {
+            const int cs = f.intProperty(CharStyleProperty);
+            m_body += keptWordsTakenBack(f, m_keptBase | (f.hasProperty(CharStyleProperty) ? m_charKeptBase.value(cs) : 0));
+        }
         // pandoc takes \plain for a reset of table and list membership too.
         m_body += m_paragraphWords;
         m_text.needDelimiter();
@@ -855,6 +775,7 @@ private:
             m_body += kept(fieldOpening(chain.at(i)));
             m_body += "{\\fldrslt{";   // the result in a group of its own, as for a link
             m_fields.append(chain.at(i));
+            m_text.noDelimiter();   // a line break before the next field is no space in this one's result
         }
         m_text.noDelimiter();
         if (closes)
@@ -971,6 +892,7 @@ private:
     void notes(const QTextCharFormat &f, int count)
     {
         const QByteArray rtf = f.objectType() == NoteObject ? kept(f.property(NoteRtfProperty).toByteArray())
+            : f.objectType() == MarkObject                  ? kept(f.property(MarkRtfProperty).toByteArray())
                                                             : inGroup(kept(f.property(ShapeRtfProperty).toByteArray()));
         for (int i = 0; i < count && !rtf.isEmpty(); ++i) {
             lineBreakIfLong();
@@ -1101,6 +1023,10 @@ private:
     bool m_keptFontsKnown = false;
     QByteArray m_styleSheet;          // {\\stylesheet ...}, empty where the document had none
     QSet<int> m_paraStyles, m_charStyles;   // the styles it defines
+    // The kept words the bases of each style give (bits of keptWordsIn), and
+    // those of the paragraph being written.
+    QHash<int, unsigned> m_paraKeptBase, m_charKeptBase;
+    unsigned m_keptBase = 0;
     StyleGives m_styleGives;
     QVector<QRgb> m_colors;
     QHash<QRgb, int> m_colorIndex;
@@ -1112,6 +1038,7 @@ private:
     QHash<int, QByteArray> m_blockCache;
     QHash<QString, QByteArray> m_pictures;
     int m_lastCharFormat = -1;
+    int m_markFormat = -1;       // the last format written that is a mark's (bookmarks.h)
     QByteArray m_paragraphWords;   // \intbl, \itap, \ls, \ilvl of the paragraph being written
     bool m_rowHasNested = false;   // the top-level row being written holds a nested table
     int m_section = 0;             // the section of the last paragraph written outside tables
@@ -1129,6 +1056,8 @@ private:
     QVariantList m_textBox;
     QString m_textBoxText;
     QSet<int> m_textBoxesWritten;
+    int m_frameLevel = 0;            // frameItems() calls in progress (the document's, a cell's ...)
+    int m_textBoxLevel = 0;          // where the text box open was opened
 };
 
 } // namespace

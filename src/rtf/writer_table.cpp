@@ -1,6 +1,8 @@
 #include "rtf/writer_table.h"
+#include "rtf/kept.h"
 #include "rtf/rtf.h"
 #include "rtf/tablegrid.h"
+#include "rtf/tokenizer.h"
 
 #include <QTextTable>
 
@@ -93,6 +95,79 @@ QVector<bool> autoColumns(const QTextTable *t)
         if (c >= 0 && c < out.size())
             out[c] = true;
     return out;
+}
+
+// The kept words of a row or a cell (TableRowWordsProperty ...) with the
+// colours they name given the writer's numbers.
+QByteArray keptWords(const QByteArray &words, const ColorIndex &color)
+{
+    if (words.isEmpty())
+        return words;
+    return groupForTables(
+        words, [](int) { return -1; }, [&](QRgb rgb) { return color(QColor(rgb)); });
+}
+
+// Row `r`'s kept words, as its own cells hold them (the first of its
+// cells that starts in it; a row whose every cell goes on from a row above
+// has those of the cell above). Its index words get the table's numbers:
+// \irow its row, \irowband its row among those that are no header (-1 for
+// a header row); the last row says \lastrow where a row of the table did.
+QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cells, const ColorIndex &color)
+{
+    if (cells.isEmpty())
+        return QByteArray();
+    QTextTableCell from = cells.first().cell;
+    for (const WrittenCell &c : cells) {
+        if (c.cell.row() == r && c.column == c.first) {
+            from = c.cell;
+            break;
+        }
+    }
+    const QByteArray words = from.format().property(TableRowWordsProperty).toByteArray();
+    const int headers = t->format().headerRowCount();
+    QByteArray out;
+    Tokenizer tok(words);
+    for (Token k = tok.next(); k.kind != Token::End; k = tok.next()) {
+        if (k.kind == Token::Word && !k.hasParam && k.is("irow", 4))
+            out += "\\irow" + QByteArray::number(r);
+        else if (k.kind == Token::Word && !k.hasParam && k.is("irowband", 8))
+            out += "\\irowband" + QByteArray::number(r < headers ? -1 : r - headers);
+        else
+            out += QByteArrayView(words).sliced(k.offset, tok.position() - k.offset);
+    }
+    if (r == t->rows() - 1 && t->format().boolProperty(TableLastRowProperty)) {
+        const qsizetype band = out.indexOf("\\irowband");
+        qsizetype at = band < 0 ? out.size() : out.indexOf('\\', band + 1);
+        out.insert(at < 0 ? out.size() : at, "\\lastrow");
+    }
+    return keptWords(out, color);
+}
+
+// A cell's kept words: those of the cell that starts at the written one;
+// none at a place a merged cell covers. In a table whose columns are not
+// those read, none of its preferred width.
+QByteArray cellWords(const QTextTable *t, int r, const WrittenCell &written, const ColorIndex &color)
+{
+    if (written.column != written.first || written.cell.row() != r)
+        return QByteArray();
+    const QByteArray words = written.cell.format().property(TableCellWordsProperty).toByteArray();
+    const int read = t->format().intProperty(TableColumnsReadProperty);
+    if (words.isEmpty() || read == 0 || read == t->columns())
+        return keptWords(words, color);
+    QByteArray out;
+    Tokenizer tok(words);
+    for (Token k = tok.next(); k.kind != Token::End; k = tok.next())
+        if (!(k.kind == Token::Word && (k.is("clwWidth", 8) || k.is("clftsWidth", 10))))
+            out += QByteArrayView(words).sliced(k.offset, tok.position() - k.offset);
+    return keptWords(out, color);
+}
+
+// How the file said no border on a side (TableCellSidesProperty): the word
+// after the side's, or none.
+const char *noBorderWord(int sides, int side)
+{
+    static const char *const words[4] = {nullptr, "\\brdrnone", "\\brdrtbl", "\\brdrnil"};
+    return words[(sides >> (16 + 2 * side)) & 3];
 }
 
 } // namespace
@@ -192,6 +267,7 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
         w += "\\trspdl" + n + "\\trspdt" + n + "\\trspdb" + n + "\\trspdr" + n
             + "\\trspdfl3\\trspdft3\\trspdfb3\\trspdfr3";
     }
+    w += rowWords(t, r, cells, color);
     const QVector<bool> automatic = autoColumns(t);
     for (const WrittenCell &written : cells) {
         const int c = written.first;
@@ -205,37 +281,46 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
             w += "\\clvertalc";
         else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
             w += "\\clvertalb";
-        for (const Side &s : sides) {
+        const int given = cf.intProperty(TableCellSidesProperty);
+        for (int k = 0; k < 4; ++k) {
+            const Side &s = sides[k];
             const Border b = side(tf, cf, s.width, s.style, s.brush);
-            if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None)
+            if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None) {
+                if (const char *none = noBorderWord(given, k))
+                    w += s.word + QByteArray(none);
                 continue;
+            }
             w += s.word;
             w += borderStyleWord(b.style);
             w += "\\brdrw" + QByteArray::number(qBound(1, twips(b.width), 255));
             if (colored(b.brush))
                 w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
         }
-        for (const Padding &p : paddings) {
+        for (int k = 0; k < 4; ++k) {
+            const Padding &p = paddings[k];
             // Above and below its text a cell without a padding of its own
             // shows the table's, which \trgaph does not say; none there is
-            // what a reader takes where nothing is written.
-            const bool vertical = p.property == QTextFormat::TableCellTopPadding
-                || p.property == QTextFormat::TableCellBottomPadding;
-            if (vertical) {
-                const int t = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
-                if (t != 0)
-                    w += p.word + QByteArray::number(t) + p.unit;
-            } else if (cf.hasProperty(p.property)) {
-                w += p.word + QByteArray::number(twips(cf.doubleProperty(p.property))) + p.unit;
-            }
+            // what a reader takes where nothing is written. A side the file
+            // gave (even as none) is written, with the unit it gave, or none.
+            const bool vertical = k == 0 || k == 2;
+            const int shown = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
+            const bool asGiven = (given >> (4 * k)) & 1;
+            const int unit = ((given >> (4 * k + 1)) & 7) - 1;
+            if (asGiven || (vertical ? shown != 0 : cf.hasProperty(p.property)))
+                w += p.word + QByteArray::number(shown) + (unit < 0 && !asGiven ? QByteArray(p.unit) : QByteArray());
+            if (unit >= 0)
+                w += QByteArray(p.unit).chopped(1) + QByteArray::number(unit);
         }
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
         // The \cellx of a column of automatic width is only where it is
         // laid out now: the cell says so (a cell over several columns, where
         // one of them is).
-        if (std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
+        const QByteArray kept = cellWords(t, r, written, color);
+        if (!kept.contains("\\clftsWidth")
+            && std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
             w += "\\clftsWidth1";
+        w += kept;
         w += "\\cellx" + QByteArray::number(edges[written.end]);
         w += "\r\n";   // one cell definition a line; readers skip line ends
     }
@@ -255,6 +340,8 @@ void tableColors(const QTextTable *t, const ColorIndex &color)
             }
             if (cf.background().style() != Qt::NoBrush)
                 color(cf.background().color());
+            keptWords(cf.property(TableRowWordsProperty).toByteArray(), color);
+            keptWords(cf.property(TableCellWordsProperty).toByteArray(), color);
         }
     }
 }

@@ -97,6 +97,25 @@ void TextEncoder::newline()
     m_pending = false;
 }
 
+void TextEncoder::appendCodes(const QString &codes)
+{
+    static const char digits[] = "0123456789abcdef";
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const ushort u = codes.at(i).unicode();
+        if (u < 0x80 || u > 0xff)
+            continue;
+        append(codes.mid(from, i - from));
+        lineBreakIfLong();
+        m_out += "\\'";
+        m_out += digits[u >> 4];
+        m_out += digits[u & 15];
+        m_pending = false;
+        from = i + 1;
+    }
+    append(codes.mid(from));
+}
+
 void TextEncoder::append(const QString &text)
 {
     const auto &bytes = cp1251Bytes();

@@ -19,6 +19,9 @@ public:
     // Appends the text of a run (tabs, line separators and the special spaces
     // and hyphens as their control words), breaking long lines between tokens.
     void append(const QString &text);
+    // Appends the codes of a symbol font's text (listtable.h,
+    // toSymbolFont): U+0080-U+00FF as the bytes \'hh, the rest as append().
+    void appendCodes(const QString &codes);
 
     // Ends the output line here, delimiting a pending control word first.
     void newline();

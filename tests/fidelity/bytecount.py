@@ -86,7 +86,20 @@ EQUIVALENT = {
     'ud': r'as \upr',
     'fcs': r'nothing: the associated text\'s words (\afs, \ab, \ai, \alang) are written between \rtlch and '
            r'\ltrch, where they format the complex-script text as \fcs1 says',
+    'wrapdefault': r'nothing: the wrap a frame has where none is given, as its absence says (kept among a '
+                   r'frame\'s words once they have begun)',
+    # A row's and a cell's words that say what RTF gives where nothing is said.
+    'trql': r'nothing: a row is left-aligned where neither \trqc nor \trqr says otherwise',
+    'clvertalt': r'nothing: a cell\'s text is top-aligned where neither \clvertalc nor \clvertalb says otherwise',
+    'cltxlrtb': r'nothing: a cell\'s text flows left to right and top to bottom where no other \cltx word says '
+                r'otherwise',
     'itap': r'\itapN only where N > 1 (a nested table); \itap0 and \itap1 say what \intbl and its absence say',
+    'page': r'\pagebb on the paragraph after the break (a break inside a paragraph\'s text ends the paragraph '
+            r'there), as LibreOffice reads a \page',
+    # Special characters, written as the characters themselves (\u8217 ...:
+    # the plain text of the original and of the copy is the same).
+    **{w: r'the character itself, as \u' for w in (
+        'rquote', 'lquote', 'ldblquote', 'rdblquote', 'endash', 'emdash', 'bullet', 'emspace', 'enspace', 'qmspace')},
     # The document's settings whose value the writer gives itself (every
     # other setting before the first paragraph is kept as read).
     'deff': r'\deff0: the saved font table\'s own default font',
@@ -108,7 +121,12 @@ EQUIVALENT = {
 # save writes before every paragraph and run: "\li0" after \pard says
 # nothing, and is left out of the report (a word with another parameter
 # counts as ever).
-ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw'}
+ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 'expndtw',
+                 # the switches of a run (\b0 is no bold) and its colours' automatic 0
+                 'b', 'i', 'ul', 'strike', 'striked', 'caps', 'scaps', 'v', 'super', 'sub', 'ab', 'ai',
+                 'outl', 'shad', 'embo', 'impr', 'protect', 'noproof', 'ulc', 'chcbpat', 'chcfpat', 'highlight',
+                 # no language, size, shading or kerning
+                 'lang', 'langfe', 'langnp', 'langfenp', 'alang', 'afs', 'chshdng', 'kerning'}
 
 TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)|([{}])|([^\\{}]+)', re.S)
 
