@@ -472,6 +472,11 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // Nor a label of the file's own, but for its tab.
+    QTest::newRow("a control character in a label of the file's own")
+        << QByteArray("{\\rtf1\\ls1{\\listtext 1\\'01.}x\\par}") << u"x\n"_qs;
+    QTest::newRow("a label of the file's own that is a control character")
+        << QByteArray("{\\rtf1\\ls1{\\listtext \\'1a}x\\par}") << u"x\n"_qs;
     // A mark (a bookmark's start, an annotation's range) stands where it
     // was read: in a cell, in a link's result, before a paragraph's \\pard;
     // in hidden text, between its runs; a table of contents' entry.
