@@ -472,6 +472,11 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // A link's target is in the code page the document names, also where
+    // that was named in a group before the field's (as the field's kept
+    // instruction reads it).
+    QTest::newRow("a link's target after \\mac in a group")
+        << QByteArray("{\\rtf1{\\mac}{\\field{\\*\\fldinst HYPERLINK \\'b7}{\\fldrslt a}}\\par}") << u"a\n"_qs;
     // Nor a label of the file's own, but for its tab.
     QTest::newRow("a control character in a label of the file's own")
         << QByteArray("{\\rtf1\\ls1{\\listtext 1\\'01.}x\\par}") << u"x\n"_qs;
