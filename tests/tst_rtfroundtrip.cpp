@@ -512,6 +512,11 @@ void TstRtfRoundTrip::fixedPoint_data()
     // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
     QTest::newRow("a font name no code page of a save takes whole")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset177 A\\'e0;}}\\f0 x\\par}") << u"x\n"_qs;
+    // A symbol font's codes are written as codes, in the character set
+    // they were read in (Windows-1251's 0xb3 is no code of Symbol's).
+    QTest::newRow("a Symbol font's codes read in Windows-1252")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Symbol;}}\\f0 \\'b3eave\\par}")
+        << u"\u2265\u03b5\u03b1\u03d6\u03b5\n"_qs;
     QTest::newRow("a control character in a double-byte font name")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'ff\\'a9;}}\\f0 x\\par}") << u"x\n"_qs;
     // A quote in a link's target (a word, not a quoted argument) is a
