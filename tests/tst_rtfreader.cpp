@@ -221,6 +221,8 @@ private slots:
     void keptGroups_data();
     void keptGroups();
     void languagesKeepRunsApart();
+    void marks_data();
+    void marks();
     void notes_data();
     void notes();
     void paragraphMark_data();
@@ -246,9 +248,11 @@ void TstRtfReader::text_data()
                       "{\\field{\\*\\fldinst SYMBOL 0}{\\fldrslt }}{\\field{\\*\\fldinst SYMBOLS 65}{\\fldrslt }}"
                       "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}{\\v{\\field{\\*\\fldinst SYMBOL 66}{\\fldrslt }}}>}")
         << QStringLiteral(u"<€АX\uFFFC\uFFFC\uFFFC>");
-    // The page number is one object character where it stood.
+    // The page number is one object character where it stood; one in a
+    // destination the reader does not know is none (the group is kept,
+    // one object character that shows nothing, see keptHere).
     QTest::newRow("page number") << QByteArray("{\\rtf1 Page \\chpgn  of{\\*\\x\\chpgn}\\par}")
-                                 << QStringLiteral(u"Page \uFFFC of\n");
+                                 << QStringLiteral(u"Page \uFFFC of\uFFFC\n");
     QTest::newRow("cp1250") << QByteArray("{\\rtf1\\ansi\\ansicpg1250 \\'8elu\\'9dou\\'e8k\\'fd}") << QStringLiteral(u"Žluťoučký");
     QTest::newRow("cp1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}") << QStringLiteral(u"Привет");
     QTest::newRow("cp1252") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 Gr\\'fc\\'dfe \\'80}") << QStringLiteral(u"Grüße €");
@@ -333,10 +337,12 @@ void TstRtfReader::text_data()
     // What is not shown.
     // Hidden text is kept as one object character per run (see hiddenText).
     QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b\\v c\\v0 d}") << QStringLiteral(u"a\uFFFCb\uFFFCd");
-    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"ab");
+    // A destination the reader does not know shows nothing: it is kept
+    // where it stands, as one object character (see keptHere).
+    QTest::newRow("unknown \\* destination") << QByteArray("{\\rtf1 a{\\*\\foo {nested} x}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("\\* inside a group is noise")
         << QByteArray("{\\rtf1 a{\\i0\\*\\cs7\\b fox}{x\\*\\foo y} \\*\\bar z\\{\\*\\baz w{\r\n\\*\\qux v}}")
-        << QStringLiteral(u"afoxxy z{w");
+        << QStringLiteral(u"afoxxy z{w\uFFFC");
     QTest::newRow("unknown plain word") << QByteArray("{\\rtf1 a\\foo42 b}") << QStringLiteral(u"ab");
     QTest::newRow("a section ends its last paragraph") << QByteArray("{\\rtf1 a\\par\\sect b\\sect c}")
                                                    << QStringLiteral("a\nb\nc");
@@ -357,7 +363,7 @@ void TstRtfReader::text_data()
     QTest::newRow("stylesheet and tables") << QByteArray("{\\rtf1{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red1\\green2\\blue3;}x}")
                                             << QStringLiteral(u"x");
     QTest::newRow("list outside the list table")
-        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"ab");
+        << QByteArray("{\\rtf1 a{\\list{\\listlevel{\\leveltext \\'02\\'00.;}}{\\listname L;}\\listid5}b}") << QStringLiteral(u"a\uFFFCb");
     QTest::newRow("pntext and listtext") << QByteArray("{\\rtf1{\\pntext 1.\\tab}{\\listtext \\'b7\\tab}x}") << QStringLiteral(u"x");
     QTest::newRow("bin payload skipped") << QByteArray("{\\rtf1 a{\\*\\shprslt\\bin6 }{\\par}b}") << QStringLiteral(u"ab");
     QTest::newRow("bin in the body") << QByteArray("{\\rtf1 a\\bin3 xyzb}") << QStringLiteral(u"ab");
@@ -416,6 +422,49 @@ void TstRtfReader::languagesKeepRunsApart()
     QByteArray flow;
     rtf::flowWords(doc.begin().blockFormat().intProperty(rtf::ParagraphFlowProperty), 0, flow);
     QCOMPARE(flow, QByteArray("\\keepn"));
+}
+
+// A mark that shows nothing is one object character where it stood, in the
+// format of the text around it, that keeps its group (made portable); a
+// destination word that does not open its group makes none.
+void TstRtfReader::marks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("runs");   // each run: its text, or [the mark's group] and " b" where bold
+    QTest::newRow("a bookmark's start and end, in the formats around")
+        << QByteArray("{\\rtf1 a{\\*\\bkmkstart R}b{\\b c{\\*\\bkmkend R}}d\\par}")
+        << QStringList{"a", "[{\\*\\bkmkstart R}]", "b", "c b", "[{\\*\\bkmkend R}] b", "d"};
+    QTest::newRow("an annotation's range, a protected range, a list tag")
+        << QByteArray("{\\rtf1{\\*\\atrfstart 7}a{\\*\\atrfend 7}{\\*\\protstart FF}b{\\*\\protend FF}{\\*\\listtag0}\\par}")
+        << QStringList{"[{\\*\\atrfstart 7}]", "a", "[{\\*\\atrfend 7}]", "[{\\*\\protstart FF}]", "b",
+                       "[{\\*\\protend FF}]", "[{\\*\\listtag0}]"};
+    QTest::newRow("a name in the file's code page, as Unicode")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251 {\\*\\bkmkstart \\'e0}x\\par}")
+        << QStringList{"[{\\*\\bkmkstart \\u1072?}]", "x"};
+    QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate{\\b\\chtime}\\par}")
+                                               << QStringList{"a", "[{\\chdate}]", "[{\\chtime}] b"};
+    QTest::newRow("a bookmark word that does not open its group")
+        << QByteArray("{\\rtf1 a{x\\bkmkstart R}b\\par}") << QStringList{"axb"};
+}
+
+void TstRtfReader::marks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, runs);
+    QTextDocument doc;
+    QVERIFY(rtf::read(rtf, doc));
+    QStringList got;
+    for (QTextBlock::iterator it = doc.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat f = it.fragment().charFormat();
+        const QString bold = f.fontWeight() >= QFont::Bold ? QStringLiteral(" b") : QString();
+        if (f.objectType() == rtf::MarkObject) {
+            for (int i = 0; i < it.fragment().length(); ++i)
+                got << QLatin1Char('[') + QString::fromLatin1(f.property(rtf::MarkRtfProperty).toByteArray()) + QLatin1Char(']') + bold;
+        } else {
+            got << it.fragment().text() + bold;
+        }
+    }
+    QCOMPARE(got, runs);
 }
 
 // What the document cannot show is kept as its RTF, on the root frame.
@@ -1889,7 +1938,7 @@ void TstRtfReader::hostile_data()
     QByteArray deepUnclosed = "{\\rtf1 a" + QByteArray(1000000, '{') + "\\b b";
     QTest::newRow("1 000 000 unclosed groups") << deepUnclosed << QStringLiteral("ab");
     QByteArray deepSkipped = "{\\rtf1 a{\\*\\x" + QByteArray(100000, '{') + "secret" + QByteArray(100000, '}') + "}c}";
-    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral("ac");
+    QTest::newRow("deep inside a skipped group") << deepSkipped << QStringLiteral(u"a\uFFFCc");
     QByteArray deepDest = "{\\rtf1 a" + QByteArray(1000, '{') + "{\\*\\x secret}{\\info x}\\b b" + QByteArray(1000, '}') + "c}";
     QTest::newRow("destinations past the depth limit") << deepDest << QStringLiteral("abc");
 }

@@ -141,6 +141,105 @@ QStringList fieldsIn(const QByteArray &rtf)
     return found;
 }
 
+// Each piece once in `rtf` (one of under four bytes may stand again), in
+// this order.
+void checkInOrder(const QByteArray &rtf, const QByteArrayList &pieces)
+{
+    qsizetype at = 0;
+    for (const QByteArray &piece : pieces) {
+        const qsizetype found = rtf.indexOf(piece, at);
+        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + rtf).constData());
+        QVERIFY2(rtf.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + rtf).constData());
+        at = found + piece.size();
+    }
+}
+
+// The text a document shows: each paragraph's but its object characters
+// (kept groups, notes, hidden text show none of their own), ended by a line end.
+QString shownText(const QTextDocument &doc)
+{
+    QString shown;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        shown += b.text().remove(QChar::ObjectReplacementCharacter) + QLatin1Char('\n');
+    return shown;
+}
+
+// The HTML that RTF bytes encapsulate, found in the bytes themselves: the
+// text of each {\*\htmltag} group, and the text outside them that no
+// \htmlrtf covers (\par and \line as line ends, \tab as a tab); other
+// destinations are no part of it.
+QString htmlOf(const QByteArray &rtf)
+{
+    struct Group {
+        bool tag, skip, htmlRtf;
+    };
+    QList<Group> groups{{false, false, false}};
+    QString html;
+    rtf::Tokenizer tok(rtf);
+    bool star = false, fresh = false;
+    int fallback = 0;   // the \u's fallback character still to come (\uc1)
+    for (rtf::Token t = tok.next(); t.kind != rtf::Token::End; t = tok.next()) {
+        Group &g = groups.last();
+        const bool shown = !g.skip && (g.tag || !g.htmlRtf);
+        switch (t.kind) {
+        case rtf::Token::Open:
+            groups.append(g);
+            fresh = true;
+            star = false;
+            continue;
+        case rtf::Token::Close:
+            if (groups.size() > 1)
+                groups.removeLast();
+            break;
+        case rtf::Token::Symbol:
+            if (t.hex == '*' && fresh) {
+                star = true;
+                continue;
+            }
+            if (shown && t.hex == '~')
+                html += QChar(0xa0);
+            else if (shown && (t.hex == '{' || t.hex == '}' || t.hex == '\\'))
+                html += QLatin1Char(char(t.hex));
+            break;
+        case rtf::Token::Word: {
+            const QByteArray name(t.data, t.size);
+            if (name == "htmltag" && star && fresh) {
+                g.tag = true;
+            } else if (fresh && (star || name == "fonttbl" || name == "colortbl" || name == "stylesheet"
+                                 || name == "info" || name == "listtext" || name == "pntext")) {
+                g.skip = true;
+            } else if (name == "htmlrtf") {
+                g.htmlRtf = !t.hasParam || t.param != 0;
+            } else if (shown && (name == "par" || name == "line")) {
+                html += QLatin1Char('\n');
+            } else if (shown && name == "tab") {
+                html += QLatin1Char('\t');
+            } else if (name == "u") {
+                if (shown)
+                    html += QChar(char16_t(t.param));
+                fallback = 1;
+                fresh = star = false;
+                continue;
+            }
+            break;
+        }
+        case rtf::Token::Hex:
+            if (fallback == 0 && shown)
+                html += QChar(uchar(t.hex));
+            break;
+        case rtf::Token::Text:
+            if (shown)
+                html += QString::fromLatin1(t.data + fallback, t.size - fallback).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            break;
+        default:
+            break;
+        }
+        fallback = 0;
+        fresh = star = false;
+    }
+    return html;
+}
+
 } // namespace
 
 class TstRtfRoundTrip : public QObject {
@@ -164,6 +263,10 @@ private slots:
     void keptWords();
     void keptInPlace_data();
     void keptInPlace();
+    void keptHere_data();
+    void keptHere();
+    void encapsulatedHtml_data();
+    void encapsulatedHtml();
 };
 
 namespace {
@@ -507,6 +610,11 @@ void TstRtfRoundTrip::fixedPoint_data()
                       "{\\*\\cs11\\sbasedon10 F;}}\\s2 b{\\s0{\\cs10 c}{\\cs11 d}}\\par}")
         << u"bcd\n"_qs;
     QTest::newRow("the current date and time") << QByteArray("{\\rtf1 a\\chdate b{\\b\\chtime}c\\par}") << u"a\uFFFCb\uFFFCc\n"_qs;
+    // A long line ended just after a field's result opened: no space there.
+    QTest::newRow("a line ended after a result's brace")
+        << QByteArray("{\\rtf1\\langfe1049{\\field{\\*\\fldinst PAGE}\\trowd\\cellx1000{\\footnote }\\lang1033"
+                      "{\\*\\fldinst HYPERLINK \"x\"}{\\fldinst }")
+        << u"\n\uFFFC\uFFFC\n"_qs;
     // A font's name reads back as it was: a Hebrew name no page of the
     // save's takes whole (written as \\uN), a byte Windows-31J has no
     // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
@@ -668,6 +776,20 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1\\ansi\\deflang1049\\viewkind4{\\fonttbl{\\f0 Arial;}}\\viewscale90\\deftab708\\viewkind1"
                       "\\sectd\\linex0\\endnhere\\pard x\\par}")
         << QByteArrayList{"\\deflang1049\\viewkind4\\viewscale90\\deftab708\\sectd\\linex0\\endnhere", "x"};
+    // Settings after the first text of the document's group (a space
+    // between the header's groups, Word writes none): the document's and its
+    // first section's still, the first of each.
+    QTest::newRow("settings after a space between the header's groups")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}} \\formshade\\nogrowautofit\\jexpand\\sectd\\sbkpage\\pgncont\\pard x\\par"
+                      "\\formshade\\sect\\sectd\\sbkpage\\linex0\\pard y\\par}")
+        << QByteArrayList{"\\formshade\\nogrowautofit\\jexpand\\sectd\\sbkpage\\pgncont", "x\\par", "\\sect\\sectd\\sbkpage\\linex0", "y"};
+    // Cocoa's colour spaces of the colour table's entries go with their
+    // colours to the saved table's numbers (white, unused, is not in it).
+    QTest::newRow("Cocoa's colour spaces, for the saved colour table")
+        << QByteArray("{\\rtf1{\\colortbl;\\red255\\green255\\blue255;\\red255\\green0\\blue0;}"
+                      "{\\*\\expandedcolortbl;\\csgray\\c100000;\\csgenericrgb\\c100000\\c0\\c0;}\\pard\\cf2 red\\par}")
+        << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "{\\*\\expandedcolortbl;\\csgenericrgb\\c100000\\c0\\c0;}",
+                          "\\cf1 red"};
     QTest::newRow("a setting naming a font, by the saved table's number")
         << QByteArray("{\\rtf1\\stshfdbch5{\\fonttbl{\\f0 Arial;}{\\f5 Tahoma;}}\\f0 x}")
         << QByteArrayList{"{\\f2\\fswiss\\fcharset204 Tahoma;}", "\\stshfdbch2", "x"};
@@ -708,6 +830,23 @@ void TstRtfRoundTrip::keptWords_data()
                       "{\\*\\cs11\\sbasedon10 F;}}\\pard\\plain\\s1 a\\par\\pard\\plain\\s2 b\\lang0 c{\\cs11\\langfe0 d}\\par}")
         << QByteArrayList{"\\s1\\ql\\plain\\f0\\fs24 a", "\\plain\\f0\\fs24\\lang1033 b", "\\plain\\f0\\fs24\\lang0 c",
                           "\\plain\\cs11\\f0\\fs24\\lang0\\langfe0 d"};
+    // A mark's group names the saved tables' fonts and colours.
+    QTest::newRow("a table of contents' entry naming a font and a colour")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f4 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                      "\\f0 a{\\tc {\\v\\f4\\cf1 entry}}b\\par}")
+        << QByteArrayList{"{\\f2\\fmodern\\fcharset204 Courier New;}", "{\\colortbl;\\red255\\green0\\blue0;}",
+                          "a{\\tc {\\v\\f2\\cf1 entry}}b"};
+    QTest::newRow("a run's right-to-left direction")
+        << QByteArray("{\\rtf1\\pard\\plain\\rtlch\\ab\\ltrch a\\plain\\lang1025\\rtlch b\\ab\\ltrch\\lang1033\\rtlch c\\ltrch d\\par}")
+        << QByteArrayList{"\\rtlch\\ab\\ltrch a", "\\lang1025\\rtlch b", "\\rtlch\\ab\\ltrch\\lang1033\\rtlch c",
+                          "\\rtlch\\ab\\ltrch\\lang1033 d"};
+    // A body's automatic number with nothing after it but a footnote is that
+    // footnote's reference; one the note has itself is written once; one
+    // with text after it is none.
+    QTest::newRow("a footnote's automatic number in the body")
+        << QByteArray("{\\rtf1 a\\chftn {\\footnote n}b{\\super\\chftn}{\\footnote{\\super\\chftn} m}c\\chftn d{\\footnote o}\\par}")
+        << QByteArrayList{"a\\plain\\f0\\fs24\\chftn {\\footnote n}", "b\\plain\\f0\\fs24{\\super\\chftn}{\\footnote{\\super\\chftn} m}",
+                          "cd\\plain\\f0\\fs24{\\footnote o}"};
     QTest::newRow("a paragraph's flow")
         << QByteArray("{\\rtf1\\pard\\widctlpar\\keepn\\hyphpar0\\outlinelevel1\\fahang\\aspalpha x\\par"
                       "\\pard\\nowidctlpar y}")
@@ -726,6 +865,10 @@ void TstRtfRoundTrip::keptWords_data()
                       "\\pard y}")
         << QByteArrayList{"\\qc\\li100\\jclisttab\\pararsid7\\pardirnatural\\partightenfactor0\\plain\\f0\\fs24 x\\par",
                           "\\pard\\ql\\plain\\f0\\fs24 y"};
+    QTest::newRow("Cocoa's natural alignment kept while the paragraph is aligned left")
+        << QByteArray("{\\rtf1\\pard\\qnatural\\pardirnatural x\\par\\pard\\qnatural\\qc\\pardirnatural y}")
+        << QByteArrayList{"\\pard\\ql\\qnatural\\pardirnatural\\plain\\f0\\fs24 x\\par",
+                          "\\pard\\qc\\pardirnatural\\plain\\f0\\fs24 y"};
     QTest::newRow("a style's kept paragraph words are the style's, not its paragraphs'")
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\jclisttab\\contextualspace Item;}}\\pard\\plain\\s1 x\\par}")
         << QByteArrayList{"{\\s1\\jclisttab\\contextualspace Item;}", "\\pard\\s1\\ql\\plain\\f0\\fs24 x\\par"};
@@ -748,6 +891,107 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
 }
 
+// Destinations the reader does not read, kept where they stand: before the
+// first paragraph of the document with its settings, in the body as an
+// object character that shows nothing. Where the paragraph has nothing yet
+// it goes in before what comes next, so that it makes no paragraph, cell
+// or row of its own. Each group is in the save once, in this order; the
+// table keeps its shape; the save is a fixed point and shows the text read.
+void TstRtfRoundTrip::keptHere_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("inOrder");
+    QTest::addColumn<QString>("text");   // as shown, each paragraph ended by a line end
+    QTest::addColumn<int>("rows");       // of the first table, 0 none
+
+    QTest::newRow("before the first paragraph and in the body")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\rdf}\\pard a{\\*\\foo {x}y}b\\par{\\*\\abilist\\abilistid1{\\abiliststyle L}}"
+                      "\\pard\\plain{\\*\\listtag0}c\\par}")
+        << QByteArrayList{"\\generator", "{\\*\\rdf}", "a", "{\\*\\foo {x}y}", "b\\par", "{\\*\\abilist\\abilistid1{\\abiliststyle L}}",
+                          "{\\*\\listtag0}", "c"}
+        << QStringLiteral("ab\nc\n\n") << 0;
+    QTest::newRow("Word's settings before the first paragraph and after the last")
+        << QByteArray("{\\rtf1{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept \\lsdqformat1 Normal;}}{\\*\\rsidtbl \\rsid1\\rsid2}"
+                      "{\\*\\xmlnstbl {\\xmlns1 http://x}}{\\*\\pgdsctbl{\\pgdsc0\\pgdscuse195 Default;}}{\\*\\pgdscno0}"
+                      "\\pard x\\par{\\*\\themedata 504b}{\\*\\datastore 0105}}")
+        << QByteArrayList{"{\\*\\latentstyles\\lsdstimax376{\\lsdlockedexcept \\lsdqformat1 Normal;}}{\\*\\rsidtbl \\rsid1\\rsid2}"
+                          "{\\*\\xmlnstbl {\\xmlns1 http://x}}{\\*\\pgdsctbl{\\pgdsc0\\pgdscuse195 Default;}}{\\*\\pgdscno0}"
+                          "{\\*\\themedata 504b}{\\*\\datastore 0105}",
+                          "x"}
+        << QStringLiteral("x\n\n") << 0;
+    QTest::newRow("between a cell's end and the next cell, after a row's last cell")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell{\\*\\x1}\\pard\\intbl{\\*\\x2}b\\cell{\\*\\x3}\\row"
+                      "\\pard{\\*\\x4}\\par c\\par}")
+        << QByteArrayList{"a\\cell", "{\\*\\x1}", "{\\*\\x2}", "b\\cell\\row", "{\\*\\x3}", "{\\*\\x4}\\par", "c"}
+        << QStringLiteral("\na\nb\n\nc\n\n") << 1;
+    QTest::newRow("after a row the document ends in")
+        << QByteArray("{\\rtf1\\trowd\\cellx1000\\pard\\intbl a\\cell{\\*\\x1}\\row{\\*\\x2}}")
+        << QByteArrayList{"a", "\\cell\\row", "{\\*\\x1}", "{\\*\\x2}"} << QStringLiteral("\na\n\n") << 1;
+}
+
+void TstRtfRoundTrip::keptHere()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, inOrder);
+    QFETCH(QString, text);
+    QFETCH(int, rows);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(shownText(doc), text);
+    const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
+    const QTextTable *table = frames.isEmpty() ? nullptr : qobject_cast<QTextTable *>(frames.first());
+    QCOMPARE(table ? table->rows() : 0, rows);
+    const QByteArray ours = rtf::write(doc);
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
+    QTextDocument first;
+    checkFixedPoint(ours, first);
+}
+
+// RTF that encapsulates HTML (\fromhtml1): a save keeps the {\*\htmltag}
+// groups where they stand and marks with \htmlrtf and \htmlrtf0 the RTF
+// that is no part of the HTML (a group's end that ends an \htmlrtf too), so
+// that the saved copy turns back into the HTML the original does; the
+// document shows the text it showed (the RTF's view of it).
+void TstRtfRoundTrip::encapsulatedHtml_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");   // as shown, each paragraph ended by a line end
+
+    QTest::newRow("tags, RTF of its own, a character reference")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\r\n"
+                      "{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}\r\n\\uc1\\pard\\plain\\deftab360 \\f0\\fs24\r\n"
+                      "{\\*\\htmltag64 <p>}{\\htmlrtf \\b \\htmlrtf0 Bold}{\\*\\htmltag84 &nbsp;}\\htmlrtf \\'a0\\htmlrtf0 text"
+                      "{\\*\\htmltag72 </p>}\\htmlrtf \\par \\htmlrtf0\r\n"
+                      "{\\*\\htmltag64 <p>}{\\htmlrtf \\li360\\fi-360 \\htmlrtf0 item}\\htmlrtf\\par\\htmlrtf0\r\n"
+                      "{\\*\\htmltag72 </p>}{\\*\\htmltag0 </body></html>}}")
+        << QStringLiteral("<html><body><p>Bold&nbsp;text</p><p>item</p></body></html>")
+        << QStringLiteral(u"Bold\u00a0text\nitem\n\n");
+    QTest::newRow("a group's end ends its \\htmlrtf")
+        << QByteArray("{\\rtf1\\fromhtml1{\\*\\htmltag64 <p>}\\pard{\\htmlrtf x}y{\\htmlrtf {\\htmlrtf0 z}w}{\\*\\htmltag72 </p>}}")
+        << QStringLiteral("<p>yz</p>") << QStringLiteral("xyzw\n");
+    QTest::newRow("\\htmlrtf across paragraph ends")
+        << QByteArray("{\\rtf1\\fromhtml1 \\pard a\\htmlrtf\\par b\\par\\htmlrtf0 c\\par d}")
+        << QStringLiteral("ac\nd") << QStringLiteral("a\nb\nc\nd\n");
+}
+
+void TstRtfRoundTrip::encapsulatedHtml()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QCOMPARE(htmlOf(rtf), html);
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read(rtf, doc)));
+    QCOMPARE(shownText(doc), text);
+    const QByteArray ours = rtf::write(doc);
+    QCOMPARE(htmlOf(ours), html);
+    QTextDocument first;
+    checkFixedPoint(ours, first);
+}
+
 void TstRtfRoundTrip::keptWords()
 {
     QFETCH(QByteArray, rtf);
@@ -755,13 +999,9 @@ void TstRtfRoundTrip::keptWords()
     QTextDocument doc;
     QVERIFY(bool(rtf::read(rtf, doc)));
     const QByteArray ours = rtf::write(doc);
-    qsizetype at = 0;
-    for (const QByteArray &piece : inOrder) {
-        const qsizetype found = ours.indexOf(piece, at);
-        QVERIFY2(found >= 0, (piece + " missing (in order) in:\n" + ours).constData());
-        QVERIFY2(ours.indexOf(piece, found + 1) < 0 || piece.size() < 4, (piece + " twice in:\n" + ours).constData());
-        at = found + piece.size();
-    }
+    checkInOrder(ours, inOrder);
+    if (QTest::currentTestFailed())
+        return;
     QTextDocument back;
     QVERIFY(bool(rtf::read(ours, back)));
     const QString a = docdump::dump(back), e = docdump::dump(doc);

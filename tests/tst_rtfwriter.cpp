@@ -14,6 +14,7 @@
 #include "rtf/rtf.h"
 #include "rtf/paraborders.h"
 #include "rtf/tablegrid.h"
+#include "rtf/writer_text.h"
 
 using Builder = std::function<void(QTextCursor &)>;
 Q_DECLARE_METATYPE(Builder)
@@ -84,6 +85,8 @@ class TstRtfWriter : public QObject {
     Q_OBJECT
 private slots:
     void keptGroupsNameTheirFontsAndColours();
+    void lineEnds_data();
+    void lineEnds();
     void roundTrip_data();
     void roundTrip();
     void keptFields_data();
@@ -108,6 +111,30 @@ private slots:
     void resizedPictureKeepsItsBytes();
     void tableWiderThanARow();
 };
+
+// A line ended after a control word delimits it with a space; after a
+// brace the writer put after the word (a group it opened, one it closed)
+// there is none to delimit, and a space there would be text of the group.
+void TstRtfWriter::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("written");   // since the control word
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("after a word") << QByteArray() << QByteArray("\\b \r\n");
+    QTest::newRow("after a group opened") << QByteArray("{\\fldrslt{") << QByteArray("\\b{\\fldrslt{\r\n");
+    QTest::newRow("after a group closed") << QByteArray("{\\v}") << QByteArray("\\b{\\v}\r\n");
+}
+
+void TstRtfWriter::lineEnds()
+{
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, line);
+    QByteArray out = "\\b";
+    rtf::TextEncoder text(out);
+    text.needDelimiter();
+    out += written;
+    text.newline();
+    QCOMPARE(out, line);
+}
 
 void TstRtfWriter::roundTrip_data()
 {
@@ -661,6 +688,18 @@ void TstRtfWriter::structure_data()
     QTest::newRow("colours") << Builder([](QTextCursor &c) {
         c.insertText(QStringLiteral("red"), charFormat([](QTextCharFormat &f) { f.setForeground(QColor(255, 0, 0)); }));
     }) << QByteArrayList{"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"};
+    // What a paragraph keeps as read gives way to what the editor has made
+    // of it since: an alignment given after Cocoa's natural one, a tab stop
+    // moved from the place of its leader.
+    QTest::newRow("kept words under an edited paragraph") << Builder([](QTextCursor &c) {
+        QTextBlockFormat f;
+        f.setAlignment(Qt::AlignHCenter);
+        f.setProperty(rtf::ParagraphKeptWordsProperty, QStringLiteral("\\qnatural\\pardirnatural"));
+        f.setTabPositions({QTextOption::Tab(1000 / rtf::TwipsPerUnit, QTextOption::LeftTab)});
+        f.setProperty(rtf::ParagraphTabLeadersProperty, QStringLiteral("\\tldot\\tx2000\\tlul\\tb3000"));
+        c.setBlockFormat(f);
+        c.insertText(QStringLiteral("edited"));
+    }) << QByteArrayList{"\\qc\\tx1000\\tlul\\tb3000\\pardirnatural\\plain"};
     QTest::newRow("shading as a share of a pattern colour") << Builder([](QTextCursor &c) {
         QTextBlockFormat f;
         f.setBackground(rtf::shadingColor(2500, Qt::blue, Qt::white));

@@ -2,6 +2,7 @@
 #include "rtf/colortable.h"
 #include "rtf/controlwords.h"
 #include "rtf/fonttable.h"
+#include "rtf/propertyrows.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
 
@@ -230,8 +231,10 @@ void showKeptWords(const CharProps &p, QTextCharFormat &f, const ShowContext &)
         if (KeptWords[i].value)
             words += QString::number(values[i]);
     }
-    if (rtl)
-        words += QLatin1String("\\ltrch");
+    // A run of right-to-left text ends in \\rtlch, the others in \\ltrch
+    // (the default, not written).
+    if (rtl != p.rtl)
+        words += p.rtl ? QLatin1String("\\rtlch") : QLatin1String("\\ltrch");
     if (!words.isEmpty())
         f.setProperty(CharKeptWordsProperty, words);
 }
@@ -458,26 +461,13 @@ const int CharPropertyCount = int(std::size(CharProperties));
 
 QTextCharFormat showChars(const CharProps &p, const ShowContext &c)
 {
-    QTextCharFormat f;
-    for (const CharProperty &row : CharProperties)
-        row.show(p, f, c);
-    return f;
+    return showRows<QTextCharFormat>(CharProperties, CharPropertyCount, p, c);
 }
 
 QByteArray charWords(const QTextCharFormat &f, WordsContext &c, bool styles)
 {
     QByteArray w = "\\plain";
-    for (int i = 0; i < CharPropertyCount; ++i) {
-        if (CharProperties[i].write)
-            CharProperties[i].write(f, c, styles ? c.styleGives(i) : 0, w);
-    }
-    if (!styles)
-        return w;
-    for (int i = 0; i < CharPropertyCount; ++i) {
-        const CharProperty &row = CharProperties[i];
-        if (const unsigned given = row.takeBack ? c.styleGives(i) : 0)
-            row.takeBack(f, c, given, w);
-    }
+    rowWords(CharProperties, CharPropertyCount, f, c, styles, [&c](int row) { return c.styleGives(row); }, w);
     return w;
 }
 

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <QHash>
+#include <QMap>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -291,6 +293,55 @@ QByteArray portableGroup(QByteArrayView group, int font, int uc,
         t = next;
     }
     cut(out, levels.back().uc);
+    return out;
+}
+
+QByteArray expandedColours(QByteArrayView group, const std::function<QColor(int)> &colour)
+{
+    const QByteArrayView word = "expandedcolortbl";
+    const qsizetype start = group.indexOf(word);
+    if (start < 0 || !group.endsWith('}'))
+        return {};
+    const QByteArrayView entries = group.sliced(start + word.size(), group.size() - 1 - start - word.size());
+    QMap<QRgb, QByteArray> byColour;
+    int number = 0;
+    for (qsizetype at = 0; at < entries.size(); ++number) {
+        qsizetype end = entries.indexOf(';', at);
+        if (end < 0)
+            end = entries.size();
+        const QByteArray entry = entries.sliced(at, end - at).trimmed().toByteArray();
+        const QColor c = colour(number);
+        if (!entry.isEmpty() && c.isValid() && !entry.contains('{') && !entry.contains('}')
+            && !byColour.contains(c.rgb() & 0xffffff))
+            byColour.insert(c.rgb() & 0xffffff, entry);
+        at = end + 1;
+        if (byColour.size() > 65536)
+            break;
+    }
+    QByteArray out = "expandedcolortbl\n";
+    for (auto it = byColour.cbegin(); it != byColour.cend(); ++it)
+        out += QByteArray::number(it.key() | 0x1000000, 16).sliced(1) + ' ' + it.value() + '\n';
+    return out;
+}
+
+QByteArray expandedColourTable(QByteArrayView kept, const QList<QRgb> &colours)
+{
+    if (!kept.startsWith("expandedcolortbl\n"))
+        return {};
+    QHash<QRgb, QByteArrayView> byColour;
+    const QList<QByteArray> lines = kept.sliced(17).toByteArray().split('\n');
+    for (const QByteArray &line : lines) {
+        bool ok = false;
+        const QRgb rgb = line.left(6).toUInt(&ok, 16);
+        if (ok && line.size() > 7)
+            byColour.insert(rgb, QByteArrayView(line).sliced(7));
+    }
+    QByteArray out = "{\\*\\expandedcolortbl;";
+    for (const QRgb c : colours) {
+        out += byColour.value(c & 0xffffff);
+        out += ';';
+    }
+    out += '}';
     return out;
 }
 

@@ -66,4 +66,12 @@ constexpr int KeptColourBase = 1 << 26;
 inline int keptFontParam(const QString &name) { return KeptFontBase + int(qHash(name) & 0xffffff); }
 inline int keptColourParam(unsigned rgb) { return KeptColourBase + int(rgb & 0xffffff); }
 
+// Cocoa's {\*\expandedcolortbl;;\cssrgb\c0\c0\c0;} as ExpandedColoursProperty
+// keeps it: its entries, one per entry of the colour table, by the colour
+// (`colour` gives the table's entry of a number; an automatic or missing one
+// keeps none), the first of each colour. And back: the group for a table of
+// these colours (the saved file's, from its entry 1), in their order.
+QByteArray expandedColours(QByteArrayView group, const std::function<QColor(int)> &colour);
+QByteArray expandedColourTable(QByteArrayView kept, const QList<QRgb> &colours);
+
 } // namespace rtf

@@ -13,11 +13,77 @@ namespace {
 constexpr int MaxSettings = 4096;
 constexpr qsizetype MaxSectionBytes = 1 << 20;
 
+constexpr qsizetype MaxSettingBytes = 1 << 24;
+
 // Settings of the whole document that writers put in the body too (after a
-// \\pard, say): kept as the page set-up words are, the first of each.
+// \\pard, after a space between the header's groups, after the text of a
+// group whose \\* is written as text): kept as the page set-up words are, the
+// first of each.
 bool isDocumentWord(QByteArrayView name)
 {
-    return name == "deftab" || name == "viewkind" || name == "viewscale" || name == "viewzk";
+    static const QSet<QByteArrayView> words = [] {
+        QSet<QByteArrayView> out;
+        for (const char *w : {
+                 // tabs, hyphenation, views, languages, the drawing grid
+                 "deftab", "hyphhotz", "hyphconsec", "hyphcaps", "hyphauto", "viewkind", "viewscale", "viewzk",
+                 "viewbksp", "viewnobound", "deflang", "deflangfe", "adeflang", "themelang", "themelangfe",
+                 "themelangcs", "defformat", "horzdoc", "dghspace", "dgvspace", "dghorigin", "dgvorigin",
+                 "dghshow", "dgvshow", "dgsnap", "dgmargin", "jcompress", "jexpand", "lnongrid", "fbidis",
+                 "fromhtml", "fromtext", "psover", "makebackup", "linestart", "fracwidth", "doctype",
+                 // protection and forms
+                 "formshade", "formdisp", "formprot", "allprot", "annotprot", "readprot", "revprot",
+                 "protlevel", "enforceprot", "readonlyrecommended", "rempersonalinfo", "stylelock",
+                 "stylelockenforced", "stylelocktheme", "stylelockqfset", "stylelockbackcomp", "stylesortmethod",
+                 "autofmtoverride", "linkstyles", "revisions", "revprop", "revbar", "rsidroot",
+                 // notes: where they go and how they restart
+                 "endnotes", "enddoc", "aendnotes", "aenddoc", "ftnbj", "ftntj", "aftnbj", "aftntj",
+                 "ftnrstpg", "ftnrestart", "ftnrstcont", "aftnrestart", "aftnrstcont",
+                 // the layout compatibility of other writers' versions
+                 "widowctrl", "ilfomacatclnup", "twoonone", "truncatefontheight", "truncex", "nolead",
+                 "msmcap", "splytwnine", "ftnlytwnine", "htmautsp", "useltbaln", "alntblind", "lytcalctblwd",
+                 "lyttblrtgr", "oldas", "lnbrkrule", "bdbfhdr", "bdrrlswsix", "oldlinewrap", "nospaceforul",
+                 "nolnhtadjtbl", "nojkernpunct", "brkfrm", "sprstsp", "sprsspbf", "otblrul", "transmf",
+                 "swpbdr", "brdrart", "noextrasprl", "prcolbl", "cvmme", "sprsbsp", "sprslnsp", "subfontbysize",
+                 "wraptrsp", "sprstsm", "notabind", "wpjst", "wptab", "nocolbal", "noxlattoyen", "expshrtn",
+                 "lytexcttp", "lytprtmet", "hwelev", "afelev", "felnbrelev", "indrlsweleven", "nobrkwrptbl",
+                 "snaptogridincell", "allowfieldendsel", "wrppunct", "asianbrkrule", "newtblstyruls",
+                 "nogrowautofit", "usenormstyforlist", "noindnmbrts", "nouicompat", "nofeaturethrottle",
+                 "noqfpromote", "krnprsnet", "cachedcolbal", "notcvasp", "notbrkcnstfrctbl", "notvatxbx",
+                 "dntblnsbdb", "noafcnsttbl", "nocxsptable", "noultrlspc", "spltpgpar", "utinl",
+                 "showplaceholdtext", "showxmlerrors", "validatexml", "saveinvalidxml", "ignoremixedcontent",
+                 "donotshowmarkup", "donotshowcomments", "donotshowinsdel", "donotshowprops", "trackmoves",
+                 "trackformatting", "donotembedsysfont", "relyonvml", "donotembedlingdata", "grfdocevents",
+                 "gutterprl", "rtlgutter", "rtldoc", "ltrdoc", "bookfold", "bookfoldrev", "bookfoldsheets",
+                 "pgbrdrhead", "pgbrdrfoot", "pgbrdrsnap", "printdata", "psz"})
+            out.insert(QByteArrayView(w));
+        return out;
+    }();
+    return words.contains(name);
+}
+
+// A section's words: those of the first section are kept wherever they
+// stand in the document's own group before its first \\sect (its settings
+// may follow the first text, as Word reads them), the first of each.
+bool isSectionWord(QByteArrayView name)
+{
+    static const QSet<QByteArrayView> words = [] {
+        QSet<QByteArrayView> out;
+        for (const char *w : {
+                 "sectd", "sbknone", "sbkcol", "sbkpage", "sbkeven", "sbkodd", "cols", "colsx", "colno", "colsr",
+                 "colw", "linebetcol", "linemod", "linex", "linestarts", "linerestart", "lineppage", "linecont",
+                 "pgnstarts", "pgncont", "pgnrestart", "pgndec", "pgnucrm", "pgnlcrm", "pgnucltr", "pgnlcltr",
+                 "pgnbidia", "pgnbidib", "pgnchosung", "pgncnum", "pgndbnum", "pgnganada", "pgnhindia",
+                 "pgnhn", "pgnhnsc", "pgnhnsh", "pgnhnsm", "pgnhnsn", "pgnhnsp", "pgnx", "pgny", "vertalt",
+                 "vertalb", "vertalc", "vertalj", "endnhere", "sectlinegrid", "sectdefaultcl", "sectexpand",
+                 "sectspecifycl", "sectspecifyl", "sectspecifygen", "sectunlocked", "sftnbj", "sftntj", "saftnbj",
+                 "saftntj", "sftnstart", "saftnstart", "sftnrstpg", "sftnrestart", "sftnrstcont", "saftnrestart",
+                 "saftnrstcont", "sftnnar", "sftnnalc", "sftnnauc", "sftnnrlc", "sftnnruc", "sftnnchi",
+                 "saftnnar", "saftnnalc", "saftnnauc", "saftnnrlc", "saftnnruc", "saftnnchi", "stextflow",
+                 "pgbrdropt", "horzsect", "vertsect", "binfsxn", "binsxn", "rtlsect", "ltrsect"})
+            out.insert(QByteArrayView(w));
+        return out;
+    }();
+    return words.contains(name);
 }
 } // namespace
 
@@ -34,6 +100,14 @@ Kept KeptGroups::kind(W w)
         return Kept::Shape;
     case W::fldtitle: return Kept::FieldPart;
     case W::pnseclvl: return Kept::Section;
+    // Word's settings the reader takes nothing from: its latent styles,
+    // theme, data store, tables of revision ids and name spaces, template...
+    case W::themedata: case W::colorschememapping: case W::datastore: case W::latentstyles: case W::xmlnstbl:
+    case W::rsidtbl: case W::template_: case W::revtbl: case W::pgdsctbl: case W::ftnsep: case W::ftnsepc:
+    case W::ftncn: case W::aftnsep: case W::aftnsepc: case W::aftncn:
+        return Kept::Setting;
+    // A list outside the list table defines nothing: kept where it stands.
+    case W::list: return Kept::Here;
     default: return isMark(w) ? Kept::Mark : Kept::None;
     }
 }
@@ -78,16 +152,35 @@ std::optional<QByteArray> KeptGroups::keep(Kept kind, W word, QByteArrayView byt
         return bytes.toByteArray();
     case Kept::Section:
         // With the words of the section it is in; none past its first paragraph.
-        if (m_area == Area::Document && m_pageSetup.size() < MaxSectionBytes)
+        if (m_area != Area::Body)
+            setting(bytes);
+        return std::nullopt;
+    case Kept::Setting:
+        // The document's wherever it stands (Word writes its theme and data
+        // store after the last paragraph): with its settings, in the order read.
+        if (m_pageSetup.size() < MaxSettingBytes)
             m_pageSetup += bytes;
-        else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
-            m_sectionWords += bytes;
+        return std::nullopt;
+    case Kept::Here:
+        // Before the first paragraph of the document or of a section, with
+        // its settings; else where it stands.
+        if (m_area == Area::Body)
+            return bytes.toByteArray();
+        setting(bytes);
         return std::nullopt;
     case Kept::FieldPart:
     case Kept::None:
         break;
     }
     return std::nullopt;
+}
+
+void KeptGroups::setting(QByteArrayView bytes)
+{
+    if (m_area == Area::Document && m_pageSetup.size() < MaxSettingBytes)
+        m_pageSetup += bytes;
+    else if (m_area == Area::Section && m_sectionWords.size() < MaxSectionBytes)
+        m_sectionWords += bytes;
 }
 
 bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool topLevel, bool namesFont)
@@ -109,7 +202,7 @@ bool KeptGroups::bodyWord(QByteArrayView name, bool hasParam, int param, bool to
             return false;
         break;
     case Area::Body:
-        if (!page && !isDocumentWord(name))
+        if (!page && !isDocumentWord(name) && !(m_sections == 0 && isSectionWord(name)))
             return false;
         break;
     }

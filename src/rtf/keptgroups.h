@@ -3,7 +3,9 @@
 // headers and footers (one of each kind), each later section's \sectd, its
 // words and headers for its first paragraph, the document's settings (the
 // words before its first paragraph, once each, in the order read; page
-// set-up words later in the body where the first of their name), the parts
+// set-up, document and first-section words later in the document's group
+// where the first of their name; Word's settings groups wherever they
+// stand), the destinations the reader does not read (Kept::Here), the parts
 // of an annotation that come before it, and the names of the fonts kept
 // groups name (kept.h).
 //
@@ -37,15 +39,23 @@ class DocumentBuilder;
 // math zone, a frame's anchor words). FieldPart: a group of a field between
 // its instruction and its result ({\*\fldtitle}), kept with the
 // instruction.
-enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark, FieldPart };
+// Setting: a group of the document's settings ({\*\latentstyles},
+// {\*\themedata} ...), kept with them wherever it stands. Here: a
+// destination the reader does not read ({\*\htmltag ...}, {\*\abilist ...},
+// any other {\*\word ...} it does not know): kept with the settings of the
+// document or of a section before their first paragraph, else where it
+// stands, as a mark (keep() gives it back).
+enum class Kept : unsigned char { None, Document, HeaderFooter, NotePart, Footnote, Annotation, Shape, Section, Mark, FieldPart,
+                                  Setting, Here };
 
 class KeptGroups {
 public:
     static Kept kind(W destination);
 
     // A kept group closed, its bytes made portable; `word` its destination
-    // word: the RTF of the note or the group of shapes it is, to insert where
-    // it stands, if it is one (or of the mark).
+    // word: the RTF of the note, the group of shapes or the group kept where
+    // it stands (Here) it is, to insert where it stands, if it is one (or of
+    // the mark).
     std::optional<QByteArray> keep(Kept kind, W word, QByteArrayView bytes);
     // A control word of the body that the reader takes no meaning from (one
     // it does not know, or a setting that names a font, `namesFont`): kept
@@ -79,6 +89,10 @@ public:
     void store(DocumentBuilder &builder, const std::function<int(int font)> &fontParam);
 
 private:
+    // A group kept with the settings of the document or of the section
+    // whose first paragraph is to come.
+    void setting(QByteArrayView bytes);
+
     QByteArray m_document;           // {\info}...
     QByteArray m_headers;            // the first {\header}, {\footerl}... of each kind
     QList<W> m_headerKinds;

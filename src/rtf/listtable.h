@@ -77,6 +77,11 @@ public:
     static constexpr int ZeroLs = 1 << 30;
     bool definesZero() const { return m_overrides.contains(ZeroLs); }
 
+    // A picture of \listpicture begins, its group at `start`, and ends.
+    void beginPicture(qsizetype start) { m_pictureStart = start; }
+    void endPicture() { m_pictureStart = -1; }
+    // Whether a group that starts at `start` is the picture being read.
+    bool isPicture(qsizetype start) const { return start == m_pictureStart; }
     // A picture of \listpicture (its {\pict ...} group), in order.
     void addPicture(const QByteArray &pict, const QImage &image)
     {
@@ -105,6 +110,7 @@ private:
     QHash<int, int> m_numberings;                // \listid -> its numbering
     QList<QByteArray> m_pictures;                // \listpicture's
     QList<QImage> m_pictureImages;               // and as they show
+    qsizetype m_pictureStart = -1;               // the {\pict of \listpicture being read, -1 none
 };
 
 // The label template of a level: "%1.%2." for a \leveltext of

@@ -5,6 +5,7 @@
 #include "rtf/paraborders.h"
 #include "rtf/paraflow.h"
 #include "rtf/paraframe.h"
+#include "rtf/propertyrows.h"
 #include "rtf/rtf.h"
 #include "rtf/stylesheet.h"
 #include "rtf/tokenizer.h"
@@ -38,7 +39,7 @@ bool hasAfter(const QTextBlockFormat &f) { return twips(f.bottomMargin()) != 0; 
 bool hasLineHeight(const QTextBlockFormat &f) { return f.lineHeightType() != QTextBlockFormat::SingleHeight; }
 
 #define TAKE_BACK(has, words) \
-    [](const ParaBlock &b, unsigned, QByteArray &w) { if (!(has)) w += words; }
+    [](const ParaBlock &b, const ParaWordsContext &, unsigned, QByteArray &w) { if (!(has)) w += words; }
 
 // The indents' parts a style gives, and the words that take them back.
 enum : unsigned { GivesLeft = 1, GivesRight = 2, GivesFirst = 4 };
@@ -100,7 +101,7 @@ unsigned indentsGiven(const QTextBlockFormat &style)
         | (twips(style.textIndent()) != 0 ? GivesFirst : 0);
 }
 
-void takeBackIndents(const ParaBlock &b, unsigned given, QByteArray &w)
+void takeBackIndents(const ParaBlock &b, const ParaWordsContext &, unsigned given, QByteArray &w)
 {
     if ((given & GivesLeft) && !b.item && twips(b.f.leftMargin()) == 0)
         w += "\\li0";
@@ -217,7 +218,9 @@ void showLook(const ParaProps &p, QTextBlockFormat &f, const BlockContext &c)
         side.style = b.style;
         side.color = c.colors.at(b.color);
         side.space = b.space / TwipsPerUnit;
-        side.words = b.styleWords;
+        for (const char *word : b.styleWords)
+            if (word)
+                side.words += '\\' + QByteArray(word);
     }
     if (borders.any())
         f.setProperty(ParagraphBordersProperty, borderProperty(borders));
@@ -381,8 +384,14 @@ const ParaProperty ParaProperties[] = {
              f.setProperty(ParagraphKeptWordsProperty, QString::fromLatin1(p.kept));
      },
      [](const ParaBlock &b, ParaWordsContext &, unsigned, QByteArray &w) {
-         if (b.f.hasProperty(ParagraphKeptWordsProperty))
-             w += b.f.stringProperty(ParagraphKeptWordsProperty).toLatin1();
+         if (!b.f.hasProperty(ParagraphKeptWordsProperty))
+             return;
+         QByteArray kept = b.f.stringProperty(ParagraphKeptWordsProperty).toLatin1();
+         // Cocoa's natural alignment (left, in text that runs left to
+         // right) after the alignment word would undo one given since.
+         if (b.f.alignment() & (Qt::AlignRight | Qt::AlignTrailing | Qt::AlignHCenter | Qt::AlignJustify))
+             kept.replace("\\qnatural", "");
+         w += kept;
      },
      nullptr, nullptr},
 };
@@ -414,8 +423,9 @@ void paraBorderWord(ParaProps &p, const ControlWord &w, int value)
         case W::brdrcf: b.color = qMax(0, value); break;
         default:
             b.style = static_cast<signed char>(w.datum);
-            if (b.styleWords.size() < 64)
-                b.styleWords += '\\' + QByteArray(w.name);
+            if (b.styleWords[1])
+                b.styleWords[0] = b.styleWords[1];
+            (b.styleWords[0] ? b.styleWords[1] : b.styleWords[0]) = w.name;
             break;
         }
     }
@@ -468,6 +478,13 @@ void addTab(ParaProps &p, W word, int value)
     p.leaders = words;
 }
 
+void alignWord(ParaProps &p, int align)
+{
+    p.align = static_cast<unsigned char>(align);
+    if (align != 0 && !p.kept.isEmpty())
+        p.kept.replace("\\qnatural", "");
+}
+
 void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*replaces)(W had, W given))
 {
     QByteArray out;
@@ -489,32 +506,21 @@ void replaceWord(QByteArray &words, const ControlWord &w, int value, bool (*repl
 
 QTextBlockFormat showPara(const ParaProps &p, const BlockContext &c)
 {
-    QTextBlockFormat f;
-    for (const ParaProperty &row : ParaProperties)
-        row.show(p, f, c);
-    return f;
+    return showRows<QTextBlockFormat>(ParaProperties, ParaPropertyCount, p, c);
 }
 
 QByteArray paraWords(const ParaBlock &b, ParaWordsContext &c, bool styles)
 {
     QByteArray w;
-    for (int i = 0; i < ParaPropertyCount; ++i)
-        ParaProperties[i].write(b, c, styles ? c.paraStyleGives(i) : 0, w);
-    if (!styles)
-        return w;
-    for (int i = 0; i < ParaPropertyCount; ++i) {
-        const ParaProperty &row = ParaProperties[i];
-        if (const unsigned given = row.takeBack ? c.paraStyleGives(i) : 0)
-            row.takeBack(b, given, w);
-    }
+    rowWords(ParaProperties, ParaPropertyCount, b, c, styles, [&c](int row) { return c.paraStyleGives(row); }, w);
     return w;
 }
 
 void paraColours(const QTextBlockFormat &f, ParaWordsContext &c)
 {
+    // Of the rows, only the shading and border's words name colours.
     QByteArray words;
-    for (const ParaProperty &row : ParaProperties)
-        row.write({f, false, false, f.leftMargin(), f.textIndent()}, c, 0, words);
+    writeLook({f, false, false, 0, 0}, c, 0, words);
 }
 
 } // namespace rtf

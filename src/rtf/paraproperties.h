@@ -59,11 +59,11 @@ struct ParaProperty {
     // The words of the property, `given` what the styles give of it.
     void (*write)(const ParaBlock &b, ParaWordsContext &c, unsigned given, QByteArray &w);
     // Bits of what a paragraph style's format gives of the property, 0
-    // none; null where nothing it gives is taken back.
+    // none; null where what the styles give changes none of its words.
     unsigned (*given)(const QTextBlockFormat &style);
     // The words that take back what the styles give (`given`, their bits
     // together) where the block has it not.
-    void (*takeBack)(const ParaBlock &b, unsigned given, QByteArray &w);
+    void (*takeBack)(const ParaBlock &b, const ParaWordsContext &c, unsigned given, QByteArray &w);
 };
 
 // The words of a paragraph Qt does not show (its revision's number, Cocoa's
@@ -72,6 +72,10 @@ struct ParaProperty {
 // kept as read, one of each, and written back after the paragraph's own
 // words (the row "kept words"). A style keeps its own in the style sheet.
 inline bool isKeptParaWord(W id) { return id >= W::pararsid && id <= W::snaptogridincell; }
+
+// \ql, \qr, \qc or \qj: one but \ql undoes Cocoa's natural alignment
+// (\qnatural, kept: left in text that runs left to right) given before it.
+void alignWord(ParaProps &p, int align);
 
 // `words` with the word `w` (its parameter `value` where it takes one) in
 // place of those words of them that `replaces` says it replaces.
@@ -106,7 +110,9 @@ QTextBlockFormat showPara(const ParaProps &p, const BlockContext &c);
 // words that take back what the styles give and it has not.
 QByteArray paraWords(const ParaBlock &b, ParaWordsContext &c, bool styles);
 // Gives the colours a block's words name to the writer's table
-// (colorIndex), in the order the words name them.
+// (colorIndex), in the order the words name them: the shading and border's
+// row is the one whose words name colours (a row that comes to name some
+// is written here too).
 void paraColours(const QTextBlockFormat &f, ParaWordsContext &c);
 
 } // namespace rtf

@@ -344,6 +344,17 @@ static QByteArray typeWord(W type, int param)
     }
 }
 
+// The picture's own size (pixels at 96 dpi, as the document's units are;
+// metafile extents are in hundredths of a millimetre).
+QSizeF PictureReader::naturalSize(const QImage &image) const
+{
+    if (!image.isNull())
+        return image.size();
+    if (m_type == W::wmetafile || m_type == W::emfblip)
+        return QSizeF(m_picw * 96.0 / 2540.0, m_pich * 96.0 / 2540.0);
+    return QSizeF(m_picw, m_pich);
+}
+
 PictureReader::Picture PictureReader::take()
 {
     const QByteArray data = m_data;
@@ -351,22 +362,10 @@ PictureReader::Picture PictureReader::take()
     Picture picture;
     QImage &image = picture.image;
     image = decodeContent(data, m_type, m_wbm, m_picw, m_pich);
-    // The size it is shown at: the goal the file gives, else the picture's
-    // own size (pixels at 96 dpi, as the document's units are; metafile
-    // extents are in hundredths of a millimetre).
-    qreal naturalW, naturalH;
-    if (!image.isNull()) {
-        naturalW = image.width();
-        naturalH = image.height();
-    } else if (m_type == W::wmetafile || m_type == W::emfblip) {
-        naturalW = m_picw * 96.0 / 2540.0;
-        naturalH = m_pich * 96.0 / 2540.0;
-    } else {
-        naturalW = m_picw;
-        naturalH = m_pich;
-    }
-    qreal w = m_wGoal > 0 ? m_wGoal / TwipsPerUnit : naturalW;
-    qreal h = m_hGoal > 0 ? m_hGoal / TwipsPerUnit : naturalH;
+    // The size it is shown at: the goal the file gives, else its own.
+    const QSizeF natural = naturalSize(image);
+    qreal w = m_wGoal > 0 ? m_wGoal / TwipsPerUnit : natural.width();
+    qreal h = m_hGoal > 0 ? m_hGoal / TwipsPerUnit : natural.height();
     // The crop is taken off the goal size; the scale applies to what is left.
     const qreal sx = qBound(1, m_scaleX, 10000) / 100.0, sy = qBound(1, m_scaleY, 10000) / 100.0;
     const bool cropped = (m_crop[0] | m_crop[1] | m_crop[2] | m_crop[3]) != 0

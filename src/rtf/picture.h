@@ -37,6 +37,7 @@ public:
     Picture take();
 
 private:
+    QSizeF naturalSize(const QImage &image) const;
     void dataStarts(const char *p);
 
     QByteArray m_data;

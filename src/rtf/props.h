@@ -52,6 +52,7 @@ constexpr int MaxTabStops = 64;
     X(unsigned char, assoc, 0, true)  /* the associated text 1 bold (\ab), 2 italic (\ai) */       \
     X(bool, noproof, false, true)     /* \noproof */                                               \
     X(bool, cgrid, false, true)       /* \cgrid: the text snaps to the page's character grid */ \
+    X(bool, rtl, false, true)         /* \rtlch (\ltrch ends it): the text runs right to left */   \
     X(unsigned char, effects, 0, true) /* CharEffect bits: \outl, \shad, \embo, \impr */           \
     X(unsigned char, accent, 0, true) /* the emphasis mark: 1 \accdot, 2 \acccomma, 3 \acccircle, 4 \accunderdot */ \
     X(bool, protect, false, true)     /* \protect: the text is protected from editing in Word */    \
@@ -137,11 +138,13 @@ struct ParaBorder {
     short width = 0;          // \brdrw, twips; 0 none given (a hairline)
     short space = 0;          // \brsp, twips between the border and the text
     int color = 0;            // \brdrcf, 0 = automatic
-    QByteArray styleWords;    // the words that gave its style, as read (paraBorderWord)
+    // The last two words that gave its style, as read (paraBorderWord): names
+    // in the word table, null none.
+    const char *styleWords[2] = {};
     bool operator==(const ParaBorder &o) const
     {
         return style == o.style && width == o.width && space == o.space && color == o.color
-            && styleWords == o.styleWords;
+            && styleWords[0] == o.styleWords[0] && styleWords[1] == o.styleWords[1];
     }
     bool operator!=(const ParaBorder &o) const { return !(*this == o); }
 };

@@ -13,6 +13,7 @@
 #include "rtf/fieldreader.h"
 #include "rtf/fields.h"
 #include "rtf/fonttable.h"
+#include "rtf/groupoverflow.h"
 #include "rtf/hiddenrun.h"
 #include "rtf/kept.h"
 #include "rtf/keptgroups.h"
@@ -30,6 +31,7 @@
 #include "rtf/props.h"
 #include "rtf/qtformats.h"
 #include "rtf/keptstyles.h"
+#include "rtf/stylecache.h"
 #include "rtf/stylesheet.h"
 #include "rtf/rows.h"
 #include "rtf/shapes.h"
@@ -75,6 +77,7 @@ struct State {
     Kept kept = Kept::None;      // what the group's bytes are kept as
     W keptWord = W::Unknown;     // the destination word that made it kept
     bool nestProps = false;      // inside a \nesttableprops read as text
+    bool htmlRtf = false;        // \htmlrtf: RTF of encapsulated HTML that is no part of the HTML
 };
 
 class Reader : private TextSink {
@@ -112,6 +115,10 @@ private:
     void insertMark(const State &closed, const QByteArray &rtf);
     void mathShown(const State &zone, const QString &text);
     void symbolText(QTextCharFormat &f);
+    void keptHere(const State &s, QByteArray rtf);
+    void placeKeptHere(const ParaProps &at);
+    void htmlRtf(State &s, bool on);
+    static QByteArray htmlRtfMark(bool on) { return on ? "\\htmlrtf " : "\\htmlrtf0 "; }
     void keepBodyWord(const Token &t, bool namesFont);
     void word(const Token &t);
     bool opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset);
@@ -198,9 +205,7 @@ private:
     const ReadOptions &m_options;
 
     std::vector<State> m_stack;
-    int m_overflow = 0;              // groups opened beyond MaxGroupDepth
-    int m_overflowSkip = 0;          // the overflow level of a destination being skipped there, 0 none
-    bool m_overflowFresh = false;    // an overflow group has just opened
+    GroupOverflow m_overflow;        // groups opened beyond MaxGroupDepth
     bool m_star = false;             // a \* waits for its destination word
     bool m_sawRtf = false;
     bool m_ended = false;            // the document group has closed
@@ -215,18 +220,13 @@ private:
     ListTable m_lists;
     ListItems m_listItems;           // the paragraphs' list levels
     StyleSheet m_styles;
-    // The character formats of each pair of paragraph and character style
-    // (\plain returns to them), and what \pard gives.
-    QHash<quint64, CharProps> m_plainChars;
-    ParaProps m_plainPara;
-    bool m_plainParaValid = false;
+    StyleCache m_styleCache;         // what the styles give (\plain, \pard, the flow)
 
     // destinations being read
     PictureReader m_picture;
     FieldReader m_fields;            // field instructions, links and SYMBOL fields
     ShapeReader m_shapes;            // the shape or object being read
     PictureTwins m_twins;            // a {\*\shppict} picture and its {\nonshppict}
-    qsizetype m_listPictureStart = -1;   // the {\pict of \listpicture being read
     int m_lastParam = 0;             // the parameter of the word being read
     qsizetype m_wordOffset = 0;      // and where it starts
     bool m_sectionHasParagraph = false;   // a paragraph outside tables has ended since the last \sect
@@ -235,13 +235,13 @@ private:
     QByteArrayView m_input;
     int m_ansiNumber = 1252;
     KeptGroups m_kept;               // groups kept as RTF, sections, page set-up
-    // The text box being read: whether it is, and the block of its first
-    // paragraph, once that has ended.
-    bool m_inTextBox = false;
-    QTextBlock m_textBoxFirst;
-    int m_textBoxes = 0;             // text boxes kept so far
+    TextBoxes m_textBoxes;           // the text box being read, and those kept
     qsizetype m_footnoteNumber = -1; // the document's content mark at the body's last \chftn, -1 none
-    qsizetype m_shapeMark = 0;       // the document's content mark where the shape being read began
+    // Groups kept where they stand (Kept::Here) and \htmlrtf marks that came
+    // where the paragraph had nothing yet: they go in before what comes next
+    // (text, an object, the paragraph's end), so that none makes a
+    // paragraph of its own (between a \cell and the next one's \pard, say).
+    std::vector<std::pair<State, QByteArray>> m_keptHere;
 
     // formats
     HiddenRun m_hidden;              // the hidden run being gathered
@@ -252,8 +252,6 @@ private:
     // read it), until a paragraph word of its own or its end.
     std::optional<ParaProps> m_heldPara;
     unsigned stylesFlow();
-    unsigned m_stylesFlow = 0;            // stylesFlow() of the sheet as it was with
-    qsizetype m_stylesFlowCount = 0;      // ... this many styles
 };
 
 // ---------------------------------------------------------------- groups
@@ -263,9 +261,8 @@ void Reader::open(qsizetype offset)
 {
     m_text.groupBoundary();
     m_star = false;
-    if (m_overflow > 0 || int(m_stack.size()) >= MaxGroupDepth) {
-        ++m_overflow;
-        m_overflowFresh = true;
+    if (m_overflow.active() || int(m_stack.size()) >= MaxGroupDepth) {
+        m_overflow.open();
         return;
     }
     State s = top();
@@ -287,13 +284,8 @@ void Reader::close(qsizetype end)
 {
     m_text.groupBoundary();
     m_star = false;
-    if (m_overflow > 0) {
-        --m_overflow;
-        if (m_overflow < m_overflowSkip)
-            m_overflowSkip = 0;
-        m_overflowFresh = false;
+    if (m_overflow.close())
         return;
-    }
     if (m_stack.size() <= 1)
         return;
     m_text.cut();
@@ -307,12 +299,14 @@ void Reader::close(qsizetype end)
         ? m_input.sliced(closed.start, end + 1 - closed.start) : QByteArrayView();
     groupEnds(closed, group, end);
     State &outer = top();
-    const bool listPicture = closed.start == m_listPictureStart && closed.dest == Dest::Picture;
+    const bool listPicture = m_lists.isPicture(closed.start) && closed.dest == Dest::Picture;
     if (listPicture)
         listPictureEnd(group, outer.uc);
     if (closed.dest == Dest::Text && outer.dest == Dest::Text && closed.kept == Kept::None
         && !closed.para.samePara(outer.para) && (!m_builder.text().isEmpty() || m_builder.blockHasText()))
         m_heldPara = closed.para;
+    if (closed.htmlRtf != outer.htmlRtf && closed.dest == Dest::Text && outer.dest == Dest::Text && m_stack.size() > 1)
+        keptHere(outer, htmlRtfMark(outer.htmlRtf));   // the group's end ends its \htmlrtf (or \htmlrtf0)
     if (closed.dest != outer.dest && !listPicture)
         destinationEnds(closed, outer, group);
     else if (closed.dest == Dest::FontTable)
@@ -342,11 +336,11 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
     else if (shape == ShapeReader::End::TextBoxPicture && top().dest == Dest::Text) {
         // The picture after the text box is the shape's: written with it.
         if (textBoxShape(closed, end))
-            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes);
+            m_builder.setLastImageProperty(PictureTextBoxProperty, m_textBoxes.kept);
     } else if (shape == ShapeReader::End::Unshown) {
         // A shape that showed nothing (its result, if read, none either).
         flush();
-        if (top().dest == Dest::Text && m_builder.contentMark() == m_shapeMark && !group.isEmpty()) {
+        if (top().dest == Dest::Text && m_builder.contentMark() == m_textBoxes.shapeMark && !group.isEmpty()) {
             const QByteArray rtf = portable(group, closed.chars.font < 0 ? m_defaultFont : closed.chars.font, closed.uc);
             if (!holdsBinary(rtf))
                 insertShape(closed, rtf);
@@ -374,7 +368,7 @@ void Reader::groupEnds(const State &closed, QByteArrayView group, qsizetype end)
 // A picture bullet's picture: kept as the file wrote it, and as the picture it is.
 void Reader::listPictureEnd(QByteArrayView pict, int uc)
 {
-    m_listPictureStart = -1;
+    m_lists.endPicture();
     const PictureReader::Picture read = m_picture.take();
     const QImage image = read.shown ? read.image : QImage();   // none we cannot show
     if (!pict.isEmpty())
@@ -387,7 +381,7 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
     switch (closed.dest) {
     case Dest::FontTable:
         updatePage();
-        m_plainChars.clear();   // a style's \f may now name a font of another code page
+        m_styleCache.forgetChars();   // a style's \f may now name a font of another code page
         m_formats.clear();  // and the fonts have their names
         return;
     case Dest::FieldInst: {
@@ -421,8 +415,7 @@ void Reader::destinationEnds(const State &closed, State &outer, QByteArrayView g
     case Dest::StyleEntry:
         if (outer.dest == Dest::StyleSheet) {
             m_styles.endEntry();
-            m_plainChars.clear();
-            m_plainParaValid = false;
+            m_styleCache.forget();
             stylesCome();
         }
         return;
@@ -527,36 +520,35 @@ void Reader::token(const Token &t)
         close(t.offset);
         break;
     case Token::Word:
-        if (m_overflow == 0)
+        if (!m_overflow.active())
             word(t);
         else
             overflowWord(t);
         break;
     case Token::Symbol:
-        if (m_overflow == 0) {
+        if (!m_overflow.active()) {
             symbol(t);
-        } else if (m_overflowSkip == 0) {
-            if (t.hex == '*' && m_overflowFresh)
-                m_overflowSkip = m_overflow;
+        } else if (!m_overflow.skipping()) {
+            if (m_overflow.firstInGroup() && t.hex == '*')
+                m_overflow.skipGroup();
             else if (t.hex != '*')
                 symbol(t);
-            m_overflowFresh = false;
         }
         break;
     case Token::Hex:
-        if (m_overflowSkip == 0)
+        if (!m_overflow.skipping())
             hexByte(t.hex, t.badHex);
-        m_overflowFresh = false;
+        m_overflow.firstInGroup();
         break;
     case Token::Text:
-        if (m_overflowSkip == 0)
+        if (!m_overflow.skipping())
             bytes(t.data, t.size);
-        m_overflowFresh = false;
+        m_overflow.firstInGroup();
         break;
     case Token::Bin:
         if (m_text.skipUnit())
             ;   // the payload counts as one fallback character
-        else if (m_overflowSkip == 0 && top().dest == Dest::Picture)
+        else if (!m_overflow.skipping() && top().dest == Dest::Picture)
             m_picture.binary(t.data, t.size);
         break;
     case Token::End:
@@ -570,8 +562,7 @@ void Reader::finish()
 {
     m_text.cut();
     // A truncated file: close what is open, so its last picture or field counts.
-    m_overflow = 0;
-    m_overflowSkip = 0;
+    m_overflow.reset();
     while (m_stack.size() > 1)
         close();
     endDocument();
@@ -606,10 +597,9 @@ void Reader::finish()
 // would outlive the group), and destinations are skipped whole.
 void Reader::overflowWord(const Token &t)
 {
-    if (m_overflowSkip > 0)
+    if (m_overflow.skipping())
         return;
-    const bool fresh = m_overflowFresh;
-    m_overflowFresh = false;
+    const bool fresh = m_overflow.firstInGroup();
     const ControlWord &w = lookup(t);
     if (w.kind == Kind::Symbol || w.group == Group::Break || w.id == W::u) {
         word(t);
@@ -617,7 +607,7 @@ void Reader::overflowWord(const Token &t)
     }
     if (fresh && w.kind == Kind::Destination && w.group == Group::Destination && w.dest() != Dest::Same
         && w.dest() != Dest::Text && w.dest() != Dest::ShapeInst)
-        m_overflowSkip = m_overflow;
+        m_overflow.skipGroup();
 }
 
 void Reader::word(const Token &t)
@@ -638,7 +628,10 @@ void Reader::word(const Token &t)
     // \spltpgpar) is the document's or the section's before their first paragraph.
     const bool setting = w.group == Group::Setting || (isKeptParaWord(w.id) && m_kept.beforeParagraph());
     if ((w.id == W::Unknown || setting) && !star && s.dest == Dest::Text) {
-        keepBodyWord(t, w.group == Group::Setting);
+        if (w.id == W::Unknown && QByteArrayView(t.data, t.size) == "htmlrtf")
+            htmlRtf(s, !t.hasParam || t.param != 0);
+        else
+            keepBodyWord(t, w.group == Group::Setting);
         return;
     }
     const int value = w.value(t.hasParam, t.param);
@@ -741,16 +734,21 @@ void Reader::groupWord(State &s, const ControlWord &w, int value)
 // where the word is done with.
 bool Reader::opensKeptGroup(State &s, const ControlWord &w, bool star, qsizetype offset)
 {
-    if (s.dest != Dest::Text || s.kept != Kept::None || w.kind != Kind::Destination)
+    const bool unknown = star && w.id == W::Unknown;   // a destination the reader does not know
+    if (s.dest != Dest::Text || s.kept != Kept::None || (w.kind != Kind::Destination && !unknown))
         return false;
-    const Kept kind = KeptGroups::kind(w.id);
+    const Kept kind = unknown ? Kept::Here : KeptGroups::kind(w.id);
     if (kind == Kept::None)
+        return false;
+    // Word's settings and what is kept where it stands: only a group the
+    // word opens; elsewhere its group is skipped, as it was.
+    if ((kind == Kept::Setting || kind == Kept::Here) && !opensItsGroup(s))
         return false;
     // A kept destination counts only where it opens its group (after a \*
     // that does): elsewhere the group's text before it is the body's, and
     // keeping the whole group would write that text twice.
     if (!star && !m_tok.opensGroup(offset))
-        return true;
+        return kind != Kept::Mark;   // a mark's word: the rest of its group skipped, as a destination's
     if (s.start == 0)
         return false;
     s.kept = kind;
@@ -885,19 +883,14 @@ void Reader::applyStyle(State &s, StyleSheet::Kind kind, int number, Group group
 // So a run of a bold heading style that is written without \b is not bold.
 CharProps Reader::styleChars(int paragraphStyle, int characterStyle)
 {
-    // In unsigned arithmetic: "no character style" (-1) is 0, and a style
-    // numbered 2147483647 does not overflow.
-    const quint64 key = quint64(quint32(paragraphStyle)) << 32 | (quint32(characterStyle) + 1u);
-    const auto it = m_plainChars.constFind(key);
-    if (it != m_plainChars.constEnd())
-        return *it;
+    if (const CharProps *made = m_styleCache.chars(paragraphStyle, characterStyle))
+        return *made;
     State s;
     s.chars.font = m_defaultFont;
     applyStyle(s, StyleSheet::Kind::Paragraph, paragraphStyle, Group::Character, true);
     if (characterStyle >= 0)
         applyStyle(s, StyleSheet::Kind::Character, characterStyle, Group::Character, true);
-    if (m_plainChars.size() < 1024)
-        m_plainChars.insert(key, s.chars);
+    m_styleCache.keepChars(paragraphStyle, characterStyle, s.chars);
     return s.chars;
 }
 
@@ -921,14 +914,13 @@ ParaProps Reader::plainPara()
 {
     if (m_styles.isEmpty())
         return ParaProps();
-    if (!m_plainParaValid) {
+    if (!m_styleCache.plainPara()) {
         State s;
         applyParagraphStyle(s, 0);
-        m_plainPara = s.para;
-        m_plainPara.style = 0;
-        m_plainParaValid = true;
+        s.para.style = 0;
+        m_styleCache.keepPlainPara(s.para);
     }
-    return m_plainPara;
+    return *m_styleCache.plainPara();
 }
 
 // The style sheet as a save writes it back: the paragraph and character
@@ -1020,7 +1012,7 @@ void Reader::keptStyleWords(const StyleSheet::Style &style, KeptStyle &k) const
 void Reader::listPictureWord(State &s, const ControlWord &w)
 {
     if (w.id == W::pict) {
-        m_listPictureStart = s.start;
+        m_lists.beginPicture(s.start);
         m_picture.begin(m_input, s.start);
         s.dest = Dest::Picture;
     } else if (w.id != W::shppict) {
@@ -1058,8 +1050,7 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         break;
     case W::colortbl:
         m_colors.begin();
-        m_plainChars.clear();   // the colours a style names are checked against the table
-        m_plainParaValid = false;
+        m_styleCache.forget();   // the colours a style names are checked against the table
         break;
     case W::pict: m_picture.begin(m_input, s.start); break;
     case W::shppict:
@@ -1097,8 +1088,9 @@ void Reader::destinationWord(State &s, const ControlWord &w)
             return;
         if (w.id == W::shpgrp || (w.id == W::do_ && m_shapes.reading()))
             break;
+        placeKeptHere(s.para);   // what waits is before the shape, not some of it
         flush();
-        m_shapeMark = m_builder.contentMark();
+        m_textBoxes.shapeMark = m_builder.contentMark();
         m_shapes.beginShape(int(m_stack.size()), s.start, m_builder.added());
         break;
     case W::shpinst: m_shapes.beginInstance(); break;
@@ -1270,7 +1262,7 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
         flush();
         m_formats.clear();
         m_defaultFont = value;
-        m_plainChars.clear();
+        m_styleCache.forgetChars();
         return;
     default: return;
     }
@@ -1376,6 +1368,8 @@ void Reader::fontWord(State &s, const ControlWord &w, int value)
         return;
     case W::loch: case W::hich: case W::dbch: case W::rtlch: case W::ltrch:
         s.script = w.datum;
+        if (w.id == W::rtlch || w.id == W::ltrch)
+            c.rtl = w.id == W::rtlch;   // the direction, kept (charproperties.h)
         updatePage();
         return;
     default:
@@ -1392,7 +1386,7 @@ void Reader::paragraphWord(State &s, const ControlWord &w, int value)
             restyle(s, 0, s.chars.charStyle);
         p = plainPara();
         return;
-    case W::ql: case W::qr: case W::qc: case W::qj: p.align = w.datum; return;
+    case W::ql: case W::qr: case W::qc: case W::qj: alignWord(p, w.datum); return;
     case W::li: case W::lin:
         p.li = qBound(-31680, value, 31680);
         p.indentsGiven |= w.id == W::lin ? ParaProps::LinGiven : ParaProps::LiGiven;
@@ -1529,7 +1523,7 @@ void Reader::symbol(const Token &t)
 // into the run (Tokenizer::decodeText).
 bool Reader::bodyTextFollows()
 {
-    if (m_overflow > 0 || !m_text.idle())
+    if (m_overflow.active() || !m_text.idle())
         return false;
     const State &s = top();
     return s.dest == Dest::Text && !s.chars.hidden && !s.page->isMultiByte() && m_tok.textFollows();
@@ -1631,6 +1625,7 @@ void Reader::unicode(int value)
 void Reader::prepareText(State &s)
 {
     m_kept.paragraphBegins();
+    placeKeptHere(s.para);
     if (!m_hidden.isEmpty())
         flush();   // the hidden run before this text goes in first
     if (m_textProps != s.chars)
@@ -1808,19 +1803,19 @@ Paragraph Reader::paragraph(const ParaProps &p, bool last)
 unsigned Reader::stylesFlow()
 {
     const qsizetype count = m_styles.order().size();
-    if (count == m_stylesFlowCount)
-        return m_stylesFlow;
-    m_stylesFlowCount = count;
-    m_stylesFlow = 0;
+    if (const std::optional<unsigned> made = m_styleCache.flow(count))
+        return *made;
+    unsigned flow = 0;
     for (const quint64 key : m_styles.order()) {
         const StyleSheet::Style &style = m_styles.style(key);
         if (style.kind != StyleSheet::Kind::Paragraph)
             continue;
         State s;
         applyStyle(s, style.kind, style.number, Group::Paragraph);
-        m_stylesFlow |= flowGiven(flowProperty(s.para));
+        flow |= flowGiven(flowProperty(s.para));
     }
-    return m_stylesFlow;
+    m_styleCache.keepFlow(count, flow);
+    return flow;
 }
 
 // Gives the current block its paragraph format and list, from the state
@@ -1830,8 +1825,8 @@ void Reader::finishBlock(bool last)
     if (!m_builder.inTable())
         m_sectionHasParagraph = true;
     m_builder.endParagraph(paragraph(m_heldPara ? *m_heldPara : top().para, last));
-    if (m_inTextBox && !m_textBoxFirst.isValid())
-        m_textBoxFirst = m_builder.lastEndedBlock();
+    if (m_textBoxes.inside && !m_textBoxes.first.isValid())
+        m_textBoxes.first = m_builder.lastEndedBlock();
     m_heldPara.reset();
     m_pageBreaks = 0;
     m_listItems.paragraphEnded();
@@ -1846,6 +1841,7 @@ void Reader::paragraphEnd()
 {
     m_text.resolveHigh();
     flush();
+    placeKeptHere(top().para);
     place(top().para.tableDepth());
     finishBlock();
     startBlock();
@@ -1906,7 +1902,7 @@ void Reader::rowEnd(bool nested)
 // limit have made the stack and the braces part.
 int Reader::tableRowsAhead(int most) const
 {
-    if (m_overflow > 0)
+    if (m_overflow.active())
         return 0;
     std::vector<TableState> groups;
     groups.reserve(m_stack.size());
@@ -1917,8 +1913,16 @@ int Reader::tableRowsAhead(int most) const
 
 // ---------------------------------------------------------------- kept as RTF
 
+static bool opensGroup(QByteArrayView group, QByteArrayView word);
+
 void Reader::keep(const State &closed, QByteArrayView bytes)
 {
+    // Cocoa's colour spaces of the colour table's entries, by number: kept
+    // by their colours, the saved table having numbers of its own.
+    if (closed.kept == Kept::Here && opensGroup(bytes, "expandedcolortbl")) {
+        m_builder.keep(ExpandedColoursProperty, expandedColours(bytes, [this](int i) { return m_colors.at(i); }));
+        return;
+    }
     if (closed.kept == Kept::FieldPart) {
         m_fields.keepWithInstruction(top().chars.field, int(m_stack.size()), bytes);
         return;
@@ -1934,6 +1938,9 @@ void Reader::keep(const State &closed, QByteArrayView bytes)
         return;
     case Kept::Mark:
         insertMark(closed, *note);
+        return;
+    case Kept::Here:
+        keptHere(closed, *note);
         return;
     default:
         // An automatic number in the body with nothing after it but the
@@ -1967,6 +1974,7 @@ void Reader::insertNote(const State &closed, const QByteArray &rtf, QByteArrayVi
     f.setProperty(NoteRtfProperty, rtf);
     f.setProperty(FormatKeyProperty, int((f.intProperty(FormatKeyProperty) ^ qHash(rtf)) & 0x7fffffff));
     f.setProperty(NoteTextProperty, noteText(group));
+    placeKeptHere(closed.para);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObject(f);
@@ -1978,6 +1986,7 @@ bool Reader::insertShape(const State &closed, const QByteArray &rtf)
 {
     if (closed.chars.hidden || m_builder.runs() >= MaxRunsPerParagraph)
         return false;
+    placeKeptHere(closed.para);
     QTextCharFormat f = charFormat(closed.chars);
     f.setObjectType(ShapeObject);
     f.setProperty(ShapeRtfProperty, rtf);
@@ -1995,9 +2004,49 @@ void Reader::insertMark(const State &closed, const QByteArray &rtf)
     if (m_builder.runs() >= MaxRunsPerParagraph)
         return;
     const QTextCharFormat f = markFormat(charFormat(closed.chars), rtf);
+    placeKeptHere(closed.para);
     flush();
     place(closed.para.tableDepth());
     m_builder.insertObjectRun(f);
+}
+
+// A group kept where it stands, or an \\htmlrtf mark: a mark (bookmarks.h)
+// that keeps its RTF, in the format of the text around it; where the
+// paragraph has nothing yet, it waits for what comes next.
+void Reader::keptHere(const State &s, QByteArray rtf)
+{
+    if (m_keptHere.empty() && (!m_builder.text().isEmpty() || m_builder.blockHasText())
+        && m_builder.isPlaced(s.para.tableDepth()))
+        insertMark(s, rtf);
+    else if (m_keptHere.size() < 10000)   // in one place: past them a crafted file's go
+        m_keptHere.emplace_back(s, std::move(rtf));
+}
+
+// What waits goes in, in the order read, where what comes goes (in the
+// table cell of `at`): something of the paragraph comes.
+void Reader::placeKeptHere(const ParaProps &at)
+{
+    if (m_keptHere.empty())
+        return;
+    std::vector<std::pair<State, QByteArray>> waiting;
+    waiting.swap(m_keptHere);
+    for (auto &[s, rtf] : waiting) {
+        s.para.inTable = at.inTable;
+        s.para.itap = at.itap;
+        insertMark(s, rtf);
+    }
+}
+
+// \\htmlrtf and \\htmlrtf0 in the body, and a group's end that ends one:
+// the text of the RTF between them is no part of the HTML the document
+// encapsulates. The text is the document's as any other; each change is a
+// mark where it stands (docs/formats.md).
+void Reader::htmlRtf(State &s, bool on)
+{
+    if (s.htmlRtf == on)
+        return;
+    s.htmlRtf = on;
+    keptHere(s, htmlRtfMark(on));
 }
 
 // A SYMBOL field whose result gave no text: the character it stands for,
@@ -2133,6 +2182,7 @@ void Reader::pictureEnd(const State &s)
             f.setProperty(PictureObjectProperty, object);
     }
     // Insert it as a run of its own, in the group's context.
+    placeKeptHere(s.para);
     flush();
     place(s.para.tableDepth());
     m_builder.insertImage(picture.image, f);
@@ -2218,8 +2268,8 @@ void Reader::textBoxStarts()
         const QTextBlock before = m_builder.lastEndedBlock();
         DocumentBuilder::setBlocksProperty(before, before, ShapeAnchorProperty, true);
     }
-    m_inTextBox = true;
-    m_textBoxFirst = QTextBlock();
+    m_textBoxes.inside = true;
+    m_textBoxes.first = QTextBlock();
 }
 
 // The text box's text ends: its last paragraph too, where no \par ended it.
@@ -2231,14 +2281,14 @@ void Reader::textBoxEnds(const State &textBox)
         m_heldPara = textBox.para;
         paragraphEnd();
     }
-    m_inTextBox = false;
+    m_textBoxes.inside = false;
 }
 
 // The shape whose text box was read closed: its paragraphs keep it.
 bool Reader::textBoxShape(const State &shape, qsizetype end)
 {
-    const QTextBlock first = m_textBoxFirst, last = m_builder.lastEndedBlock();
-    m_textBoxFirst = QTextBlock();
+    const QTextBlock first = m_textBoxes.first, last = m_builder.lastEndedBlock();
+    m_textBoxes.first = QTextBlock();
     const auto [head, tail] = m_shapes.textBoxParts(m_input, end);
     if (!first.isValid() || !last.isValid() || last < first || head.isEmpty())
         return false;
@@ -2246,7 +2296,7 @@ bool Reader::textBoxShape(const State &shape, qsizetype end)
     const QByteArray before = portable(head, font, shape.uc), after = portable(tail, font, shape.uc);
     if (holdsBinary(before) || holdsBinary(after))
         return false;
-    const QVariantList kept{++m_textBoxes, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
+    const QVariantList kept{++m_textBoxes.kept, before + "{\\" + m_shapes.textBoxWord(), after, DocumentBuilder::blocksText(first, last)};
     DocumentBuilder::setBlocksProperty(first, last, ShapeTextProperty, kept);
     return true;
 }
@@ -2273,8 +2323,16 @@ void Reader::endDocument()
     top().chars.link = -1;
     // An empty paragraph after the last row is the block after the table,
     // not the last cell's (one with text is where its text went).
-    if (!m_builder.isPlaced(top().para.tableDepth()))
+    const bool placed = m_builder.isPlaced(top().para.tableDepth());
+    if (!placed)
         m_builder.closeTables();
+    // What waits for more goes in the last paragraph.
+    ParaProps last = top().para;
+    if (!placed) {
+        last.inTable = false;
+        last.itap = 0;
+    }
+    placeKeptHere(last);
     finishBlock(true);
     m_builder.closeTables();
 }

@@ -105,6 +105,11 @@ constexpr int HeaderFooterProperty = QTextFormat::UserProperty + 0x152;   // QBy
 constexpr int SectionProperty = QTextFormat::UserProperty + 0x155;        // int: the section's number, from 1 after the first
 constexpr int SectionRtfProperty = QTextFormat::UserProperty + 0x156;     // QByteArray: \sectd and the section's own {\header ...} groups
 constexpr int FontCharsetsProperty = QTextFormat::UserProperty + 0x133;   // QByteArray: "N\tname\n" per font read: its \fcharset
+// Cocoa's {\*\expandedcolortbl} (the colour space of each colour of the
+// table): each colour's entry by the colour, "rrggbb entry\n" ("0000ff
+// \csgenericrgb\c0\c0\c100000"), sorted, after a first line
+// "expandedcolortbl"; a save writes the group for its own table.
+constexpr int ExpandedColoursProperty = QTextFormat::UserProperty + 0x231;
 // A footnote, endnote or annotation is one object character where its
 // reference was; its character format holds
 constexpr int NoteObject = QTextFormat::UserObject + 1;                   // the format's object type
@@ -162,7 +167,9 @@ constexpr int FieldProperty = QTextFormat::UserProperty + 0x170;          // QBy
 // nothing, in the format of the result, so that it is kept and deleted as one.
 constexpr int FieldMarkObject = QTextFormat::UserObject + 0x10;           // the format's object type
 // A mark that shows nothing (a bookmark's start or end, the ends of an
-// annotation's or a protected range; bookmarks.h) is one object character
+// annotation's or a protected range; bookmarks.h; a destination the reader
+// does not read where it stands in the body, {\*\htmltag ...}, {\*\abilist
+// ...}, and a change of \htmlrtf, keptgroups.h) is one object character
 // in the format of the text around it, that takes no room and shows nothing;
 // it keeps its group as read, which a save writes in its place.
 constexpr int MarkObject = QTextFormat::UserObject + 0x11;                // the format's object type

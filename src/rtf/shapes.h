@@ -23,6 +23,7 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <QTextBlock>
 
 #include <optional>
 #include <utility>
@@ -122,5 +123,16 @@ private:
 // A text box's shape after its text (ShapeTextProperty, rtf.h) without the
 // shape's result ({\shprslt ...}), which shows the text as it was read.
 QByteArray withoutResult(QByteArrayView tail);
+
+// The reader's text boxes: whether it is in one, the block of its first
+// paragraph once that has ended, how many it has kept, and the document's
+// content mark (DocumentBuilder::contentMark()) where the shape being read
+// began.
+struct TextBoxes {
+    bool inside = false;
+    QTextBlock first;
+    int kept = 0;
+    qsizetype shapeMark = 0;
+};
 
 } // namespace rtf

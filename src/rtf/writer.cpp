@@ -60,6 +60,7 @@ constexpr int KeptProperties[] = {
     FieldProperty, FieldShownProperty, FieldShownTextSizeProperty, MathShownProperty, SymbolTextProperty, PictureTextBoxProperty,
     ParagraphFrameProperty, ShapeTextProperty, ShapeRtfProperty, ShapeAnchorProperty,
     CharKeptWordsProperty, ParagraphFlowProperty, ParagraphKeptWordsProperty, ParagraphTabLeadersProperty,
+    ExpandedColoursProperty,
 };
 constexpr bool eachOnce()
 {
@@ -135,7 +136,7 @@ private:
                 const QTextCharFormat f = frag.charFormat();
                 charFormatWords(frag.charFormatIndex(), f);
                 // The fonts and colours of what is kept as RTF go into the tables too.
-                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty})
+                for (const int property : {NoteRtfProperty, PictureObjectProperty, PictureShapeProperty, ShapeRtfProperty, MarkRtfProperty})
                     if (f.hasProperty(property))
                         kept(f.property(property).toByteArray());
             }
@@ -170,6 +171,7 @@ private:
                 + QByteArray::number(qBlue(c)) + ';';
         }
         out += "}\r\n";
+        out += expandedColourTable(m_doc.rootFrame()->frameFormat().property(ExpandedColoursProperty).toByteArray(), m_colors);
         out += m_styleSheet;
         m_lists.write(out);
         out += "{\\*\\generator Pelinor;}";

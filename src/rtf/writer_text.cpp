@@ -90,7 +90,9 @@ const char *specialToken(ushort u, bool &word)
 
 void TextEncoder::newline()
 {
-    if (m_pending)
+    // A control word that a brace follows (a group the writer opened after
+    // it) is delimited: a space there would be text of the group.
+    if (m_pending && !m_out.isEmpty() && m_out.back() != '{' && m_out.back() != '}')
         m_out += ' ';
     m_out += "\r\n";
     m_lineStart = m_out.size();

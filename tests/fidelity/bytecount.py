@@ -22,8 +22,9 @@ tables, \\info, \\generator and the like) this counts
                  \\nonshppict (the same picture again for old readers)
 
 and prints, file by file, the counts a save changed; then the control words of
-each original's body that its copy lacks, but for those of EQUIVALENT below,
-with their totals (--by-file: each file's too). --selftest checks the
+each original's body that its copy lacks, but for those of EQUIVALENT below
+and those that name a style or colour the file's tables have not (\s51 with
+no such style: names_nothing), with their totals (--by-file: each file's too). --selftest checks the
 counting on documents of its own. --require KEY (a count's name, as above, or "saved") makes
 the exit status 1 where any file's copy has another count of KEY than its
 original ("saved": where a file could not be saved at all); a KEY ending in
@@ -131,6 +132,21 @@ ZERO_IS_RESET = {'li', 'ri', 'fi', 'sb', 'sa', 'sl', 'cf', 'up', 'dn', 'expnd', 
 TOKEN = re.compile(rb'\\([a-zA-Z]{1,32})(-?\d{1,10})? ?|\\\'[0-9a-fA-F]{2}|\\(.)|([{}])|([^\\{}]+)', re.S)
 
 
+# Words whose parameter names an entry of a header table: one the file's
+# table has not names nothing, and is left out of the report.
+STYLE_WORDS = {'s', 'cs', 'ds', 'ts'}
+COLOUR_WORDS = {'cf', 'cb', 'highlight', 'chcbpat', 'chcfpat', 'ulc'}
+
+
+def names_nothing(word, param, styles, colours):
+    """Whether a body's word names a style or colour the header has not."""
+    if param is None:
+        return False
+    if word in ('s', 'cs'):
+        return (word, int(param)) not in styles
+    return word in COLOUR_WORDS and int(param) >= colours
+
+
 class Counts:
     def __init__(self):
         self.counts = collections.Counter()   # KEY -> count
@@ -143,6 +159,9 @@ def count(data):
     depth = 0
     stack = []               # per open group: (skipped, frame) as it was outside it
     skipped = 0              # depth of the header table or \info being skipped, 0 none
+    table = None             # the word of that table
+    styles = set()           # the styles the style sheet defines: (word, number)
+    colours = 0              # the colour table's entries
     first = False            # the next word opens its group (\* may come between)
     frame = False            # the paragraph words so far place the paragraph
     text = False             # text since the last paragraph's end
@@ -200,15 +219,19 @@ def count(data):
                 pos += max(0, int(param))
                 continue
             if skipped:
+                if table == 'stylesheet' and opens and w in STYLE_WORDS and param is not None:
+                    styles.add((w, int(param)))
                 continue
             if opens and w == 'upr' and depth == 2:
                 upr = depth
             if opens and w in HEADER and (depth <= 2 or (upr and depth <= upr + 2)):
                 skipped = depth
+                table = w
                 continue
             if quiet:
                 continue
-            if not (w in ZERO_IS_RESET and param is not None and int(param) == 0):
+            if not (w in ZERO_IS_RESET and param is not None and int(param) == 0) and not names_nothing(
+                    w, param, styles, colours):
                 out.words.add(w)
             if opens and w == 'pnseclvl':
                 quiet = depth   # a section's outline numbering: not the \\pn of a paragraph
@@ -241,6 +264,8 @@ def count(data):
             if not chunk.strip(b'\r\n'):
                 continue   # line ends are nothing
             first = False
+            if skipped == depth and table == 'colortbl':
+                colours += chunk.count(b';')
             if skipped or picture:
                 continue
             field = fields[-1] if fields else None
@@ -280,6 +305,17 @@ SELFTEST = [
 ]
 
 
+# (what it shows, RTF, the body's words expected)
+SELFTEST_WORDS = [
+    ('a style or colour the header has not names nothing; one it has counts',
+     rb'{\rtf1{\colortbl;\red255\green0\blue0;}{\stylesheet{\s0 N;}{\*\cs3 C;}}'
+     rb'\pard\s0\s9\plain\cs3\cs4\cf1\cf2\ulc7 x}',
+     {'pard', 's', 'plain', 'cs', 'cf'}),
+    ('a character style is a \cs entry of the sheet', rb'{\rtf1{\stylesheet{\s3 N;}}\cs3 x}', set()),
+    ('with no tables, every number names nothing', rb'{\rtf1\s1\cs2\cf1\highlight3 x}', set()),
+]
+
+
 def selftest():
     wrong = 0
     for what, rtf, expected in SELFTEST:
@@ -287,7 +323,13 @@ def selftest():
         if got != expected:
             print('WRONG: %s: %s, expected %s' % (what, got, expected))
             wrong += 1
-    print('byte count self-test: %d of %d cases right' % (len(SELFTEST) - wrong, len(SELFTEST)))
+    for what, rtf, expected in SELFTEST_WORDS:
+        got = count(rtf).words - {'rtf'}
+        if got != expected:
+            print('WRONG: %s: %s, expected %s' % (what, sorted(got), sorted(expected)))
+            wrong += 1
+    cases = len(SELFTEST) + len(SELFTEST_WORDS)
+    print('byte count self-test: %d of %d cases right' % (cases - wrong, cases))
     return 1 if wrong else 0
 
 
