@@ -880,6 +880,9 @@ void TstRtfRoundTrip::keptWords_data()
     QTest::newRow("a paragraph border's style words as read: hairline, shadowed, wavy")
         << QByteArray("{\\rtf1\\pard\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15 x}")
         << QByteArrayList{"\\brdrt\\brdrsh\\brdrhair\\brdrw10\\brsp20\\brdrb\\brdrs\\brdrwavy\\brdrw15\\plain\\f0\\fs24 x}"};
+    QTest::newRow("a cell's paragraph keeps its table style, the row its own")
+        << QByteArray("{\\rtf1\\trowd\\ts11\\cellx1000\\pard\\intbl\\yts11 x\\cell\\row}")
+        << QByteArrayList{"\\trleft-30\\ts11\\cellx", "\\pard\\intbl\\ql\\yts11\\plain"};
     QTest::newRow("a paragraph's word before the first paragraph is a setting")
         << QByteArray("{\\rtf1\\snaptogridincell\\spltpgpar\\pard\\spltpgpar x\\par}")
         << QByteArrayList{"\\snaptogridincell\\spltpgpar\\uc1", "\\pard\\ql\\spltpgpar\\plain\\f0\\fs24 x\\par"};

@@ -594,6 +594,8 @@ void DocumentBuilder::closeTable()
         table->setFormat(tf);
     }
     m_cursor.setPosition(table->lastPosition() + 1);
+    if (m_tables.size() == 1)
+        m_pageTables.push_back(table);
     m_tables.pop_back();
     m_givenValid = false;   // the cursor is in a block of Qt's making
 }
@@ -931,6 +933,34 @@ void DocumentBuilder::applyTableFormat(OpenTable &t, const RowDef &first, bool n
     applySpacing(tf, first);
     applyTableBorder(tf, first);
     t.table->setFormat(tf);
+}
+
+void DocumentBuilder::setTextWidth(int twips)
+{
+    if (twips == m_textWidth || twips <= 0)
+        return;
+    const double scale = double(m_textWidth) / twips;
+    m_textWidth = twips;
+    std::vector<QPointer<QTextTable>> tables = m_pageTables;
+    if (!m_tables.empty() && m_tables.front().widthsSet)
+        tables.push_back(m_tables.front().table);   // a table whose rows define themselves late has its widths already
+    for (QTextTable *table : tables) {
+        if (!table)
+            continue;
+        QTextTableFormat tf = table->format();
+        QList<QTextLength> widths = tf.columnWidthConstraints();
+        bool shares = false;
+        for (QTextLength &l : widths) {
+            if (l.type() == QTextLength::PercentageLength) {
+                l = QTextLength(QTextLength::PercentageLength, l.rawValue() * scale);
+                shares = true;
+            }
+        }
+        if (shares) {
+            tf.setColumnWidthConstraints(widths);
+            table->setFormat(tf);
+        }
+    }
 }
 
 // A column `twips` wide: a top-level table's as its share of the page's text

@@ -29,6 +29,7 @@
 
 #include "rtf/tablegrid.h"
 
+#include <QPointer>
 #include <QVarLengthArray>
 
 class QImage;
@@ -202,8 +203,10 @@ public:
     // which end with no \par, so with no link round them: no link.
     void unlinkLastMarks();
     // The width of the page's text, in twips: tables laid out for the page
-    // take their share of the editor's width.
-    void setTextWidth(int twips) { m_textWidth = twips; }
+    // take their share of the editor's width. A page set-up word after a
+    // table sets the width for the whole document: the tables before take
+    // their shares of the new width (a save writes them of it).
+    void setTextWidth(int twips);
     // A picture as a run of its own; `format` gets the picture's resource name.
     void insertImage(const QImage &image, QTextImageFormat format);
     // Gives the picture just inserted a property, where nothing came after it.
@@ -319,6 +322,7 @@ private:
     bool m_nestAhead = false;   // m_nestDef is the next nested row's, found ahead
     bool m_rowPending = false;
     int m_textWidth = 8640;
+    std::vector<QPointer<QTextTable>> m_pageTables;   // the top-level tables, their widths shares of m_textWidth
     RowDef m_firstRow;      // the first row of the top-level table being read
 };
 

@@ -297,6 +297,7 @@ const ControlWord Words[] = {
     {"contextualspace", W::contextualspace, F, G::Paragraph, 0},
     {"noline", W::noline, F, G::Paragraph, 0},
     {"spltpgpar", W::spltpgpar, F, G::Paragraph, 0},
+    {"yts", W::yts, V, G::Paragraph, 0},   // the table style of a cell's paragraph (as \ts the row's)
     {"snaptogridincell", W::snaptogridincell, F, G::Paragraph, 0},
     {"ilvl", W::ilvl, V, G::Paragraph, 0},
     // A paragraph's frame: kept as words (paraframe.h).

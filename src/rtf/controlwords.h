@@ -104,7 +104,7 @@ enum class W : unsigned short {
     widctlpar, nowidctlpar, hyphpar, outlinelevel, faauto, keep, keepn, aspalpha, aspnum, adjustright, nooverflow,
     // words a paragraph keeps as read (paraproperties.h), from pararsid to snaptogridincell
     pararsid, partightenfactor, jclisttab, pardirnatural, qnatural, contextualspace, noline, spltpgpar,
-    snaptogridincell,
+    yts, snaptogridincell,
     // old numbering
     pnlvlblt, pnlvlbody, pnlvlcont, pnlvl, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr,
     pnord, pnordt, pncard, pnstart, pntxtb, pntxta, pnf, pnfs, pnb, pni, pncf, pnprev,

@@ -66,25 +66,12 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
             keep(def.words, w, value);
         return true;
     case W::ts: keep(def.words, w, value); return true;
-    case W::clkept: keep(def.pending.words, w, value); return true;
     case W::trowd:
         if (!m_inNestProps) {
             m_rowDefinedSinceRow = true;
             m_rowDefinedLate |= m_builder.rowIsOpen();
         }
         m_builder.defineRow(m_inNestProps);
-        return true;
-    case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return true;
-    case W::cellx:
-        if (def.cellx.size() < MaxColumns) {
-            settleSides(def.pending);
-            def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
-            def.merge.append(def.pendingMerge);
-            def.cells.append(def.pending);
-        }
-        def.pendingMerge = 0;
-        def.pending = CellDef();
-        def.side = -1;
         return true;
     case W::trleft: def.left = qBound(-31680, value, 31680); return true;
     case W::trgaph: def.gap = qBound(0, value, 1440); return true;
@@ -98,14 +85,65 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
         return true;
     case W::trql: case W::trqc: case W::trqr: def.align = uchar(w.datum); return true;
     case W::trhdr: def.header = true; return true;
-    case W::clcbpat: def.pending.shading = m_colors.at(value); return true;
+    case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
+    case W::trbrdrt: case W::trbrdrl: case W::trbrdrb: case W::trbrdrr: case W::trbrdrh: case W::trbrdrv:
+    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
+    case W::brdrdash: case W::brdrnone: case W::brsp:
+        return borderWord(w, value, def, para);
+    default:
+        cellWord(w, value, def);
+        return true;
+    }
+}
+
+// A word of the cell the next \cellx ends: its merge, look and kept words, or
+// that \cellx.
+void RowReader::cellWord(const ControlWord &w, int value, RowDef &def)
+{
+    CellDef &cell = def.pending;
+    switch (w.id) {
+    case W::clkept: keep(cell.words, w, value); return;
+    case W::clmgf: case W::clmrg: case W::clvmgf: case W::clvmrg: def.pendingMerge |= w.datum; return;
+    case W::cellx:
+        if (def.cellx.size() < MaxColumns) {
+            settleSides(cell);
+            def.cellx.append(qBound(-31680, value, TableGrid::MaxEdge));
+            def.merge.append(def.pendingMerge);
+            def.cells.append(cell);
+        }
+        def.pendingMerge = 0;
+        cell = CellDef();
+        def.side = -1;
+        return;
+    case W::clcbpat: cell.shading = m_colors.at(value); return;
     case W::clpadt: case W::clpadl: case W::clpadb: case W::clpadr:
-        def.pending.padding[w.datum] = qBound(0, value, 1440);
-        def.pending.sides |= 1 << (4 * w.datum);
-        return true;
+        cell.padding[w.datum] = qBound(0, value, 1440);
+        cell.sides |= 1 << (4 * w.datum);
+        return;
     case W::clpadf:
-        def.pending.sides = (def.pending.sides & ~(0xe << (4 * w.datum))) | (qBound(0, value, 6) + 1) << (4 * w.datum + 1);
-        return true;
+        cell.sides = (cell.sides & ~(0xe << (4 * w.datum))) | (qBound(0, value, 6) + 1) << (4 * w.datum + 1);
+        return;
+    case W::clvertalt: case W::clvertalc: case W::clvertalb: cell.valign = uchar(w.datum); return;
+    case W::clftsWidth:
+        // No preferred width or the automatic one: the \cellx that follows
+        // is where the file's writer laid the cell out, no width it asks for.
+        if (value <= 1)
+            def.pendingMerge |= TableGrid::AutoWidth;
+        else
+            def.pendingMerge &= ~TableGrid::AutoWidth;
+        if (value > 1)
+            keep(cell.words, w, value);   // kept as read, with its \clwWidth (the save writes \clftsWidth1)
+        return;
+    default: return;
+    }
+}
+
+// A side of a cell (\clbrdrt ...) or of the row (\trbrdrt ..., kept as
+// read) and the words of its border. False where it is a \brdr word of
+// the paragraph's border.
+bool RowReader::borderWord(const ControlWord &w, int value, RowDef &def, ParaProps &para)
+{
+    switch (w.id) {
     case W::clbrdrt: case W::clbrdrl: case W::clbrdrb: case W::clbrdrr:
         def.side = w.datum;
         para.borderSide = -1;
@@ -117,42 +155,29 @@ bool RowReader::word(const ControlWord &w, int value, ParaProps &para)
         para.borderSide = -1;
         keep(def.words, w, value);   // the row's own border, with the words that follow
         return true;
-    case W::brdrw: case W::brdrcf: case W::brdrs: case W::brdrth: case W::brdrdb: case W::brdrdot:
-    case W::brdrdash: case W::brdrnone: case W::brsp: {
-        if (def.side < 0 && para.borderSide >= 0)
-            return false;   // the paragraph's border
-        if (def.side >= 4)
-            keep(def.words, w, value);
-        if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
-            return true;
-        CellDef::Border &b = def.pending.borders[def.side];
-        if (w.id == W::brdrnone) {
-            // No border, said one of three ways; the save says it the same.
-            const QByteArrayView name(w.name);
-            const int how = name == "brdrtbl" ? 2 : name == "brdrnil" ? 3 : 1;
-            def.pending.sides = (def.pending.sides & ~(3 << (16 + 2 * def.side))) | how << (16 + 2 * def.side);
-        }
-        if (w.id == W::brdrw)
-            b.width = qBound(0, value, 255);
-        else if (w.id == W::brdrcf)
-            b.color = m_colors.at(value);
-        else
-            b.style = w.datum == BorderStyleSmallDash ? int(QTextFrameFormat::BorderStyle_Dashed) : w.datum;
-        return true;
+    default: break;
     }
-    case W::clvertalt: case W::clvertalc: case W::clvertalb: def.pending.valign = uchar(w.datum); return true;
-    case W::clftsWidth:
-        // No preferred width or the automatic one: the \cellx that follows
-        // is where the file's writer laid the cell out, no width it asks for.
-        if (value <= 1)
-            def.pendingMerge |= TableGrid::AutoWidth;
-        else
-            def.pendingMerge &= ~TableGrid::AutoWidth;
-        if (value > 1)
-            keep(def.pending.words, w, value);   // kept as read, with its \clwWidth (the save writes \clftsWidth1)
+    if (def.side < 0 && para.borderSide >= 0)
+        return false;   // the paragraph's border
+    if (def.side >= 4)
+        keep(def.words, w, value);
+    if (def.side < 0 || def.side >= 4 || w.id == W::brsp)
         return true;
-    default: return true;
+    CellDef::Border &b = def.pending.borders[def.side];
+    if (w.id != W::brdrw && w.id != W::brdrcf) {
+        // No border, said one of three ways (the save says it the same), or
+        // a style after it.
+        const QByteArrayView name(w.name);
+        const int how = w.id != W::brdrnone ? 0 : name == "brdrtbl" ? 2 : name == "brdrnil" ? 3 : 1;
+        def.pending.sides = (def.pending.sides & ~(3 << (16 + 2 * def.side))) | how << (16 + 2 * def.side);
     }
+    if (w.id == W::brdrw)
+        b.width = qBound(0, value, 255);
+    else if (w.id == W::brdrcf)
+        b.color = m_colors.at(value);
+    else
+        b.style = w.datum == BorderStyleSmallDash ? int(QTextFrameFormat::BorderStyle_Dashed) : w.datum;
+    return true;
 }
 
 void RowReader::rowEnded()

@@ -60,6 +60,8 @@ public:
 private:
     bool lookAhead(qsizetype from, ParaProps &para);
     void keep(QByteArray &to, const ControlWord &w, int value) const;
+    void cellWord(const ControlWord &w, int value, RowDef &def);
+    bool borderWord(const ControlWord &w, int value, RowDef &def, ParaProps &para);
     static void settleSides(CellDef &cell);
 
     DocumentBuilder &m_builder;

@@ -101,7 +101,8 @@ QVector<bool> autoColumns(const QTextTable *t)
 // colours they name given the writer's numbers.
 QByteArray keptWords(const QByteArray &words, const ColorIndex &color)
 {
-    if (words.isEmpty())
+    // Every word that names a colour ends in "pat" or is \brdrcf.
+    if (!words.contains("pat") && !words.contains("\\brdrcf"))
         return words;
     return groupForTables(
         words, [](int) { return -1; }, [&](QRgb rgb) { return color(QColor(rgb)); });
@@ -124,6 +125,9 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
         }
     }
     const QByteArray words = from.format().property(TableRowWordsProperty).toByteArray();
+    const bool last = r == t->rows() - 1 && t->format().boolProperty(TableLastRowProperty);
+    if (!last && !words.contains("\\irow"))
+        return keptWords(words, color);
     const int headers = t->format().headerRowCount();
     QByteArray out;
     Tokenizer tok(words);
@@ -135,7 +139,7 @@ QByteArray rowWords(const QTextTable *t, int r, const QVector<WrittenCell> &cell
         else
             out += QByteArrayView(words).sliced(k.offset, tok.position() - k.offset);
     }
-    if (r == t->rows() - 1 && t->format().boolProperty(TableLastRowProperty)) {
+    if (last) {
         const qsizetype band = out.indexOf("\\irowband");
         qsizetype at = band < 0 ? out.size() : out.indexOf('\\', band + 1);
         out.insert(at < 0 ? out.size() : at, "\\lastrow");
@@ -168,6 +172,42 @@ const char *noBorderWord(int sides, int side)
 {
     static const char *const words[4] = {nullptr, "\\brdrnone", "\\brdrtbl", "\\brdrnil"};
     return words[(sides >> (16 + 2 * side)) & 3];
+}
+
+// A cell's borders and paddings, side by side: each as the cell shows it,
+// or as the file said none (TableCellSidesProperty).
+void cellSides(const QTextTableFormat &tf, const QTextTableCellFormat &cf, const ColorIndex &color, QByteArray &w)
+{
+    const int given = cf.intProperty(TableCellSidesProperty);
+    for (int k = 0; k < 4; ++k) {
+        const Side &s = sides[k];
+        const Border b = side(tf, cf, s.width, s.style, s.brush);
+        if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None) {
+            if (const char *none = noBorderWord(given, k))
+                w += s.word + QByteArray(none);
+            continue;
+        }
+        w += s.word;
+        w += borderStyleWord(b.style);
+        w += "\\brdrw" + QByteArray::number(qBound(1, twips(b.width), 255));
+        if (colored(b.brush))
+            w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const Padding &p = paddings[k];
+        // Above and below its text a cell without a padding of its own
+        // shows the table's, which \trgaph does not say; none there is
+        // what a reader takes where nothing is written. A side the file
+        // gave (even as none) is written, with the unit it gave, or none.
+        const bool vertical = k == 0 || k == 2;
+        const int shown = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
+        const bool asGiven = (given >> (4 * k)) & 1;
+        const int unit = ((given >> (4 * k + 1)) & 7) - 1;
+        if (asGiven || (vertical ? shown != 0 : cf.hasProperty(p.property)))
+            w += p.word + QByteArray::number(shown) + (unit < 0 && !asGiven ? QByteArray(p.unit) : QByteArray());
+        if (unit >= 0)
+            w += QByteArray(p.unit).chopped(1) + QByteArray::number(unit);
+    }
 }
 
 } // namespace
@@ -281,46 +321,16 @@ QByteArray tableRowDefinition(const QTextTable *t, int r, const QVector<int> &ed
             w += "\\clvertalc";
         else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
             w += "\\clvertalb";
-        const int given = cf.intProperty(TableCellSidesProperty);
-        for (int k = 0; k < 4; ++k) {
-            const Side &s = sides[k];
-            const Border b = side(tf, cf, s.width, s.style, s.brush);
-            if (b.width <= 0 || b.style == QTextFrameFormat::BorderStyle_None) {
-                if (const char *none = noBorderWord(given, k))
-                    w += s.word + QByteArray(none);
-                continue;
-            }
-            w += s.word;
-            w += borderStyleWord(b.style);
-            w += "\\brdrw" + QByteArray::number(qBound(1, twips(b.width), 255));
-            if (colored(b.brush))
-                w += "\\brdrcf" + QByteArray::number(color(b.brush.color()));
-        }
-        for (int k = 0; k < 4; ++k) {
-            const Padding &p = paddings[k];
-            // Above and below its text a cell without a padding of its own
-            // shows the table's, which \trgaph does not say; none there is
-            // what a reader takes where nothing is written. A side the file
-            // gave (even as none) is written, with the unit it gave, or none.
-            const bool vertical = k == 0 || k == 2;
-            const int shown = twips(cf.hasProperty(p.property) ? cf.doubleProperty(p.property) : tf.cellPadding());
-            const bool asGiven = (given >> (4 * k)) & 1;
-            const int unit = ((given >> (4 * k + 1)) & 7) - 1;
-            if (asGiven || (vertical ? shown != 0 : cf.hasProperty(p.property)))
-                w += p.word + QByteArray::number(shown) + (unit < 0 && !asGiven ? QByteArray(p.unit) : QByteArray());
-            if (unit >= 0)
-                w += QByteArray(p.unit).chopped(1) + QByteArray::number(unit);
-        }
+        cellSides(tf, cf, color, w);
         if (cf.background().style() != Qt::NoBrush)
             w += "\\clcbpat" + QByteArray::number(color(cf.background().color()));
+        w += cellWords(t, r, written, color);
         // The \cellx of a column of automatic width is only where it is
         // laid out now: the cell says so (a cell over several columns, where
-        // one of them is).
-        const QByteArray kept = cellWords(t, r, written, color);
-        if (!kept.contains("\\clftsWidth")
-            && std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
+        // one of them is), after its own words (the last \clftsWidth is the
+        // one readers take; a width the cell was read with is not its now).
+        if (std::any_of(automatic.begin() + c, automatic.begin() + written.end, [](bool a) { return a; }))
             w += "\\clftsWidth1";
-        w += kept;
         w += "\\cellx" + QByteArray::number(edges[written.end]);
         w += "\r\n";   // one cell definition a line; readers skip line ends
     }
