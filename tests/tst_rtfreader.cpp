@@ -274,6 +274,10 @@ void TstRtfReader::text_data()
     QTest::newRow("\\mac default") << QByteArray("{\\rtf1\\mac \\'8e}") << QStringLiteral(u"é");
     QTest::newRow("\\pc default") << QByteArray("{\\rtf1\\pc \\'80}") << QStringLiteral(u"Ç");
     QTest::newRow("\\ansi default") << QByteArray("{\\rtf1\\ansi \\'e9}") << QStringLiteral(u"é");
+    // The document's code page, wherever it is named, is that of the text
+    // after it, in the groups around its word too.
+    QTest::newRow("\\mac in a group") << QByteArray("{\\rtf1{\\mac}\\'8e{\\'8e}}") << QStringLiteral(u"éé");
+    QTest::newRow("\\ansicpg in a group") << QByteArray("{\\rtf1 {{\\ansicpg1251}\\'c0}\\'c0}") << QStringLiteral(u"АА");
     QTest::newRow("raw 8-bit text") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \xcf\xf0\xe8}") << QStringLiteral(u"При");
     // The font's \fcharset decides over \ansicpg.
     QTest::newRow("fcharset204 under 1252")

@@ -572,6 +572,16 @@ void TstRtfRoundTrip::fixedPoint_data()
     QTest::newRow("a control character in a style name") << QByteArray("{\\rtf1{\\stylesheet{\\s0 N\\'01a;}}x}") << u"x"_qs;
     QTest::newRow("a control character in a link's target")
         << QByteArray("{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.test/\\'01a\"}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // A link's target is in the code page the document names, also where
+    // that was named in a group before the field's (as the field's kept
+    // instruction reads it).
+    QTest::newRow("a link's target after \\mac in a group")
+        << QByteArray("{\\rtf1{\\mac}{\\field{\\*\\fldinst HYPERLINK \\'b7}{\\fldrslt a}}\\par}") << u"a\n"_qs;
+    // Nor a label of the file's own, but for its tab.
+    QTest::newRow("a control character in a label of the file's own")
+        << QByteArray("{\\rtf1\\ls1{\\listtext 1\\'01.}x\\par}") << u"x\n"_qs;
+    QTest::newRow("a label of the file's own that is a control character")
+        << QByteArray("{\\rtf1\\ls1{\\listtext \\'1a}x\\par}") << u"x\n"_qs;
     // A mark (a bookmark's start, an annotation's range) stands where it
     // was read: in a cell, in a link's result, before a paragraph's \\pard;
     // in hidden text, between its runs; a table of contents' entry.
@@ -607,6 +617,11 @@ void TstRtfRoundTrip::fixedPoint_data()
     // character for (its decoder's U+001A, which IBM's Shift-JIS gives 0x7F).
     QTest::newRow("a font name no code page of a save takes whole")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset177 A\\'e0;}}\\f0 x\\par}") << u"x\n"_qs;
+    // A symbol font's codes are written as codes, in the character set
+    // they were read in (Windows-1251's 0xb3 is no code of Symbol's).
+    QTest::newRow("a Symbol font's codes read in Windows-1252")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Symbol;}}\\f0 \\'b3eave\\par}")
+        << u"\u2265\u03b5\u03b1\u03d6\u03b5\n"_qs;
     QTest::newRow("a control character in a double-byte font name")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fcharset128 \\'ff\\'a9;}}\\f0 x\\par}") << u"x\n"_qs;
     // A quote in a link's target (a word, not a quoted argument) is a
@@ -630,6 +645,11 @@ void TstRtfRoundTrip::fixedPoint_data()
         << QByteArray("{\\rtf1{\\stylesheet{\\s0 N;}}\\s1 a{\\stylesheet{\\s1\\tx720 H;}}\\par}") << u"a\n"_qs;
     QTest::newRow("a style's tab stop, in a row the input ends in")
         << QByteArray("{\\rtf1{\\stylesheet{\\s2 A;}}\\s28\\itap2 a\\stylesheet{\\tx\\s28") << u"\n\na\n\n"_qs;
+    // A field's instruction goes back as read: a style sheet in it is none
+    // of the document's, or it would be read again with the save.
+    QTest::newRow("a style sheet in a field's instruction")
+        << QByteArray("{\\rtf1{\\field{\\*\\fldinst{\\stylesheet{\\additive Default;}{\\snext0\\ts1 T;}}}{\\fldrslt a}}\\par}")
+        << u"a\n"_qs;
     // A section that begins inside a table has its break where it begins:
     // in a cell's later paragraph, a later cell, a row after the first, a
     // nested table's cell (a save once wrote it only at a table's start).

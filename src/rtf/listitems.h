@@ -60,11 +60,15 @@ public:
     // and level again (its label does not count on from the last one's).
     bool labelRestarts(const ListItem &item);
 
-    // The paragraph's \listtext, its label as the file's writer showed it.
+    // The paragraph's \listtext, its label as the file's writer showed it;
+    // no control character but a tab is part of it (a save has no way to
+    // write one).
     void listText(QStringView text)
     {
-        if (m_listText.size() < 64)
-            m_listText += text;
+        for (const QChar c : text) {
+            if (m_listText.size() < 64 && (c == QLatin1Char('\t') || (c.unicode() >= 0x20 && c.unicode() != 0x7f)))
+                m_listText += c;
+        }
     }
     void paragraphEnded() { m_listText.clear(); }
 

@@ -163,7 +163,9 @@ private:
     void singleByte(uchar b);
     void flush();
     void formatChanges();
-    void updatePage();
+    void updatePage() { updatePage(top()); }
+    void updatePage(State &s);
+    void ansiPageChanged();
     const QTextCharFormat &charFormat(const CharProps &p) { return m_formats.chars(p); }
 
     // ---- structure
@@ -1029,6 +1031,17 @@ void Reader::destinationWord(State &s, const ControlWord &w)
         if (m_stack.size() == 2)
             m_sawRtf = true;
         return;
+    default:
+        break;
+    }
+    // A field's instruction is kept and read again with the save: a header
+    // table in it would be read again, over the document's own.
+    if (s.dest == Dest::FieldInst && (w.id == W::fonttbl || w.id == W::colortbl || w.id == W::stylesheet
+                                      || w.id == W::listtable || w.id == W::listoverridetable)) {
+        s.dest = Dest::Skip;
+        return;
+    }
+    switch (w.id) {
     case W::fonttbl:
         // Text before the table names fonts it does not have yet.
         flush();
@@ -1238,14 +1251,14 @@ void Reader::documentWord(State &s, const ControlWord &w, int value)
     switch (w.id) {
     case W::ansi: case W::mac: case W::pc: case W::pca:
         m_ansiPage = CodePage::forNumber(w.datum);
-        updatePage();
+        ansiPageChanged();
         return;
     case W::ansicpg:
         if (value > 0) {
             m_ansiPage = CodePage::forNumber(value);
             m_ansiNumber = value;
         }
-        updatePage();
+        ansiPageChanged();
         return;
     case W::deff:
         // Text before it is in no font; text after it in the default font.
@@ -1671,12 +1684,20 @@ void Reader::text(QStringView text)
     }
 }
 
-void Reader::updatePage()
+void Reader::updatePage(State &s)
 {
-    State &s = top();
     // Double-byte text is in its own font's code page.
     const int font = s.script == 2 && s.chars.feFont >= 0 ? s.chars.feFont : s.chars.font;
     s.page = m_fonts.page(font >= 0 ? font : m_defaultFont, m_ansiPage);
+}
+
+// The document's code page changed: it is every open group's where its
+// font names none of its own (the groups around the word too, whose text
+// after it is in the new page, as kept groups read it).
+void Reader::ansiPageChanged()
+{
+    for (State &s : m_stack)
+        updatePage(s);
 }
 
 void Reader::flush()

@@ -1,6 +1,7 @@
 #include "rtf/writer_font.h"
 #include "rtf/writer_text.h"
 #include "rtf/codepage.h"
+#include "rtf/rtf.h"
 
 #include <QVector>
 
@@ -139,8 +140,10 @@ FontTableWriter::FontTableWriter(const QString &defaultFamily, const QByteArray 
         if (tab <= 0)
             continue;
         const QString name = QString::fromUtf8(line.mid(tab + 1));
-        const bool symbol = line.left(tab).toInt() == 2;
-        m_readSymbol[name] = m_readSymbol.value(name, false) || symbol;
+        const int charset = line.left(tab).toInt();
+        m_readSymbol[name] = m_readSymbol.value(name, false) || charset == 2;
+        if (!m_readCharsets.contains(name))
+            m_readCharsets.insert(name, charset);
     }
     index(m_defaultFamily);
 }
@@ -166,6 +169,12 @@ void FontTableWriter::runWords(const QTextCharFormat &f, QByteArray &w)
 {
     const QString family = fontFamily(f);
     const QByteArray font = QByteArray::number(index(family.isEmpty() ? m_defaultFamily : family));
+    // A run of a symbol font's codes is written as the codes: its font has
+    // the character set they were read in, where they read so again.
+    if (f.hasProperty(SymbolTextProperty)) {
+        const QString name = family.isEmpty() ? m_defaultFamily : family;
+        keepCharset(name, m_readCharsets.value(name, 2));
+    }
     const QString fe = doubleByteFamily(f);
     if (fe.isEmpty()) {
         w += "\\f" + font;

@@ -45,6 +45,7 @@ private:
     QStringList m_fonts;
     QHash<QString, int> m_index;
     QHash<QString, bool> m_readSymbol;   // the fonts read, and whether they were in the symbol set
+    QHash<QString, int> m_readCharsets;  // the fonts read, and the \fcharset of the first of each name
     QHash<QString, int> m_charsets;      // the \fcharset kept for a font
 };
 
