@@ -902,6 +902,11 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}{\\f2 Wingdings;}}"
                       "\\f1 abg\\'b7\\f0 x\\f2 J\\'fc\\f1\\u61623?\\par}")
         << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
+    // A symbol font the file gave no character set stays in ANSI's, as
+    // other readers take its bytes then (not as private-use characters).
+    QTest::newRow("a symbol font with no character set, its codes as read")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f3\\froman Symbol;}}\\f3 \\'b7\\f0  x\\par}")
+        << QByteArrayList{"\\fcharset0 Symbol;}", "\\'b7", " x\\par"};
 }
 
 // Destinations the reader does not read, kept where they stand: before the

@@ -148,7 +148,7 @@ QByteArray FontTable::charsets() const
 {
     QByteArray out;
     for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it) {
-        if (it->charset >= 0 && !it->name.isEmpty())
+        if (!it->name.isEmpty())
             out += QByteArray::number(it->charset) + '\t' + it->name.toUtf8() + '\n';
     }
     return out;

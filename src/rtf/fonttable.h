@@ -35,8 +35,8 @@ public:
     // Whether the font is for double-byte text: its character set or code
     // page is Japanese, Chinese or Korean.
     bool isDoubleByte(int font) const;
-    // Every named font's \fcharset, one "N<tab>name" line each, for the
-    // writer to keep (FontCharsetsProperty).
+    // Every named font's \fcharset, one "N<tab>name" line each (-1 where
+    // the entry gave none), for the writer to keep (FontCharsetsProperty).
     QByteArray charsets() const;
     // The page of the font's text: its own, else `ansi`. The last answer is
     // kept, since a document asks for the same font over and over.

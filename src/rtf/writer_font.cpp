@@ -140,7 +140,16 @@ FontTableWriter::FontTableWriter(const QString &defaultFamily, const QByteArray 
         if (tab <= 0)
             continue;
         const QString name = QString::fromUtf8(line.mid(tab + 1));
-        const int charset = line.left(tab).toInt();
+        int charset = line.left(tab).toInt();
+        if (charset < 0) {
+            // A symbol font the file gave no character set is in the one a
+            // reader assumes then, ANSI (its codes are bytes of that set to
+            // other readers, not private-use characters); another font's
+            // is the writer's to choose.
+            if (!isSymbolFont(name))
+                continue;
+            charset = 0;
+        }
         m_readSymbol[name] = m_readSymbol.value(name, false) || charset == 2;
         if (!m_readCharsets.contains(name))
             m_readCharsets.insert(name, charset);
