@@ -1,5 +1,6 @@
 #include "rtf/fonttable.h"
 #include "rtf/codepage.h"
+#include "rtf/listtable.h"
 
 namespace rtf {
 
@@ -61,6 +62,7 @@ void FontTable::endName(const CodePage *ansi)
                 name[i] = QChar(QChar::ReplacementCharacter);
         }
         font.name = name.trimmed();
+        font.drawsSymbols = isMappedSymbolFont(font.name);
     }
     m_name.clear();
     m_nameSize = 0;
@@ -99,6 +101,12 @@ void FontTable::end(const CodePage *ansi)
 {
     if (m_entry >= 0 && !m_name.isEmpty())
         endName(ansi);
+}
+
+bool FontTable::drawsSymbols(int font) const
+{
+    const auto it = m_fonts.constFind(font);
+    return it != m_fonts.constEnd() && it->drawsSymbols;
 }
 
 QString FontTable::name(int font) const

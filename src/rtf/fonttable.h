@@ -30,6 +30,9 @@ public:
     // ---- using it
     // The font's name, empty where it has none.
     QString name(int font) const;
+    // Whether the font is one whose codes draw other characters (Symbol,
+    // Wingdings: by its name; listtable.h).
+    bool drawsSymbols(int font) const;
     // The font's \fcharset; -1 where it gave none.
     int charsetOf(int font) const;
     // Whether the font is for double-byte text: its character set or code
@@ -47,6 +50,7 @@ private:
         QString name;
         int codePage = 0;   // 0: the document's
         int charset = -1;
+        bool drawsSymbols = false;
     };
     QHash<int, Font> m_fonts;
     void endName(const CodePage *ansi);

@@ -224,12 +224,13 @@ const char32_t WingdingsChars[224] = {
 // any other font.
 const char32_t *symbolFontTable(const QString &fontName)
 {
-    const QString font = fontName.trimmed().toLower();
+    // Asked for every run: no copy of the name.
+    const QStringView font = QStringView(fontName).trimmed();
     // Symbol and its clones ("Symbol MT", "SymbolPS"); Wingdings alone:
     // Wingdings 2 and 3 draw other things at the same codes.
-    if (font.startsWith(QLatin1String("symbol")))
+    if (font.startsWith(u"symbol", Qt::CaseInsensitive))
         return SymbolChars;
-    if (font == QLatin1String("wingdings"))
+    if (font.compare(u"wingdings", Qt::CaseInsensitive) == 0)
         return WingdingsChars;
     return nullptr;
 }

@@ -1724,9 +1724,10 @@ void Reader::flush()
 // codes came (SymbolTextProperty), for a save to write them so.
 void Reader::symbolText(QTextCharFormat &f)
 {
-    const QString name = m_fonts.name(m_textProps.font < 0 ? m_defaultFont : m_textProps.font);
-    if (!isMappedSymbolFont(name))
+    const int font = m_textProps.font < 0 ? m_defaultFont : m_textProps.font;
+    if (!m_fonts.drawsSymbols(font))
         return;
+    const QString name = m_fonts.name(font);
     bool privateUse = false;
     QString &text = m_builder.text();
     QString shown = fromSymbolFontText(text, name, &privateUse);
