@@ -904,6 +904,11 @@ void TstRtfRoundTrip::keptWords_data()
         << QByteArrayList{"\\ftech\\fcharset2 Symbol;}", "\\fs24 abg\\'b7", "x", "J\\'fc", "\\u-3913?\\par"};
     // A symbol font the file gave no character set stays in ANSI's, as
     // other readers take its bytes then (not as private-use characters).
+    // A bookmark at a paragraph's start waits for what the paragraph holds;
+    // hidden text after it stays after it.
+    QTest::newRow("a bookmark before a paragraph's hidden text")
+        << QByteArray("{\\rtf1\\pard{\\*\\bkmkstart a}{\\v h}x\\par}")
+        << QByteArrayList{"{\\*\\bkmkstart a}", "{\\v h}", "x\\par"};
     QTest::newRow("a symbol font with no character set, its codes as read")
         << QByteArray("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f3\\froman Symbol;}}\\f3 \\'b7\\f0  x\\par}")
         << QByteArrayList{"\\fcharset0 Symbol;}", "\\'b7", " x\\par"};

@@ -1649,6 +1649,7 @@ void Reader::text(QStringView text)
     case Dest::Text:
         if (s.chars.hidden) {
             m_kept.paragraphBegins();
+            placeKeptHere(s.para);   // a mark read before the hidden text stays before it
             if (!m_hidden.takes(s.chars))
                 flush();
             m_hidden.append(text, s.chars, s.para.tableDepth());
