@@ -257,6 +257,7 @@ private slots:
     void editedTextBoxes();
     void editedMarks_data();
     void editedMarks();
+    void typedIntoSymbolText();
     void shapeFixtures_data();
     void shapeFixtures();
     void keptWords_data();
@@ -415,6 +416,26 @@ void TstRtfRoundTrip::editedMarks()
     QTextDocument back;
     QVERIFY(bool(rtf::read(saved, back)));
     QCOMPARE(rtf::write(back), saved);
+}
+
+// Text typed into a run of a symbol font shows in the editor as typed; the
+// save writes what the font draws as its codes and the rest in the
+// document's font, so that the typed letters read back as themselves (not
+// as the Greek letters Symbol draws at their codes).
+void TstRtfRoundTrip::typedIntoSymbolText()
+{
+    QTextDocument doc;
+    QVERIFY(bool(rtf::read("{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}}\\f1 \\'b7\\'61\\par}", doc)));
+    QCOMPARE(doc.toPlainText(), u"\u2022\u03b1\n"_qs);
+    QTextCursor c(&doc);
+    c.setPosition(2);
+    c.insertText(QStringLiteral("ab\u2022"));
+    QCOMPARE(doc.toPlainText(), u"\u2022\u03b1ab\u2022\n"_qs);
+    const QByteArray saved = rtf::write(doc);
+    QVERIFY2(saved.contains("\\'b7a{\\f0 ab}\\'b7"), saved.constData());
+    QTextDocument back;
+    QVERIFY(bool(rtf::read(saved, back)));
+    QCOMPARE(back.toPlainText(), doc.toPlainText());
 }
 
 // Our shape fixtures (tests/data/shapes): what the document shows of each

@@ -302,6 +302,12 @@ QString fromSymbolFontText(const QString &text, const QString &fontName, bool *p
     return out;
 }
 
+bool symbolFontDraws(const QString &fontName, char32_t c)
+{
+    const char32_t *table = symbolFontTable(fontName);
+    return table && c != 0 && std::find(table, table + 224, c) != table + 224;
+}
+
 QString toSymbolFont(const QString &text, const QString &fontName, bool privateUse)
 {
     const char32_t *table = symbolFontTable(fontName);

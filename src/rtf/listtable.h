@@ -144,5 +144,7 @@ QString fromSymbolFontText(const QString &text, const QString &fontName, bool *p
 // The inverse: each character the font draws as its code (U+0020-U+00FF, or
 // with `privateUse` U+F020-U+F0FF); the rest as it is.
 QString toSymbolFont(const QString &text, const QString &fontName, bool privateUse);
+// Whether the font draws the character `c` at one of its codes.
+bool symbolFontDraws(const QString &fontName, char32_t c);
 
 } // namespace rtf

@@ -649,7 +649,7 @@ private:
             else if (f.hasProperty(MathShownProperty) && frag.text() == f.stringProperty(MathShownProperty))
                 ;   // what a math zone shows, which its kept group holds
             else if (f.hasProperty(SymbolTextProperty))
-                m_text.appendCodes(toSymbolFont(frag.text(), f.stringProperty(SymbolFontProperty), f.intProperty(SymbolTextProperty) == 2));
+                symbolRun(f, frag.text());
             else
                 m_text.append(frag.text());
         }
@@ -976,6 +976,39 @@ private:
     // shows a result would show the character twice). Other text of the run
     // (typed in its format) is text, and so is the character where this
     // document's code page would make the field stand for another.
+    // A symbol font's run: what the font draws goes back as its codes; a
+    // character it does not draw but that would read back as a code of the
+    // font (typed or pasted into the run: a letter, a digit) goes in the
+    // document's font, in a group of its own, to read back as itself; the
+    // rest (a tab, characters past the codes) as it is.
+    void symbolRun(const QTextCharFormat &f, const QString &text)
+    {
+        const QString font = f.stringProperty(SymbolFontProperty);
+        const bool privateUse = f.intProperty(SymbolTextProperty) == 2;
+        QString drawn, other;
+        auto flush = [&] {
+            if (!drawn.isEmpty())
+                m_text.appendCodes(toSymbolFont(drawn, font, privateUse));
+            drawn.clear();
+            if (other.isEmpty())
+                return;
+            m_body += "{\\f" + QByteArray::number(fontIndex(m_defaultFamily));
+            m_text.needDelimiter();
+            m_text.append(other);
+            m_body += '}';
+            m_text.noDelimiter();
+            other.clear();
+        };
+        for (const char32_t c : text.toUcs4()) {
+            const bool code = (c >= 0x20 && c <= 0xff) || (c >= 0xf020 && c <= 0xf0ff);
+            const bool draws = !code || symbolFontDraws(font, c);
+            if (draws ? !other.isEmpty() : !drawn.isEmpty())
+                flush();
+            (draws ? drawn : other) += QString::fromUcs4(&c, 1);
+        }
+        flush();
+    }
+
     void symbolFields(const QTextCharFormat &f, const QString &text)
     {
         const QString instruction = f.stringProperty(SymbolFieldProperty);
